@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# The whole test suite: installs what is missing, builds, runs every unit and
+# end-to-end test, then the unit tests once more under AddressSanitizer and
+# UndefinedBehaviorSanitizer.
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+bash "$here/tools/setup.sh"
+
+jobs="$(nproc)"
+echo "== build" >&2
+bash "$here/tools/build.sh" "$here/build"
+echo "== tests" >&2
+ctest --test-dir "$here/build" --output-on-failure -j"$jobs"
+
+if [ -d "$here/vexlor-py/tests" ] && ls "$here"/build/vexlor-py/*.so >/dev/null 2>&1; then
+  echo "== python tests" >&2
+  PYTHONPATH="$here/build/vexlor-py" /usr/bin/python3 -m pytest -q "$here/vexlor-py/tests"
+fi
+
+if [ "${VEXLOR_SKIP_SANITIZERS:-0}" != "1" ]; then
+  echo "== sanitizer build" >&2
+  bash "$here/tools/build.sh" "$here/build-asan" -DCMAKE_BUILD_TYPE=Debug -DVEXLOR_SANITIZE=ON -DVEXLOR_BUILD_BENCH=OFF
+  echo "== tests under ASan/UBSan" >&2
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir "$here/build-asan" --output-on-failure -j"$jobs"
+fi

@@ -1,0 +1,222 @@
+// The chart model: an ordered list of traces, their cached metadata, and every
+// setting and piece of view state that a render or an interaction reads or
+// changes. A plot is a plain value with a single owner; it is moved, never
+// copied implicitly. Its fields are read and written directly.
+//
+// Member functions are implemented by the module that owns each behaviour
+// (builders in plot.cpp, extents in extents.cpp, rendering in render*.cpp,
+// view operations in view.cpp, picking in pick.cpp, ...).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "vexlor_core/color.hpp"
+#include "vexlor_core/enums.hpp"
+#include "vexlor_core/framebuffer.hpp"
+#include "vexlor_core/trace.hpp"
+
+namespace vexlor_core {
+
+// 3D orbit camera; in a plot without 3D traces zoom and pan act on the 2D view.
+struct Camera {
+    double yaw = 0.6;    // radians
+    double pitch = 0.5;  // radians, kept within [-1.55, 1.55]
+    double zoom = 1.0;   // kept within [0.05, 50]
+    double pan_x = 0.0;  // pixels of the full-size frame
+    double pan_y = 0.0;
+};
+
+// What each of the four drag gesture axes drives.
+struct InputMap {
+    ControlBinding drag_x{CameraControl::Yaw, false};
+    ControlBinding drag_y{CameraControl::Pitch, false};
+    ControlBinding shift_drag_x{CameraControl::PanX, false};
+    ControlBinding shift_drag_y{CameraControl::PanY, false};
+};
+
+// A host-declared legend row.
+struct LegendEntry {
+    std::string label;
+    Swatch swatch = Swatch::Square;
+    Rgb color;
+    std::optional<Rgb> border;  // ring drawn around a disc or star swatch
+    bool visible = true;        // false draws the row dimmed
+};
+
+// A colour ramp drawn beside the 2D plot area.
+struct Colorbar {
+    std::optional<std::string> label;
+    std::pair<double, double> range{0.0, 1.0};
+    Colormap colormap = Colormap::Viridis;
+};
+
+// Data ranges of the four 2D axes, each a usable (lo, hi) pair in data units.
+struct Bounds2d {
+    std::pair<double, double> x, y, y2, y3;
+};
+
+using Window = std::pair<double, double>;     // (lo, hi) in data units
+using KeepOut = std::array<float, 4>;         // (x0, y0, x1, y1) as fractions of the frame
+using Bounds3d = std::pair<P3, P3>;           // (lo corner, hi corner)
+
+class Plot {
+public:
+    // ---- series and their metadata ----
+    std::vector<Trace> traces;
+    std::vector<TraceMeta> meta;
+    std::vector<Rgb> colorway = default_colorway();  // never empty
+
+    // ---- titles, units, categories ----
+    std::optional<std::string> title;
+    std::optional<std::string> x_title;
+    std::optional<std::string> y_title;
+    std::optional<std::string> readout_x_label;
+    std::optional<std::string> x_unit, y_unit, y2_unit, y3_unit;
+    std::optional<std::vector<std::string>> x_categories, y_categories;
+
+    // ---- axes and the x window ----
+    std::optional<Window> x_window;
+    std::optional<double> x_epoch;
+    std::optional<Window> x_range;
+    std::optional<Window> y_range;
+    bool x_log = false;
+    bool y_log = false;
+
+    // ---- 2D chrome and interaction state ----
+    std::optional<float> hover2d;  // crosshair x in full-size frame pixels
+    std::vector<KeepOut> keep_out;
+    std::optional<Colorbar> colorbar;
+    bool range_slider = false;
+    std::optional<bool> show_axes;  // none: automatic
+    BarMode barmode = BarMode::Overlay;
+    ReadoutOrder readout_order = ReadoutOrder::Traces;
+    bool readout_split_axes = false;
+    bool legend_visible = true;
+    LegendCorner legend_corner = LegendCorner::TopRight;
+    std::vector<LegendEntry> legend_entries;
+    std::optional<std::size_t> legend_hover;
+    std::optional<Element> selected;
+    std::optional<Element> hovered;
+    InputMap input_map;
+    Camera camera;
+    std::optional<Bounds3d> bounds;  // pinned 3D data frame
+    bool show_box = true;
+
+    // ---- colours ----
+    std::optional<Rgb> canvas;
+    Rgb bg{26, 30, 44};
+    Rgb frame{70, 78, 96};
+    Rgb grid{45, 50, 66};
+    Rgb ink{150, 156, 170};
+    Rgb ink_bright{205, 210, 220};
+
+    Plot() = default;
+    Plot(Plot&&) = default;
+    Plot& operator=(Plot&&) = default;
+    // Plots are moved, not copied; clone() makes an explicit copy where one is needed.
+    Plot(const Plot&) = delete;
+    Plot& operator=(const Plot&) = delete;
+    Plot clone() const;
+
+    // A plot with every field at its default (the same as Plot()).
+    static Plot new_plot() { return Plot(); }
+
+    // ---- model accessors ----
+    // True when any trace, shown or not, is of a 3D kind.
+    bool is_3d() const;
+    // The optional unit of a y axis: y_unit, y2_unit or y3_unit.
+    const std::optional<std::string>& axis_unit(YAxis axis) const;
+    // True when trace `h` is shown (visible and not muted); a trace without a
+    // metadata entry counts as shown.
+    bool is_shown(std::size_t h) const;
+
+    // ---- builders: each appends one trace and returns its handle ----
+    std::size_t add_scatter2d(std::vector<float> xs, std::vector<float> ys, Rgb color, float size,
+                              std::optional<std::string> name, YAxis axis);
+    std::size_t add_line2d(std::vector<float> xs, std::vector<float> ys, Rgb color, float width,
+                           std::optional<std::string> name, YAxis axis);
+    std::size_t add_step2d(std::vector<float> xs, std::vector<float> ys, Rgb color, float width, StepMode step,
+                           std::optional<std::string> name, YAxis axis);
+    std::size_t add_bar2d_oriented(std::vector<float> xs, std::vector<float> heights, Rgb color,
+                                   Orientation orientation, std::optional<std::string> name, YAxis axis);
+    std::size_t add_box2d(std::vector<float> samples, std::vector<std::uint32_t> group_starts, Rgb color,
+                          Orientation orientation, std::optional<std::string> name, YAxis axis);
+    std::size_t add_histogram2d(std::vector<float> values, Bins bins, Rgb color, std::optional<std::string> name,
+                                YAxis axis);
+    std::size_t add_scatter3d(std::vector<P3> points, Rgb color, float size, std::optional<std::string> name);
+    std::size_t add_line3d(std::vector<P3> points, Rgb color, float width, std::optional<std::string> name);
+    std::size_t add_mesh3d(std::vector<P3> vertices, std::vector<std::array<std::uint32_t, 3>> triangles, Rgb color,
+                           std::optional<Colormap> colormap, std::optional<std::string> name);
+    std::size_t add_graph3d(std::vector<P3> positions, std::vector<Rgb> node_colors, std::vector<EdgeIdx> edges,
+                            float size, std::optional<std::vector<float>> node_sizes,
+                            std::optional<std::vector<Rgb>> edge_colors,
+                            std::optional<std::vector<Shape>> node_shapes, std::optional<std::string> name);
+    std::size_t add_graph2d(std::vector<P2> positions, std::vector<std::string> labels, std::vector<Rgb> node_colors,
+                            std::vector<EdgeIdx> edges, bool directed,
+                            std::optional<std::vector<NodeShape>> node_shapes,
+                            std::optional<std::vector<Rgb>> edge_colors,
+                            std::optional<std::pair<std::vector<P2>, std::vector<std::uint32_t>>> routes,
+                            std::optional<std::string> name);
+
+    // ---- core trace operations ----
+    // Brings the metadata in step, computes the new trace's metadata, appends
+    // both and returns the new handle.
+    std::size_t push_trace(Trace trace);
+    // The given colour, or the palette slot of the trace about to be added.
+    Rgb resolve_color(std::optional<Rgb> color) const;
+    // Makes `meta` exactly as long as `traces` (missing entries computed).
+    void resync_meta();
+    // Recomputes one trace's metadata keeping its visible and muted flags; a
+    // bad handle is a fatal internal error.
+    void rebuild_meta(std::size_t handle);
+    // Sets the visible flag; true when it changed.
+    std::expected<bool, TraceError> set_visible(std::size_t handle, bool visible);
+    // Flips the muted flag and returns its value before the flip.
+    std::expected<bool, TraceError> toggle_muted(std::size_t handle);
+    // Flat list of node positions in flat node order (Graph2d nodes with z = 0).
+    std::vector<P3> node_points() const;
+    // Sum of the drawn vertex counts.
+    std::size_t vertex_count() const;
+
+    // ---- extenders and graph setters ----
+    std::expected<void, TraceError> extend_pts(std::size_t handle, std::span<const P3> points);
+    std::expected<void, TraceError> extend_xy(std::size_t handle, std::span<const float> xs,
+                                              std::span<const float> ys);
+    std::expected<void, TraceError> extend_values(std::size_t handle, std::span<const float> values);
+    std::expected<void, TraceError> extend_graph(std::size_t handle, std::span<const P3> positions,
+                                                 std::span<const Rgb> node_colors, std::span<const EdgeIdx> edges,
+                                                 std::optional<std::span<const std::string>> labels);
+    std::expected<void, TraceError> set_graph_positions(std::size_t handle, std::span<const P3> positions);
+    std::expected<void, TraceError> set_graph_colors(std::size_t handle, std::vector<Rgb> node_colors,
+                                                     std::optional<std::vector<Rgb>> edge_colors);
+
+    // ---- data extents and bar geometry (extents.cpp) ----
+    // Data ranges of x, y, y2 and y3, over everything or over an x window.
+    Bounds2d bounds_2d_in(std::optional<Window> window) const;
+    // (position lo, position hi, value lo, value hi) of one bar of trace
+    // `handle` under the bar mode.
+    std::array<double, 4> bar_geometry(std::size_t handle, float position, double height, double half_width) const;
+
+    // ---- frame entry (render.cpp) ----
+    // Full-resolution shorthand for render_at(w, h, 1.0).
+    Framebuffer render(std::size_t w, std::size_t h) const;
+    // Rasterises the plot into a new w x h frame; `scale` is this frame's
+    // resolution relative to the full-resolution frame. A plot with at least
+    // one trace and no 3D trace takes the 2D pass, every other plot the 3D pass.
+    Framebuffer render_at(std::size_t w, std::size_t h, double scale) const;
+
+    // ---- further operations are declared below by their modules ----
+};
+
+// A fresh metadata entry for a trace (visible, not muted).
+TraceMeta compute_meta(const Trace& trace);
+
+}  // namespace vexlor_core

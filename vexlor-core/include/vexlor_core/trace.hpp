@@ -1,0 +1,281 @@
+// One data series of a plot: thirteen kinds, one struct per kind, held in a
+// std::variant. Also the per-trace metadata cache, the flat element index and
+// the error of operations on a trace handle.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "vexlor_core/color.hpp"
+#include "vexlor_core/enums.hpp"
+
+namespace vexlor_core {
+
+using P2 = std::array<float, 2>;  // (x, y)
+using P3 = std::array<float, 3>;  // (x, y, z)
+using EdgeIdx = std::pair<std::uint32_t, std::uint32_t>;  // (from, to) node indices
+
+// Error bars of a 2D series: point i has a bar when i < len(plus) and, when
+// `minus` is given, i < len(minus). Lengths are taken as absolute values;
+// no `minus` means symmetric bars using `plus` on both sides.
+struct ErrBars {
+    std::vector<float> plus;
+    std::optional<std::vector<float>> minus;
+};
+
+// Histogram binning rule: a bin count, a bin width, or the automatic rule.
+struct Bins {
+    enum class Kind : std::uint8_t { Count, Width, Auto };
+    Kind kind = Kind::Auto;
+    std::size_t count = 0;  // Count only
+    double width = 0.0;     // Width only
+    static Bins with_count(std::size_t n) { return {Kind::Count, n, 0.0}; }
+    static Bins with_width(double w) { return {Kind::Width, 0, w}; }
+    static Bins automatic() { return {}; }
+};
+
+// ---- the thirteen kinds -------------------------------------------------
+
+struct Scatter3d {
+    std::vector<P3> points;
+    std::optional<std::string> name;
+    float size = 1.0f;
+    Rgb color;
+};
+
+struct Graph3d {
+    std::vector<P3> positions;
+    std::vector<Rgb> node_colors;
+    std::vector<EdgeIdx> edges;
+    std::optional<std::vector<float>> node_sizes;
+    std::optional<std::vector<Rgb>> edge_colors;
+    std::optional<std::vector<Shape>> node_shapes;
+    std::optional<std::vector<std::string>> labels;
+    std::optional<std::vector<Rgb>> borders;
+    std::optional<std::string> name;
+    std::optional<Rgb> label_color;
+    float size = 1.0f;
+};
+
+struct Line3d {
+    std::vector<P3> points;  // a vertex with a non-finite coordinate breaks the polyline
+    std::optional<std::string> name;
+    float width = 1.0f;
+    Rgb color;
+};
+
+struct Surface3d {
+    std::vector<float> xs;  // grid columns
+    std::vector<float> ys;  // grid rows
+    std::vector<float> zs;  // row-major: height at (xs[i], ys[j]) is zs[j * len(xs) + i]
+    std::optional<std::string> name;
+    bool wireframe = false;
+    std::optional<Colormap> colormap;  // none: solid `color`
+    Rgb color;
+};
+
+struct Scatter2d {
+    std::vector<float> xs;
+    std::vector<float> ys;
+    std::optional<std::vector<Rgb>> point_colors;
+    std::optional<std::vector<float>> point_sizes;
+    std::optional<std::vector<Shape>> point_shapes;
+    std::optional<ErrBars> x_err;
+    std::optional<ErrBars> y_err;
+    std::optional<std::string> name;
+    float size = 1.0f;
+    YAxis axis = YAxis::Y;
+    Rgb color;
+};
+
+struct Line2d {
+    std::vector<float> xs;
+    std::vector<float> ys;
+    std::optional<ErrBars> x_err;
+    std::optional<ErrBars> y_err;
+    std::optional<std::string> name;
+    std::optional<std::pair<float, float>> dash;  // (on, off) pixels; none draws solid
+    float width = 1.0f;
+    YAxis axis = YAxis::Y;
+    StepMode step = StepMode::Linear;
+    Rgb color;
+};
+
+struct Box2d {
+    std::vector<float> samples;              // all groups' samples one after the other
+    std::vector<std::uint32_t> group_starts;  // index in `samples` where each group begins
+    std::optional<std::string> name;
+    Orientation orientation = Orientation::Vertical;
+    YAxis axis = YAxis::Y;
+    Rgb color;
+};
+
+struct Band2d {
+    std::vector<float> xs;
+    std::vector<float> lo;
+    std::vector<float> hi;
+    std::optional<std::string> name;
+    YAxis axis = YAxis::Y;
+    Rgb color;
+};
+
+struct Heatmap2d {
+    std::vector<float> xs;  // cell centres
+    std::vector<float> ys;
+    std::vector<float> zs;  // row-major as in Surface3d
+    std::optional<std::string> name;
+    Colormap colormap = Colormap::Viridis;
+};
+
+struct Histogram2d {
+    Bins bins;
+    std::vector<float> values;  // raw observations
+    std::optional<std::string> name;
+    YAxis axis = YAxis::Y;
+    Rgb color;
+};
+
+struct Bar2d {
+    std::vector<float> xs;       // bar positions
+    std::vector<float> heights;  // bars run from 0 to the height
+    std::optional<std::string> name;
+    Orientation orientation = Orientation::Vertical;
+    YAxis axis = YAxis::Y;
+    Rgb color;
+};
+
+struct Graph2d {
+    std::vector<P2> positions;  // node centres in layout units
+    std::vector<std::string> labels;
+    std::vector<Rgb> node_colors;
+    std::vector<EdgeIdx> edges;
+    std::vector<P2> route_points;               // waypoints of all edges one after the other
+    std::vector<std::uint32_t> route_starts;    // per edge, where its waypoints begin
+    std::optional<std::vector<NodeShape>> node_shapes;
+    std::optional<std::vector<Rgb>> edge_colors;
+    std::optional<std::string> name;
+    bool directed = false;
+};
+
+struct Mesh3d {
+    std::vector<P3> vertices;
+    std::vector<std::array<std::uint32_t, 3>> triangles;
+    std::optional<std::string> name;
+    std::optional<Colormap> colormap;  // none: solid `color`
+    Rgb color;
+};
+
+// One data series. The variant's alternatives are the thirteen kinds.
+struct Trace {
+    using Kind = std::variant<Scatter3d, Graph3d, Line3d, Surface3d, Scatter2d, Line2d, Box2d, Band2d,
+                              Heatmap2d, Histogram2d, Bar2d, Graph2d, Mesh3d>;
+    Kind kind;
+
+    Trace() = default;
+    template <class K>
+        requires std::is_constructible_v<Kind, K&&>
+    Trace(K&& k) : kind(std::forward<K>(k)) {}
+
+    template <class K> K* as() { return std::get_if<K>(&kind); }
+    template <class K> const K* as() const { return std::get_if<K>(&kind); }
+
+    // True for Scatter3d, Graph3d, Line3d, Surface3d and Mesh3d.
+    bool is_3d() const;
+    // The y axis of a Scatter2d, Line2d, Box2d, Band2d, Histogram2d or Bar2d;
+    // Y for every other kind.
+    YAxis axis() const;
+    // The optional name (the legend label).
+    const std::optional<std::string>& name() const;
+    // The representative colour used for legend swatches and readout rows.
+    Rgb color() const;
+    // Number of edges of a Graph3d or Graph2d, 0 otherwise.
+    std::size_t edge_count() const;
+};
+
+// ---- metadata -----------------------------------------------------------
+
+// A data range; empty is (+inf, -inf).
+struct Range {
+    double lo = std::numeric_limits<double>::infinity();
+    double hi = -std::numeric_limits<double>::infinity();
+    void take(double v) {
+        if (v < lo) lo = v;
+        if (v > hi) hi = v;
+    }
+    void take(const Range& o) {
+        take_lo_hi(o.lo, o.hi);
+    }
+    void take_lo_hi(double l, double h) {
+        if (l < lo) lo = l;
+        if (h > hi) hi = h;
+    }
+    bool empty() const { return !(lo <= hi); }
+    friend bool operator==(const Range&, const Range&) = default;
+};
+
+struct ExtentXy {
+    Range x, y;
+};
+// Ranges that already include the half-size each sample occupies around its
+// coordinate (box/bar half width, half a heatmap cell); pad_x/pad_y say how much.
+struct ExtentXyPadded {
+    Range x, y;
+    double pad_x = 0.0, pad_y = 0.0;
+};
+struct ExtentXyz {
+    P3 min{std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
+           std::numeric_limits<float>::infinity()};
+    P3 max{-std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+           -std::numeric_limits<float>::infinity()};
+};
+using Extent = std::variant<ExtentXy, ExtentXyPadded, ExtentXyz>;
+
+// Histogram bins: bin k covers [lo + k*width, lo + (k+1)*width).
+struct HistBins {
+    std::vector<std::uint32_t> counts;
+    double lo = 0.0;
+    double width = 1.0;
+};
+
+// Cached per-trace metadata, kept in step with the trace list.
+struct TraceMeta {
+    Extent extent;
+    std::optional<HistBins> bins;  // Histogram2d only
+    std::size_t node_count = 0;    // pickable nodes
+    std::size_t vertex_count = 0;  // drawn vertices
+    bool visible = true;
+    bool muted = false;
+    bool shown() const { return visible && !muted; }
+};
+
+// ---- elements and errors --------------------------------------------------
+
+// A node or an edge of the plot's graphs, by flat index.
+struct Element {
+    enum class Kind : std::uint8_t { Node, Edge };
+    Kind kind = Kind::Node;
+    std::size_t index = 0;
+    static Element node(std::size_t i) { return {Kind::Node, i}; }
+    static Element edge(std::size_t i) { return {Kind::Edge, i}; }
+    bool is_node() const { return kind == Kind::Node; }
+    bool is_edge() const { return kind == Kind::Edge; }
+    friend bool operator==(const Element&, const Element&) = default;
+};
+
+// The error of every operation on a trace handle.
+enum class TraceError : std::uint8_t { UnknownTrace, WrongKind, Structural, LengthMismatch };
+
+// Display text, e.g. "unknown trace handle".
+std::string_view message(TraceError e);
+// Debug form: the variant name alone, e.g. "Structural".
+std::string_view debug_name(TraceError e);
+
+}  // namespace vexlor_core

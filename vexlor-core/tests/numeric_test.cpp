@@ -1,0 +1,96 @@
+#include "vexlor_core/numeric.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "vexlor_core/utf8.hpp"
+
+namespace vexlor_core {
+namespace {
+
+TEST(RoundI32, HalvesAwayFromZeroSaturatesAndNanIsZero) {
+    struct Case {
+        double in;
+        std::int32_t out;
+    };
+    const Case cases[] = {
+        {0.5, 1}, {-0.5, -1}, {1.49, 1}, {2.5, 3}, {-2.5, -3}, {1e12, 2147483647}, {-1e12, -2147483648},
+        {std::numeric_limits<double>::quiet_NaN(), 0}, {std::numeric_limits<double>::infinity(), 2147483647},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(round_i32(c.in), c.out);
+    }
+}
+
+TEST(Channels, TruncateVersusRound) {
+    EXPECT_EQ(trunc_channel(127.9f), 127);
+    EXPECT_EQ(round_channel(127.5f), 128);
+    EXPECT_EQ(trunc_channel(-4.0f), 0);
+    EXPECT_EQ(trunc_channel(300.0f), 255);
+    EXPECT_EQ(round_channel(std::nanf("")), 0);
+}
+
+TEST(TotalCmp, OrdersSpecialValues) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    EXPECT_TRUE(total_less(-inf, -1.0f));
+    EXPECT_TRUE(total_less(-0.0f, 0.0f));
+    EXPECT_TRUE(total_less(inf, nan));
+    EXPECT_TRUE(total_less(-nan, -inf));
+    EXPECT_EQ(total_cmp(1.0, 1.0), 0);
+}
+
+TEST(PlainNumber, NeverUsesExponent) {
+    struct Case {
+        double in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {2.0, "2"},
+        {-0.0, "-0"},
+        {0.1, "0.1"},
+        {1e20, "100000000000000000000"},
+        {1.5e-7, "0.00000015"},
+        {std::numeric_limits<double>::infinity(), "inf"},
+        {-std::numeric_limits<double>::infinity(), "-inf"},
+        {std::numeric_limits<double>::quiet_NaN(), "NaN"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.out);
+        EXPECT_EQ(plain_number(c.in), c.out);
+    }
+    EXPECT_EQ(plain_number_f32(0.1f), "0.1");
+}
+
+TEST(Utf8, CountsScalarsAndBadSequencesOnce) {
+    struct Case {
+        const char* name;
+        std::string in;
+        std::size_t count;
+    };
+    const Case cases[] = {
+        {"ascii", "abc", 3},
+        {"two-byte", "\xC3\xA9t\xC3\xA9", 3},
+        {"four-byte", "\xF0\x9F\x98\x80", 1},
+        {"truncated at end", "a\xE2\x82", 2},
+        {"stray continuation", "\x80\x80", 2},
+        {"overlong", "\xC0\xAF", 2},
+        {"surrogate", "\xED\xA0\x80", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(count_scalars(c.in), c.count);
+        EXPECT_EQ(decode_utf8(c.in).size(), c.count);
+    }
+    auto d = decode_utf8("a\xE2\x82");
+    EXPECT_EQ(d[1], INVALID_SCALAR);
+    std::string out;
+    append_utf8(out, 0x10EEEE);
+    EXPECT_EQ(decode_utf8(out), std::vector<char32_t>{0x10EEEE});
+}
+
+}  // namespace
+}  // namespace vexlor_core
