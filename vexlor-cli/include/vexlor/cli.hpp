@@ -1,0 +1,147 @@
+// The parsed command line of `vexlor` and the parser that produces it.
+//
+// Consumed by: the entry (app.cpp), table reading (input), chart building
+// (build), the still frame (render), export (record), follow mode, the dag
+// subcommand and the example scenes. The chart kind handed to the builder is
+// in vexlor/chart_kind.hpp; I/O errors of the output paths in
+// vexlor/io_error.hpp; exit statuses, the error line and the
+// unsupported-terminal notice in vexlor/app.hpp.
+//
+// Paths are kept exactly as typed (std::string), so that messages can quote
+// them back unchanged; "-" means standard input where a FILE is read.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+
+namespace vexlor {
+
+// Version printed by -V / --version ("vexlor 0.6.0").
+inline constexpr std::string_view VERSION = "0.6.0";
+
+// Options common to the six chart subcommands (line, scatter, bar, step,
+// hist, box). Absent options are none; flags are false unless given.
+struct Args {
+    std::optional<std::string> file;       // positional FILE; "-" or none reads stdin
+    std::optional<std::string> delimiter;  // -d: one character, "tab" or "space"
+    bool header = false;                   // -H: first row holds series names
+    std::optional<std::uint16_t> width;    // -w: plot width in terminal cells
+    std::optional<std::uint16_t> height;   // -h: plot height in terminal cells
+    bool static_mode = false;              // --static: one frame, no viewer
+    bool range_slider = false;             // --range-slider
+    bool follow = false;                   // -f: live rows from a pipe
+    std::optional<std::size_t> window;     // --window N: last N samples (follow)
+    std::optional<double> last;            // --last SPAN: last span of x (follow), x units
+    std::optional<std::string> title;      // --title
+    std::optional<std::string> x_title;    // --x-title
+    std::optional<std::string> y_title;    // --y-title
+    std::optional<std::pair<double, double>> x_range;  // --x-range LO:HI, unvalidated order
+    std::optional<std::pair<double, double>> y_range;  // --y-range LO:HI
+    bool log_x = false;                    // --log-x
+    bool log_y = false;                    // --log-y
+    std::optional<std::string> out;        // --out: export file
+    std::pair<std::uint16_t, std::uint16_t> size{1280, 720};  // --size WxH pixels, always present
+};
+
+// `bar`: the common options plus its layout flags (--stack and --group never both).
+struct BarArgs {
+    Args args;
+    bool horizontal = false;
+    bool stack = false;
+    bool group = false;
+};
+
+// `hist`: the common options plus the binning; the parser lets both through,
+// the entry refuses the pair.
+struct HistArgs {
+    Args args;
+    std::optional<std::size_t> bins;
+    std::optional<double> bin_width;
+};
+
+// `dag`: a DOT file shown as a laid-out graph.
+struct DagArgs {
+    std::optional<std::string> file;     // "-" or none reads stdin
+    std::optional<std::string> rankdir;  // validated by the dag subcommand
+    std::optional<std::uint16_t> width;
+    std::optional<std::uint16_t> height;
+    bool static_mode = false;
+    std::optional<std::string> out;
+    std::pair<std::uint16_t, std::uint16_t> size{1280, 720};
+};
+
+// `example`: a built-in scene, or the list of them.
+struct ExampleArgs {
+    std::optional<std::string> name;
+    bool list = false;
+    std::optional<std::uint16_t> width;
+    std::optional<std::uint16_t> height;
+    bool static_mode = false;
+    std::optional<std::string> out;
+    std::pair<std::uint16_t, std::uint16_t> size{1280, 720};
+    std::uint32_t frames = 300;
+    std::uint32_t fps = 30;
+};
+
+// The subcommand and its options, one alternative per subcommand.
+namespace chart {
+struct Line { Args args; };
+struct Scatter { Args args; };
+struct Bar { BarArgs args; };
+struct Step { Args args; };
+struct Hist { HistArgs args; };
+struct Box { Args args; };
+struct Dag { DagArgs args; };
+struct Example { ExampleArgs args; };
+}  // namespace chart
+
+using Chart = std::variant<chart::Line, chart::Scatter, chart::Bar, chart::Step, chart::Hist, chart::Box,
+                           chart::Dag, chart::Example>;
+
+// The whole parsed command line.
+struct Cli {
+    Chart chart;
+    bool help = false;  // --help was given (the parser has already answered it)
+};
+
+// The common options of a chart subcommand; nullptr for dag and example.
+const Args* common_args(const Chart& chart);
+Args* common_args(Chart& chart);
+
+// The parser's answer when it ends the process itself: --help, --version, a
+// usage error or an empty command line. `out` goes to stdout, `err` to
+// stderr, then the process exits with `status` (0 for help and version, 2
+// otherwise).
+struct ParseExit {
+    int status = 0;
+    std::string out;
+    std::string err;
+};
+
+// Parses the arguments after the program name. Pure: reads no environment,
+// writes nothing; the caller prints a ParseExit and exits with its status.
+std::expected<Cli, ParseExit> parse_cli(std::span<const std::string> args);
+
+// ---- value parsers (each gives the value or the message shown as the cause
+// of the usage error) ----
+
+// "WxH" (either "x" or "X"; spaces around each number allowed) in pixels,
+// each 2..65535. Error: "expected WxH (e.g. 1280x720), got '{text}'".
+std::expected<std::pair<std::uint16_t, std::uint16_t>, std::string> parse_size(std::string_view text);
+
+// A positive finite span in x units: a number with an optional lower-case
+// suffix s, m, h or d (x1, x60, x3600, x86400).
+std::expected<double, std::string> parse_span(std::string_view text);
+
+// "LO:HI", split at the first ":", each side a decimal float (inf and NaN
+// read); order and finiteness are checked where the range is applied.
+std::expected<std::pair<double, double>, std::string> parse_range(std::string_view text);
+
+}  // namespace vexlor
