@@ -1,0 +1,317 @@
+#include "vexlor_core/framebuffer.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "vexlor_core/numeric.hpp"
+
+namespace vexlor_core {
+
+namespace {
+
+// The writable pixel box: the frame cut by the clip rectangle (inclusive).
+struct Box {
+    std::int32_t x0, y0, x1, y1;
+    bool empty() const { return x0 > x1 || y0 > y1; }
+};
+
+bool finite(float v) { return std::isfinite(v); }
+
+// Clamps an inclusive candidate range [lo, hi] (given as doubles so that huge
+// values cannot overflow) to [min, max]; returns false when nothing is left.
+bool clamp_range(double lo, double hi, std::int32_t min, std::int32_t max, std::int32_t& out_lo,
+                 std::int32_t& out_hi) {
+    if (!(lo <= hi)) return false;
+    if (hi < min || lo > max) return false;
+    out_lo = lo < min ? min : static_cast<std::int32_t>(lo);
+    out_hi = hi > max ? max : static_cast<std::int32_t>(hi);
+    return out_lo <= out_hi;
+}
+
+constexpr float COS36 = 0.809017f;
+constexpr float SIN36 = 0.5877852f;
+constexpr float TWO_PI_OVER_5 = 1.2566371f;  // 72 degrees
+constexpr float PI_OVER_5 = 0.62831855f;     // 36 degrees
+
+// Inside test of one mark shape at offset (dx, dy) from the centre.
+bool mark_inside(Shape shape, float dx, float dy, float s, float t) {
+    const float d = std::sqrt(dx * dx + dy * dy);
+    switch (shape) {
+        case Shape::Disc:
+            return d <= s;
+        case Shape::Ring:
+            return (std::max(0.0f, s - t) <= d && d <= s) || d <= 0.38f * s;
+        case Shape::Square:
+            return std::fabs(dx) <= s && std::fabs(dy) <= s;
+        case Shape::Triangle:
+            return -1.2f * s <= dy && dy <= 0.9f * s && std::fabs(dx) <= (dy + 1.2f * s) * 1.1f * s / (2.1f * s);
+        case Shape::Diamond:
+            return std::fabs(dx) + std::fabs(dy) <= 1.3f * s;
+        case Shape::DiamondOpen: {
+            const float m = std::fabs(dx) + std::fabs(dy);
+            return 1.3f * s - std::sqrt(2.0f) * t <= m && m <= 1.3f * s;
+        }
+        case Shape::Dot:
+            return d <= 0.8f * s;
+        case Shape::Star: {
+            if (d <= 0.65f * s) return true;
+            const float big_r = 1.3f * s;
+            if (d > big_r) return false;
+            const float small_r = 0.65f * s;
+            float a = std::atan2(dx, -dy);
+            a = std::fmod(a, TWO_PI_OVER_5);
+            if (a < 0.0f) a += TWO_PI_OVER_5;
+            if (a >= TWO_PI_OVER_5) a -= TWO_PI_OVER_5;
+            if (a > PI_OVER_5) a = TWO_PI_OVER_5 - a;
+            const float k = (1.0f / small_r - COS36 / big_r) / SIN36;
+            const float rho = 1.0f / (std::cos(a) / big_r + std::sin(a) * k);
+            return d <= rho;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+Framebuffer::Framebuffer(std::size_t width, std::size_t height)
+    : width_(std::max<std::size_t>(width, 1)),
+      height_(std::max<std::size_t>(height, 1)),
+      color_(width_ * height_, Rgb{0, 0, 0}),
+      depth_(width_ * height_, std::numeric_limits<float>::infinity()),
+      drawn_(width_ * height_, 0) {}
+
+namespace {
+Box visible_box(std::size_t w, std::size_t h, const std::optional<ClipRect>& clip) {
+    Box b{0, 0, static_cast<std::int32_t>(std::min<std::size_t>(w, INT32_MAX)) - 1,
+          static_cast<std::int32_t>(std::min<std::size_t>(h, INT32_MAX)) - 1};
+    if (clip) {
+        b.x0 = std::max(b.x0, clip->x0);
+        b.y0 = std::max(b.y0, clip->y0);
+        b.x1 = std::min(b.x1, clip->x1);
+        b.y1 = std::min(b.y1, clip->y1);
+    }
+    return b;
+}
+
+// The sample indices i in [0, n] whose coordinate v0 + (i/n)*dv can round into
+// [lo, hi]; a generous margin absorbs f32 rounding of i/n, so every sample that
+// could land inside is still visited (and then tested exactly).
+bool sample_range(double v0, double dv, double n, double lo, double hi, double& i_lo, double& i_hi) {
+    if (dv == 0.0) {
+        const double r = std::round(v0);
+        if (r < lo || r > hi) return false;
+        i_lo = 0.0, i_hi = n;
+        return true;
+    }
+    double a = (lo - 0.5 - v0) * n / dv;
+    double b = (hi + 0.5 - v0) * n / dv;
+    if (a > b) std::swap(a, b);
+    const double margin = 4.0 + n * 1e-6;
+    i_lo = std::max(0.0, std::floor(a - margin));
+    i_hi = std::min(n, std::ceil(b + margin));
+    return i_lo <= i_hi;
+}
+}  // namespace
+
+void Framebuffer::line(std::array<float, 3> a, std::array<float, 3> b, Rgb c) {
+    const auto [x0, y0, z0] = a;
+    const auto [x1, y1, z1] = b;
+    if (!finite(x0) || !finite(y0) || !finite(x1) || !finite(y1)) return;
+    const Box box = visible_box(width_, height_, clip);
+    if (box.empty()) return;
+    const float dx = x1 - x0;
+    const float dy = y1 - y0;
+    const float nf = std::max(1.0f, std::ceil(std::max(std::fabs(dx), std::fabs(dy))));
+    const double n = nf;
+    // Only the samples that can fall into the visible box are visited; the
+    // pixels written are the same as a full walk over all n + 1 samples.
+    double ix_lo, ix_hi, iy_lo, iy_hi;
+    if (!sample_range(x0, dx, n, box.x0, box.x1, ix_lo, ix_hi)) return;
+    if (!sample_range(y0, dy, n, box.y0, box.y1, iy_lo, iy_hi)) return;
+    const double i_lo = std::max(ix_lo, iy_lo);
+    const double i_hi = std::min(ix_hi, iy_hi);
+    if (i_lo > i_hi) return;
+    const float dz = z1 - z0;
+    if (n <= 9.0e15) {
+        const auto first = static_cast<std::int64_t>(i_lo);
+        const auto last = static_cast<std::int64_t>(i_hi);
+        for (std::int64_t i = first; i <= last; ++i) {
+            const float t = static_cast<float>(i) / nf;
+            put(round_i32(x0 + t * dx), round_i32(y0 + t * dy), z0 + t * dz, c);
+        }
+    } else {
+        // Absurdly long: sample indices no longer fit an integer; walk the
+        // visible span one pixel at a time in t instead.
+        const double steps = std::ceil(i_hi - i_lo) > 1e7 ? 1e7 : std::ceil(i_hi - i_lo);
+        for (double k = 0; k <= steps; ++k) {
+            const float t = static_cast<float>((i_lo + (i_hi - i_lo) * (steps > 0 ? k / steps : 0.0)) / n);
+            put(round_i32(x0 + t * dx), round_i32(y0 + t * dy), z0 + t * dz, c);
+        }
+    }
+}
+
+void Framebuffer::disc(float cx, float cy, float z, float r, Rgb c) {
+    r = std::fmax(r, 0.5f);
+    if (!finite(cx) || !finite(cy) || !finite(r)) return;
+    const Box box = visible_box(width_, height_, clip);
+    std::int32_t ya, yb, xa, xb;
+    if (!clamp_range(std::floor(static_cast<double>(cy) - r), std::ceil(static_cast<double>(cy) + r), box.y0, box.y1,
+                     ya, yb))
+        return;
+    if (!clamp_range(std::floor(static_cast<double>(cx) - r), std::ceil(static_cast<double>(cx) + r), box.x0, box.x1,
+                     xa, xb))
+        return;
+    const float r2 = r * r;
+    for (std::int32_t y = ya; y <= yb; ++y) {
+        const float ddy = static_cast<float>(y) + 0.5f - cy;
+        for (std::int32_t x = xa; x <= xb; ++x) {
+            const float ddx = static_cast<float>(x) + 0.5f - cx;
+            if (ddx * ddx + ddy * ddy <= r2) put(x, y, z, c);
+        }
+    }
+}
+
+void Framebuffer::ellipse(float cx, float cy, float z, float rx, float ry, Rgb c) {
+    rx = std::fmax(rx, 0.5f);
+    ry = std::fmax(ry, 0.5f);
+    if (!finite(cx) || !finite(cy) || !finite(rx) || !finite(ry)) return;
+    const Box box = visible_box(width_, height_, clip);
+    std::int32_t ya, yb, xa, xb;
+    if (!clamp_range(std::floor(static_cast<double>(cy) - ry), std::ceil(static_cast<double>(cy) + ry), box.y0, box.y1,
+                     ya, yb))
+        return;
+    if (!clamp_range(std::floor(static_cast<double>(cx) - rx), std::ceil(static_cast<double>(cx) + rx), box.x0, box.x1,
+                     xa, xb))
+        return;
+    for (std::int32_t y = ya; y <= yb; ++y) {
+        const float ny = (static_cast<float>(y) + 0.5f - cy) / ry;
+        for (std::int32_t x = xa; x <= xb; ++x) {
+            const float nx = (static_cast<float>(x) + 0.5f - cx) / rx;
+            if (nx * nx + ny * ny <= 1.0f) put(x, y, z, c);
+        }
+    }
+}
+
+void Framebuffer::rect_fill(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, Rgb c, float z) {
+    const Box box = visible_box(width_, height_, clip);
+    std::int32_t ya, yb, xa, xb;
+    if (!clamp_range(std::min(y0, y1), std::max(y0, y1), box.y0, box.y1, ya, yb)) return;
+    if (!clamp_range(std::min(x0, x1), std::max(x0, x1), box.x0, box.x1, xa, xb)) return;
+    if (!(z <= std::numeric_limits<float>::infinity())) return;  // NaN depth never writes
+    for (std::int32_t y = ya; y <= yb; ++y) {
+        const std::size_t row = static_cast<std::size_t>(y) * width_;
+        for (std::int32_t x = xa; x <= xb; ++x) {
+            const std::size_t i = row + static_cast<std::size_t>(x);
+            if (z <= depth_[i]) {
+                depth_[i] = z;
+                color_[i] = c;
+                drawn_[i] = 1;
+            }
+        }
+    }
+}
+
+void Framebuffer::fill_between(std::span<const BandSample> samples, Rgb c, float z) {
+    if (samples.size() < 2) return;
+    const Box box = visible_box(width_, height_, clip);
+    if (box.empty()) return;
+    for (std::size_t k = 0; k + 1 < samples.size(); ++k) {
+        const BandSample& p = samples[k];
+        const BandSample& q = samples[k + 1];
+        if (!std::isfinite(p.x) || !std::isfinite(p.a) || !std::isfinite(p.b) || !std::isfinite(q.x) ||
+            !std::isfinite(q.a) || !std::isfinite(q.b))
+            continue;
+        const BandSample& l = p.x <= q.x ? p : q;
+        const BandSample& r = p.x <= q.x ? q : p;
+        const double xl = l.x, xr = r.x;
+        std::int32_t ca, cb;
+        // Columns from max(floor(xl), 0) to min(ceil(xr), width - 1), cut to the clip.
+        if (!clamp_range(std::floor(xl), std::ceil(xr), box.x0, box.x1, ca, cb)) continue;
+        const double span = xr - xl;
+        for (std::int32_t i = ca; i <= cb; ++i) {
+            double t = span > 0.0 ? (static_cast<double>(i) + 0.5 - xl) / span : 0.0;
+            t = std::clamp(t, 0.0, 1.0);
+            const double a = l.a + t * (r.a - l.a);
+            const double b = l.b + t * (r.b - l.b);
+            std::int32_t ra, rb;
+            if (!clamp_range(round_i32(std::min(a, b)), round_i32(std::max(a, b)), box.y0, box.y1, ra, rb)) continue;
+            for (std::int32_t y = ra; y <= rb; ++y) put(i, y, z, c);
+        }
+    }
+}
+
+void Framebuffer::tri_shaded(const ShadedVertex& v0, const ShadedVertex& v1, const ShadedVertex& v2) {
+    const float x0 = v0.x, y0 = v0.y, x1 = v1.x, y1 = v1.y, x2 = v2.x, y2 = v2.y;
+    if (!finite(x0) || !finite(y0) || !finite(x1) || !finite(y1) || !finite(x2) || !finite(y2)) return;
+    const float area = (y2 - y0) * (x1 - x0) - (x2 - x0) * (y1 - y0);
+    if (std::fabs(area) < 1e-6f) return;
+    const Box box = visible_box(width_, height_, clip);
+    std::int32_t xa, xb, ya, yb;
+    if (!clamp_range(std::floor(std::min({x0, x1, x2})), std::ceil(std::max({x0, x1, x2})), box.x0, box.x1, xa, xb))
+        return;
+    if (!clamp_range(std::floor(std::min({y0, y1, y2})), std::ceil(std::max({y0, y1, y2})), box.y0, box.y1, ya, yb))
+        return;
+    // Channels truncate toward zero. The three weights need not sum to exactly
+    // 1 in f32, so a channel that should be a whole number can come out a hair
+    // below it (255 -> 254.99998); a 1/1024 nudge keeps such values whole
+    // without touching genuine fractions.
+    const auto chan = [](float w0, float w1, float w2, std::uint8_t a, std::uint8_t b, std::uint8_t c) {
+        const float v = w0 * static_cast<float>(a) + w1 * static_cast<float>(b) + w2 * static_cast<float>(c);
+        return trunc_channel(v + 1.0f / 1024.0f);
+    };
+    for (std::int32_t y = ya; y <= yb; ++y) {
+        const float py = static_cast<float>(y) + 0.5f;
+        for (std::int32_t x = xa; x <= xb; ++x) {
+            const float px = static_cast<float>(x) + 0.5f;
+            const float w0 = ((x1 - px) * (y2 - py) - (x2 - px) * (y1 - py)) / area;
+            const float w1 = ((x2 - px) * (y0 - py) - (x0 - px) * (y2 - py)) / area;
+            const float w2 = 1.0f - w0 - w1;
+            if (!(w0 >= 0.0f && w1 >= 0.0f && w2 >= 0.0f)) continue;
+            const float z = w0 * v0.z + w1 * v1.z + w2 * v2.z;
+            const Rgb col{chan(w0, w1, w2, v0.color.r, v1.color.r, v2.color.r),
+                          chan(w0, w1, w2, v0.color.g, v1.color.g, v2.color.g),
+                          chan(w0, w1, w2, v0.color.b, v1.color.b, v2.color.b)};
+            put(x, y, z, col);
+        }
+    }
+}
+
+void Framebuffer::mark(float cx, float cy, float z, float s, Shape shape, Rgb c) {
+    s = std::fmax(s, 0.5f);
+    if (!finite(cx) || !finite(cy) || !finite(s)) return;
+    const float t = std::fmax(0.3f * s, 1.0f);
+    const Box box = visible_box(width_, height_, clip);
+    std::int32_t ya, yb, xa, xb;
+    if (!clamp_range(std::floor(cy - 1.3f * s), std::ceil(cy + 1.3f * s), box.y0, box.y1, ya, yb)) return;
+    if (!clamp_range(std::floor(cx - 1.3f * s), std::ceil(cx + 1.3f * s), box.x0, box.x1, xa, xb)) return;
+    for (std::int32_t y = ya; y <= yb; ++y) {
+        const float dy = static_cast<float>(y) + 0.5f - cy;
+        for (std::int32_t x = xa; x <= xb; ++x) {
+            const float dx = static_cast<float>(x) + 0.5f - cx;
+            if (mark_inside(shape, dx, dy, s, t)) put(x, y, z, c);
+        }
+    }
+}
+
+void Framebuffer::rgba_into(std::span<std::uint8_t> out) const {
+    const std::size_t n = width_ * height_;
+    std::uint8_t* o = out.data();
+    const Rgb* col = color_.data();
+    const std::uint8_t* dr = drawn_.data();
+    for (std::size_t i = 0; i < n; ++i) {
+        o[4 * i + 0] = col[i].r;
+        o[4 * i + 1] = col[i].g;
+        o[4 * i + 2] = col[i].b;
+        o[4 * i + 3] = dr[i] ? 255 : 0;
+    }
+}
+
+std::vector<std::uint8_t> Framebuffer::rgba() const {
+    std::vector<std::uint8_t> out(width_ * height_ * 4);
+    rgba_into(out);
+    return out;
+}
+
+}  // namespace vexlor_core

@@ -1,0 +1,225 @@
+#include "vexlor_core/framebuffer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "vexlor_core/numeric.hpp"
+
+namespace vexlor_core {
+namespace {
+
+using Pixels = std::set<std::pair<int, int>>;
+
+Pixels drawn_pixels(const Framebuffer& fb) {
+    Pixels out;
+    for (std::size_t y = 0; y < fb.height(); ++y)
+        for (std::size_t x = 0; x < fb.width(); ++x)
+            if (fb.is_drawn(x, y)) out.insert({static_cast<int>(x), static_cast<int>(y)});
+    return out;
+}
+
+constexpr Rgb RED{255, 0, 0};
+constexpr Rgb BLUE{0, 0, 255};
+
+TEST(Framebuffer, NewClampsToOnePixelAndExportsTransparent) {
+    Framebuffer fb(0, 0);
+    EXPECT_EQ(fb.width(), 1u);
+    EXPECT_EQ(fb.height(), 1u);
+    EXPECT_EQ(fb.rgba(), (std::vector<std::uint8_t>{0, 0, 0, 0}));
+}
+
+TEST(Framebuffer, RgbaMarksDrawnPixelsOpaque) {
+    Framebuffer fb(2, 1);
+    fb.put(1, 0, 0.0f, Rgb{1, 2, 3});
+    EXPECT_EQ(fb.rgba(), (std::vector<std::uint8_t>{0, 0, 0, 0, 1, 2, 3, 255}));
+}
+
+TEST(Framebuffer, WriteRuleDepthAndClip) {
+    Framebuffer fb(4, 4);
+    fb.put(1, 1, 0.0f, RED);
+    fb.put(1, 1, 0.0f, BLUE);  // equal depth: later wins
+    EXPECT_EQ(fb.pixel(1, 1), BLUE);
+    fb.put(1, 1, 1.0f, RED);  // farther: nothing
+    EXPECT_EQ(fb.pixel(1, 1), BLUE);
+    fb.put(2, 2, std::numeric_limits<float>::quiet_NaN(), RED);
+    EXPECT_FALSE(fb.is_drawn(2, 2));
+    fb.clip = ClipRect{0, 0, 0, 0};
+    fb.put(3, 3, -1.0f, RED);
+    EXPECT_FALSE(fb.is_drawn(3, 3));
+}
+
+TEST(Framebuffer, LineSamplesBothEnds) {
+    Framebuffer fb(5, 3);
+    fb.line({0, 0, 0}, {3, 1, 0}, RED);
+    EXPECT_EQ(drawn_pixels(fb), (Pixels{{0, 0}, {1, 0}, {2, 1}, {3, 1}}));
+    Framebuffer dot(5, 5);
+    dot.line({2.2f, 2.4f, 0}, {2.2f, 2.4f, 0}, RED);
+    EXPECT_EQ(drawn_pixels(dot), (Pixels{{2, 2}}));
+}
+
+// A full walk over every sample: the reference the clipped line must match.
+void reference_line(Framebuffer& fb, std::array<float, 3> a, std::array<float, 3> b, Rgb c) {
+    const float dx = b[0] - a[0], dy = b[1] - a[1];
+    const float n = std::max(1.0f, std::ceil(std::max(std::fabs(dx), std::fabs(dy))));
+    for (std::int64_t i = 0; i <= static_cast<std::int64_t>(n); ++i) {
+        const float t = static_cast<float>(i) / n;
+        fb.put(round_i32(a[0] + t * dx), round_i32(a[1] + t * dy), a[2] + t * (b[2] - a[2]), c);
+    }
+}
+
+TEST(Framebuffer, ClippedLineMatchesFullWalk) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> near(-80.0f, 180.0f);
+    std::uniform_real_distribution<float> far(-3e5f, 3e5f);
+    for (int k = 0; k < 400; ++k) {
+        std::array<float, 3> a{near(rng), near(rng), 0.0f};
+        std::array<float, 3> b{k % 2 ? far(rng) : near(rng), k % 3 ? near(rng) : far(rng), 1.0f};
+        Framebuffer fast(97, 61), slow(97, 61);
+        if (k % 4 == 0) fast.clip = slow.clip = ClipRect{10, 5, 60, 40};
+        fast.line(a, b, RED);
+        reference_line(slow, a, b, RED);
+        ASSERT_EQ(drawn_pixels(fast), drawn_pixels(slow)) << a[0] << "," << a[1] << " -> " << b[0] << "," << b[1];
+    }
+}
+
+TEST(Framebuffer, FarOffLineStillDrawsItsVisiblePart) {
+    Framebuffer fb(100, 10);
+    fb.line({0.0f, 5.0f, 0.0f}, {1e9f, 5.0f, 0.0f}, RED);
+    EXPECT_EQ(drawn_pixels(fb).size(), 100u);
+    Framebuffer none(100, 10);
+    none.line({0.0f, 5.0f, 0.0f}, {std::numeric_limits<float>::infinity(), 5.0f, 0.0f}, RED);
+    EXPECT_TRUE(drawn_pixels(none).empty());
+}
+
+TEST(Framebuffer, DiscUsesPixelCentres) {
+    struct Case {
+        const char* name;
+        float cx, cy, r;
+        Pixels expected;
+    };
+    const Case cases[] = {
+        {"tiny disc on a pixel centre", 5.5f, 5.5f, 0.3f, {{5, 5}}},
+        {"tiny disc on a pixel corner", 5.0f, 5.0f, 0.3f, {}},
+        {"radius one on a corner", 5.0f, 5.0f, 1.0f, {{4, 4}, {4, 5}, {5, 4}, {5, 5}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Framebuffer fb(10, 10);
+        fb.disc(c.cx, c.cy, 0.0f, c.r, RED);
+        EXPECT_EQ(drawn_pixels(fb), c.expected);
+    }
+}
+
+TEST(Framebuffer, EllipseStretchesAlongItsRadii) {
+    Framebuffer fb(20, 20);
+    fb.ellipse(10.0f, 10.0f, 0.0f, 4.0f, 1.0f, RED);
+    const auto px = drawn_pixels(fb);
+    EXPECT_TRUE(px.count({7, 9}) && px.count({12, 10}));
+    EXPECT_FALSE(px.count({6, 9}) || px.count({13, 10}));
+    EXPECT_FALSE(px.count({10, 8}));
+}
+
+TEST(Framebuffer, RectFillIncludesBothCornersAndRespectsClip) {
+    Framebuffer fb(40, 40);
+    fb.clip = ClipRect{10, 10, 20, 20};
+    fb.rect_fill(30, 30, 0, 0, RED, 0.0f);
+    EXPECT_EQ(drawn_pixels(fb).size(), 121u);
+    Framebuffer col(5, 5);
+    col.rect_fill(2, 0, 2, 4, RED, 0.0f);
+    EXPECT_EQ(drawn_pixels(col).size(), 5u);
+    Framebuffer huge(5, 5);
+    huge.rect_fill(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, RED, 0.0f);
+    EXPECT_EQ(drawn_pixels(huge).size(), 25u);
+}
+
+TEST(Framebuffer, FillBetweenSkipsNonFinitePairs) {
+    Framebuffer one(10, 10);
+    const BandSample single[] = {{1, 1, 5}};
+    one.fill_between(single, RED, 0.0f);
+    EXPECT_TRUE(drawn_pixels(one).empty());
+
+    Framebuffer fb(10, 10);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const BandSample s[] = {{0, 2, 4}, {4, 4, 2}, {6, nan, 1}, {9, 1, 1}};
+    fb.fill_between(s, RED, 0.0f);
+    const auto px = drawn_pixels(fb);
+    // Column 0: t = 0.125 between (2,4) and (4,2): rows 2..4.
+    EXPECT_TRUE(px.count({0, 2}) && px.count({0, 4}));
+    EXPECT_FALSE(px.count({0, 5}));
+    // Columns 5..8 belong only to pairs touching the NaN sample.
+    EXPECT_FALSE(px.count({7, 1}));
+}
+
+TEST(Framebuffer, TriangleWindingDoesNotMatterAndColoursTruncate) {
+    Framebuffer cw(12, 12), ccw(12, 12);
+    const ShadedVertex a{1, 1, 0, RED}, b{10, 2, 0, RED}, c{4, 10, 0, RED};
+    cw.tri_shaded(a, b, c);
+    ccw.tri_shaded(a, c, b);
+    EXPECT_EQ(drawn_pixels(cw), drawn_pixels(ccw));
+    EXPECT_FALSE(drawn_pixels(cw).empty());
+    for (const auto& [x, y] : drawn_pixels(cw)) EXPECT_EQ(cw.pixel(x, y), RED);
+
+    // Colours that interpolate to a non-integer are truncated, not rounded.
+    Framebuffer g(4, 4);
+    const Rgb lo{0, 0, 0}, hi{255, 255, 255};
+    g.tri_shaded({0, 0, 0, lo}, {4, 0, 0, hi}, {0, 4, 0, lo});
+    // Pixel (1, 0): centre (1.5, 0.5): weight of the bright vertex 0.375 -> 95.625.
+    EXPECT_EQ(g.pixel(1, 0).r, 95);
+
+    Framebuffer deg(4, 4);
+    deg.tri_shaded({0, 0, 0, RED}, {1, 1, 0, RED}, {2, 2, 0, RED});
+    EXPECT_TRUE(drawn_pixels(deg).empty());
+}
+
+TEST(Framebuffer, MarkShapes) {
+    struct Case {
+        Shape shape;
+        float size;
+        std::vector<std::pair<int, int>> inside;
+        std::vector<std::pair<int, int>> outside;
+    };
+    // Marks centred on pixel (20, 20)'s centre; offsets are pixels from it.
+    const Case cases[] = {
+        {Shape::Disc, 4.0f, {{0, 0}, {4, 0}}, {{5, 0}, {3, 3}}},
+        {Shape::Ring, 6.0f, {{0, 0}, {6, 0}, {0, -5}}, {{3, 0}, {7, 0}}},
+        {Shape::Square, 3.0f, {{3, 3}, {-3, -3}}, {{4, 0}}},
+        {Shape::Triangle, 5.0f, {{0, -5}, {5, 4}}, {{0, -7}, {0, 5}, {5, -3}}},
+        {Shape::Diamond, 5.0f, {{6, 0}, {3, 3}}, {{4, 4}}},
+        {Shape::DiamondOpen, 5.0f, {{6, 0}, {3, 3}}, {{0, 0}, {1, 1}}},
+        {Shape::Dot, 5.0f, {{4, 0}}, {{5, 0}}},
+        {Shape::Star, 5.0f, {{0, -6}, {3, 0}}, {{0, 6}, {4, -4}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(keyword_of(c.shape)));
+        Framebuffer fb(41, 41);
+        fb.mark(20.5f, 20.5f, 0.0f, c.size, c.shape, RED);
+        for (auto [dx, dy] : c.inside) EXPECT_TRUE(fb.is_drawn(20 + dx, 20 + dy)) << dx << "," << dy;
+        for (auto [dx, dy] : c.outside) EXPECT_FALSE(fb.is_drawn(20 + dx, 20 + dy)) << dx << "," << dy;
+    }
+}
+
+TEST(Framebuffer, SmallRingIsAFilledDisc) {
+    Framebuffer ring(10, 10), disc(10, 10);
+    ring.mark(5.0f, 5.0f, 0.0f, 0.5f, Shape::Ring, RED);
+    disc.disc(5.0f, 5.0f, 0.0f, 0.5f, RED);
+    EXPECT_EQ(drawn_pixels(ring), drawn_pixels(disc));
+}
+
+TEST(Framebuffer, NonFiniteShapesDrawNothing) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    Framebuffer fb(8, 8);
+    fb.disc(nan, 2, 0, 2, RED);
+    fb.mark(2, nan, 0, 2, Shape::Disc, RED);
+    fb.ellipse(2, 2, 0, std::numeric_limits<float>::infinity(), 1, RED);
+    fb.tri_shaded({nan, 0, 0, RED}, {4, 0, 0, RED}, {0, 4, 0, RED});
+    EXPECT_TRUE(drawn_pixels(fb).empty());
+}
+
+}  // namespace
+}  // namespace vexlor_core
