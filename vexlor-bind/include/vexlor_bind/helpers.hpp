@@ -34,6 +34,11 @@ struct BindError {
     const std::string& fmt() const { return message; }
 };
 
+// `text` in double quotes, with a backslash before `"` and `\`, \t \n \r \0
+// for those characters, \u{hex} for other control characters and \xHH
+// for each byte of a malformed UTF-8 sequence: the quoted form of messages.
+std::string quote(std::string_view text);
+
 // The eighteen colour names, in the order the error message lists them.
 struct NamedColor {
     std::string_view name;
