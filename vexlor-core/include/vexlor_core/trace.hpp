@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -255,6 +256,23 @@ struct TraceMeta {
     bool muted = false;
     bool shown() const { return visible && !muted; }
 };
+
+// ---- derived geometry shared by metadata, extents and drawing ------------
+
+// The samples of box group i: samples[group_starts[i] .. group_starts[i+1]]
+// (the last group runs to the end). Empty when i has no start, or when the
+// group's end lies before its start or past the end of `samples`.
+std::span<const float> box_group(const Box2d& box, std::size_t i);
+
+// Half the smallest non-zero finite absolute difference between consecutive
+// entries, in list order (not sorted); 0.5 when there is none. The half size
+// of a heatmap cell along one axis, in data units.
+double heatmap_half_step(std::span<const float> centres);
+
+// The data box (x range, y range) of a 2D graph over every node position and
+// route point whose two coordinates are finite; an axis whose extent is a
+// single value is widened by 0.5 on each side. Both empty without such a point.
+std::pair<Range, Range> graph_box(const Graph2d& graph);
 
 // ---- elements and errors --------------------------------------------------
 

@@ -1,0 +1,42 @@
+// Pure statistics of the chart engine: histogram binning, the five-number
+// summary of one box-plot group, and the half width of a bar series. Each
+// reads only its arguments, drops non-finite inputs first and never fails.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "vexlor_core/trace.hpp"
+
+namespace vexlor_core {
+
+// Five-number summary and outliers of one box-plot group, in data units.
+struct BoxStats {
+    double q1 = 0.0;
+    double median = 0.0;
+    double q3 = 0.0;
+    double lower = 0.0;  // smallest sample >= q1 - 1.5 IQR (the whisker ends on data)
+    double upper = 0.0;  // largest sample <= q3 + 1.5 IQR
+    std::vector<double> outliers;  // samples beyond the fences, ascending
+};
+
+// Most bins a histogram ever has.
+inline constexpr std::size_t MAX_BINS = 200;
+
+// Bins the finite values by the rule: 1..200 equal bins starting at the
+// smallest value; the last bin also holds everything at or past its right
+// edge. No finite value: no counts, lo 0, width 1. A width rule that is not a
+// positive finite number falls back to one bin spanning the data.
+HistBins bin_values(std::span<const float> values, Bins rule);
+
+// Quartiles by linear interpolation between ranks, whiskers at the last
+// samples inside the 1.5 IQR fences, outliers beyond them. None when no
+// sample is finite.
+std::optional<BoxStats> box_stats(std::span<const float> samples);
+
+// 0.4 times the smallest positive gap between the sorted finite positions;
+// 0.4 when there are fewer than two distinct finite positions.
+float bar_halfwidth(std::span<const float> positions);
+
+}  // namespace vexlor_core

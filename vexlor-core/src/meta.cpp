@@ -1,0 +1,190 @@
+// compute_meta: the cached extent, bins and counts of one trace.
+#include <algorithm>
+#include <cmath>
+
+#include "meta_detail.hpp"
+#include "vexlor_core/plot.hpp"
+#include "vexlor_core/stats.hpp"
+
+namespace vexlor_core {
+
+namespace {
+
+using detail::widen_xyz_finite;
+using detail::widen_xyz_per_axis;
+
+TraceMeta xyz_meta(std::span<const P3> pts, bool nodes) {
+    TraceMeta m;
+    ExtentXyz e;
+    std::size_t drawn = 0;
+    if (nodes) {
+        for (const P3& p : pts) widen_xyz_per_axis(e, p);
+        m.node_count = pts.size();
+        drawn = pts.size();
+    } else {
+        for (const P3& p : pts) drawn += widen_xyz_finite(e, p) ? 1 : 0;
+    }
+    m.vertex_count = drawn;
+    m.extent = e;
+    return m;
+}
+
+TraceMeta meta_of(const Scatter3d& t) { return xyz_meta(t.points, true); }
+TraceMeta meta_of(const Graph3d& t) { return xyz_meta(t.positions, true); }
+TraceMeta meta_of(const Line3d& t) { return xyz_meta(t.points, false); }
+TraceMeta meta_of(const Mesh3d& t) { return xyz_meta(t.vertices, false); }
+
+TraceMeta meta_of(const Surface3d& t) {
+    TraceMeta m;
+    ExtentXyz e;
+    const std::size_t nx = t.xs.size();
+    std::size_t drawn = 0;
+    if (nx > 0) {
+        for (std::size_t j = 0; j < t.ys.size() && j * nx < t.zs.size(); ++j) {
+            const std::size_t row = j * nx;
+            const std::size_t cols = std::min(nx, t.zs.size() - row);
+            for (std::size_t i = 0; i < cols; ++i) drawn += widen_xyz_finite(e, {t.xs[i], t.ys[j], t.zs[row + i]});
+        }
+    }
+    m.vertex_count = drawn;
+    m.extent = e;
+    return m;
+}
+
+template <class Series>
+TraceMeta xy_series_meta(const Series& t) {
+    TraceMeta m;
+    ExtentXy e;
+    detail::widen_xy_pairs(t, 0, std::min(t.xs.size(), t.ys.size()), e);
+    m.extent = e;
+    return m;
+}
+
+TraceMeta meta_of(const Scatter2d& t) { return xy_series_meta(t); }
+TraceMeta meta_of(const Line2d& t) { return xy_series_meta(t); }
+
+TraceMeta meta_of(const Band2d& t) {
+    TraceMeta m;
+    ExtentXy e;
+    auto take = [&](const std::vector<float>& ys) {
+        const std::size_t n = std::min(t.xs.size(), ys.size());
+        for (std::size_t k = 0; k < n; ++k) {
+            if (std::isfinite(t.xs[k]) && std::isfinite(ys[k])) {
+                e.x.take(t.xs[k]);
+                e.y.take(ys[k]);
+            }
+        }
+    };
+    take(t.lo);
+    take(t.hi);
+    m.extent = e;
+    return m;
+}
+
+TraceMeta meta_of(const Histogram2d& t) {
+    TraceMeta m;
+    ExtentXy e;
+    HistBins bins = bin_values(t.values, t.bins);
+    if (!bins.counts.empty()) {
+        e.x.take(bins.lo);
+        e.x.take(bins.lo + static_cast<double>(bins.counts.size()) * bins.width);
+        e.y.take(0.0);
+        e.y.take(static_cast<double>(*std::max_element(bins.counts.begin(), bins.counts.end())));
+    }
+    m.extent = e;
+    m.bins = std::move(bins);
+    return m;
+}
+
+// Padded extent of a series whose samples sit at positions along one axis and
+// reach values along the other; `vertical` puts positions on x.
+ExtentXyPadded oriented(const Range& pos, const Range& val, double pad, bool vertical) {
+    ExtentXyPadded e;
+    if (vertical) {
+        e.x = pos;
+        e.y = val;
+        e.pad_x = pad;
+    } else {
+        e.x = val;
+        e.y = pos;
+        e.pad_y = pad;
+    }
+    return e;
+}
+
+TraceMeta meta_of(const Bar2d& t) {
+    TraceMeta m;
+    const double h = bar_halfwidth(t.xs);
+    Range pos, val;
+    const std::size_t n = std::min(t.xs.size(), t.heights.size());
+    for (std::size_t k = 0; k < n; ++k) {
+        const float p = t.xs[k];
+        const float v = t.heights[k];
+        if (!std::isfinite(p) || !std::isfinite(v)) continue;
+        pos.take(static_cast<double>(p) - h);
+        pos.take(static_cast<double>(p) + h);
+        val.take(std::min(static_cast<double>(v), 0.0));
+        val.take(std::max(static_cast<double>(v), 0.0));
+    }
+    m.extent = oriented(pos, val, h, t.orientation == Orientation::Vertical);
+    return m;
+}
+
+// Half width of a box along its position axis.
+constexpr double BOX_HALF = 0.3;
+
+TraceMeta meta_of(const Box2d& t) {
+    TraceMeta m;
+    Range pos, val;
+    for (std::size_t i = 0; i < t.group_starts.size(); ++i) {
+        const auto stats = box_stats(box_group(t, i));
+        if (!stats) continue;
+        pos.take(static_cast<double>(i) - BOX_HALF);
+        pos.take(static_cast<double>(i) + BOX_HALF);
+        for (double v : {stats->lower, stats->q1, stats->upper, stats->q3}) val.take(v);
+        for (double v : stats->outliers) val.take(v);
+    }
+    m.extent = oriented(pos, val, BOX_HALF, t.orientation == Orientation::Vertical);
+    return m;
+}
+
+TraceMeta meta_of(const Heatmap2d& t) {
+    TraceMeta m;
+    ExtentXyPadded e;
+    e.pad_x = heatmap_half_step(t.xs);
+    e.pad_y = heatmap_half_step(t.ys);
+    const std::size_t nx = t.xs.size();
+    if (nx > 0) {
+        for (std::size_t j = 0; j < t.ys.size() && j * nx < t.zs.size(); ++j) {
+            const std::size_t row = j * nx;
+            const std::size_t cols = std::min(nx, t.zs.size() - row);
+            const float y = t.ys[j];
+            if (!std::isfinite(y)) continue;
+            for (std::size_t i = 0; i < cols; ++i) {
+                const float x = t.xs[i];
+                if (!std::isfinite(x) || !std::isfinite(t.zs[row + i])) continue;
+                e.x.take_lo_hi(x - e.pad_x, x + e.pad_x);
+                e.y.take_lo_hi(y - e.pad_y, y + e.pad_y);
+            }
+        }
+    }
+    m.extent = e;
+    return m;
+}
+
+TraceMeta meta_of(const Graph2d& t) {
+    TraceMeta m;
+    auto [x, y] = graph_box(t);
+    m.extent = ExtentXy{x, y};
+    m.node_count = t.positions.size();
+    m.vertex_count = t.positions.size();
+    return m;
+}
+
+}  // namespace
+
+TraceMeta compute_meta(const Trace& trace) {
+    return std::visit([](const auto& t) { return meta_of(t); }, trace.kind);
+}
+
+}  // namespace vexlor_core

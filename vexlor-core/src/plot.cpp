@@ -1,0 +1,474 @@
+// The write side of the plot model: accessors, builders, extenders, graph
+// setters and the bookkeeping that keeps `meta` in step with `traces`.
+#include "vexlor_core/plot.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "meta_detail.hpp"
+#include "vexlor_core/fatal.hpp"
+
+namespace vexlor_core {
+
+// ---- model accessors -------------------------------------------------------
+
+bool Plot::is_3d() const {
+    return std::any_of(traces.begin(), traces.end(), [](const Trace& t) { return t.is_3d(); });
+}
+
+const std::optional<std::string>& Plot::axis_unit(YAxis axis) const {
+    switch (axis) {
+        case YAxis::Y2: return y2_unit;
+        case YAxis::Y3: return y3_unit;
+        case YAxis::Y: break;
+    }
+    return y_unit;
+}
+
+bool Plot::is_shown(std::size_t h) const { return h >= meta.size() || meta[h].shown(); }
+
+Plot Plot::clone() const {
+    // Every field, one by one: the copy constructor stays deleted so that
+    // plots are never copied by accident.
+    Plot p;
+    p.traces = traces;
+    p.meta = meta;
+    p.colorway = colorway;
+    p.title = title;
+    p.x_title = x_title;
+    p.y_title = y_title;
+    p.readout_x_label = readout_x_label;
+    p.x_unit = x_unit;
+    p.y_unit = y_unit;
+    p.y2_unit = y2_unit;
+    p.y3_unit = y3_unit;
+    p.x_categories = x_categories;
+    p.y_categories = y_categories;
+    p.x_window = x_window;
+    p.x_epoch = x_epoch;
+    p.x_range = x_range;
+    p.y_range = y_range;
+    p.x_log = x_log;
+    p.y_log = y_log;
+    p.hover2d = hover2d;
+    p.keep_out = keep_out;
+    p.colorbar = colorbar;
+    p.range_slider = range_slider;
+    p.show_axes = show_axes;
+    p.barmode = barmode;
+    p.readout_order = readout_order;
+    p.readout_split_axes = readout_split_axes;
+    p.legend_visible = legend_visible;
+    p.legend_corner = legend_corner;
+    p.legend_entries = legend_entries;
+    p.legend_hover = legend_hover;
+    p.selected = selected;
+    p.hovered = hovered;
+    p.input_map = input_map;
+    p.camera = camera;
+    p.bounds = bounds;
+    p.show_box = show_box;
+    p.canvas = canvas;
+    p.bg = bg;
+    p.frame = frame;
+    p.grid = grid;
+    p.ink = ink;
+    p.ink_bright = ink_bright;
+    return p;
+}
+
+// ---- builders --------------------------------------------------------------
+
+std::size_t Plot::add_scatter2d(std::vector<float> xs, std::vector<float> ys, Rgb color, float size,
+                                std::optional<std::string> name, YAxis axis) {
+    Scatter2d t;
+    t.xs = std::move(xs);
+    t.ys = std::move(ys);
+    t.name = std::move(name);
+    t.size = size;
+    t.axis = axis;
+    t.color = color;
+    return push_trace(std::move(t));
+}
+
+std::size_t Plot::add_line2d(std::vector<float> xs, std::vector<float> ys, Rgb color, float width,
+                             std::optional<std::string> name, YAxis axis) {
+    return add_step2d(std::move(xs), std::move(ys), color, width, StepMode::Linear, std::move(name), axis);
+}
+
+std::size_t Plot::add_step2d(std::vector<float> xs, std::vector<float> ys, Rgb color, float width, StepMode step,
+                             std::optional<std::string> name, YAxis axis) {
+    Line2d t;
+    t.xs = std::move(xs);
+    t.ys = std::move(ys);
+    t.name = std::move(name);
+    t.width = width;
+    t.axis = axis;
+    t.step = step;
+    t.color = color;
+    return push_trace(std::move(t));
+}
+
+std::size_t Plot::add_bar2d_oriented(std::vector<float> xs, std::vector<float> heights, Rgb color,
+                                     Orientation orientation, std::optional<std::string> name, YAxis axis) {
+    Bar2d t;
+    t.xs = std::move(xs);
+    t.heights = std::move(heights);
+    t.name = std::move(name);
+    t.orientation = orientation;
+    t.axis = axis;
+    t.color = color;
+    return push_trace(std::move(t));
+}
+
+std::size_t Plot::add_box2d(std::vector<float> samples, std::vector<std::uint32_t> group_starts, Rgb color,
+                            Orientation orientation, std::optional<std::string> name, YAxis axis) {
+    Box2d t;
+    t.samples = std::move(samples);
+    t.group_starts = std::move(group_starts);
+    t.name = std::move(name);
+    t.orientation = orientation;
+    t.axis = axis;
+    t.color = color;
+    return push_trace(std::move(t));
+}
+
+std::size_t Plot::add_histogram2d(std::vector<float> values, Bins bins, Rgb color, std::optional<std::string> name,
+                                  YAxis axis) {
+    Histogram2d t;
+    t.bins = bins;
+    t.values = std::move(values);
+    t.name = std::move(name);
+    t.axis = axis;
+    t.color = color;
+    return push_trace(std::move(t));
+}
+
+std::size_t Plot::add_scatter3d(std::vector<P3> points, Rgb color, float size, std::optional<std::string> name) {
+    Scatter3d t;
+    t.points = std::move(points);
+    t.name = std::move(name);
+    t.size = size;
+    t.color = color;
+    return push_trace(std::move(t));
+}
+
+std::size_t Plot::add_line3d(std::vector<P3> points, Rgb color, float width, std::optional<std::string> name) {
+    Line3d t;
+    t.points = std::move(points);
+    t.name = std::move(name);
+    t.width = width;
+    t.color = color;
+    return push_trace(std::move(t));
+}
+
+std::size_t Plot::add_mesh3d(std::vector<P3> vertices, std::vector<std::array<std::uint32_t, 3>> triangles,
+                             Rgb color, std::optional<Colormap> colormap, std::optional<std::string> name) {
+    Mesh3d t;
+    t.vertices = std::move(vertices);
+    t.triangles = std::move(triangles);
+    t.name = std::move(name);
+    t.colormap = colormap;
+    t.color = color;
+    return push_trace(std::move(t));
+}
+
+std::size_t Plot::add_graph3d(std::vector<P3> positions, std::vector<Rgb> node_colors, std::vector<EdgeIdx> edges,
+                              float size, std::optional<std::vector<float>> node_sizes,
+                              std::optional<std::vector<Rgb>> edge_colors,
+                              std::optional<std::vector<Shape>> node_shapes, std::optional<std::string> name) {
+    Graph3d t;
+    t.positions = std::move(positions);
+    t.node_colors = std::move(node_colors);
+    t.edges = std::move(edges);
+    t.node_sizes = std::move(node_sizes);
+    t.edge_colors = std::move(edge_colors);
+    t.node_shapes = std::move(node_shapes);
+    t.name = std::move(name);
+    t.size = size;
+    return push_trace(std::move(t));
+}
+
+std::size_t Plot::add_graph2d(std::vector<P2> positions, std::vector<std::string> labels, std::vector<Rgb> node_colors,
+                              std::vector<EdgeIdx> edges, bool directed,
+                              std::optional<std::vector<NodeShape>> node_shapes,
+                              std::optional<std::vector<Rgb>> edge_colors,
+                              std::optional<std::pair<std::vector<P2>, std::vector<std::uint32_t>>> routes,
+                              std::optional<std::string> name) {
+    Graph2d t;
+    t.positions = std::move(positions);
+    t.labels = std::move(labels);
+    t.node_colors = std::move(node_colors);
+    t.edges = std::move(edges);
+    if (routes) {
+        t.route_points = std::move(routes->first);
+        t.route_starts = std::move(routes->second);
+    }
+    t.node_shapes = std::move(node_shapes);
+    t.edge_colors = std::move(edge_colors);
+    t.name = std::move(name);
+    t.directed = directed;
+    return push_trace(std::move(t));
+}
+
+// ---- core trace operations -------------------------------------------------
+
+std::size_t Plot::push_trace(Trace trace) {
+    resync_meta();
+    meta.push_back(compute_meta(trace));
+    traces.push_back(std::move(trace));
+    return traces.size() - 1;
+}
+
+Rgb Plot::resolve_color(std::optional<Rgb> color) const {
+    if (color) return *color;
+    // An empty colorway breaks the model's invariant; fall back to the
+    // default one rather than divide by zero.
+    if (colorway.empty()) return DEFAULT_COLORWAY[traces.size() % DEFAULT_COLORWAY.size()];
+    return colorway[traces.size() % colorway.size()];
+}
+
+void Plot::resync_meta() {
+    if (meta.size() > traces.size()) meta.resize(traces.size());
+    meta.reserve(traces.size());
+    for (std::size_t i = meta.size(); i < traces.size(); ++i) meta.push_back(compute_meta(traces[i]));
+}
+
+void Plot::rebuild_meta(std::size_t handle) {
+    if (handle >= traces.size())
+        fatal(fmt::format("rebuild_meta: trace handle {} out of range ({} traces)", handle, traces.size()));
+    resync_meta();
+    TraceMeta fresh = compute_meta(traces[handle]);
+    fresh.visible = meta[handle].visible;
+    fresh.muted = meta[handle].muted;
+    meta[handle] = std::move(fresh);
+}
+
+std::expected<bool, TraceError> Plot::set_visible(std::size_t handle, bool visible) {
+    resync_meta();
+    if (handle >= traces.size()) return std::unexpected(TraceError::UnknownTrace);
+    const bool changed = meta[handle].visible != visible;
+    meta[handle].visible = visible;
+    return changed;
+}
+
+std::expected<bool, TraceError> Plot::toggle_muted(std::size_t handle) {
+    resync_meta();
+    if (handle >= traces.size()) return std::unexpected(TraceError::UnknownTrace);
+    const bool before = meta[handle].muted;
+    meta[handle].muted = !before;
+    return before;
+}
+
+std::vector<P3> Plot::node_points() const {
+    std::vector<P3> out;
+    for (const Trace& t : traces) {
+        if (const auto* s = t.as<Scatter3d>()) {
+            out.insert(out.end(), s->points.begin(), s->points.end());
+        } else if (const auto* g = t.as<Graph3d>()) {
+            out.insert(out.end(), g->positions.begin(), g->positions.end());
+        } else if (const auto* g2 = t.as<Graph2d>()) {
+            out.reserve(out.size() + g2->positions.size());
+            for (const P2& p : g2->positions) out.push_back({p[0], p[1], 0.0f});
+        }
+    }
+    return out;
+}
+
+std::size_t Plot::vertex_count() const {
+    std::size_t n = 0;
+    if (meta.size() == traces.size()) {
+        for (const TraceMeta& m : meta) n += m.vertex_count;
+        return n;
+    }
+    // Only 3D kinds and 2D graphs have drawn vertices.
+    for (const Trace& t : traces)
+        if (t.is_3d() || t.as<Graph2d>()) n += compute_meta(t).vertex_count;
+    return n;
+}
+
+// ---- extenders and graph setters -------------------------------------------
+
+namespace {
+
+// Moves a node or edge index that lies at or past the end of the grown
+// trace's block by the number of nodes or edges appended to it.
+void shift_element(std::optional<Element>& e, std::size_t node_end, std::size_t added_nodes, std::size_t edge_end,
+                   std::size_t added_edges) {
+    if (!e) return;
+    if (e->is_node() && e->index >= node_end) e->index += added_nodes;
+    else if (e->is_edge() && e->index >= edge_end) e->index += added_edges;
+}
+
+// End of trace h's flat node block: nodes of traces 0..h (metadata in step).
+std::size_t node_block_end(const std::vector<TraceMeta>& meta, std::size_t h) {
+    std::size_t end = 0;
+    for (std::size_t i = 0; i <= h; ++i) end += meta[i].node_count;
+    return end;
+}
+
+// End of trace h's flat edge block: edges of the graphs among traces 0..h.
+std::size_t edge_block_end(const std::vector<Trace>& traces, std::size_t h) {
+    std::size_t end = 0;
+    for (std::size_t i = 0; i <= h; ++i) end += traces[i].edge_count();
+    return end;
+}
+
+}  // namespace
+
+std::expected<void, TraceError> Plot::extend_pts(std::size_t handle, std::span<const P3> points) {
+    resync_meta();
+    if (handle >= traces.size()) return std::unexpected(TraceError::UnknownTrace);
+    Trace& t = traces[handle];
+    TraceMeta& m = meta[handle];
+    auto* e = std::get_if<ExtentXyz>(&m.extent);
+    if (auto* s = t.as<Scatter3d>()) {
+        const std::size_t end = node_block_end(meta, handle);
+        s->points.insert(s->points.end(), points.begin(), points.end());
+        shift_element(selected, end, points.size(), 0, 0);
+        shift_element(hovered, end, points.size(), 0, 0);
+        if (!e) {
+            rebuild_meta(handle);
+            return {};
+        }
+        for (const P3& p : points) detail::widen_xyz_per_axis(*e, p);
+        m.node_count += points.size();
+        m.vertex_count += points.size();
+        return {};
+    }
+    if (auto* l = t.as<Line3d>()) {
+        l->points.insert(l->points.end(), points.begin(), points.end());
+        if (!e) {
+            rebuild_meta(handle);
+            return {};
+        }
+        for (const P3& p : points) m.vertex_count += detail::widen_xyz_finite(*e, p) ? 1 : 0;
+        return {};
+    }
+    return std::unexpected(t.is_3d() ? TraceError::Structural : TraceError::WrongKind);
+}
+
+std::expected<void, TraceError> Plot::extend_xy(std::size_t handle, std::span<const float> xs,
+                                                std::span<const float> ys) {
+    resync_meta();
+    if (handle >= traces.size()) return std::unexpected(TraceError::UnknownTrace);
+    Trace& t = traces[handle];
+    auto append_series = [&](auto& s) {
+        const std::size_t from = std::min(s.xs.size(), s.ys.size());
+        s.xs.insert(s.xs.end(), xs.begin(), xs.end());
+        s.ys.insert(s.ys.end(), ys.begin(), ys.end());
+        auto* e = std::get_if<ExtentXy>(&meta[handle].extent);
+        if (!e) {
+            rebuild_meta(handle);
+            return;
+        }
+        // Only pairs that exist for the first time; their error bars too.
+        detail::widen_xy_pairs(s, from, std::min(s.xs.size(), s.ys.size()), *e);
+    };
+    if (auto* s = t.as<Scatter2d>()) {
+        append_series(*s);
+        return {};
+    }
+    if (auto* l = t.as<Line2d>()) {
+        append_series(*l);
+        return {};
+    }
+    if (auto* b = t.as<Bar2d>()) {
+        b->xs.insert(b->xs.end(), xs.begin(), xs.end());
+        b->heights.insert(b->heights.end(), ys.begin(), ys.end());
+        // One new position can change the bar width and so every bar's extent.
+        rebuild_meta(handle);
+        return {};
+    }
+    if (t.as<Scatter3d>() || t.as<Line3d>() || t.as<Band2d>()) return std::unexpected(TraceError::WrongKind);
+    return std::unexpected(TraceError::Structural);
+}
+
+std::expected<void, TraceError> Plot::extend_values(std::size_t handle, std::span<const float> values) {
+    resync_meta();
+    if (handle >= traces.size()) return std::unexpected(TraceError::UnknownTrace);
+    auto* h = traces[handle].as<Histogram2d>();
+    if (!h) return std::unexpected(TraceError::WrongKind);
+    h->values.insert(h->values.end(), values.begin(), values.end());
+    rebuild_meta(handle);  // every bin edge may move
+    return {};
+}
+
+std::expected<void, TraceError> Plot::extend_graph(std::size_t handle, std::span<const P3> positions,
+                                                   std::span<const Rgb> node_colors, std::span<const EdgeIdx> edges,
+                                                   std::optional<std::span<const std::string>> labels) {
+    resync_meta();
+    if (handle >= traces.size()) return std::unexpected(TraceError::UnknownTrace);
+    Trace& t = traces[handle];
+    auto* g3 = t.as<Graph3d>();
+    auto* g2 = t.as<Graph2d>();
+    if (!g3 && !g2) return std::unexpected(TraceError::WrongKind);
+
+    const std::size_t node_end = node_block_end(meta, handle);
+    const std::size_t edge_end = edge_block_end(traces, handle);
+    if (g3) {
+        g3->positions.insert(g3->positions.end(), positions.begin(), positions.end());
+        g3->node_colors.insert(g3->node_colors.end(), node_colors.begin(), node_colors.end());
+        g3->edges.insert(g3->edges.end(), edges.begin(), edges.end());
+    } else {
+        const std::size_t old_nodes = g2->positions.size();
+        g2->positions.reserve(old_nodes + positions.size());
+        for (const P3& p : positions) g2->positions.push_back({p[0], p[1]});
+        // Label i belongs to node i: keep the list aligned with the nodes
+        // before appending, so new labels land on the new nodes.
+        g2->labels.resize(old_nodes);
+        g2->labels.reserve(old_nodes + positions.size());
+        for (std::size_t i = 0; i < positions.size(); ++i)
+            g2->labels.push_back(labels && i < labels->size() ? (*labels)[i] : std::string());
+        g2->node_colors.insert(g2->node_colors.end(), node_colors.begin(), node_colors.end());
+        g2->edges.insert(g2->edges.end(), edges.begin(), edges.end());
+    }
+    shift_element(selected, node_end, positions.size(), edge_end, edges.size());
+    shift_element(hovered, node_end, positions.size(), edge_end, edges.size());
+
+    auto* e = std::get_if<ExtentXyz>(&meta[handle].extent);
+    if (g2 || !e) {
+        rebuild_meta(handle);
+        return {};
+    }
+    for (const P3& p : positions) detail::widen_xyz_per_axis(*e, p);
+    meta[handle].node_count += positions.size();
+    meta[handle].vertex_count += positions.size();
+    return {};
+}
+
+std::expected<void, TraceError> Plot::set_graph_positions(std::size_t handle, std::span<const P3> positions) {
+    resync_meta();
+    if (handle >= traces.size()) return std::unexpected(TraceError::UnknownTrace);
+    Trace& t = traces[handle];
+    if (auto* g = t.as<Graph3d>()) {
+        if (positions.size() != g->positions.size()) return std::unexpected(TraceError::LengthMismatch);
+        g->positions.assign(positions.begin(), positions.end());
+    } else if (auto* g2 = t.as<Graph2d>()) {
+        if (positions.size() != g2->positions.size()) return std::unexpected(TraceError::LengthMismatch);
+        for (std::size_t i = 0; i < positions.size(); ++i) g2->positions[i] = {positions[i][0], positions[i][1]};
+    } else {
+        return std::unexpected(TraceError::WrongKind);
+    }
+    rebuild_meta(handle);
+    return {};
+}
+
+std::expected<void, TraceError> Plot::set_graph_colors(std::size_t handle, std::vector<Rgb> node_colors,
+                                                       std::optional<std::vector<Rgb>> edge_colors) {
+    resync_meta();
+    if (handle >= traces.size()) return std::unexpected(TraceError::UnknownTrace);
+    auto apply = [&](auto& g) -> std::expected<void, TraceError> {
+        if (node_colors.size() != g.positions.size()) return std::unexpected(TraceError::LengthMismatch);
+        if (edge_colors && edge_colors->size() != g.edges.size()) return std::unexpected(TraceError::LengthMismatch);
+        g.node_colors = std::move(node_colors);
+        g.edge_colors = std::move(edge_colors);  // none: the default blend of the end colours
+        return {};
+    };
+    if (auto* g = traces[handle].as<Graph3d>()) return apply(*g);
+    if (auto* g2 = traces[handle].as<Graph2d>()) return apply(*g2);
+    return std::unexpected(TraceError::WrongKind);
+}
+
+}  // namespace vexlor_core
