@@ -213,6 +213,22 @@ public:
     // one trace and no 3D trace takes the 2D pass, every other plot the 3D pass.
     Framebuffer render_at(std::size_t w, std::size_t h, double scale) const;
 
+    // ---- 3D projection, 3D scene, surfaces (projection.cpp, render3d.cpp, surface.cpp) ----
+    // The orthographic projection of a w x h frame (see projection.hpp); `scale`
+    // is the frame's resolution relative to the full-size frame and only scales the pan.
+    struct Projector projector(std::size_t w, std::size_t h, double scale) const;
+    // The 3D points of shown traces that count for the data frame and the depth
+    // range; points with a non-finite coordinate are left out.
+    std::vector<P3> visible_extent_points() const;
+    // The 3D scene pass into a new w x h frame (also used for a plot without traces).
+    Framebuffer render_3d(std::size_t w, std::size_t h, double scale) const;
+    // The 2D pass into a new w x h frame (render2d.cpp; declared once, here).
+    Framebuffer render_2d(std::size_t w, std::size_t h) const;
+    // Appends a Surface3d built from its arguments unchanged (zs row-major,
+    // len(xs) * len(ys) heights expected; the caller checks the grid).
+    std::size_t add_surface3d(std::vector<float> xs, std::vector<float> ys, std::vector<float> zs, Rgb color,
+                              std::optional<Colormap> colormap, bool wireframe, std::optional<std::string> name);
+
     // ---- further operations are declared below by their modules ----
 };
 

@@ -1,0 +1,87 @@
+// The 3D scene pass: one pass over a depth buffer that draws the data
+// frame's box, every shown 3D trace in handle order, the floor under
+// surfaces, the hovered/selected highlights and the legend. Colours fade
+// towards a dark blue with depth; marks and line widths grow with the frame
+// width (mark scale). Nothing is sorted: the depth buffer resolves visibility.
+//
+// Entry point: Plot::render_3d (via Plot::render_at). The per-kind drawers
+// below are the stages of that pass, exposed for tests and reuse.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include "vexlor_core/color.hpp"
+#include "vexlor_core/framebuffer.hpp"
+#include "vexlor_core/projection.hpp"
+#include "vexlor_core/trace.hpp"
+
+namespace vexlor_core {
+
+// Box and floor lines.
+inline constexpr Rgb BOX_COLOR{70, 78, 96};
+// The colour far data fades towards.
+inline constexpr Rgb FADE_COLOR{26, 30, 44};
+// Hovered and selected highlights.
+inline constexpr Rgb HIGHLIGHT_COLOR{255, 255, 255};
+// Depth of highlights and of the 3D legend: in front of everything.
+inline constexpr float FRONT_DEPTH = -1e9f;
+
+// State shared by every trace kind while one 3D frame is drawn.
+struct Scene3d {
+    Projector proj;
+    float dmin = 0.0f;      // smallest view depth of the visible extent points (+inf when none)
+    float drange = 0.001f;  // max(largest - smallest such depth, 0.001)
+    float ms = 1.0f;        // mark scale of the frame width
+    std::size_t node = 0;   // flat index of the next node (Scatter3d points, Graph3d nodes)
+    std::size_t edge = 0;   // flat index of the next edge (Graph3d edges)
+    std::optional<Element> selected;
+    std::optional<Element> hovered;
+
+    // Colour c pulled towards FADE_COLOR by 0.55 * the depth's position in
+    // [dmin, dmin + drange] (clamped); channels truncated. A NaN position fades nothing.
+    Rgb fade(Rgb c, float depth) const;
+    bool is_selected_node(std::size_t k) const { return selected && selected->is_node() && selected->index == k; }
+    bool is_hovered_node(std::size_t k) const { return hovered && hovered->is_node() && hovered->index == k; }
+    bool is_selected_edge(std::size_t k) const { return selected && selected->is_edge() && selected->index == k; }
+    bool is_hovered_edge(std::size_t k) const { return hovered && hovered->is_edge() && hovered->index == k; }
+};
+
+// The scene state of a w x h frame of `plot` at resolution `scale`: projector,
+// depth range over the visible extent points, mark scale, counters at 0.
+Scene3d make_scene3d(const Plot& plot, std::size_t w, std::size_t h, double scale);
+
+// Discs of radius r sampled along a projected segment, one per pixel of its
+// longer axis (n = max(ceil(max(|dx|, |dy|)), 1), n + 1 samples); depth
+// interpolated from a[2] to b[2], or fixed at `fixed_depth` when given. Only
+// samples whose disc can touch the frame are visited; non-finite ends draw nothing.
+void disc_run(Framebuffer& fb, P3 a, P3 b, float r, Rgb c, std::optional<float> fixed_depth);
+
+// The 12 edges of the data frame's box in BOX_COLOR.
+void draw_box3d(Framebuffer& fb, const Scene3d& sc);
+// The floor rectangle under surfaces, in BOX_COLOR.
+void draw_floor3d(Framebuffer& fb, const Scene3d& sc);
+// One Scatter3d trace (advances the node counter by its point count).
+void draw_scatter3d(Framebuffer& fb, Scene3d& sc, const Scatter3d& t);
+// One Line3d trace; a point with a non-finite coordinate breaks the line.
+void draw_line3d(Framebuffer& fb, const Scene3d& sc, const Line3d& t);
+// One Graph3d trace: edges, bordered marks, highlights, fitted labels
+// (advances the node and edge counters).
+void draw_graph3d(Framebuffer& fb, Scene3d& sc, const Graph3d& t);
+// The projected, lit and faded vertex of every grid point of a surface
+// (row-major, len(xs) * len(ys) entries); none for a grid point with a
+// non-finite x, y or z. Empty when the surface draws nothing (fewer than 2 x 2
+// grid points, or fewer heights than grid points).
+std::vector<std::optional<ShadedVertex>> shade_surface(const Scene3d& sc, const Surface3d& t);
+// The projected, lit and faded vertex of every mesh vertex; none for a vertex
+// with a non-finite coordinate. Normals sum the (unnormalised) face normals of
+// the triangles whose three indices name finite vertices.
+std::vector<std::optional<ShadedVertex>> shade_mesh(const Scene3d& sc, const Mesh3d& t);
+// One Surface3d trace: lit cells, then the optional wireframe.
+void draw_surface3d(Framebuffer& fb, const Scene3d& sc, const Surface3d& t);
+// One Mesh3d trace: lit triangles; triangles naming no vertex or a vertex with
+// a non-finite coordinate are skipped.
+void draw_mesh3d(Framebuffer& fb, const Scene3d& sc, const Mesh3d& t);
+
+}  // namespace vexlor_core

@@ -1,0 +1,228 @@
+// The 3D scene pass: scene state, depth fade, box, floor, Scatter3d and
+// Line3d traces, and the order in which the pass draws everything.
+#include "vexlor_core/render3d.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "projection_detail.hpp"
+#include "vexlor_core/numeric.hpp"
+#include "vexlor_core/plot.hpp"
+
+namespace vexlor_core {
+
+namespace {
+
+constexpr float INF = std::numeric_limits<float>::infinity();
+
+// The legend of a 3D frame: the whole frame is its plot area, drawn in front
+// of everything. Legend drawing is not part of the engine yet; this is the
+// one place that will call it (whole-frame area, text scale s, FRONT_DEPTH,
+// frame_3d set) once it exists.
+void draw_scene_legend(const Plot& /*plot*/, Framebuffer& /*fb*/, std::int32_t /*x1*/, std::int32_t /*s*/) {}
+
+// Sample indices i in [0, n] whose coordinate v0 + (i / n) * dv can lie in
+// [lo, hi]; the margin absorbs the f32 rounding of i / n.
+bool sample_window(double v0, double dv, double n, double lo, double hi, double& i_lo, double& i_hi) {
+    if (dv == 0.0) {
+        if (v0 < lo || v0 > hi) return false;
+        i_lo = 0.0;
+        i_hi = n;
+        return true;
+    }
+    double a = (lo - v0) * n / dv;
+    double b = (hi - v0) * n / dv;
+    if (a > b) std::swap(a, b);
+    const double margin = 2.0 + n * 1e-6;
+    i_lo = std::max(0.0, std::floor(a - margin));
+    i_hi = std::min(n, std::ceil(b + margin));
+    return i_lo <= i_hi;
+}
+
+}  // namespace
+
+Rgb Scene3d::fade(Rgb c, float depth) const {
+    float t = (depth - dmin) / drange;
+    if (std::isnan(t)) t = 0.0f;
+    const float a = 0.55f * std::clamp(t, 0.0f, 1.0f);
+    const float keep = 1.0f - a;
+    return Rgb{trunc_channel(static_cast<float>(c.r) * keep + a * static_cast<float>(FADE_COLOR.r)),
+               trunc_channel(static_cast<float>(c.g) * keep + a * static_cast<float>(FADE_COLOR.g)),
+               trunc_channel(static_cast<float>(c.b) * keep + a * static_cast<float>(FADE_COLOR.b))};
+}
+
+Scene3d make_scene3d(const Plot& plot, std::size_t w, std::size_t h, double scale) {
+    Scene3d sc;
+    sc.proj = plot.projector(w, h, scale);
+    float dmin = INF;
+    float dmax = -INF;
+    detail::for_each_visible_extent_point(plot, [&](P3 p) {
+        const float d = sc.proj.view(p)[2];
+        if (d < dmin) dmin = d;  // NaN compares false: ignored
+        if (d > dmax) dmax = d;
+    });
+    sc.dmin = dmin;
+    const float span = dmax - dmin;
+    sc.drange = span > 0.001f ? span : 0.001f;  // also 0.001 for no points (span -inf)
+    sc.ms = mark_scale(w);
+    sc.selected = plot.selected;
+    sc.hovered = plot.hovered;
+    return sc;
+}
+
+void disc_run(Framebuffer& fb, P3 a, P3 b, float r, Rgb c, std::optional<float> fixed_depth) {
+    if (!std::isfinite(a[0]) || !std::isfinite(a[1]) || !std::isfinite(b[0]) || !std::isfinite(b[1])) return;
+    const float dx = b[0] - a[0];
+    const float dy = b[1] - a[1];
+    const float nf = std::max(1.0f, std::ceil(std::max(std::fabs(dx), std::fabs(dy))));
+    const float dz = b[2] - a[2];
+    // A disc can touch the frame only when its centre lies within r (+1 for
+    // rounding) of it; samples outside that window are never visited, so a
+    // segment running far off screen costs what its visible part costs.
+    const double reach = static_cast<double>(std::max(r, 0.5f)) + 1.0;
+    const double x_lo = -reach, x_hi = static_cast<double>(fb.width()) + reach;
+    const double y_lo = -reach, y_hi = static_cast<double>(fb.height()) + reach;
+    const double n = nf;
+    if (!std::isfinite(n)) return;
+    double ix0, ix1, iy0, iy1;
+    if (!sample_window(a[0], dx, n, x_lo, x_hi, ix0, ix1)) return;
+    if (!sample_window(a[1], dy, n, y_lo, y_hi, iy0, iy1)) return;
+    const double i_lo = std::max(ix0, iy0);
+    const double i_hi = std::min(ix1, iy1);
+    if (i_lo > i_hi) return;
+    if (n > 1099511627776.0) {
+        // Beyond 2^40 samples the indices no longer count single pixels in f32:
+        // resample the visible piece on its own, one disc per pixel.
+        const double t0 = i_lo / n, t1 = i_hi / n;
+        const P3 pa{static_cast<float>(a[0] + t0 * dx), static_cast<float>(a[1] + t0 * dy),
+                    static_cast<float>(a[2] + t0 * dz)};
+        const P3 pb{static_cast<float>(a[0] + t1 * dx), static_cast<float>(a[1] + t1 * dy),
+                    static_cast<float>(a[2] + t1 * dz)};
+        const float pdx = pb[0] - pa[0], pdy = pb[1] - pa[1];
+        if (!(std::max(std::fabs(pdx), std::fabs(pdy)) < 1e9f)) return;
+        disc_run(fb, pa, pb, r, c, fixed_depth);
+        return;
+    }
+    const auto first = static_cast<std::int64_t>(i_lo);
+    const auto last = static_cast<std::int64_t>(i_hi);
+    for (std::int64_t i = first; i <= last; ++i) {
+        const float t = static_cast<float>(i) / nf;
+        const float z = fixed_depth ? *fixed_depth : a[2] + t * dz;
+        fb.disc(a[0] + t * dx, a[1] + t * dy, z, r, c);
+    }
+}
+
+void draw_box3d(Framebuffer& fb, const Scene3d& sc) {
+    const P3& lo = sc.proj.lo;
+    const P3& hi = sc.proj.hi;
+    std::array<P3, 8> corner;
+    for (int i = 0; i < 8; ++i) {
+        corner[i] = sc.proj.project(P3{(i & 1) ? hi[0] : lo[0], (i & 2) ? hi[1] : lo[1], (i & 4) ? hi[2] : lo[2]});
+    }
+    static constexpr int EDGES[12][2] = {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {0, 2}, {1, 3},
+                                         {4, 6}, {5, 7}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+    for (const auto& e : EDGES) fb.line(corner[e[0]], corner[e[1]], BOX_COLOR);
+}
+
+void draw_floor3d(Framebuffer& fb, const Scene3d& sc) {
+    const P3& lo = sc.proj.lo;
+    const P3& hi = sc.proj.hi;
+    const float zspan = hi[2] - lo[2];
+    const float fz = zspan > 1e-9f ? lo[2] - zspan * 0.5f
+                                   : lo[2] - 0.15f * std::max(std::max(hi[0] - lo[0], hi[1] - lo[1]), 1e-9f);
+    const std::array<P3, 4> c{sc.proj.project(P3{lo[0], lo[1], fz}), sc.proj.project(P3{hi[0], lo[1], fz}),
+                              sc.proj.project(P3{hi[0], hi[1], fz}), sc.proj.project(P3{lo[0], hi[1], fz})};
+    for (int i = 0; i < 4; ++i) fb.line(c[i], c[(i + 1) % 4], BOX_COLOR);
+}
+
+void draw_scatter3d(Framebuffer& fb, Scene3d& sc, const Scatter3d& t) {
+    const float ms = sc.ms;
+    const float r = t.size * ms;
+    for (const P3& p : t.points) {
+        const std::size_t k = sc.node++;
+        if (!detail::finite3(p)) continue;  // a missing sample keeps its node number
+        const P3 q = sc.proj.project(p);
+        if (sc.is_selected_node(k)) {
+            // A white ring around an enlarged point in its own colour.
+            fb.mark(q[0], q[1], FRONT_DEPTH, r + 2.2f * ms, Shape::Disc, HIGHLIGHT_COLOR);
+            fb.mark(q[0], q[1], FRONT_DEPTH, r + 0.6f * ms, Shape::Disc, t.color);
+        } else if (sc.is_hovered_node(k)) {
+            fb.mark(q[0], q[1], FRONT_DEPTH, r + 1.2f * ms, Shape::Disc, HIGHLIGHT_COLOR);
+        } else {
+            fb.mark(q[0], q[1], q[2], r, Shape::Disc, sc.fade(t.color, q[2]));
+        }
+    }
+}
+
+void draw_line3d(Framebuffer& fb, const Scene3d& sc, const Line3d& t) {
+    if (t.points.size() < 2) return;
+    const float hw = std::max(t.width * 0.5f * sc.ms, 0.5f);
+    bool have_prev = false;
+    P3 prev{};
+    for (const P3& p : t.points) {
+        if (!detail::finite3(p)) {
+            have_prev = false;  // a missing point breaks the line
+            continue;
+        }
+        const P3 q = sc.proj.project(p);
+        if (have_prev) {
+            const Rgb c = sc.fade(t.color, (prev[2] + q[2]) * 0.5f);
+            if (hw <= 0.75f) {
+                fb.line(prev, q, c);
+            } else {
+                disc_run(fb, prev, q, hw, c, std::nullopt);
+            }
+        }
+        prev = q;
+        have_prev = true;
+    }
+}
+
+Framebuffer Plot::render_3d(std::size_t w, std::size_t h, double scale) const {
+    Framebuffer fb(w, h);
+    if (canvas) {
+        // Painted and marked drawn, but at depth +inf so everything covers it.
+        fb.rect_fill(0, 0, static_cast<std::int32_t>(std::min<std::size_t>(fb.width(), INT32_MAX)) - 1,
+                     static_cast<std::int32_t>(std::min<std::size_t>(fb.height(), INT32_MAX)) - 1, *canvas, INF);
+    }
+    Scene3d sc = make_scene3d(*this, w, h, scale);
+    if (show_box) draw_box3d(fb, sc);
+
+    bool surface_drawn = false;
+    for (std::size_t t = 0; t < traces.size(); ++t) {
+        const Trace& tr = traces[t];
+        if (!is_shown(t)) {
+            // Hidden and muted traces keep their flat node and edge numbers.
+            if (const auto* s = tr.as<Scatter3d>()) {
+                sc.node += s->points.size();
+            } else if (const auto* g = tr.as<Graph3d>()) {
+                sc.node += g->positions.size();
+                sc.edge += g->edges.size();
+            }
+            continue;
+        }
+        if (const auto* s = tr.as<Scatter3d>()) {
+            draw_scatter3d(fb, sc, *s);
+        } else if (const auto* g = tr.as<Graph3d>()) {
+            draw_graph3d(fb, sc, *g);
+        } else if (const auto* l = tr.as<Line3d>()) {
+            draw_line3d(fb, sc, *l);
+        } else if (const auto* sf = tr.as<Surface3d>()) {
+            draw_surface3d(fb, sc, *sf);
+            surface_drawn = true;
+        } else if (const auto* m = tr.as<Mesh3d>()) {
+            draw_mesh3d(fb, sc, *m);
+        }
+        // 2D kinds have no place in a 3D scene.
+    }
+    if (surface_drawn && show_box) draw_floor3d(fb, sc);
+
+    const auto s = static_cast<std::int32_t>(std::clamp(std::round(static_cast<float>(h) / 240.0f), 1.0f, 4.0f));
+    draw_scene_legend(*this, fb, static_cast<std::int32_t>(std::min<std::size_t>(w, INT32_MAX)) - 1, s);
+    return fb;
+}
+
+}  // namespace vexlor_core
