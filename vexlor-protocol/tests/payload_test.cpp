@@ -1,0 +1,122 @@
+#include "vexlor_protocol/payload.hpp"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "kitty_reader.hpp"
+
+namespace {
+
+using namespace vexlor_protocol;
+
+std::vector<std::uint8_t> bytes(std::string_view s) { return {s.begin(), s.end()}; }
+
+std::vector<std::uint8_t> noise(std::size_t n, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::vector<std::uint8_t> v(n);
+    for (auto& b : v) b = static_cast<std::uint8_t>(rng());
+    return v;
+}
+
+TEST(Base64, KnownVectors) {
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {"\xfb\xff\xbf", "+/+/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(base64_encode(bytes(c.in)), c.out);
+        EXPECT_EQ(base64_len(std::string_view(c.in).size()), std::string_view(c.out).size());
+    }
+}
+
+TEST(Base64, EveryByteValueAtEveryOffsetRoundTrips) {
+    for (std::size_t n = 0; n < 260; ++n) {
+        SCOPED_TRACE(n);
+        std::vector<std::uint8_t> in(n);
+        for (std::size_t i = 0; i < n; ++i) in[i] = static_cast<std::uint8_t>(i * 7 + n);
+        EXPECT_EQ(kitty_reader::base64_decode(base64_encode(in)), in);
+    }
+}
+
+TEST(CompressZlib, LevelOneStreamThatInflatesBack) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> data;
+    } cases[] = {
+        {"empty", {}},
+        {"one byte", {7}},
+        {"flat megabyte", std::vector<std::uint8_t>(1 << 20, 0)},
+        {"noise", noise(100000, 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::uint8_t> z = compress_zlib(c.data);
+        ASSERT_GE(z.size(), 6u);
+        // CMF 0x78 (deflate, 32K window); FLG 0x01 marks the fastest level.
+        EXPECT_EQ(z[0], 0x78);
+        EXPECT_EQ(z[1], 0x01);
+        EXPECT_EQ(kitty_reader::inflate_zlib(z), c.data);
+    }
+}
+
+TEST(CompressZlib, FlatFramesShrink) {
+    const std::vector<std::uint8_t> flat(1600 * 1000 * 4, 0);
+    EXPECT_LT(compress_zlib(flat).size(), flat.size() / 100);
+}
+
+// Chunk boundaries: 3072 payload bytes are exactly 4096 base64 characters.
+TEST(WriteChunks, SplitsAt4096Characters) {
+    struct Case {
+        std::size_t bytes;
+        std::vector<std::size_t> chars;  // base64 characters per chunk
+    } cases[] = {
+        {0, {0}},
+        {1, {4}},
+        {3069, {4092}},
+        {3071, {4096}},
+        {3072, {4096}},
+        {3073, {4096, 4}},
+        {6144, {4096, 4096}},
+        {6145, {4096, 4096, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        const std::vector<std::uint8_t> payload = noise(c.bytes, 9);
+        std::string out(chunks_len(payload.size(), 6, 4), '\0');
+        char* end = write_chunks(out.data(), payload, "a=T,i=", "i=7,");
+        ASSERT_EQ(end, out.data() + out.size());
+
+        const auto cmds = kitty_reader::commands(out);
+        ASSERT_EQ(cmds.size(), c.chars.size());
+        std::vector<std::uint8_t> joined;
+        for (std::size_t i = 0; i < cmds.size(); ++i) {
+            SCOPED_TRACE(i);
+            const bool last = i + 1 == cmds.size();
+            EXPECT_EQ(cmds[i].control, std::string(i == 0 ? "a=T,i=" : "i=7,") + (last ? "m=0" : "m=1"));
+            EXPECT_EQ(cmds[i].payload.size(), c.chars[i]);
+            const auto part = kitty_reader::base64_decode(cmds[i].payload);
+            ASSERT_TRUE(part);
+            joined.insert(joined.end(), part->begin(), part->end());
+        }
+        EXPECT_EQ(joined, payload);
+        // Nothing but the chunks themselves.
+        EXPECT_EQ(cmds.front().begin, 0u);
+        EXPECT_TRUE(out.ends_with("\x1b\\"));
+    }
+}
+
+TEST(WriteChunks, SingleChunkExactBytes) {
+    const std::vector<std::uint8_t> payload = bytes("foobar");
+    std::string out(chunks_len(payload.size(), 4, 0), '\0');
+    write_chunks(out.data(), payload, "q=2,", "");
+    EXPECT_EQ(out, "\x1b_Gq=2,m=0;Zm9vYmFy\x1b\\");
+}
+
+}  // namespace
