@@ -1,0 +1,57 @@
+// Frame composition: a plot rendered for a cell region and encoded for the
+// terminal's render path. The one place where a chart becomes terminal output.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "vexlor_core/color.hpp"
+#include "vexlor_core/plot.hpp"
+#include "vexlor_protocol/kitty.hpp"
+#include "vexlor_term/detect.hpp"
+
+namespace vexlor_term::compose {
+
+// What one frame is composed for.
+struct FrameRequest {
+    double scale = 1.0;           // resolution relative to full size; clamped to [0.05, 1], NaN counts as 1
+    std::uint32_t image_id = vexlor_protocol::DEFAULT_IMAGE_ID;
+    std::uint16_t cols = 0;       // the cell region the image fills
+    std::uint16_t rows = 0;
+    std::uint16_t cell_w = 12;    // device pixels per cell; 0 counts as 1
+    std::uint16_t cell_h = 24;
+    RenderMode mode = RenderMode::Unsupported;
+    bool replace = false;         // direct path: no deletion of the id before the new transmission
+    bool in_tmux = false;         // wrap the graphics escape for tmux passthrough
+};
+
+// One composed frame, owned by the caller.
+struct FrameOutput {
+    // The complete direct-placement escape, written with the cursor at the
+    // region's top-left cell (it saves and restores the cursor itself).
+    struct Direct {
+        std::string escape;
+    };
+    // The transmit escape, the cell strings (cells[row][col]) and the id
+    // colour the cells must be drawn in. Inside tmux the transmit escape is
+    // wrapped for passthrough; the cells are plain text.
+    struct Placeholder {
+        std::string transmit;
+        std::vector<std::vector<std::string>> cells;
+        vexlor_core::Rgb color;
+    };
+    // The terminal shows no images.
+    struct Unsupported {};
+
+    using Kind = std::variant<Direct, Placeholder, Unsupported>;
+    Kind kind = Unsupported{};
+};
+
+// Renders `plot` at the request's scaled size (at least 1 x 1; c and r always
+// name the full cols x rows region) and encodes it for the request's render
+// path. Unsupported returns at once without rendering.
+FrameOutput compose_frame(const vexlor_core::Plot& plot, const FrameRequest& request);
+
+}  // namespace vexlor_term::compose

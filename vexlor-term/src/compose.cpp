@@ -1,0 +1,30 @@
+#include "vexlor_term/compose.hpp"
+
+#include "vexlor_protocol/kitty.hpp"
+#include "vexlor_term/policy.hpp"
+#include "vexlor_term/tmux.hpp"
+
+namespace vexlor_term::compose {
+
+FrameOutput compose_frame(const vexlor_core::Plot& plot, const FrameRequest& request) {
+    if (request.mode == RenderMode::Unsupported) return {};
+    const policy::ScaledDims dims =
+        policy::scaled_dims(request.cols, request.rows, request.cell_w, request.cell_h, request.scale);
+    const vexlor_core::Framebuffer frame = plot.render_at(dims.w, dims.h, dims.scale);
+
+    if (request.mode == RenderMode::Direct) {
+        std::string escape = vexlor_protocol::kitty_compat_with_id(frame, request.cols, request.rows,
+                                                                   !request.replace, request.image_id);
+        if (request.in_tmux) escape = tmux::tmux_wrap_with(escape, true);
+        return {FrameOutput::Direct{std::move(escape)}};
+    }
+
+    vexlor_protocol::PlaceholderCells p =
+        vexlor_protocol::kitty_placeholder_cells_with_id(frame, request.cols, request.rows, request.image_id);
+    // tmux swallows graphics escapes it does not pass through, so the
+    // transmission is wrapped like the direct escape; the cells are text.
+    if (request.in_tmux) p.transmit = tmux::tmux_wrap_with(p.transmit, true);
+    return {FrameOutput::Placeholder{std::move(p.transmit), std::move(p.cells), p.color}};
+}
+
+}  // namespace vexlor_term::compose

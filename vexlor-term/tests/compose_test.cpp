@@ -1,0 +1,130 @@
+#include "vexlor_term/compose.hpp"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "kitty_reader.hpp"
+#include "vexlor_protocol/kitty.hpp"
+
+namespace {
+
+using namespace vexlor_term;
+using namespace vexlor_term::compose;
+
+// Undoes tmux passthrough wrapping; nothing when `s` is not wrapped.
+std::optional<std::string> unwrap_tmux(std::string_view s) {
+    if (!s.starts_with("\x1bPtmux;") || !s.ends_with("\x1b\\")) return std::nullopt;
+    s = s.substr(7, s.size() - 9);
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        out += s[i];
+        if (s[i] == '\x1b') {
+            if (i + 1 == s.size() || s[i + 1] != '\x1b') return std::nullopt;
+            ++i;
+        }
+    }
+    return out;
+}
+
+std::vector<kitty_reader::Command> data_chunks(std::string_view escape) {
+    std::vector<kitty_reader::Command> out;
+    for (auto& c : kitty_reader::commands(escape))
+        if (c.has_payload) out.push_back(std::move(c));
+    return out;
+}
+
+FrameRequest request(RenderMode mode) {
+    FrameRequest r;
+    r.mode = mode;
+    r.image_id = 77;
+    r.cols = 80;
+    r.rows = 20;
+    r.cell_w = 12;
+    r.cell_h = 24;
+    return r;
+}
+
+TEST(ComposeFrame, DirectPathSizesAndFraming) {
+    const vexlor_core::Plot plot;
+    struct Case {
+        const char* name;
+        double scale;
+        std::uint16_t cols, rows, cell_w, cell_h;
+        bool replace;
+        std::size_t w, h;
+        double drawn_scale;
+    } cases[] = {
+        {"full size", 1.0, 80, 20, 12, 24, false, 960, 480, 1.0},
+        {"half scale keeps the cell region", 0.5, 80, 20, 12, 24, false, 480, 240, 0.5},
+        {"scale clamped up", 0.01, 80, 20, 12, 24, false, 48, 24, 0.05},
+        {"scale clamped down", 2.0, 80, 20, 12, 24, true, 960, 480, 1.0},
+        {"zero cell size", 1.0, 80, 20, 0, 0, true, 80, 20, 1.0},
+        {"no cells", 1.0, 0, 0, 12, 24, false, 1, 1, 1.0},
+        {"halves round up", 0.5, 3, 1, 1, 1, false, 2, 1, 0.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FrameRequest r = request(RenderMode::Direct);
+        r.scale = c.scale;
+        r.cols = c.cols;
+        r.rows = c.rows;
+        r.cell_w = c.cell_w;
+        r.cell_h = c.cell_h;
+        r.replace = c.replace;
+        const FrameOutput out = compose_frame(plot, r);
+        const auto* direct = std::get_if<FrameOutput::Direct>(&out.kind);
+        ASSERT_NE(direct, nullptr);
+        const std::string keys = fmt::format("\x1b_Gq=2,i=77,p=77,a=T,f=32,o=z,z=-1,s={},v={},c={},r={},", c.w, c.h,
+                                             c.cols, c.rows);
+        EXPECT_TRUE(direct->escape.starts_with(c.replace ? "\x1b[s" + keys
+                                                         : "\x1b[s\x1b_Ga=d,d=i,i=77,q=2\x1b\\" + keys));
+        EXPECT_TRUE(direct->escape.ends_with("\x1b\\\x1b[u"));
+        EXPECT_EQ(kitty_reader::pixels(data_chunks(direct->escape)),
+                  plot.render_at(c.w, c.h, c.drawn_scale).rgba());
+    }
+}
+
+TEST(ComposeFrame, DirectPathInsideTmuxIsWrapped) {
+    const vexlor_core::Plot plot;
+    FrameRequest r = request(RenderMode::Direct);
+    const FrameOutput plain = compose_frame(plot, r);
+    r.in_tmux = true;
+    const FrameOutput wrapped = compose_frame(plot, r);
+    const std::string& esc = std::get<FrameOutput::Direct>(wrapped.kind).escape;
+    EXPECT_TRUE(esc.starts_with("\x1bPtmux;\x1b\x1b[s"));
+    EXPECT_EQ(unwrap_tmux(esc), std::get<FrameOutput::Direct>(plain.kind).escape);
+}
+
+TEST(ComposeFrame, PlaceholderPath) {
+    const vexlor_core::Plot plot;
+    FrameRequest r = request(RenderMode::Placeholder);
+    r.scale = 0.5;
+    r.image_id = 16777216 + 4242;
+    for (const bool tmux : {false, true}) {
+        SCOPED_TRACE(tmux);
+        r.in_tmux = tmux;
+        const FrameOutput out = compose_frame(plot, r);
+        const auto* p = std::get_if<FrameOutput::Placeholder>(&out.kind);
+        ASSERT_NE(p, nullptr);
+        const vexlor_protocol::PlaceholderCells want =
+            vexlor_protocol::kitty_placeholder_cells_with_id(plot.render_at(480, 240, 0.5), 80, 20, r.image_id);
+        // Inside tmux the transmission is wrapped; the cells never are.
+        EXPECT_EQ(tmux ? unwrap_tmux(p->transmit) : std::optional(p->transmit), want.transmit);
+        EXPECT_EQ(p->cells, want.cells);
+        EXPECT_EQ(p->color, (vexlor_core::Rgb{0, 16, 146}));
+        ASSERT_EQ(p->cells.size(), 20u);
+        EXPECT_EQ(p->cells[0].size(), 80u);
+        EXPECT_NE(want.transmit.find("s=480,v=240,c=80,r=20,"), std::string::npos);
+    }
+}
+
+TEST(ComposeFrame, UnsupportedGivesNothing) {
+    const vexlor_core::Plot plot;
+    FrameRequest r = request(RenderMode::Unsupported);
+    r.in_tmux = true;
+    EXPECT_TRUE(std::holds_alternative<FrameOutput::Unsupported>(compose_frame(plot, r).kind));
+}
+
+}  // namespace
