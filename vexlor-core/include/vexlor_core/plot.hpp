@@ -230,6 +230,14 @@ public:
                               std::optional<Colormap> colormap, bool wireframe, std::optional<std::string> name);
 
     // ---- further operations are declared below by their modules ----
+
+    // ---- legend geometry (legend_box.cpp; types in legend.hpp) ----
+    // The legend of a plot area with left edge x0, right edge x1 and top edge
+    // y0 (frame pixels) at text scale s: host entries, else the named visible
+    // traces of the frame's kind (3D traces when frame_3d, 2D otherwise).
+    // None when the legend is hidden or has no rows.
+    std::optional<struct LegendBox> legend_box(std::int32_t x0, std::int32_t x1, std::int32_t y0, std::int32_t s,
+                                               bool frame_3d) const;
 };
 
 // A fresh metadata entry for a trace (visible, not muted).

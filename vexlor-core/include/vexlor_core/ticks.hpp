@@ -1,0 +1,91 @@
+// Axis ticks and the short labels printed beside them: nice linear ticks
+// (1, 2 or 5 times a power of ten), decade ticks for log axes, calendar ticks
+// for time axes, category ticks, and the value and timestamp formatters of
+// the crosshair readout. Everything here is a pure function of its arguments.
+//
+// Times are f64 seconds since 1970-01-01 00:00:00 UTC, proleptic Gregorian
+// calendar, no time zones, no leap seconds. Labels use the ASCII hyphen-minus
+// for negatives; fixed decimals are rounded to nearest, ties to even, on the
+// exact binary value. A wanted count of 0 counts as 1; lo and hi may come in
+// either order. No list ever grows past MAX_TICKS entries, so absurd spans or
+// counts end quickly instead of looping or exhausting memory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vexlor_core {
+
+// Tick positions (axis data units, increasing) with one label each:
+// labels[i] belongs to positions[i].
+struct LabelledTicks {
+    std::vector<double> positions;
+    std::vector<std::string> labels;
+};
+
+// Positions (increasing, zero stored as +0) and the step between them.
+struct NiceTicks {
+    std::vector<double> positions;
+    double step = 1.0;
+};
+
+// Upper bound on the number of ticks any function here returns.
+inline constexpr std::size_t MAX_TICKS = 100000;
+
+// `ticks::nice_ticks` positions labelled with plain numbers: exponent form
+// ("1.5e6", "2.0e-5") for non-zero |v| >= 1e6 or < 1e-4, else fixed decimals
+// chosen from the step ("0.0", "0.5", "1.0" for step 0.5). Non-finite lo or
+// hi: no ticks.
+LabelledTicks numeric_ticks(double lo, double hi, std::size_t n);
+
+// Ticks at category indices: every stride-th index from max(ceil lo, 0) to
+// min(floor hi, count - 1), stride = ceil(count in range / n), labelled with
+// the names. No names, a non-finite bound or an empty range: no ticks.
+LabelledTicks category_ticks(std::span<const std::string> names, double lo, double hi, std::size_t n);
+
+// Each label immediately followed by `unit` ("{}{}").
+std::vector<std::string> with_unit(std::vector<std::string> labels, std::string_view unit);
+
+// Short readout form of a value: 0 decimals from 100 up, 1 from 10, 2 from 1
+// (and for 0), 2 - floor(log10|v|) below 1 (at most 12); trailing zeros and
+// a bare point dropped: "12.5", "3", "0.05", "-0". NaN, inf, -inf as such.
+std::string format_value(double v);
+
+namespace ticks {
+
+// Nice linear ticks over [lo, hi] aiming at about n of them: step 1, 2, 5 or
+// 10 times a power of ten, positions every multiple of the step inside the
+// range. Non-finite bound: no positions, step 1; empty span: {low}, step 1.
+NiceTicks nice_ticks(double lo, double hi, std::size_t n);
+
+// Ticks for a logarithmic axis: decades (with 2x and 5x steps when few
+// decades are shown), or `nice_ticks` when the range spans less than a
+// decade. Non-finite bound or no positive bound: no ticks; a non-positive low
+// bound becomes high / 10.
+LabelledTicks log_ticks(double lo, double hi, std::size_t n);
+
+// Ticks for a time axis (positions in seconds): steps from 1 s to 14 days
+// labelled "12:30", "12:30:05", "03-14" or "2024-03-14"; month steps labelled
+// "2024-03"; whole-year steps labelled "2024". Non-finite bound: no ticks.
+LabelledTicks date_ticks(double lo, double hi, std::size_t n);
+
+// Label of a log-axis tick: "0", plain decimals for 1e-4 <= |v| < 1e6
+// ("0.05", "500"), else "1e6", "2e7", "5e-6". Non-finite: "NaN", "inf", "-inf".
+std::string format_log_tick(double v);
+
+// "YYYY-MM-DD" at midnight, else "YYYY-MM-DD hh:mm:ss", of floor(t) seconds
+// (saturated to the 64-bit range). Non-finite: "NaN", "inf", "-inf".
+std::string format_datetime(double t);
+
+// Days from 1970-01-01 to the given proleptic Gregorian date (negative before
+// it). Never fails: a day past the month's end counts on into the next month,
+// month 0 is December of the previous year and 13 January of the next.
+std::int64_t days_from_civil(std::int32_t year, std::uint32_t month, std::uint32_t day);
+
+}  // namespace ticks
+
+}  // namespace vexlor_core

@@ -1,0 +1,85 @@
+// Legend rows and panel geometry.
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+#include "vexlor_core/legend.hpp"
+#include "vexlor_core/numeric.hpp"
+#include "vexlor_core/utf8.hpp"
+
+namespace vexlor_core {
+
+namespace {
+
+// Pixel sums are done in 64 bits and clamped back, so extreme edges or
+// scales saturate instead of overflowing.
+std::int32_t clamp_i32(std::int64_t v) {
+    return static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
+
+// round(factor x h) of the f32 product, at least 1.
+std::int32_t legend_size(float factor, float h) { return std::max(round_i32(factor * h), 1); }
+
+}  // namespace
+
+std::optional<LegendBox> Plot::legend_box(std::int32_t x0, std::int32_t x1, std::int32_t y0, std::int32_t s,
+                                          bool frame_3d) const {
+    if (!legend_visible) return std::nullopt;
+
+    LegendBox box;
+    if (!legend_entries.empty()) {
+        // Host entries replace the per-trace rows, whatever the frame.
+        box.rows.reserve(legend_entries.size());
+        for (std::size_t i = 0; i < legend_entries.size(); ++i) {
+            const LegendEntry& e = legend_entries[i];
+            box.rows.push_back({e.label, i, e.color, e.swatch, e.border, e.visible});
+        }
+    } else {
+        for (std::size_t h = 0; h < traces.size(); ++h) {
+            const Trace& t = traces[h];
+            const auto& name = t.name();
+            if (!name || t.is_3d() != frame_3d) continue;
+            const TraceMeta* m = h < meta.size() ? &meta[h] : nullptr;
+            if (m && !m->visible) continue;
+            // Muted series stay listed (faded) so a click can bring them back.
+            box.rows.push_back({*name, h, t.color(), Swatch::Square, std::nullopt, !(m && m->muted)});
+        }
+    }
+    if (box.rows.empty()) return std::nullopt;
+
+    const std::int32_t h = clamp_i32(std::int64_t{7} * s);
+    const auto hf = static_cast<float>(h);
+    const auto sf = static_cast<float>(s);
+    box.pad_x = legend_size(1.2f, hf);
+    box.pad_y = legend_size(0.6f, hf);
+    box.swatch = legend_size(0.75f, hf);
+    box.pitch = legend_size(1.75f, hf);
+    box.margin = legend_size(1.5f, hf);
+    box.radius = 0.42f * hf;
+    box.border = sf;
+    box.font_size = hf - 0.5f * sf;
+
+    // Text width as the outline font draws it: 700 of every 800 units of the
+    // font size per character, characters counted as Unicode scalar values.
+    std::int64_t text_w = 0;
+    for (const LegendRow& row : box.rows) {
+        const auto n = static_cast<float>(count_scalars(row.label));
+        text_w = std::max<std::int64_t>(text_w, round_i32(n * box.font_size * 0.875f));
+    }
+    const std::int64_t width = text_w + 2 * std::int64_t{box.swatch} + 2 * std::int64_t{box.pad_x};
+
+    if (legend_corner == LegendCorner::TopLeft) {
+        box.x0 = clamp_i32(std::int64_t{x0} + box.margin);
+        box.x1 = clamp_i32(std::int64_t{box.x0} + width);
+    } else {
+        box.x1 = clamp_i32(std::int64_t{x1} - box.margin);
+        box.x0 = clamp_i32(std::int64_t{box.x1} - width);
+    }
+    box.y0 = clamp_i32(std::int64_t{y0} + box.pad_x);
+    const auto rows = static_cast<std::int64_t>(box.rows.size());
+    box.y1 = clamp_i32(std::int64_t{box.y0} + 2 * std::int64_t{box.pad_y} + h + (rows - 1) * box.pitch);
+    return box;
+}
+
+}  // namespace vexlor_core

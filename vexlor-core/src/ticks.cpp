@@ -1,0 +1,422 @@
+#include "vexlor_core/ticks.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+#include "vexlor_core/numeric.hpp"
+
+namespace vexlor_core {
+
+namespace {
+
+// Calendar arithmetic on 64-bit years needs more than 64 bits of days once
+// years pass about 2.5e16; the tick loops walk such years for absurd spans.
+__extension__ typedef __int128 Wide;
+
+constexpr std::int64_t SECONDS_PER_DAY = 86400;
+constexpr int POW10_MIN = -323;  // smallest e whose 1e{e} is a non-zero double
+constexpr int POW10_MAX = 308;   // largest e whose 1e{e} is finite
+
+// The double nearest to 10^e (the value of the literal 1e{e}): 0 below the
+// double range, +inf above it. std::pow is not exact for every e (10^23).
+double pow10(std::int64_t e) {
+    static const auto table = [] {
+        std::array<double, POW10_MAX - POW10_MIN + 1> t{};
+        for (int k = POW10_MIN; k <= POW10_MAX; ++k) {
+            const std::string text = fmt::format("1e{}", k);
+            std::from_chars(text.data(), text.data() + text.size(), t[k - POW10_MIN]);
+        }
+        return t;
+    }();
+    if (e < POW10_MIN) return 0.0;
+    if (e > POW10_MAX) return std::numeric_limits<double>::infinity();
+    return table[e - POW10_MIN];
+}
+
+// floor(log10 x) for x > 0 (inf gives POW10_MAX + 1, x <= 0 or NaN gives
+// POW10_MIN - 1). An exact power of ten always gives its own exponent, even
+// where log10 lands a hair below the integer.
+int floor_log10(double x) {
+    if (!(x > 0.0)) return POW10_MIN - 1;
+    if (std::isinf(x)) return POW10_MAX + 1;
+    int e = static_cast<int>(std::floor(std::log10(x)));
+    if (e + 1 <= POW10_MAX && pow10(e + 1) <= x) ++e;
+    return e;
+}
+
+// floor(v) as i64, saturating; NaN gives 0.
+std::int64_t floor_i64(double v) { return round_i64(std::floor(v)); }
+
+// Floored division and its non-negative remainder, for b > 0; never overflow.
+std::int64_t floor_div(std::int64_t a, std::int64_t b) {
+    std::int64_t q = a / b;
+    if (a % b < 0) --q;
+    return q;
+}
+std::int64_t floor_mod(std::int64_t a, std::int64_t b) {
+    std::int64_t r = a % b;
+    if (r < 0) r += b;
+    return r;
+}
+Wide floor_div(Wide a, Wide b) {
+    Wide q = a / b;
+    if (a % b < 0) --q;
+    return q;
+}
+
+// Days since 1970-01-01 of a proleptic Gregorian date (the days-from-civil
+// rule, in 128 bits so that any 64-bit year and any month/day number fit).
+Wide days_from_civil_wide(Wide year, Wide month, Wide day) {
+    const Wide y = month <= 2 ? year - 1 : year;
+    const Wide era = floor_div(y, Wide{400});
+    const Wide yoe = y - era * 400;                                  // [0, 399]
+    const Wide mp = month > 2 ? month - 3 : month + 9;               // March = 0
+    const Wide doy = (153 * mp + 2) / 5 + day - 1;
+    const Wide doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+// Seconds since the epoch of midnight starting day 1 of (year, month).
+double month_start_seconds(std::int64_t year, std::int64_t month) {
+    return static_cast<double>(days_from_civil_wide(year, month, 1)) * static_cast<double>(SECONDS_PER_DAY);
+}
+
+struct DateTime {
+    std::int64_t year;
+    unsigned month;   // 1-12
+    unsigned day;     // 1-31
+    unsigned hour;    // 0-23
+    unsigned minute;  // 0-59
+    unsigned second;  // 0-59
+    bool midnight() const { return hour == 0 && minute == 0 && second == 0; }
+};
+
+// Calendar date and time of day of whole seconds since the epoch
+// (civil-from-days with floored division for negative times).
+DateTime date_time_of(std::int64_t s) {
+    const std::int64_t days = floor_div(s, SECONDS_PER_DAY);  // |days| < 1.1e14
+    const std::int64_t tod = floor_mod(s, SECONDS_PER_DAY);
+    const std::int64_t z = days + 719468;
+    const std::int64_t era = floor_div(z, 146097);
+    const std::int64_t doe = z - era * 146097;                                   // [0, 146096]
+    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;  // [0, 399]
+    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);           // [0, 365]
+    const std::int64_t mp = (5 * doy + 2) / 153;                                  // [0, 11]
+    DateTime dt{};
+    dt.day = static_cast<unsigned>(doy - (153 * mp + 2) / 5 + 1);
+    dt.month = static_cast<unsigned>(mp < 10 ? mp + 3 : mp - 9);
+    dt.year = yoe + era * 400 + (dt.month <= 2 ? 1 : 0);
+    dt.hour = static_cast<unsigned>(tod / 3600);
+    dt.minute = static_cast<unsigned>(tod / 60 % 60);
+    dt.second = static_cast<unsigned>(tod % 60);
+    return dt;
+}
+
+std::string full_date(const DateTime& dt) { return fmt::format("{:04}-{:02}-{:02}", dt.year, dt.month, dt.day); }
+
+// Drops trailing zero digits and then a bare decimal point: "2.50" -> "2.5",
+// "3.00" -> "3". Text without a point is left alone.
+void strip_fraction(std::string& s) {
+    if (s.find('.') == std::string::npos) return;
+    while (s.back() == '0') s.pop_back();
+    if (s.back() == '.') s.pop_back();
+}
+
+// v with d decimals, rounded to nearest with ties to even on the exact value.
+std::string fixed(double v, int d) { return fmt::format("{:.{}f}", v, d); }
+
+// "{:.1e}" with a bare exponent: 1.5e6, 2.0e-5, -3.0e7.
+std::string exponent_label(double v) {
+    fmt::memory_buffer buf;
+    fmt::format_to(std::back_inserter(buf), "{:.1e}", v);
+    const std::string_view text(buf.data(), buf.size());
+    const std::size_t e = text.find('e');
+    std::string out(text.substr(0, e + 1));
+    std::size_t i = e + 1;
+    if (text[i] == '-') out += '-';
+    if (text[i] == '-' || text[i] == '+') ++i;
+    while (i + 1 < text.size() && text[i] == '0') ++i;
+    out.append(text.substr(i));
+    return out;
+}
+
+// Label of a linear tick at v on an axis stepping by `step` (> 0).
+std::string numeric_label(double v, double step) {
+    if (!std::isfinite(v)) return plain_number(v);
+    const double a = std::fabs(v);
+    if (v != 0.0 && (a >= 1e6 || a < 1e-4)) return exponent_label(v);
+    int d = 0;
+    if (!(step >= 1.0)) d = std::clamp(-floor_log10(step), 0, 6);
+    return fixed(v, d);
+}
+
+LabelledTicks label_numeric(NiceTicks nt) {
+    LabelledTicks out;
+    out.labels.reserve(nt.positions.size());
+    for (double p : nt.positions) out.labels.push_back(numeric_label(p, nt.step));
+    out.positions = std::move(nt.positions);
+    return out;
+}
+
+// The k range of multiples k x step inside [low, high] (with a 1e-9 step
+// tolerance), saturated to i64.
+std::pair<std::int64_t, std::int64_t> multiple_range(double low, double high, double step) {
+    return {round_i64(std::ceil(low / step - 1e-9)), floor_i64(high / step + 1e-9)};
+}
+
+// Nice multiplier 1, 2, 5 or 10 for a ratio r in [1, 10).
+double nice_multiplier(double r) {
+    if (r <= 1.5) return 1.0;
+    if (r <= 3.0) return 2.0;
+    if (r <= 7.0) return 5.0;
+    return 10.0;
+}
+
+// ---- date regimes ----
+
+// Steps of the sub-month regime, seconds: 1 s up to 1 week.
+constexpr double SECOND_STEPS[] = {1,    2,    5,    10,    15,    30,    60,    120,   300,    600,
+                                   900,  1800, 3600, 7200,  10800, 21600, 43200, 86400, 172800, 604800};
+constexpr double TWO_WEEKS = 1209600;
+constexpr double MAX_SECOND_STEP_SPAN = 2246400;  // 26 days per tick
+constexpr double MAX_MONTH_STEP_SPAN = 25920000;  // 300 days per tick
+constexpr double GREGORIAN_YEAR = 31556952;       // average year, seconds
+
+LabelledTicks date_ticks_seconds(double low, double high, double per_tick) {
+    double t = TWO_WEEKS;
+    for (double s : SECOND_STEPS) {
+        if (s >= per_tick) {
+            t = s;
+            break;
+        }
+    }
+    LabelledTicks out;
+    const auto [k0, k1] = multiple_range(low, high, t);
+    std::optional<std::int64_t> prev_year;
+    for (std::int64_t k = k0; k <= k1 && out.positions.size() < MAX_TICKS; ++k) {
+        const double p = static_cast<double>(k) * t;
+        const DateTime dt = date_time_of(floor_i64(p));
+        std::string label;
+        if (t >= 86400) {
+            label = prev_year == dt.year ? fmt::format("{:02}-{:02}", dt.month, dt.day) : full_date(dt);
+        } else if (dt.midnight()) {
+            label = fmt::format("{:02}-{:02}", dt.month, dt.day);
+        } else if (t < 60) {
+            label = fmt::format("{:02}:{:02}:{:02}", dt.hour, dt.minute, dt.second);
+        } else {
+            label = fmt::format("{:02}:{:02}", dt.hour, dt.minute);
+        }
+        prev_year = dt.year;
+        out.positions.push_back(p == 0.0 ? 0.0 : p);
+        out.labels.push_back(std::move(label));
+        if (k == std::numeric_limits<std::int64_t>::max()) break;
+    }
+    return out;
+}
+
+LabelledTicks date_ticks_months(double low, double high, double per_tick) {
+    const std::int64_t b = per_tick <= 3888000 ? 1 : (per_tick <= 11664000 ? 3 : 6);
+    const DateTime start = date_time_of(floor_i64(low));
+    // Years of a 64-bit second count stay below 3e11, so the month counter fits.
+    std::int64_t c = start.year * 12 + (start.month - 1);
+    c = floor_div(c, b) * b;
+    LabelledTicks out;
+    // Iterations, not just ticks, are capped: a start clamped to the 64-bit
+    // range could otherwise walk months for ever toward a far-away low bound.
+    for (std::size_t iter = 0; iter < MAX_TICKS && out.positions.size() < MAX_TICKS; ++iter) {
+        const std::int64_t year = floor_div(c, 12);
+        const std::int64_t month = floor_mod(c, 12) + 1;
+        const double t = month_start_seconds(year, month);
+        if (t > high + 1e-9) break;
+        if (t >= low - 1e-9) {
+            out.positions.push_back(t == 0.0 ? 0.0 : t);
+            out.labels.push_back(fmt::format("{:04}-{:02}", year, month));
+        }
+        if (__builtin_add_overflow(c, b, &c)) break;
+    }
+    return out;
+}
+
+LabelledTicks date_ticks_years(double low, double high, double per_tick) {
+    const double years = per_tick / GREGORIAN_YEAR;
+    const int e = std::min(floor_log10(years), POW10_MAX);
+    const double mag = pow10(e);
+    const double step = std::max(mag * nice_multiplier(years / mag), 1.0);
+    const std::int64_t d = round_i64(step);  // saturates for spans beyond 64-bit years
+    const std::int64_t y0 = date_time_of(floor_i64(low)).year;
+    std::int64_t year = 0;
+    if (__builtin_mul_overflow(floor_div(y0, d), d, &year)) return {};
+    LabelledTicks out;
+    for (std::size_t iter = 0; iter < MAX_TICKS && out.positions.size() < MAX_TICKS; ++iter) {
+        const double t = month_start_seconds(year, 1);
+        if (t > high + 1e-9) break;
+        if (t >= low - 1e-9) {
+            out.positions.push_back(t == 0.0 ? 0.0 : t);
+            out.labels.push_back(fmt::format("{:04}", year));
+        }
+        if (__builtin_add_overflow(year, d, &year)) break;
+    }
+    return out;
+}
+
+}  // namespace
+
+// ---- vexlor_core ----
+
+LabelledTicks numeric_ticks(double lo, double hi, std::size_t n) { return label_numeric(ticks::nice_ticks(lo, hi, n)); }
+
+LabelledTicks category_ticks(std::span<const std::string> names, double lo, double hi, std::size_t n) {
+    if (!std::isfinite(lo) || !std::isfinite(hi) || names.empty()) return {};
+    n = std::max<std::size_t>(n, 1);
+    const double low = std::min(lo, hi), high = std::max(lo, hi);
+    const double first_f = std::max(std::ceil(low), 0.0);
+    const double last_f = std::min(std::floor(high), static_cast<double>(names.size() - 1));
+    if (first_f > last_f) return {};
+    const auto first = static_cast<std::size_t>(first_f);
+    const auto last = static_cast<std::size_t>(last_f);
+    const std::size_t count = last - first + 1;
+    const std::size_t stride = count / n + (count % n != 0 ? 1 : 0);
+    LabelledTicks out;
+    for (std::size_t i = first; i <= last && out.positions.size() < MAX_TICKS; i += stride) {
+        out.positions.push_back(static_cast<double>(i));
+        out.labels.push_back(names[i]);
+    }
+    return out;
+}
+
+std::vector<std::string> with_unit(std::vector<std::string> labels, std::string_view unit) {
+    for (auto& label : labels) label.append(unit);
+    return labels;
+}
+
+std::string format_value(double v) {
+    if (!std::isfinite(v)) return plain_number(v);
+    const double a = std::fabs(v);
+    int d;
+    if (a >= 100.0)
+        d = 0;
+    else if (a >= 10.0)
+        d = 1;
+    else if (a == 0.0 || a >= 1.0)
+        d = 2;
+    else
+        d = std::min(2 - floor_log10(a), 12);
+    std::string s = fixed(v, d);
+    strip_fraction(s);
+    return s;
+}
+
+// ---- vexlor_core::ticks ----
+
+namespace ticks {
+
+NiceTicks nice_ticks(double lo, double hi, std::size_t n) {
+    if (!std::isfinite(lo) || !std::isfinite(hi)) return {{}, 1.0};
+    n = std::max<std::size_t>(n, 1);
+    const double low = std::min(lo, hi), high = std::max(lo, hi);
+    if (!(high - low > 0.0)) return {{low == 0.0 ? 0.0 : low}, 1.0};
+    // The span overflows to inf only beyond the largest double; the exponent
+    // is capped so the magnitude (and the step after the fallback) stays finite.
+    const double raw = (high - low) / static_cast<double>(n);
+    const int e = std::clamp(floor_log10(raw), POW10_MIN, POW10_MAX);
+    const double mag = pow10(e);
+    double step = mag * nice_multiplier(raw / mag);
+    if (!std::isfinite(step)) step = mag;
+    NiceTicks out;
+    out.step = step;
+    const auto [k0, k1] = multiple_range(low, high, step);
+    for (std::int64_t k = k0; k <= k1 && out.positions.size() < MAX_TICKS; ++k) {
+        const double p = static_cast<double>(k) * step;
+        out.positions.push_back(p == 0.0 ? 0.0 : p);
+        if (k == std::numeric_limits<std::int64_t>::max()) break;
+    }
+    return out;
+}
+
+LabelledTicks log_ticks(double lo, double hi, std::size_t n) {
+    if (!std::isfinite(lo) || !std::isfinite(hi)) return {};
+    n = std::max<std::size_t>(n, 1);
+    double low = std::min(lo, hi);
+    const double high = std::max(lo, hi);
+    if (!(high > 0.0)) return {};
+    if (low <= 0.0) low = high / 10.0;
+    if (!(low > 0.0)) low = std::numeric_limits<double>::denorm_min();  // high / 10 underflowed
+    const double a = std::log10(low), b = std::log10(high);
+    if (b - a < 1.0) return label_numeric(nice_ticks(low, high, n));
+
+    // b - a is at most about 632, so the stride and exponents fit easily.
+    const auto stride = std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil((b - a) / static_cast<double>(n))));
+    static constexpr double ALL[] = {1.0, 2.0, 5.0};
+    const bool with_2_5 = n >= 4 && b - a <= 2.0 && stride < 2;
+    const std::span<const double> multipliers(ALL, with_2_5 ? 3 : 1);
+    const double accept_lo = low * 0.999999999, accept_hi = high * 1.000000001;
+    LabelledTicks out;
+    const auto e_last = static_cast<std::int64_t>(std::ceil(b));
+    for (auto e = static_cast<std::int64_t>(std::floor(a)); e <= e_last; ++e) {
+        if (floor_mod(e, stride) != 0) continue;
+        for (double m : multipliers) {
+            const double v = m * pow10(e);
+            if (std::isfinite(v) && v >= accept_lo && v <= accept_hi) {
+                out.positions.push_back(v);
+                out.labels.push_back(format_log_tick(v));
+            }
+        }
+    }
+    return out;
+}
+
+LabelledTicks date_ticks(double lo, double hi, std::size_t n) {
+    if (!std::isfinite(lo) || !std::isfinite(hi)) return {};
+    n = std::max<std::size_t>(n, 1);
+    const double low = std::min(lo, hi), high = std::max(lo, hi);
+    if (!(high - low > 0.0)) {
+        LabelledTicks one;
+        one.positions.push_back(low == 0.0 ? 0.0 : low);
+        one.labels.push_back(full_date(date_time_of(floor_i64(low))));
+        return one;
+    }
+    const double per_tick = (high - low) / static_cast<double>(n);
+    if (per_tick <= MAX_SECOND_STEP_SPAN) return date_ticks_seconds(low, high, per_tick);
+    if (per_tick <= MAX_MONTH_STEP_SPAN) return date_ticks_months(low, high, per_tick);
+    return date_ticks_years(low, high, per_tick);
+}
+
+std::string format_log_tick(double v) {
+    if (!std::isfinite(v)) return plain_number(v);
+    if (v == 0.0) return "0";
+    const double a = std::fabs(v);
+    const int e = floor_log10(a);
+    if (a >= 1e-4 && a < 1e6) {
+        std::string s = fixed(v, std::clamp(-e, 0, 6));
+        strip_fraction(s);
+        return s;
+    }
+    // Below about 1e-300 10^e is subnormal or zero: scale first to keep the
+    // mantissa exact enough.
+    const double mantissa = e < -300 ? (v * 1e20) / pow10(e + 20) : v / pow10(e);
+    if (std::fabs(mantissa - 1.0) < 1e-9) return fmt::format("1e{}", e);
+    return fmt::format("{:.0f}e{}", mantissa, e);
+}
+
+std::string format_datetime(double t) {
+    if (!std::isfinite(t)) return plain_number(t);
+    const DateTime dt = date_time_of(floor_i64(t));
+    if (dt.midnight()) return full_date(dt);
+    return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}", dt.year, dt.month, dt.day, dt.hour, dt.minute,
+                       dt.second);
+}
+
+std::int64_t days_from_civil(std::int32_t year, std::uint32_t month, std::uint32_t day) {
+    // With a 32-bit year and 32-bit month and day numbers the result fits in 64 bits.
+    return static_cast<std::int64_t>(days_from_civil_wide(year, month, day));
+}
+
+}  // namespace ticks
+
+}  // namespace vexlor_core
