@@ -1,0 +1,60 @@
+// Reading delimited tables: the first thing a user waits for.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "vexlor/input.hpp"
+
+namespace {
+
+// 1e6 rows of "ISO date-time,number,number" (about 45 MB), one row a second.
+const std::string& dated_csv() {
+    static const std::string text = [] {
+        std::string s = "time,cpu,mem\n";
+        std::mt19937 rng(1);
+        std::uniform_real_distribution<double> u(0.0, 100.0);
+        for (int i = 0; i < 1'000'000; ++i) {
+            const int day = 1 + i / 86400, sec = i % 86400;
+            fmt::format_to(std::back_inserter(s), "2024-03-{:02}T{:02}:{:02}:{:02},{:.4f},{:.2f}\n", day, sec / 3600,
+                           sec / 60 % 60, sec % 60, u(rng), u(rng) * 1e3);
+        }
+        return s;
+    }();
+    return text;
+}
+
+// 1e6 rows of three plain numbers.
+const std::string& numeric_csv() {
+    static const std::string text = [] {
+        std::string s;
+        std::mt19937 rng(2);
+        std::uniform_real_distribution<double> u(-1e3, 1e3);
+        for (int i = 0; i < 1'000'000; ++i) fmt::format_to(std::back_inserter(s), "{},{:.6g},{:.6g}\n", i, u(rng), u(rng));
+        return s;
+    }();
+    return text;
+}
+
+void parse_text(benchmark::State& state, const std::string& text, bool header) {
+    for (auto _ : state) {
+        auto t = vexlor::input::parse(text, std::nullopt, header);
+        if (!t) state.SkipWithError(t.error().c_str());
+        benchmark::DoNotOptimize(t);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
+    state.counters["rows/s"] =
+        benchmark::Counter(1e6, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_parse_dated_1e6(benchmark::State& state) { parse_text(state, dated_csv(), true); }
+void BM_parse_numeric_1e6(benchmark::State& state) { parse_text(state, numeric_csv(), false); }
+
+}  // namespace
+
+BENCHMARK(BM_parse_dated_1e6)->Name("cli/input/parse_dated_csv_1e6")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_parse_numeric_1e6)->Name("cli/input/parse_numeric_csv_1e6")->Unit(benchmark::kMillisecond);

@@ -1,0 +1,693 @@
+#include "vexlor/input.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "vexlor/io_error.hpp"
+#include "vexlor_core/ticks.hpp"
+#include "vexlor_core/utf8.hpp"
+
+namespace vexlor::input {
+namespace {
+
+// ---- Unicode White_Space ---------------------------------------------------
+// U+0009..U+000D, U+0020, U+0085, U+00A0, U+1680, U+2000..U+200A, U+2028,
+// U+2029, U+202F, U+205F, U+3000. Tested on UTF-8 bytes so that the common
+// ASCII case costs one compare.
+
+inline bool ascii_space(unsigned char b) { return b == ' ' || (b >= 9 && b <= 13); }
+
+inline unsigned char byte_at(std::string_view s, std::size_t i) { return static_cast<unsigned char>(s[i]); }
+
+// Byte length of the White_Space character starting at s[i], or 0.
+inline std::size_t space_at(std::string_view s, std::size_t i) {
+    const unsigned char b = byte_at(s, i);
+    if (b < 0x80) return ascii_space(b) ? 1 : 0;
+    const std::size_t rest = s.size() - i;
+    if (b == 0xC2) return rest >= 2 && (byte_at(s, i + 1) == 0x85 || byte_at(s, i + 1) == 0xA0) ? 2 : 0;
+    if (rest < 3) return 0;
+    const unsigned char b1 = byte_at(s, i + 1), b2 = byte_at(s, i + 2);
+    switch (b) {
+        case 0xE1: return b1 == 0x9A && b2 == 0x80 ? 3 : 0;
+        case 0xE2:
+            if (b1 == 0x80) return (b2 >= 0x80 && b2 <= 0x8A) || b2 == 0xA8 || b2 == 0xA9 || b2 == 0xAF ? 3 : 0;
+            return b1 == 0x81 && b2 == 0x9F ? 3 : 0;
+        case 0xE3: return b1 == 0x80 && b2 == 0x80 ? 3 : 0;
+        default: return 0;
+    }
+}
+
+// Byte length of the White_Space character ending just before s[end], or 0.
+inline std::size_t space_before(std::string_view s, std::size_t end) {
+    const unsigned char b = byte_at(s, end - 1);
+    if (b < 0x80) return ascii_space(b) ? 1 : 0;
+    if (end >= 2 && byte_at(s, end - 2) == 0xC2 && (b == 0x85 || b == 0xA0)) return 2;
+    if (end >= 3 && space_at(s, end - 3) == 3) return 3;
+    return 0;
+}
+
+std::string_view trim(std::string_view s) {
+    std::size_t lo = 0, hi = s.size();
+    while (lo < hi) {
+        const std::size_t n = space_at(s, lo);
+        if (n == 0) break;
+        lo += n;
+    }
+    while (hi > lo) {
+        const std::size_t n = space_before(s, hi);
+        if (n == 0) break;
+        hi -= n;
+    }
+    return s.substr(lo, hi - lo);
+}
+
+bool is_blank(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t n = space_at(s, i);
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
+}
+
+// ---- messages ----------------------------------------------------------------
+
+// The value in double quotes with quotes, backslashes and control characters
+// escaped: "a\"b", "\t", "\u{1b}". Bytes that are not UTF-8 show as \x{..}.
+std::string quoted(std::string_view s) {
+    std::string out;
+    out.reserve(s.size() + 2);
+    out += '"';
+    for (std::size_t pos = 0; pos < s.size();) {
+        const std::size_t start = pos;
+        const char32_t c = vexlor_core::next_scalar(s, pos);
+        const std::string_view raw = s.substr(start, pos - start);
+        if (c == vexlor_core::INVALID_SCALAR && raw != "\xEF\xBF\xBD") {
+            for (unsigned char b : raw) out += fmt::format("\\x{{{:02x}}}", b);
+            continue;
+        }
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\t': out += "\\t"; break;
+            case '\r': out += "\\r"; break;
+            case '\n': out += "\\n"; break;
+            case 0: out += "\\0"; break;
+            default:
+                if (c < 0x20 || (c >= 0x7F && c <= 0x9F))
+                    out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(c));
+                else
+                    out += raw;
+        }
+    }
+    out += '"';
+    return out;
+}
+
+// ---- fields --------------------------------------------------------------------
+
+// Walks the fields of one line without allocating.
+class FieldCursor {
+public:
+    FieldCursor(std::string_view line, const Delimiter& d) : line_(line) {
+        if (d.ch) {
+            std::string enc;
+            vexlor_core::append_utf8(enc, *d.ch <= 0x10FFFF ? *d.ch : vexlor_core::INVALID_SCALAR);
+            sep_len_ = enc.size();
+            std::memcpy(sep_, enc.data(), sep_len_);
+        }
+    }
+
+    bool next(std::string_view& out) {
+        if (done_) return false;
+        if (sep_len_ == 0) return next_run(out);
+        std::size_t hit;
+        if (sep_len_ == 1) {
+            // Fields are short: a plain loop beats a memchr call per field.
+            hit = pos_;
+            while (hit < line_.size() && line_[hit] != sep_[0]) ++hit;
+            if (hit == line_.size()) hit = std::string_view::npos;
+        } else {
+            hit = line_.find(std::string_view(sep_, sep_len_), pos_);
+        }
+        if (hit == std::string_view::npos) {
+            out = trim(line_.substr(pos_));
+            done_ = true;
+        } else {
+            out = trim(line_.substr(pos_, hit - pos_));
+            pos_ = hit + sep_len_;
+        }
+        return true;
+    }
+
+private:
+    // Whitespace-separated: skip a run of spaces, take a run of non-spaces.
+    bool next_run(std::string_view& out) {
+        while (pos_ < line_.size()) {
+            const std::size_t n = space_at(line_, pos_);
+            if (n == 0) break;
+            pos_ += n;
+        }
+        if (pos_ >= line_.size()) {
+            done_ = true;
+            return false;
+        }
+        const std::size_t start = pos_;
+        while (pos_ < line_.size() && space_at(line_, pos_) == 0) ++pos_;
+        out = line_.substr(start, pos_ - start);
+        return true;
+    }
+
+    std::string_view line_;
+    std::size_t pos_ = 0;
+    char sep_[4] = {};
+    std::size_t sep_len_ = 0;  // 0: whitespace runs
+    bool done_ = false;
+};
+
+// ---- lines ---------------------------------------------------------------------
+
+// Yields the non-blank lines with their 1-based physical line numbers. Lines
+// end at "\n"; a "\r" right before it goes with it; a last line without "\n"
+// counts.
+class LineReader {
+public:
+    explicit LineReader(std::string_view text) : text_(text) {}
+
+    bool next(std::string_view& line, std::size_t& number) {
+        while (pos_ <= text_.size()) {
+            const std::size_t nl = text_.find('\n', pos_);
+            std::string_view l;
+            if (nl == std::string_view::npos) {
+                l = text_.substr(pos_);
+                pos_ = text_.size() + 1;
+            } else {
+                l = text_.substr(pos_, nl - pos_);
+                if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+                pos_ = nl + 1;
+            }
+            ++number_;
+            if (!is_blank(l)) {
+                line = l;
+                number = number_;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Bytes not yet read.
+    std::string_view rest() const { return pos_ <= text_.size() ? text_.substr(pos_) : std::string_view{}; }
+
+private:
+    std::string_view text_;
+    std::size_t pos_ = 0;
+    std::size_t number_ = 0;
+};
+
+// ---- delimiter -------------------------------------------------------------------
+
+// The scalar value when `s` is exactly one well-formed UTF-8 character.
+std::optional<char32_t> single_char(std::string_view s) {
+    if (s.empty()) return std::nullopt;
+    std::size_t pos = 0;
+    const char32_t c = vexlor_core::next_scalar(s, pos);
+    if (pos != s.size()) return std::nullopt;
+    if (c == vexlor_core::INVALID_SCALAR && s != "\xEF\xBF\xBD") return std::nullopt;
+    return c;
+}
+
+std::expected<Delimiter, std::string> parse_delimiter(std::string_view text) {
+    if (text == "\t" || text == "\\t" || text == "tab") return Delimiter::character('\t');
+    if (text == " " || text == "space") return Delimiter::whitespace();
+    if (auto c = single_char(text)) return Delimiter::character(*c);
+    return std::unexpected(fmt::format(
+        "unrecognized delimiter {} (use a single character, \"tab\", or \"space\")", quoted(text)));
+}
+
+Delimiter sniff_delimiter(std::string_view line) {
+    if (line.find('\t') != std::string_view::npos) return Delimiter::character('\t');
+    if (line.find(',') != std::string_view::npos) return Delimiter::character(',');
+    return Delimiter::whitespace();
+}
+
+// ---- small integers (ISO dates) ------------------------------------------------------
+
+inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// A decimal integer with an optional sign ("+" always, "-" when allowed); at
+// least one digit; fails outside the i32 range.
+std::optional<std::int64_t> read_int(std::string_view s, bool allow_minus) {
+    bool neg = false;
+    if (!s.empty() && (s[0] == '+' || (allow_minus && s[0] == '-'))) {
+        neg = s[0] == '-';
+        s.remove_prefix(1);
+    }
+    if (s.empty()) return std::nullopt;
+    std::int64_t v = 0;
+    for (char c : s) {
+        if (!is_digit(c)) return std::nullopt;
+        v = v * 10 + (c - '0');
+        if (v > std::int64_t{1} << 32) return std::nullopt;
+    }
+    v = neg ? -v : v;
+    if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())
+        return std::nullopt;
+    return v;
+}
+
+// Splits `s` at every `sep` into at most `N` parts; none when there are more.
+template <std::size_t N>
+std::optional<std::size_t> split_upto(std::string_view s, char sep, std::string_view (&parts)[N]) {
+    std::size_t n = 0;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t hit = s.find(sep, start);
+        if (n == N) return std::nullopt;
+        parts[n++] = s.substr(start, hit == std::string_view::npos ? std::string_view::npos : hit - start);
+        if (hit == std::string_view::npos) return n;
+        start = hit + 1;
+    }
+}
+
+// ---- numbers -------------------------------------------------------------------------
+
+bool iequals(std::string_view a, std::string_view lower) {
+    if (a.size() != lower.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char c = a[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != lower[i]) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// ---- public functions ----------------------------------------------------------------
+
+namespace {
+
+// read_number's body; a bool and an out-parameter so that the hot loop does
+// not pay for an optional<float> passed through memory.
+inline bool parse_f32(std::string_view s, float& out) {
+    if (s.empty()) return false;
+    bool neg = false;
+    if (s[0] == '+' || s[0] == '-') {
+        neg = s[0] == '-';
+        s.remove_prefix(1);
+    }
+    if (s.empty()) return false;
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    if (!is_digit(s[0]) && s[0] != '.') {
+        if (iequals(s, "inf") || iequals(s, "infinity")) return out = neg ? -inf : inf, true;
+        if (iequals(s, "nan")) {
+            constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+            return out = neg ? -nan : nan, true;
+        }
+        return false;
+    }
+    // One pass validates the syntax (from_chars alone would accept a prefix,
+    // "0x..." and "nan(...)") and gathers up to 19 significant digits in `m`
+    // with the decimal exponent `e10` of their last digit.
+    const char* p = s.data();
+    const char* const end = p + s.size();
+    std::uint64_t m = 0;
+    int sig = 0;             // significant digits in m
+    std::int64_t e10 = 0;    // value = m x 10^e10 (before the exponent part)
+    bool truncated = false;  // digits past the 19th were dropped
+    std::size_t digits = 0;
+    for (; p < end && is_digit(*p); ++p, ++digits) {
+        if (m == 0 && *p == '0') continue;
+        if (sig < 19) {
+            m = m * 10 + static_cast<unsigned>(*p - '0'), ++sig;
+        } else {
+            ++e10;
+            truncated |= *p != '0';
+        }
+    }
+    if (p < end && *p == '.') {
+        for (++p; p < end && is_digit(*p); ++p, ++digits) {
+            if (m == 0 && *p == '0') {
+                --e10;
+            } else if (sig < 19) {
+                m = m * 10 + static_cast<unsigned>(*p - '0'), ++sig, --e10;
+            } else {
+                truncated |= *p != '0';
+            }
+        }
+    }
+    if (digits == 0) return false;
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        bool eneg = false;
+        if (p < end && (*p == '+' || *p == '-')) eneg = *p++ == '-';
+        const char* const start = p;
+        std::int64_t exp = 0;
+        for (; p < end && is_digit(*p); ++p) exp = std::min<std::int64_t>(exp * 10 + (*p - '0'), 1'000'000'000);
+        if (p == start) return false;
+        e10 += eneg ? -exp : exp;
+    }
+    if (p != end) return false;
+    if (m == 0) return out = neg ? -0.0f : 0.0f, true;
+
+    // Fast path: m and 10^|e10| are exact doubles, so one multiply or divide
+    // gives the correctly rounded double d. Rounding d to float then equals
+    // rounding the exact value, unless d sits exactly halfway between two
+    // floats (the 29 bits below float precision are 1000...0); those take the
+    // slow path. Every such d lies well inside the normal float range.
+    static constexpr double POW10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (!truncated && m <= (std::uint64_t{1} << 53) && e10 >= -22 && e10 <= 22) {
+        const double dm = static_cast<double>(m);
+        const double d = e10 >= 0 ? dm * POW10[e10] : dm / POW10[-e10];
+        std::uint64_t bits;
+        std::memcpy(&bits, &d, sizeof bits);
+        if ((bits & 0x1FFFFFFFull) != 0x10000000ull) {
+            const float v = static_cast<float>(d);
+            return out = neg ? -v : v, true;
+        }
+    }
+    float v = 0.0f;
+    const auto r = std::from_chars(s.data(), end, v, std::chars_format::general);
+    if (r.ec == std::errc::result_out_of_range) {
+        // Too large rounds to infinity, too small to zero: the leading digit's
+        // exponent tells which.
+        v = e10 + sig - 1 >= 0 ? inf : 0.0f;
+    } else if (r.ec != std::errc{} || r.ptr != end) {
+        return false;
+    }
+    return out = neg ? -v : v, true;
+}
+
+}  // namespace
+
+std::optional<float> read_number(std::string_view s) {
+    float v;
+    if (!parse_f32(s, v)) return std::nullopt;
+    return v;
+}
+
+std::optional<double> detail::parse_iso_reference(std::string_view text) {
+    if (!text.empty() && text.back() == 'Z') text.remove_suffix(1);
+    std::string_view date = text, time;
+    bool has_time = false;
+    if (const std::size_t cut = text.find_first_of("T "); cut != std::string_view::npos) {
+        date = text.substr(0, cut);
+        time = text.substr(cut + 1);
+        has_time = true;
+    }
+    std::string_view d[3];
+    if (split_upto(date, '-', d) != std::optional<std::size_t>(3)) return std::nullopt;
+    if (d[0].size() != 4) return std::nullopt;
+    const auto year = read_int(d[0], true);
+    const auto month = read_int(d[1], false);
+    const auto day = read_int(d[2], false);
+    if (!year || !month || !day) return std::nullopt;
+    if (*month < 1 || *month > 12 || *day < 1 || *day > 31) return std::nullopt;
+    std::int64_t hour = 0, minute = 0, second = 0;
+    if (has_time) {
+        std::string_view t[3];
+        const auto n = split_upto(time, ':', t);
+        if (!n || *n < 2) return std::nullopt;
+        const auto h = read_int(t[0], true);
+        const auto m = read_int(t[1], true);
+        const auto s = *n == 3 ? read_int(t[2], true) : std::optional<std::int64_t>(0);
+        if (!h || !m || !s) return std::nullopt;
+        if (*h < 0 || *h > 23 || *m < 0 || *m > 59 || *s < 0 || *s > 59) return std::nullopt;
+        hour = *h, minute = *m, second = *s;
+    }
+    const std::int64_t days = vexlor_core::ticks::days_from_civil(
+        static_cast<std::int32_t>(*year), static_cast<std::uint32_t>(*month), static_cast<std::uint32_t>(*day));
+    return static_cast<double>(days * 86400 + hour * 3600 + minute * 60 + second);
+}
+
+std::optional<double> parse_iso(std::string_view text) {
+    // Fast path for the fixed-width forms almost every file uses:
+    // "YYYY-MM-DD", then optionally "Thh:mm" or " hh:mm", then ":ss", then
+    // "Z". Everything else (and every field out of range) takes the general
+    // reader, which gives the same answer on these forms.
+    std::string_view t = text;
+    if (!t.empty() && t.back() == 'Z') t.remove_suffix(1);
+    const std::size_t n = t.size();
+    if (n == 10 || n == 16 || n == 19) {
+        const auto dig = [&](std::size_t i) { return static_cast<unsigned>(t[i] - '0'); };
+        bool ok = t[4] == '-' && t[7] == '-';
+        if (n >= 16) ok = ok && (t[10] == 'T' || t[10] == ' ') && t[13] == ':';
+        if (n == 19) ok = ok && t[16] == ':';
+        static constexpr std::size_t DIGITS[] = {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18};
+        const std::size_t ndig = n == 10 ? 8 : n == 16 ? 12 : 14;
+        for (std::size_t k = 0; ok && k < ndig; ++k) ok = dig(DIGITS[k]) <= 9;
+        if (ok) {
+            const unsigned year = dig(0) * 1000 + dig(1) * 100 + dig(2) * 10 + dig(3);
+            const unsigned month = dig(5) * 10 + dig(6), day = dig(8) * 10 + dig(9);
+            const unsigned hour = n >= 16 ? dig(11) * 10 + dig(12) : 0;
+            const unsigned minute = n >= 16 ? dig(14) * 10 + dig(15) : 0;
+            const unsigned second = n == 19 ? dig(17) * 10 + dig(18) : 0;
+            if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 59)
+                return std::nullopt;
+            const std::int64_t days =
+                vexlor_core::ticks::days_from_civil(static_cast<std::int32_t>(year), month, day);
+            return static_cast<double>(days * 86400 + hour * 3600 + minute * 60 + second);
+        }
+    }
+    return detail::parse_iso_reference(text);
+}
+
+std::vector<std::string_view> fields(std::string_view line, const Delimiter& delimiter) {
+    std::vector<std::string_view> out;
+    FieldCursor cur(line, delimiter);
+    for (std::string_view f; cur.next(f);) out.push_back(f);
+    return out;
+}
+
+std::expected<void, std::string> Schema::parse_row_into(std::string_view line, std::size_t line_no,
+                                                        bool first_row_without_header, Row& row) {
+    enum class Fail : std::uint8_t { None, Date, Number };
+    Fail fail = Fail::None;
+    std::string_view bad;
+    double t = 0.0;
+    const bool numeric_x = ncols >= 2 && !date_x;
+    row.ys.clear();
+    row.x = 0.0f;
+
+    // Read fields in order but report in the order count, date, numbers:
+    // after the first bad field the rest are only counted.
+    FieldCursor cur(line, delimiter);
+    std::size_t n = 0;
+    for (std::string_view f; cur.next(f); ++n) {
+        if (fail != Fail::None || n >= ncols) continue;
+        if (n == 0 && date_x) {
+            if (const auto v = parse_iso(f))
+                t = *v;
+            else
+                fail = Fail::Date, bad = f;
+            continue;
+        }
+        float v;
+        if (!parse_f32(f, v)) {
+            fail = Fail::Number, bad = f;
+        } else if (n == 0 && numeric_x) {
+            row.x = v;
+        } else {
+            row.ys.push_back(v);
+        }
+    }
+    if (n != ncols) return std::unexpected(fmt::format("line {}: expected {} fields, found {}", line_no, ncols, n));
+    if (fail == Fail::Date)
+        return std::unexpected(fmt::format("line {}: {} is not an ISO-8601 date (mixed date and numeric x?)",
+                                           line_no, quoted(bad)));
+    if (date_x) {
+        if (!epoch) epoch = std::floor(t / 86400.0) * 86400.0;
+        row.x = static_cast<float>(t - *epoch);
+    }
+    if (fail == Fail::Number)
+        return std::unexpected(fmt::format("line {}: {} is not a number{}", line_no, quoted(bad),
+                                           first_row_without_header ? "; use -H if the first row is a header" : ""));
+    if (ncols < 2) row.x = static_cast<float>(next_index++);
+    return {};
+}
+
+std::expected<Row, std::string> Schema::parse_row(std::string_view line, std::size_t line_no,
+                                                  bool first_row_without_header) {
+    Row row;
+    if (auto r = parse_row_into(line, line_no, first_row_without_header, row); !r)
+        return std::unexpected(std::move(r.error()));
+    return row;
+}
+
+std::expected<Table, std::string> parse(std::string_view text, const std::optional<std::string>& delimiter,
+                                        bool header) {
+    LineReader lines(text);
+    std::string_view first;
+    std::size_t first_no = 0;
+    if (!lines.next(first, first_no)) return std::unexpected(std::string("no data on input"));
+
+    Delimiter delim;
+    if (delimiter) {
+        auto d = parse_delimiter(*delimiter);
+        if (!d) return std::unexpected(std::move(d.error()));
+        delim = *d;
+    } else {
+        delim = sniff_delimiter(first);
+    }
+
+    std::vector<std::string_view> header_fields;
+    std::string_view data = first;
+    std::size_t data_no = first_no;
+    if (header) {
+        header_fields = fields(first, delim);
+        if (!lines.next(data, data_no)) return std::unexpected(std::string("no data on input (only a header row)"));
+    }
+
+    Table table;
+    Schema& schema = table.schema;
+    schema.delimiter = delim;
+    {
+        FieldCursor cur(data, delim);
+        std::string_view f0;
+        const bool has_first = cur.next(f0);
+        std::size_t n = has_first ? 1 : 0;
+        for (std::string_view f; cur.next(f);) ++n;
+        schema.ncols = n;
+        schema.date_x = n >= 2 && !read_number(f0) && parse_iso(f0).has_value();
+    }
+    const std::size_t nseries = schema.ncols >= 2 ? schema.ncols - 1 : 1;
+    table.ys.resize(nseries);
+    table.names.resize(nseries);
+
+    // Reserve for the rows ahead: at most one per remaining line, and never
+    // more than the text could hold (each data field takes at least a byte
+    // and a separator), so a hostile input cannot ask for a huge allocation.
+    {
+        const std::string_view rest = lines.rest();
+        const std::size_t lines_left = static_cast<std::size_t>(std::count(rest.begin(), rest.end(), '\n')) + 2;
+        const std::size_t by_size = text.size() / (2 * schema.ncols + 1) + 1;
+        const std::size_t hint = std::min(lines_left, by_size);
+        table.xs.reserve(hint);
+        for (auto& s : table.ys) s.reserve(hint);
+    }
+
+    Row row;
+    row.ys.reserve(nseries);
+    bool first_row = !header;
+    std::size_t no = data_no;
+    std::string_view line = data;
+    do {
+        if (auto r = schema.parse_row_into(line, no, first_row, row); !r) return std::unexpected(std::move(r.error()));
+        first_row = false;
+        table.xs.push_back(row.x);
+        for (std::size_t k = 0; k < nseries; ++k) table.ys[k].push_back(row.ys[k]);
+    } while (lines.next(line, no));
+
+    if (header) {
+        if (schema.ncols < 2) {
+            if (!header_fields.empty()) table.names[0] = std::string(header_fields[0]);
+        } else {
+            for (std::size_t k = 1; k <= nseries && k < header_fields.size(); ++k)
+                table.names[k - 1] = std::string(header_fields[k]);
+        }
+    }
+    table.x_epoch = schema.epoch;
+    return table;
+}
+
+namespace {
+
+// True when `s` is well-formed UTF-8 (no overlongs, surrogates or values
+// above U+10FFFF). ASCII runs are checked eight bytes at a time.
+bool valid_utf8(std::string_view s) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const auto* end = p + s.size();
+    while (p < end) {
+        while (end - p >= 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p, 8);
+            if (w & 0x8080808080808080ull) break;
+            p += 8;
+        }
+        if (p == end) break;
+        const unsigned char b = *p;
+        if (b < 0x80) {
+            ++p;
+            continue;
+        }
+        const auto cont = [&](std::ptrdiff_t k, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
+            return end - p > k && p[k] >= lo && p[k] <= hi;
+        };
+        std::size_t len;
+        if (b >= 0xC2 && b <= 0xDF) {
+            len = 2;
+            if (!cont(1)) return false;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            len = 3;
+            const unsigned char lo = b == 0xE0 ? 0xA0 : 0x80, hi = b == 0xED ? 0x9F : 0xBF;
+            if (!cont(1, lo, hi) || !cont(2)) return false;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            len = 4;
+            const unsigned char lo = b == 0xF0 ? 0x90 : 0x80, hi = b == 0xF4 ? 0x8F : 0xBF;
+            if (!cont(1, lo, hi) || !cont(2) || !cont(3)) return false;
+        } else {
+            return false;
+        }
+        p += len;
+    }
+    return true;
+}
+
+// Reads all of `fd`; the error text on failure.
+std::expected<std::string, std::string> read_all(int fd) {
+    std::string buf;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+        buf.reserve(static_cast<std::size_t>(st.st_size) + 1);
+    std::size_t used = 0;
+    for (;;) {
+        if (buf.size() - used < 65536) buf.resize(std::max(buf.capacity(), used + 65536));
+        const ssize_t n = ::read(fd, buf.data() + used, buf.size() - used);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected(io_error_from_errno(errno).message);
+        }
+        if (n == 0) break;
+        used += static_cast<std::size_t>(n);
+    }
+    buf.resize(used);
+    if (!valid_utf8(buf)) return std::unexpected(std::string("stream did not contain valid UTF-8"));
+    return buf;
+}
+
+}  // namespace
+
+std::expected<Table, std::string> load(const std::optional<std::string>& path,
+                                       const std::optional<std::string>& delimiter, bool header) {
+    std::expected<std::string, std::string> text;
+    if (!path || *path == "-") {
+        text = read_all(STDIN_FILENO);
+        if (!text) return std::unexpected("stdin: " + text.error());
+    } else {
+        if (path->find('\0') != std::string::npos)
+            return std::unexpected(fmt::format("{}: {}", *path, io_error_from_errno(EINVAL).message));
+        int fd;
+        do fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
+        while (fd < 0 && errno == EINTR);
+        if (fd < 0) return std::unexpected(fmt::format("{}: {}", *path, io_error_from_errno(errno).message));
+        text = read_all(fd);
+        ::close(fd);
+        if (!text) return std::unexpected(fmt::format("{}: {}", *path, text.error()));
+    }
+    return parse(*text, delimiter, header);
+}
+
+}  // namespace vexlor::input

@@ -1,0 +1,433 @@
+#include "vexlor/input.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace vexlor::input {
+namespace {
+
+using Names = std::vector<std::optional<std::string>>;
+constexpr float INF = std::numeric_limits<float>::infinity();
+
+// 2024-03-01T00:00:00Z and 2024-01-01T00:00:00Z in seconds since 1970.
+constexpr double MAR_1_2024 = 1709251200.0;
+constexpr double JAN_1_2024 = 1704067200.0;
+
+TEST(Parse, ReadsTables) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::optional<std::string> delimiter;
+        bool header;
+        std::vector<float> xs;
+        std::vector<std::vector<float>> ys;
+        Names names;
+        std::optional<double> epoch;
+    };
+    const Case cases[] = {
+        {"header names the y series", "x,y\n1,2\n", {}, true, {1}, {{2}}, {"y"}, {}},
+        {"no header leaves series unnamed", "1,2,3\n4,5,6", {}, false, {1, 4}, {{2, 5}, {3, 6}}, {{}, {}}, {}},
+        {"single column is y against the row index", "5\n7\n9\n", {}, false, {0, 1, 2}, {{5, 7, 9}}, {{}}, {}},
+        {"single column with header", "v\n5\n7\n", {}, true, {0, 1}, {{5, 7}}, {"v"}, {}},
+        {"fields are trimmed", "1, 2 ,3", {}, false, {1}, {{2}, {3}}, {{}, {}}, {}},
+        {"irregular whitespace with -d space", "1   2\t3", "space", false, {1}, {{2}, {3}}, {{}, {}}, {}},
+        {"CRLF and blank lines", "1,2\r\n\r\n  \t\r\n3,4\r\n", {}, false, {1, 3}, {{2, 4}}, {{}}, {}},
+        {"last line without line feed keeps its CR", "1,2\n3,4\r", {}, false, {1, 3}, {{2, 4}}, {{}}, {}},
+        {"auto tab wins over comma", "t\ta,b\n1\t2", {}, true, {1}, {{2}}, {"a,b"}, {}},
+        {"auto whitespace", "1 2", {}, false, {1}, {{2}}, {{}}, {}},
+        {"-d tab word", "1\t2", "tab", false, {1}, {{2}}, {{}}, {}},
+        {"-d backslash t", "1\t2", "\\t", false, {1}, {{2}}, {{}}, {}},
+        {"-d real tab", "1\t2", "\t", false, {1}, {{2}}, {{}}, {}},
+        {"-d space word", "1 \t 2", "space", false, {1}, {{2}}, {{}}, {}},
+        {"-d single space", "1  2", " ", false, {1}, {{2}}, {{}}, {}},
+        {"-d semicolon", "1;2.5", ";", false, {1}, {{2.5f}}, {{}}, {}},
+        {"-d multi-byte character", "1\xE2\x86\x92" "2", "\xE2\x86\x92", false, {1}, {{2}}, {{}}, {}},
+        {"header shorter than data", "t,a\n1,2,3", {}, true, {1}, {{2}, {3}}, {"a", {}}, {}},
+        {"empty header field is a name", "t,,b\n1,2,3", {}, true, {1}, {{2}, {3}}, {"", "b"}, {}},
+        {"dates count from the first UTC midnight", "2024-03-01,5\n2024-03-02T12:00:00Z,6", {}, false,
+         {0, 129600}, {{5, 6}}, {{}}, MAR_1_2024},
+        {"date with a space and time", "2024-01-01 10:30,1", {}, false, {37800}, {{1}}, {{}}, JAN_1_2024},
+        {"earlier dates give negative x", "2024-03-02,1\n2024-03-01,2", {}, false, {0, -86400}, {{1, 2}}, {{}},
+         MAR_1_2024 + 86400},
+        {"epoch floors before 1970", "1969-12-31T12:00,1", {}, false, {43200}, {{1}}, {{}}, -86400.0},
+        {"2024 is a number", "2024,5", {}, false, {2024}, {{5}}, {{}}, {}},
+        {"a lone date column is no date", "5\n6", {}, false, {0, 1}, {{5, 6}}, {{}}, {}},
+        {"infinities and nan", "1e50,-Inf\n2,nan", {}, false, {INF, 2}, {{-INF, NAN}}, {{}}, {}},
+        {"unicode whitespace trims and blank lines", "1\xC2\xA0,\xE3\x80\x80" "2\n\xC2\x85\xE2\x80\xA8\n3,4", {},
+         false, {1, 3}, {{2, 4}}, {{}}, {}},
+        {"unicode whitespace separates", "1\xE3\x80\x80" "2\xC2\x85" "3", {}, false, {1}, {{2}, {3}}, {{}, {}}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto t = parse(c.text, c.delimiter, c.header);
+        ASSERT_TRUE(t.has_value()) << t.error();
+        ASSERT_EQ(t->xs.size(), c.xs.size());
+        for (std::size_t i = 0; i < c.xs.size(); ++i) EXPECT_EQ(t->xs[i], c.xs[i]) << i;
+        ASSERT_EQ(t->ys.size(), c.ys.size());
+        for (std::size_t k = 0; k < c.ys.size(); ++k) {
+            ASSERT_EQ(t->ys[k].size(), c.ys[k].size());
+            for (std::size_t i = 0; i < c.ys[k].size(); ++i) {
+                if (std::isnan(c.ys[k][i]))
+                    EXPECT_TRUE(std::isnan(t->ys[k][i]));
+                else
+                    EXPECT_EQ(t->ys[k][i], c.ys[k][i]) << k << "," << i;
+            }
+        }
+        EXPECT_EQ(t->names, c.names);
+        EXPECT_EQ(t->x_epoch, c.epoch);
+        EXPECT_EQ(t->schema.epoch, c.epoch);
+    }
+}
+
+TEST(Parse, ReportsErrorsWithLineNumbers) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::optional<std::string> delimiter;
+        bool header;
+        std::string message;
+    };
+    const std::string hint = "; use -H if the first row is a header";
+    const std::string bad_delim = " (use a single character, \"tab\", or \"space\")";
+    const Case cases[] = {
+        {"empty input", "", {}, false, "no data on input"},
+        {"only blank lines", "\n  \r\n\t\n", {}, false, "no data on input"},
+        {"no data beats a bad delimiter", "", "ab", false, "no data on input"},
+        {"only a header", "x,y\n\n", {}, true, "no data on input (only a header row)"},
+        {"bad delimiter before header check", "x,y\n", "ab", true, "unrecognized delimiter \"ab\"" + bad_delim},
+        {"empty delimiter", "1", "", false, "unrecognized delimiter \"\"" + bad_delim},
+        {"words are case-sensitive", "1", "TAB", false, "unrecognized delimiter \"TAB\"" + bad_delim},
+        {"delimiter quoted with escapes", "1", "\"\\\n", false,
+         "unrecognized delimiter \"\\\"\\\\\\n\"" + bad_delim},
+        {"header row without -H", "x,y\n1,2", {}, false, "line 1: \"x\" is not a number" + hint},
+        {"hint only on the first data row", "1,2\n3,abc", {}, false, "line 2: \"abc\" is not a number"},
+        {"no hint with a header", "a,b\n1,x", {}, true, "line 2: \"x\" is not a number"},
+        {"auto tab splits at tabs only", "1   2\t3", {}, false, "line 1: \"1   2\" is not a number" + hint},
+        {"empty field", "1,,2", {}, false, "line 1: \"\" is not a number" + hint},
+        {"field count with blank lines counted", "1,2\n\n1,2,3", {}, false, "line 3: expected 2 fields, found 3"},
+        {"count is checked before values", "1,2\nx", {}, false, "line 2: expected 2 fields, found 1"},
+        {"CRLF line numbers", "1,2\r\n\r\n   \r\n5,x\r\n", {}, false, "line 4: \"x\" is not a number"},
+        {"numeric x after dates", "2024-03-01,5\n7,8", {}, false,
+         "line 2: \"7\" is not an ISO-8601 date (mixed date and numeric x?)"},
+        {"date error comes before value errors", "2024-03-01,5\nx,y", {}, false,
+         "line 2: \"x\" is not an ISO-8601 date (mixed date and numeric x?)"},
+        {"offsets are no dates", "2024-01-01T10:30:00+01:00,1", {}, false,
+         "line 1: \"2024-01-01T10:30:00+01:00\" is not a number" + hint},
+        {"hour 24 is no date", "2024-01-01T24:00,1", {}, false, "line 1: \"2024-01-01T24:00\" is not a number" + hint},
+        {"quotes and controls are escaped", "1,\"a\x01\"", {}, false,
+         "line 1: \"\\\"a\\u{1}\\\"\" is not a number" + hint},
+        {"hex refused", "1,0x10", {}, false, "line 1: \"0x10\" is not a number" + hint},
+        {"nan payload refused", "1,nan(1)", {}, false, "line 1: \"nan(1)\" is not a number" + hint},
+        {"thousands separator refused", "1\t1,000", {}, false, "line 1: \"1,000\" is not a number" + hint},
+        {"inner space refused", "1,1 000", {}, false, "line 1: \"1 000\" is not a number" + hint},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto t = parse(c.text, c.delimiter, c.header);
+        ASSERT_FALSE(t.has_value());
+        EXPECT_EQ(t.error(), c.message);
+    }
+}
+
+TEST(Fields, SplitsAndTrims) {
+    struct Case {
+        const char* name;
+        std::string line;
+        Delimiter delimiter;
+        std::vector<std::string_view> out;
+    };
+    const Case cases[] = {
+        {"empty pieces kept", "1,,2", Delimiter::character(','), {"1", "", "2"}},
+        {"pieces trimmed", " a , b\t", Delimiter::character(','), {"a", "b"}},
+        {"empty line is one empty field", "", Delimiter::character(','), {""}},
+        {"trailing delimiter", "a,", Delimiter::character(','), {"a", ""}},
+        {"whitespace runs", "  a  b\t\tc  ", Delimiter::whitespace(), {"a", "b", "c"}},
+        {"whitespace on empty line", "", Delimiter::whitespace(), {}},
+        {"tab keeps empty fields", "a\t\tb", Delimiter::character('\t'), {"a", "", "b"}},
+        {"multi-byte delimiter", "a\xE2\x86\x92 b", Delimiter::character(U'\u2192'), {"a", "b"}},
+        {"no-break space trimmed", "\xC2\xA0" "a\xE2\x80\x8A", Delimiter::character(';'), {"a"}},
+        {"U+2060 is not whitespace", "\xE2\x81\xA0" "a", Delimiter::whitespace(), {"\xE2\x81\xA0" "a"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(fields(c.line, c.delimiter), c.out);
+    }
+}
+
+TEST(ParseIso, ReadsDatesAndRefusesTheRest) {
+    struct Case {
+        const char* text;
+        std::optional<double> t;
+    };
+    const Case cases[] = {
+        {"2024-03-01", MAR_1_2024},
+        {"2024-03-01Z", MAR_1_2024},
+        {"2024-03-02T12:00:00Z", MAR_1_2024 + 129600},
+        {"2024-01-01 10:30", JAN_1_2024 + 37800},
+        {"2024-01-01T-0:+0", JAN_1_2024},
+        {"2024-1-5", 1704412800.0},
+        {"2024-+01-0005", 1704412800.0},
+        {"2023-02-30", 1677715200.0},  // runs on into 2023-03-02
+        {"1970-01-01T00:00", 0.0},
+        {"1969-12-31T23:59:59", -1.0},
+        {"+970-01-01", -31556908800.0},
+        {"2024-01-01T24:00", {}},
+        {"2024-01-01T10:60", {}},
+        {"2024-01-01T10:00:60", {}},
+        {"2024-01-01T10:30:00+01:00", {}},
+        {"2024-01-01T10:30:00.5", {}},
+        {"2024-01-01T10", {}},
+        {"2024-01-01T", {}},
+        {"2024-01-01ZZ", {}},
+        {"2024-13-01", {}},
+        {"2024-00-10", {}},
+        {"2024-01-32", {}},
+        {"2024-01-00", {}},
+        {"24-01-01", {}},
+        {"02024-01-01", {}},
+        {"2024-01", {}},
+        {"2024-01-01-01", {}},
+        {"-2024-01-01", {}},
+        {"2024/01/01", {}},
+        {"2024-01-", {}},
+        {"2024", {}},
+        {"", {}},
+        {"Z", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(parse_iso(c.text), c.t);
+    }
+}
+
+// The fixed-width fast path agrees with the general reader on near-miss
+// strings of the same shapes.
+TEST(ParseIso, FastPathMatchesTheReference) {
+    const std::string shapes[] = {"2024-03-01", "2024-03-01T12:34", "2024-03-01 12:34:56Z", "1969-12-31T23:59:59"};
+    const std::string mutations = "0123456789-T :Z+x";
+    std::mt19937 rng(3);
+    for (int n = 0; n < 50000; ++n) {
+        std::string s = shapes[static_cast<std::size_t>(n) % 4];
+        for (int k = n % 3; k > 0; --k) s[rng() % s.size()] = mutations[rng() % mutations.size()];
+        SCOPED_TRACE(s);
+        ASSERT_EQ(parse_iso(s), detail::parse_iso_reference(s));
+    }
+}
+
+TEST(ReadNumber, AcceptsTheDecimalSyntaxOnly) {
+    struct Case {
+        const char* text;
+        std::optional<float> v;
+    };
+    const Case cases[] = {
+        {".5", 0.5f},
+        {"5.", 5.0f},
+        {"+1", 1.0f},
+        {"-2.5e-1", -0.25f},
+        {"1E3", 1000.0f},
+        {"1e+3", 1000.0f},
+        {"007", 7.0f},
+        {"inf", INF},
+        {"-iNfInItY", -INF},
+        {"+Infinity", INF},
+        {"1e50", INF},
+        {"-1e50", -INF},
+        {"1e-50", 0.0f},
+        {"0e999999999999999999999", 0.0f},
+        {"0.0000000000000000000000000000000000000000000000000000001e60", 1e5f},
+        // Below the midpoint between 1+2^-23 and 1+2^-22: reading through a
+        // double would land on the midpoint and round to even (upwards).
+        {"1.000000178813934326171874", 1.00000011920928955078125f},
+        {"3.4028235677973366e38", FLT_MAX},
+        {"16777217", 16777216.0f},  // exact halfway values round to even
+        {"16777219", 16777220.0f},
+        {"8388608.5", 8388608.0f},
+        {"8388609.5000000001", 8388610.0f},
+        {"3.4028235677973367e38", INF},
+        {"", {}},
+        {"+", {}},
+        {"-", {}},
+        {".", {}},
+        {"e5", {}},
+        {"1e", {}},
+        {"1e+", {}},
+        {".e1", {}},
+        {"0x10", {}},
+        {"nan(1)", {}},
+        {"1,000", {}},
+        {" 1", {}},
+        {"1 ", {}},
+        {"in", {}},
+        {"infinit", {}},
+        {"infinityy", {}},
+        {"1.2.3", {}},
+        {"--1", {}},
+        {"+-1", {}},
+        {"1_0", {}},
+        {"1e5.0", {}},
+        {"nanx", {}},
+        {"\xD9\xA1", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto v = read_number(c.text);
+        ASSERT_EQ(v.has_value(), c.v.has_value());
+        if (v) {
+            EXPECT_EQ(*v, *c.v);
+            EXPECT_EQ(std::signbit(*v), std::signbit(*c.v));
+        }
+    }
+    ASSERT_TRUE(read_number("NaN").has_value());
+    EXPECT_TRUE(std::isnan(*read_number("NaN")));
+    EXPECT_TRUE(std::isnan(*read_number("-nan")));
+    EXPECT_TRUE(std::signbit(*read_number("-0")));
+    EXPECT_TRUE(std::signbit(*read_number("-1e-60")));
+}
+
+// Seeded random decimals against the C library's correctly rounded strtof.
+TEST(ReadNumber, MatchesStrtofOnRandomDecimals) {
+    std::mt19937 rng(12345);
+    std::uniform_int_distribution<int> digit(0, 9), len(1, 25), exp(-60, 60), small_exp(-12, 12), coin(0, 3);
+    for (int n = 0; n < 20000; ++n) {
+        std::string s;
+        if (coin(rng) == 0) s += '-';
+        for (int i = coin(rng) < 2 ? len(rng) % 9 + 1 : len(rng); i > 0; --i) s += static_cast<char>('0' + digit(rng));
+        if (coin(rng) != 0) s.insert(s.size() - static_cast<std::size_t>(len(rng)) % s.size(), ".");
+        if (coin(rng) != 0) s += "e" + std::to_string(coin(rng) < 2 ? small_exp(rng) : exp(rng));
+        SCOPED_TRACE(s);
+        const auto v = read_number(s);
+        ASSERT_TRUE(v.has_value());
+        const float want = std::strtof(s.c_str(), nullptr);
+        EXPECT_EQ(std::memcmp(&*v, &want, sizeof(float)), 0) << *v << " vs " << want;
+    }
+}
+
+// Any bytes give a table or a message, and a table keeps its invariants.
+TEST(Parse, SurvivesRandomBytes) {
+    const std::string alphabet = "0123456789,.;\t \r\n-+eEinfaZT:x\"\xC2\xA0\xE3\x80\xFF";
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1), len(0, 80);
+    const std::optional<std::string> delims[] = {{}, ",", "space", "\xFF"};
+    for (int n = 0; n < 20000; ++n) {
+        std::string text;
+        for (std::size_t i = len(rng); i > 0; --i) text += alphabet[pick(rng)];
+        const auto t = parse(text, delims[n % 4], n % 3 == 0);
+        if (!t) {
+            EXPECT_FALSE(t.error().empty());
+            continue;
+        }
+        ASSERT_EQ(t->ys.size(), t->names.size());
+        ASSERT_EQ(t->ys.size(), t->schema.ncols >= 2 ? t->schema.ncols - 1 : 1);
+        for (const auto& s : t->ys) ASSERT_EQ(s.size(), t->xs.size());
+    }
+}
+
+TEST(ParseRow, FollowModeKeepsTheSchema) {
+    auto t = parse("2024-03-01,1", std::nullopt, false);
+    ASSERT_TRUE(t.has_value());
+    Schema& s = t->schema;
+    const auto r = s.parse_row("2024-03-01T00:00:10,2", 7, false);
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->x, 10.0f);
+    EXPECT_EQ(r->ys, std::vector<float>{2.0f});
+    const auto bad = s.parse_row("2024-03-01,x", 8, false);
+    EXPECT_EQ(bad.error(), "line 8: \"x\" is not a number");
+
+    auto single = parse("5\n6", std::nullopt, false);
+    ASSERT_TRUE(single.has_value());
+    EXPECT_EQ(single->schema.parse_row("7", 3, false)->x, 2.0f);
+    EXPECT_EQ(single->schema.next_index, 3u);
+    EXPECT_FALSE(single->schema.parse_row("x", 4, false).has_value());
+    EXPECT_EQ(single->schema.next_index, 3u);  // a failed row takes no index
+}
+
+// ---- load ----------------------------------------------------------------------
+
+class Load : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/vexlor-input-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    std::string write(const std::string& name, const std::string& bytes) {
+        const std::string path = dir_ + "/" + name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+    // Runs `load` on standard input that holds `bytes`.
+    std::expected<Table, std::string> load_stdin(const std::string& bytes, const std::optional<std::string>& path) {
+        const std::string file = write("stdin", bytes);
+        const int saved = ::dup(0);
+        FILE* f = std::fopen(file.c_str(), "rb");
+        ::dup2(::fileno(f), 0);
+        auto t = load(path, std::nullopt, false);
+        ::dup2(saved, 0);
+        ::close(saved);
+        std::fclose(f);
+        return t;
+    }
+    std::string dir_;
+};
+
+TEST_F(Load, ReadsFilesAndStdin) {
+    const auto t = load(write("a.csv", "x,y\n1,2\n"), std::nullopt, true);
+    ASSERT_TRUE(t.has_value()) << t.error();
+    EXPECT_EQ(t->names, Names{"y"});
+    for (const std::optional<std::string>& p : {std::optional<std::string>{}, std::optional<std::string>{"-"}}) {
+        const auto s = load_stdin("4\n5\n", p);
+        ASSERT_TRUE(s.has_value()) << s.error();
+        EXPECT_EQ(s->ys[0], (std::vector<float>{4, 5}));
+    }
+}
+
+TEST_F(Load, ReportsReadErrorsWithThePathAsGiven) {
+    const std::string missing = dir_ + "/missing.csv";
+    EXPECT_EQ(load(missing, std::nullopt, false).error(), missing + ": No such file or directory (os error 2)");
+    EXPECT_EQ(load(dir_, std::nullopt, false).error(), dir_ + ": Is a directory (os error 21)");
+    const std::string bad = write("bad.csv", "1,2\n\xFF\n");
+    EXPECT_EQ(load(bad, std::nullopt, false).error(), bad + ": stream did not contain valid UTF-8");
+    EXPECT_EQ(load_stdin("1\n\xC3", std::nullopt).error(), "stdin: stream did not contain valid UTF-8");
+    // Errors of the table itself come through unchanged.
+    EXPECT_EQ(load(write("blank.csv", "\n\n"), std::nullopt, false).error(), "no data on input");
+}
+
+TEST_F(Load, AcceptsOnlyWellFormedUtf8) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"two-byte", "1\n\xC3\xA9 2", true},  // well-formed; the table error is not a UTF-8 error
+        {"three and four bytes in a header", "\xE2\x82\xAC,\xF0\x9F\x98\x80\n1,2", true},
+        {"long ASCII run then multi-byte", std::string(100, '1') + "\n\xE2\x82\xAC" ",1\n1,2", true},
+        {"overlong NUL", "1\n\xC0\x80", false},
+        {"surrogate", "1\n\xED\xA0\x80", false},
+        {"above U+10FFFF", "1\n\xF4\x90\x80\x80", false},
+        {"truncated at the end", "1\n\xE2\x82", false},
+        {"stray continuation", "1\n\x80", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = write("u.csv", c.bytes);
+        const auto t = load(path, std::nullopt, true);
+        const bool utf8_error = !t && t.error() == path + ": stream did not contain valid UTF-8";
+        EXPECT_EQ(utf8_error, !c.ok);
+    }
+}
+
+}  // namespace
+}  // namespace vexlor::input
