@@ -43,8 +43,8 @@ void print_error(std::string_view message);
 // size (8K included) fits; anything larger is refused as a usage error.
 inline constexpr std::uint64_t MAX_FRAME_SIDE = 16384;
 inline constexpr std::uint64_t MAX_FRAME_PIXELS = 8192ull * 8192ull;
-// None when a width x height pixel frame fits the caps, else the message.
-std::optional<std::string> check_frame_size(std::uint64_t width, std::uint64_t height);
+// True when a width x height pixel frame is within both caps.
+bool frame_fits(std::uint64_t width, std::uint64_t height);
 
 // The chart kind of a chart subcommand (bar mode Stack for --stack, Group for
 // --group, else Overlay); none for dag and example.

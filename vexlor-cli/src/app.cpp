@@ -1,0 +1,260 @@
+#include "vexlor/app.hpp"
+
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <new>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include "dispatch_pending.hpp"
+#include "vexlor_core/fatal.hpp"
+
+#if __has_include("vexlor_term/detect.hpp")
+#include "vexlor_term/detect.hpp"
+#define VEXLOR_HAVE_TERM 1
+#endif
+#if __has_include("vexlor/input.hpp") && __has_include("vexlor/build.hpp")
+#include "vexlor/build.hpp"
+#include "vexlor/input.hpp"
+#define VEXLOR_HAVE_BUILD 1
+#endif
+#if __has_include("vexlor/render.hpp") && defined(VEXLOR_HAVE_TERM)
+#include "vexlor/render.hpp"
+#define VEXLOR_HAVE_RENDER 1
+#endif
+#if __has_include("vexlor/record.hpp")
+#include "vexlor/record.hpp"
+#define VEXLOR_HAVE_RECORD 1
+#endif
+
+namespace vexlor {
+
+namespace {
+
+// Writes all of `text` to `fd`; errors are dropped (there is nowhere left to
+// report them).
+void write_all(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t n = ::write(fd, text.data(), text.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+int usage_failure(std::string_view message) {
+    print_error(message);
+    return EXIT_USAGE;
+}
+
+// The first follow check that fails, in the order users meet them.
+std::optional<std::string_view> follow_refusal(const build::ChartKind& kind, const Args& args) {
+    if (args.out) return "--follow draws a live chart; --out writes one frame. Pick one";
+    if (args.static_mode) return "--follow and --static are opposites: one keeps reading, one draws once";
+    if (std::holds_alternative<build::kind::Box>(kind))
+        return "a box plot summarises a whole column at once, so it has nothing to follow; try line, scatter, "
+               "step, bar or hist";
+    if (args.window && *args.window < 2) return "--window needs at least 2 samples";
+    if ((args.window || args.last) && std::holds_alternative<build::kind::Hist>(kind))
+        return "a histogram's x is its bins, not the order samples arrived, so there is nothing to slide along; "
+               "drop --window/--last, or plot the series with line or scatter";
+    return std::nullopt;
+}
+
+// Refuses frames no terminal or video needs before anything allocates them:
+// the export size, or --width/--height cells at the terminal's cell size.
+std::optional<std::string> frame_refusal(std::optional<std::uint16_t> width, std::optional<std::uint16_t> height,
+                                         const std::optional<std::string>& out,
+                                         std::pair<std::uint16_t, std::uint16_t> size) {
+    const std::string limit = fmt::format("the largest frame is {} pixels a side and {} pixels in all",
+                                          MAX_FRAME_SIDE, MAX_FRAME_PIXELS);
+    if (out) {
+        if (frame_fits(size.first, size.second)) return std::nullopt;
+        return fmt::format("--size {}x{} is too large; {}", size.first, size.second, limit);
+    }
+    if (!width && !height) return std::nullopt;
+    std::uint64_t cell_w = 12, cell_h = 24;
+#ifdef VEXLOR_HAVE_TERM
+    const auto cell = vexlor_term::detect::detect_cell_px(12, 24);
+    cell_w = cell.width;
+    cell_h = cell.height;
+#endif
+    const std::uint64_t w = std::uint64_t{width.value_or(0)} * cell_w;
+    const std::uint64_t h = std::uint64_t{height.value_or(0)} * cell_h;
+    if (width && height && !frame_fits(w, h))
+        return fmt::format("--width {} and --height {} at {}x{}-pixel cells make a {}x{}-pixel frame; {}", *width,
+                           *height, cell_w, cell_h, w, h, limit);
+    if (width && !frame_fits(w, 1))
+        return fmt::format("--width {} at {}x{}-pixel cells makes a frame {} pixels wide; {}", *width, cell_w,
+                           cell_h, w, limit);
+    if (height && !frame_fits(1, h))
+        return fmt::format("--height {} at {}x{}-pixel cells makes a frame {} pixels high; {}", *height, cell_w,
+                           cell_h, h, limit);
+    return std::nullopt;
+}
+
+int run_chart(const Chart& chart) {
+    const Args& args = *common_args(chart);
+    const build::ChartKind kind = *chart_kind_of(chart);
+
+    // Comes before every other check, follow mode included.
+    if (const auto* hist = std::get_if<build::kind::Hist>(&kind); hist && hist->bins && hist->bin_width)
+        return usage_failure("give --bins or --bin-width, not both");
+
+    if (args.follow) {
+        if (auto refusal = follow_refusal(kind, args)) return usage_failure(*refusal);
+        if (args.file && *args.file != "-")
+            return usage_failure(fmt::format(
+                "--follow reads a stream, not a file — pipe one in: tail -f {} | vexlor …", *args.file));
+        if (!::isatty(STDOUT_FILENO))
+            return usage_failure("--follow needs a terminal to draw into; stdout is redirected");
+        if (::isatty(STDIN_FILENO)) return usage_failure("--follow reads its rows from a pipe, and stdin is a terminal");
+        if (auto refusal = frame_refusal(args.width, args.height, std::nullopt, args.size))
+            return usage_failure(*refusal);
+#ifdef VEXLOR_HAVE_TERM
+        if (vexlor_term::detect::detect_render_mode() == vexlor_term::RenderMode::Unsupported) {
+            print_unsupported_notice();
+            return EXIT_OK;
+        }
+#endif
+        return pending_feature("follow mode");
+    }
+
+    if (args.window || args.last) return usage_failure("--window and --last follow a live feed; add --follow");
+    if (auto refusal = frame_refusal(args.width, args.height, args.out, args.size)) return usage_failure(*refusal);
+
+#ifdef VEXLOR_HAVE_BUILD
+    auto table = input::load(args.file, args.delimiter, args.header);
+    if (!table) return usage_failure(table.error());
+    vexlor_core::Plot plot = build::build_plot(kind, *table);
+    plot.range_slider = args.range_slider;
+    if (auto applied = apply_axes(plot, args); !applied) return usage_failure(applied.error().message);
+
+    if (args.out) {
+#ifdef VEXLOR_HAVE_RECORD
+        if (auto written = record::record_static(plot, *args.out, args.size.first, args.size.second); !written) {
+            print_error(written.error().message);
+            return EXIT_IO;
+        }
+        return EXIT_OK;
+#else
+        return pending_feature("export");
+#endif
+    }
+
+#ifdef VEXLOR_HAVE_TERM
+    const vexlor_term::RenderMode mode = vexlor_term::detect::detect_render_mode();
+    if (mode == vexlor_term::RenderMode::Unsupported) {
+        print_unsupported_notice();
+        return EXIT_NO_GRAPHICS;
+    }
+    if (!args.static_mode && ::isatty(STDOUT_FILENO)) return pending_feature("the interactive viewer");
+#ifdef VEXLOR_HAVE_RENDER
+    if (auto shown = render::render_static(plot, mode, args.width, args.height); !shown) {
+        print_error(shown.error().message);
+        return EXIT_IO;
+    }
+    return EXIT_OK;
+#else
+    return pending_feature("the still frame");
+#endif
+#else
+    return pending_feature("terminal output");
+#endif
+#else
+    return pending_feature("reading tables");
+#endif
+}
+
+}  // namespace
+
+void print_unsupported_notice() { write_all(STDERR_FILENO, UNSUPPORTED_NOTICE); }
+
+void print_error(std::string_view message) { write_all(STDERR_FILENO, fmt::format("vexlor: {}\n", message)); }
+
+bool frame_fits(std::uint64_t width, std::uint64_t height) {
+    return width <= MAX_FRAME_SIDE && height <= MAX_FRAME_SIDE && width * height <= MAX_FRAME_PIXELS;
+}
+
+std::optional<build::ChartKind> chart_kind_of(const Chart& chart) {
+    using namespace build::kind;
+    return std::visit(
+        [](const auto& c) -> std::optional<build::ChartKind> {
+            using T = std::decay_t<decltype(c)>;
+            if constexpr (std::is_same_v<T, chart::Line>) return Line{};
+            else if constexpr (std::is_same_v<T, chart::Scatter>) return Scatter{};
+            else if constexpr (std::is_same_v<T, chart::Step>) return Step{};
+            else if constexpr (std::is_same_v<T, chart::Box>) return Box{};
+            else if constexpr (std::is_same_v<T, chart::Bar>) {
+                const auto mode = c.args.stack ? vexlor_core::BarMode::Stack
+                                  : c.args.group ? vexlor_core::BarMode::Group
+                                                 : vexlor_core::BarMode::Overlay;
+                return Bar{c.args.horizontal, mode};
+            } else if constexpr (std::is_same_v<T, chart::Hist>) return Hist{c.args.bins, c.args.bin_width};
+            else return std::nullopt;
+        },
+        chart);
+}
+
+std::expected<void, vexlor_bind::BindError> apply_axes(vexlor_core::Plot& plot, const Args& args) {
+    if (auto r = vexlor_bind::set_log(plot, "x", args.log_x); !r) return std::unexpected(r.error());
+    if (auto r = vexlor_bind::set_log(plot, "y", args.log_y); !r) return std::unexpected(r.error());
+    if (auto r = vexlor_bind::set_title(plot, "title", args.title); !r) return std::unexpected(r.error());
+    if (auto r = vexlor_bind::set_title(plot, "x", args.x_title); !r) return std::unexpected(r.error());
+    if (auto r = vexlor_bind::set_title(plot, "y", args.y_title); !r) return std::unexpected(r.error());
+    if (auto r = vexlor_bind::set_range(plot, "x", args.x_range); !r) return std::unexpected(r.error());
+    if (auto r = vexlor_bind::set_range(plot, "y", args.y_range); !r) return std::unexpected(r.error());
+    return {};
+}
+
+int run(std::span<const std::string> args) {
+    auto cli = parse_cli(args);
+    if (!cli) {
+        write_all(STDOUT_FILENO, cli.error().out);
+        write_all(STDERR_FILENO, cli.error().err);
+        return cli.error().status;
+    }
+    if (const auto* dag = std::get_if<chart::Dag>(&cli->chart)) {
+        if (auto refusal = frame_refusal(dag->args.width, dag->args.height, dag->args.out, dag->args.size))
+            return usage_failure(*refusal);
+        return pending_feature("the dag subcommand");
+    }
+    if (const auto* example = std::get_if<chart::Example>(&cli->chart)) {
+        // A rate of 0 would never advance an animated frame.
+        if (example->args.fps == 0) return usage_failure("--fps must be at least 1");
+        if (auto refusal =
+                frame_refusal(example->args.width, example->args.height, example->args.out, example->args.size))
+            return usage_failure(*refusal);
+        return pending_feature("the example subcommand");
+    }
+    return run_chart(cli->chart);
+}
+
+int main(int argc, char** argv) {
+    // A closed pipe then surfaces as an EPIPE write error (status 1) instead
+    // of killing the process silently.
+    std::signal(SIGPIPE, SIG_IGN);
+    try {
+        std::vector<std::string> args;
+        args.reserve(argc > 0 ? static_cast<std::size_t>(argc - 1) : 0);
+        for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+        return run(args);
+    } catch (const vexlor_core::FatalError& e) {
+        print_error(fmt::format("internal error: {}", e.what()));
+    } catch (const std::bad_alloc&) {
+        print_error("internal error: out of memory");
+    } catch (const std::exception& e) {
+        print_error(fmt::format("internal error: {}", e.what()));
+    } catch (...) {
+        print_error("internal error");
+    }
+    return EXIT_FATAL;
+}
+
+}  // namespace vexlor

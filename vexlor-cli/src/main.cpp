@@ -1,0 +1,3 @@
+#include "vexlor/app.hpp"
+
+int main(int argc, char** argv) { return vexlor::main(argc, argv); }
