@@ -8,10 +8,7 @@
 #include <vector>
 
 #include "projection_detail.hpp"
-#if __has_include("vexlor_core/font.hpp")  // TEMP until the font lands
 #include "vexlor_core/font.hpp"
-#define VX_HAVE_FONT 1
-#endif
 #include "vexlor_core/numeric.hpp"
 #include "vexlor_core/render3d.hpp"
 #include "vexlor_core/utf8.hpp"
@@ -103,7 +100,7 @@ void draw_graph3d(Framebuffer& fb, Scene3d& sc, const Graph3d& t) {
             const Rgb c = (t.edge_colors && e < t.edge_colors->size())
                               ? (*t.edge_colors)[e]
                               : edge_blend(node_color(ia, EDGE_END_FALLBACK), node_color(ib, EDGE_END_FALLBACK));
-            fb.line(a, b, c);
+            line_segment(fb, a, b, c);
         }
     }
 
@@ -148,11 +145,7 @@ void draw_graph3d(Framebuffer& fb, Scene3d& sc, const Graph3d& t) {
         const std::int32_t x0 = round_i32(static_cast<double>(x - text_w / 2.0f));
         const std::int32_t y0 = round_i32(static_cast<double>(y - 3.5f * sf));
         // At the node's own depth: a highlight (at FRONT_DEPTH) hides the label.
-#ifdef VX_HAVE_FONT
         font::draw_text(fb, x0, y0, label, s, depth - 1e-4f, ink);
-#else
-        (void)x0, (void)y0, (void)ink;
-#endif
     }
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 #include "projection_detail.hpp"
 #include "vexlor_core/numeric.hpp"
@@ -73,39 +74,82 @@ Scene3d make_scene3d(const Plot& plot, std::size_t w, std::size_t h, double scal
     return sc;
 }
 
+namespace {
+
+// Beyond this many samples a segment no longer steps pixel by pixel in f32
+// (and walking it would take forever): such a segment is cut to the frame first.
+constexpr double MAX_SAMPLES = 1099511627776.0;  // 2^40
+
+// The part of segment a-b inside [x_lo, x_hi] x [y_lo, y_hi] (Liang-Barsky in
+// f64), depth interpolated; none when it misses the box.
+std::optional<std::pair<P3, P3>> cut_segment(P3 a, P3 b, double x_lo, double x_hi, double y_lo, double y_hi) {
+    const double ax = a[0], ay = a[1], dx = static_cast<double>(b[0]) - ax, dy = static_cast<double>(b[1]) - ay;
+    double t0 = 0.0, t1 = 1.0;
+    const auto clip = [&](double p, double q) {
+        if (p == 0.0) return q >= 0.0;
+        const double r = q / p;
+        if (p < 0.0) {
+            if (r > t1) return false;
+            t0 = std::max(t0, r);
+        } else {
+            if (r < t0) return false;
+            t1 = std::min(t1, r);
+        }
+        return true;
+    };
+    if (!clip(-dx, ax - x_lo) || !clip(dx, x_hi - ax) || !clip(-dy, ay - y_lo) || !clip(dy, y_hi - ay)) {
+        return std::nullopt;
+    }
+    const double dz = static_cast<double>(b[2]) - a[2];
+    const auto point = [&](double t) {
+        return P3{static_cast<float>(ax + t * dx), static_cast<float>(ay + t * dy), static_cast<float>(a[2] + t * dz)};
+    };
+    return std::pair{point(t0), point(t1)};
+}
+
+bool finite_xy(const P3& a, const P3& b) {
+    return std::isfinite(a[0]) && std::isfinite(a[1]) && std::isfinite(b[0]) && std::isfinite(b[1]);
+}
+
+}  // namespace
+
+void line_segment(Framebuffer& fb, P3 a, P3 b, Rgb c) {
+    if (!finite_xy(a, b)) return;
+    const double len = std::max(std::fabs(static_cast<double>(b[0]) - a[0]), std::fabs(static_cast<double>(b[1]) - a[1]));
+    if (len <= MAX_SAMPLES) {
+        fb.line(a, b, c);
+        return;
+    }
+    const double w = static_cast<double>(fb.width()), h = static_cast<double>(fb.height());
+    if (const auto cut = cut_segment(a, b, -2.0, w + 2.0, -2.0, h + 2.0)) fb.line(cut->first, cut->second, c);
+}
+
 void disc_run(Framebuffer& fb, P3 a, P3 b, float r, Rgb c, std::optional<float> fixed_depth) {
-    if (!std::isfinite(a[0]) || !std::isfinite(a[1]) || !std::isfinite(b[0]) || !std::isfinite(b[1])) return;
-    const float dx = b[0] - a[0];
-    const float dy = b[1] - a[1];
-    const float nf = std::max(1.0f, std::ceil(std::max(std::fabs(dx), std::fabs(dy))));
-    const float dz = b[2] - a[2];
+    if (!finite_xy(a, b)) return;
     // A disc can touch the frame only when its centre lies within r (+1 for
     // rounding) of it; samples outside that window are never visited, so a
     // segment running far off screen costs what its visible part costs.
     const double reach = static_cast<double>(std::max(r, 0.5f)) + 1.0;
     const double x_lo = -reach, x_hi = static_cast<double>(fb.width()) + reach;
     const double y_lo = -reach, y_hi = static_cast<double>(fb.height()) + reach;
+    const float dx = b[0] - a[0];
+    const float dy = b[1] - a[1];
+    const float nf = std::max(1.0f, std::ceil(std::max(std::fabs(dx), std::fabs(dy))));
     const double n = nf;
-    if (!std::isfinite(n)) return;
+    if (!(n <= MAX_SAMPLES)) {
+        // Resample the visible piece on its own, one disc per pixel.
+        if (const auto cut = cut_segment(a, b, x_lo, x_hi, y_lo, y_hi)) {
+            disc_run(fb, cut->first, cut->second, r, c, fixed_depth);
+        }
+        return;
+    }
     double ix0, ix1, iy0, iy1;
     if (!sample_window(a[0], dx, n, x_lo, x_hi, ix0, ix1)) return;
     if (!sample_window(a[1], dy, n, y_lo, y_hi, iy0, iy1)) return;
     const double i_lo = std::max(ix0, iy0);
     const double i_hi = std::min(ix1, iy1);
     if (i_lo > i_hi) return;
-    if (n > 1099511627776.0) {
-        // Beyond 2^40 samples the indices no longer count single pixels in f32:
-        // resample the visible piece on its own, one disc per pixel.
-        const double t0 = i_lo / n, t1 = i_hi / n;
-        const P3 pa{static_cast<float>(a[0] + t0 * dx), static_cast<float>(a[1] + t0 * dy),
-                    static_cast<float>(a[2] + t0 * dz)};
-        const P3 pb{static_cast<float>(a[0] + t1 * dx), static_cast<float>(a[1] + t1 * dy),
-                    static_cast<float>(a[2] + t1 * dz)};
-        const float pdx = pb[0] - pa[0], pdy = pb[1] - pa[1];
-        if (!(std::max(std::fabs(pdx), std::fabs(pdy)) < 1e9f)) return;
-        disc_run(fb, pa, pb, r, c, fixed_depth);
-        return;
-    }
+    const float dz = b[2] - a[2];
     const auto first = static_cast<std::int64_t>(i_lo);
     const auto last = static_cast<std::int64_t>(i_hi);
     for (std::int64_t i = first; i <= last; ++i) {
@@ -124,7 +168,7 @@ void draw_box3d(Framebuffer& fb, const Scene3d& sc) {
     }
     static constexpr int EDGES[12][2] = {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {0, 2}, {1, 3},
                                          {4, 6}, {5, 7}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
-    for (const auto& e : EDGES) fb.line(corner[e[0]], corner[e[1]], BOX_COLOR);
+    for (const auto& e : EDGES) line_segment(fb, corner[e[0]], corner[e[1]], BOX_COLOR);
 }
 
 void draw_floor3d(Framebuffer& fb, const Scene3d& sc) {
@@ -135,7 +179,7 @@ void draw_floor3d(Framebuffer& fb, const Scene3d& sc) {
                                    : lo[2] - 0.15f * std::max(std::max(hi[0] - lo[0], hi[1] - lo[1]), 1e-9f);
     const std::array<P3, 4> c{sc.proj.project(P3{lo[0], lo[1], fz}), sc.proj.project(P3{hi[0], lo[1], fz}),
                               sc.proj.project(P3{hi[0], hi[1], fz}), sc.proj.project(P3{lo[0], hi[1], fz})};
-    for (int i = 0; i < 4; ++i) fb.line(c[i], c[(i + 1) % 4], BOX_COLOR);
+    for (int i = 0; i < 4; ++i) line_segment(fb, c[i], c[(i + 1) % 4], BOX_COLOR);
 }
 
 void draw_scatter3d(Framebuffer& fb, Scene3d& sc, const Scatter3d& t) {
@@ -171,7 +215,7 @@ void draw_line3d(Framebuffer& fb, const Scene3d& sc, const Line3d& t) {
         if (have_prev) {
             const Rgb c = sc.fade(t.color, (prev[2] + q[2]) * 0.5f);
             if (hw <= 0.75f) {
-                fb.line(prev, q, c);
+                line_segment(fb, prev, q, c);
             } else {
                 disc_run(fb, prev, q, hw, c, std::nullopt);
             }

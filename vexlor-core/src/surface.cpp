@@ -150,7 +150,7 @@ void draw_surface3d(Framebuffer& fb, const Scene3d& sc, const Surface3d& t) {
                       trunc_channel(static_cast<float>(base.g) * WIRE_BRIGHTNESS),
                       trunc_channel(static_cast<float>(base.b) * WIRE_BRIGHTNESS)};
         const Rgb c = sc.fade(dim, (v[a]->z + v[b]->z) * 0.5f);
-        fb.line(P3{v[a]->x, v[a]->y, v[a]->z + bias}, P3{v[b]->x, v[b]->y, v[b]->z + bias}, c);
+        line_segment(fb, P3{v[a]->x, v[a]->y, v[a]->z + bias}, P3{v[b]->x, v[b]->y, v[b]->z + bias}, c);
     };
     for (std::size_t j = 0; j < ny; ++j)
         for (std::size_t i = 0; i + 1 < nx; ++i) wire(j * nx + i, j * nx + i + 1);

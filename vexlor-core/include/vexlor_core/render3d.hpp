@@ -52,6 +52,10 @@ struct Scene3d {
 // depth range over the visible extent points, mark scale, counters at 0.
 Scene3d make_scene3d(const Plot& plot, std::size_t w, std::size_t h, double scale);
 
+// A one-pixel line between projected ends, exactly as Framebuffer::line; a
+// segment too long to sample pixel by pixel (over 2^40 steps, e.g. data far
+// outside pinned bounds) is first cut to the frame.
+void line_segment(Framebuffer& fb, P3 a, P3 b, Rgb c);
 // Discs of radius r sampled along a projected segment, one per pixel of its
 // longer axis (n = max(ceil(max(|dx|, |dy|)), 1), n + 1 samples); depth
 // interpolated from a[2] to b[2], or fixed at `fixed_depth` when given. Only

@@ -1,0 +1,362 @@
+#include "vexlor_core/render3d.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <set>
+#include <tuple>
+
+#include "vexlor_core/numeric.hpp"
+#include "vexlor_core/plot.hpp"
+
+namespace vexlor_core {
+namespace {
+
+constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
+constexpr Rgb RED{200, 100, 50};
+constexpr Rgb CANVAS{10, 12, 14};
+
+// A plot looking straight along +y (yaw 0, pitch 0) at the pinned unit cube:
+// data x is screen x, data z is screen up, data y is depth.
+Plot front_view() {
+    Plot p;
+    p.camera.yaw = 0.0;
+    p.camera.pitch = 0.0;
+    p.bounds = Bounds3d{P3{-1, -1, -1}, P3{1, 1, 1}};
+    p.show_box = false;
+    return p;
+}
+
+std::tuple<int, int, int> rgb(Rgb c) { return {c.r, c.g, c.b}; }
+
+// Pixel under a projected point (which must lie in the frame).
+Rgb at(const Framebuffer& fb, P3 q) {
+    const auto x = static_cast<std::size_t>(q[0]), y = static_cast<std::size_t>(q[1]);
+    EXPECT_TRUE(q[0] >= 0 && q[1] >= 0 && x < fb.width() && y < fb.height());
+    return x < fb.width() && y < fb.height() ? fb.pixel(x, y) : Rgb{};
+}
+
+std::size_t drawn_in_column(const Framebuffer& fb, std::size_t x) {
+    std::size_t n = 0;
+    for (std::size_t y = 0; y < fb.height(); ++y) n += fb.is_drawn(x, y);
+    return n;
+}
+
+TEST(Render3d, EmptyPlotShowsTheBoxOfTheUnitCubeOnTheCanvas) {
+    Plot p;
+    p.canvas = CANVAS;
+    const Framebuffer fb = p.render(500, 480);
+    const Projector pr = p.projector(500, 480, 1.0);
+    std::set<std::tuple<int, int, int>> colours;
+    for (std::size_t y = 0; y < fb.height(); ++y)
+        for (std::size_t x = 0; x < fb.width(); ++x) colours.insert(rgb(fb.pixel(x, y)));
+    EXPECT_EQ(colours, (std::set<std::tuple<int, int, int>>{rgb(CANVAS), rgb(BOX_COLOR)}));
+    // Every corner of the cube that lands in the frame is a box pixel.
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        const P3 q = pr.project({(i & 1) ? 1.0f : -1.0f, (i & 2) ? 1.0f : -1.0f, (i & 4) ? 1.0f : -1.0f});
+        const std::int32_t x = round_i32(q[0]), y = round_i32(q[1]);
+        if (x < 0 || y < 0 || x >= 500 || y >= 480) continue;
+        EXPECT_EQ(fb.pixel(x, y), BOX_COLOR);
+    }
+    // The canvas is painted everywhere but leaves the depth free.
+    EXPECT_TRUE(fb.is_drawn(250, 240));
+    EXPECT_EQ(fb.pixel(250, 240), CANVAS);
+    EXPECT_EQ(fb.depth_at(250, 240), std::numeric_limits<float>::infinity());
+}
+
+TEST(Render3d, WithoutCanvasUndrawnPixelsStayTransparent) {
+    Plot p;
+    const Framebuffer fb = p.render(200, 100);
+    EXPECT_FALSE(fb.is_drawn(100, 50));
+    EXPECT_EQ(fb.rgba()[(50 * 200 + 100) * 4 + 3], 0);
+    p.show_box = false;
+    const Framebuffer none = p.render(200, 100);
+    for (std::size_t y = 0; y < 100; ++y)
+        for (std::size_t x = 0; x < 200; ++x) ASSERT_FALSE(none.is_drawn(x, y));
+}
+
+TEST(Render3d, FrameEntryRoutesBetweenThe2dAnd3dPasses) {
+    enum class Pass { Two, Three };
+    struct Case {
+        const char* name;
+        void (*build)(Plot&);
+        Pass pass;
+    };
+    const Case cases[] = {
+        {"no trace at all", [](Plot&) {}, Pass::Three},
+        {"only 2D traces", [](Plot& p) { p.add_scatter2d({1, 2}, {3, 4}, RED, 2.0f, std::nullopt, YAxis::Y); },
+         Pass::Two},
+        {"2D and 3D traces",
+         [](Plot& p) {
+             p.add_scatter2d({1, 2}, {3, 4}, RED, 2.0f, std::nullopt, YAxis::Y);
+             p.add_line3d({{0, 0, 0}, {1, 1, 1}}, RED, 2.0f, std::nullopt);
+         },
+         Pass::Three},
+        {"only a hidden 3D trace",
+         [](Plot& p) {
+             const std::size_t h = p.add_scatter3d({{0, 0, 0}}, RED, 2.0f, std::nullopt);
+             ASSERT_TRUE(p.set_visible(h, false).has_value());
+         },
+         Pass::Three},
+        {"only a muted 3D trace",
+         [](Plot& p) {
+             const std::size_t h = p.add_mesh3d({{0, 0, 0}}, {}, RED, std::nullopt, std::nullopt);
+             ASSERT_TRUE(p.toggle_muted(h).has_value());
+         },
+         Pass::Three},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Plot p;
+        c.build(p);
+        for (double scale : {1.0, 0.5}) {
+            const auto got = p.render_at(320, 200, scale).rgba();
+            const auto want = c.pass == Pass::Two ? p.render_2d(320, 200).rgba() : p.render_3d(320, 200, scale).rgba();
+            EXPECT_EQ(got, want);
+        }
+        EXPECT_EQ(p.render(320, 200).rgba(), p.render_at(320, 200, 1.0).rgba());
+    }
+}
+
+TEST(Render3d, ZeroSizedFrameIsOnePixel) {
+    Plot p;
+    const Framebuffer fb = p.render(0, 0);
+    EXPECT_EQ(fb.width(), 1u);
+    EXPECT_EQ(fb.height(), 1u);
+}
+
+TEST(Render3d, MarkScaleFollowsTheActualFrameWidth) {
+    struct Case {
+        std::size_t w;
+        float ms;
+    };
+    const Case cases[] = {{400, 1.0f}, {1000, 2.0f}, {2000, 3.0f}};
+    const Plot p;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.w);
+        EXPECT_FLOAT_EQ(make_scene3d(p, c.w, 300, 1.0).ms, c.ms);
+    }
+}
+
+TEST(Render3d, ReducedScaleFramesKeepTheViewAndSizeMarksByTheirOwnWidth) {
+    Plot p = front_view();
+    p.camera.pan_x = 40.0;
+    p.add_scatter3d({{0, 0, 0}}, RED, 3.0f, std::nullopt);
+    // Full frame 2000 x 1000: ms 3, radius 9. Half frame 1000 x 500: ms 2,
+    // radius 6, centred at 500 + 0.5 * 40.
+    const Framebuffer half = p.render_at(1000, 500, 0.5);
+    Framebuffer want(1000, 500);
+    want.mark(520.0f, 250.0f, 0.0f, 6.0f, Shape::Disc, RED);
+    EXPECT_EQ(half.rgba(), want.rgba());
+    const Framebuffer full = p.render_at(2000, 1000, 1.0);
+    Framebuffer want_full(2000, 1000);
+    want_full.mark(1040.0f, 500.0f, 0.0f, 9.0f, Shape::Disc, RED);
+    EXPECT_EQ(full.rgba(), want_full.rgba());
+}
+
+TEST(Render3d, ColoursFadeWithDepth) {
+    Plot p = front_view();
+    // Depth is data y here: the first point is nearest, the last farthest.
+    p.add_scatter3d({{-0.5f, -1, 0}, {0, 0, 0}, {0.5f, 1, 0}}, RED, 2.0f, std::nullopt);
+    const Framebuffer fb = p.render(400, 300);
+    const Projector pr = p.projector(400, 300, 1.0);
+    struct Case {
+        const char* name;
+        P3 point;
+        Rgb want;
+    };
+    const Case cases[] = {
+        {"nearest keeps its colour", {-0.5f, -1, 0}, RED},
+        // 0.725 * c + 0.275 * (26, 30, 44), truncated
+        {"half way", {0, 0, 0}, Rgb{152, 80, 48}},
+        // 0.45 * c + 0.55 * (26, 30, 44), truncated
+        {"farthest is pulled 55% towards the fade colour", {0.5f, 1, 0}, Rgb{104, 61, 46}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(rgb(at(fb, pr.project(c.point))), rgb(c.want));
+    }
+}
+
+TEST(Render3d, SelectedAndHoveredScatterPoints) {
+    // At 400 x 300 (ms 1) a point of size 3 has radius 3; the origin projects
+    // to (200, 150), a pixel corner, so pixel x = 200 + k has its centre at
+    // distance k + 0.5 (row 150 is at 0.5 too: distance sqrt((k+.5)^2 + .25)).
+    Plot p = front_view();
+    p.add_scatter3d({{0.5f, -1, 0}, {0, 1, 0}}, RED, 3.0f, std::nullopt);  // the origin point is the far one
+    const Rgb faded_far = make_scene3d(p, 400, 300, 1.0).fade(RED, 1.0f);
+    ASSERT_NE(faded_far, RED);
+    struct Case {
+        const char* name;
+        std::optional<Element> selected, hovered;
+        // colour (or nothing) at distance ~k + 0.5 from the centre, k = 0..6
+        std::array<std::optional<Rgb>, 7> ring;
+    };
+    const std::optional<Rgb> none;
+    const Case cases[] = {
+        {"plain", std::nullopt, std::nullopt, {faded_far, faded_far, faded_far, none, none, none, none}},
+        // unfaded disc to 3.6, white ring to 5.2
+        {"selected", Element::node(1), std::nullopt,
+         {RED, RED, RED, RED, HIGHLIGHT_COLOR, none, none}},
+        // white disc to 4.2
+        {"hovered", std::nullopt, Element::node(1),
+         {HIGHLIGHT_COLOR, HIGHLIGHT_COLOR, HIGHLIGHT_COLOR, HIGHLIGHT_COLOR, none, none, none}},
+        {"selection wins over hover", Element::node(1), Element::node(1),
+         {RED, RED, RED, RED, HIGHLIGHT_COLOR, none, none}},
+        {"an edge index is no node", Element::edge(1), Element::edge(1),
+         {faded_far, faded_far, faded_far, none, none, none, none}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        p.selected = c.selected;
+        p.hovered = c.hovered;
+        const Framebuffer fb = p.render(400, 300);
+        for (std::size_t k = 0; k < c.ring.size(); ++k) {
+            SCOPED_TRACE(k);
+            ASSERT_EQ(fb.is_drawn(200 + k, 150), c.ring[k].has_value());
+            if (c.ring[k]) {
+                EXPECT_EQ(rgb(fb.pixel(200 + k, 150)), rgb(*c.ring[k]));
+            }
+        }
+        if (c.selected && c.selected->is_node()) {
+            EXPECT_EQ(fb.depth_at(200, 150), FRONT_DEPTH);
+        }
+    }
+}
+
+TEST(Render3d, HiddenTracesAndMissingPointsKeepFlatNodeNumbers) {
+    Plot p = front_view();
+    const std::size_t hidden = p.add_scatter3d(std::vector<P3>(10, P3{0.9f, 0, 0.9f}), RED, 3.0f, std::nullopt);
+    ASSERT_TRUE(p.set_visible(hidden, false).has_value());
+    p.add_scatter3d({{NaN, 0, 0}, {0, 0, 0}}, RED, 3.0f, std::nullopt);
+    p.selected = Element::node(11);  // 10 hidden points, then the NaN point, then the origin
+    const Framebuffer fb = p.render(400, 300);
+    EXPECT_EQ(fb.pixel(204, 150), HIGHLIGHT_COLOR);
+    EXPECT_EQ(fb.pixel(200, 150), RED);
+}
+
+TEST(Render3d, LineWidthsAtMarkScale) {
+    struct Case {
+        const char* name;
+        std::size_t w;
+        float width;
+        std::size_t thickness;  // drawn pixels in the middle column
+    };
+    const Case cases[] = {
+        {"half width 0.75: single-pixel line", 400, 1.5f, 1},
+        {"half width 1: discs", 400, 2.0f, 2},
+        {"ms 2 doubles the width", 1000, 4.0f, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Plot p = front_view();
+        p.add_line3d({{-0.5f, 0, 0}, {0.5f, 0, 0}}, RED, c.width, std::nullopt);
+        const Framebuffer fb = p.render(c.w, 300);
+        EXPECT_EQ(drawn_in_column(fb, c.w / 2 + 3), c.thickness);
+    }
+}
+
+TEST(Render3d, NonFinitePointBreaksALine) {
+    Plot p = front_view();
+    p.add_line3d({{-1, 0, 0}, {-0.5f, 0, 0}, {NaN, 0, 0}, {0.5f, 0, 0}, {1, 0, 0}}, RED, 2.0f, std::nullopt);
+    const Framebuffer fb = p.render(400, 300);
+    const Projector pr = p.projector(400, 300, 1.0);
+    const auto column = [&](float x) { return static_cast<std::size_t>(pr.project({x, 0, 0})[0]); };
+    EXPECT_GT(drawn_in_column(fb, column(-0.75f)), 0u);
+    EXPECT_EQ(drawn_in_column(fb, column(-0.25f)), 0u);
+    EXPECT_EQ(drawn_in_column(fb, column(0.0f)), 0u);
+    EXPECT_EQ(drawn_in_column(fb, column(0.25f)), 0u);
+    EXPECT_GT(drawn_in_column(fb, column(0.75f)), 0u);
+}
+
+TEST(Render3d, LinesCrossingTheFrameFromFarAwayCostOnlyTheirVisiblePart) {
+    // With pinned bounds, data 1e30 away projects ~1e32 pixels off screen; the
+    // visible part must be drawn exactly like a line ending just off screen.
+    for (float width : {1.0f, 2.0f}) {
+        SCOPED_TRACE(width);
+        Plot far = front_view();
+        far.add_line3d({{0, 0, 0}, {1e30f, 0, 0}}, RED, width, std::nullopt);
+        far.add_line3d({{0, 0, -0.5f}, {-1e30f, 0, 1e30f}}, RED, width, std::nullopt);
+        Plot near = front_view();
+        near.add_line3d({{0, 0, 0}, {10, 0, 0}}, RED, width, std::nullopt);
+        near.add_line3d({{0, 0, -0.5f}, {-10, 0, 9.5f}}, RED, width, std::nullopt);
+        const Framebuffer a = far.render(400, 300);
+        const Framebuffer b = near.render(400, 300);
+        EXPECT_TRUE(a.is_drawn(399, 150));
+        EXPECT_EQ(a.rgba(), b.rgba());
+    }
+}
+
+TEST(Render3d, DiscRunVisitsOnlyVisibleSamplesButDrawsTheSamePixels) {
+    struct Case {
+        const char* name;
+        P3 a, b;
+        float r;
+        std::optional<float> fixed;
+    };
+    const Case cases[] = {
+        {"crossing", {-3000.5f, -2000.25f, 0.0f}, {5000.0f, 900.0f, 1.0f}, 1.5f, std::nullopt},
+        {"entering", {50.3f, 60.7f, -1.0f}, {-9000.0f, 20000.0f, 1.0f}, 2.0f, std::nullopt},
+        {"inside", {10.0f, 10.0f, 0.0f}, {150.0f, 90.0f, 0.0f}, 1.0f, -5.0f},
+        {"passing by", {-1000.0f, -50.0f, 0.0f}, {1000.0f, -48.0f, 0.0f}, 3.0f, std::nullopt},
+        {"vertical", {100.0f, -7000.0f, 0.0f}, {100.0f, 7000.0f, 1.0f}, 0.4f, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Framebuffer got(200, 100);
+        disc_run(got, c.a, c.b, c.r, RED, c.fixed);
+        // Reference: every sample of the whole segment.
+        Framebuffer want(200, 100);
+        const float dx = c.b[0] - c.a[0], dy = c.b[1] - c.a[1], dz = c.b[2] - c.a[2];
+        const float nf = std::max(1.0f, std::ceil(std::max(std::fabs(dx), std::fabs(dy))));
+        for (std::int64_t i = 0; i <= static_cast<std::int64_t>(nf); ++i) {
+            const float t = static_cast<float>(i) / nf;
+            want.disc(c.a[0] + t * dx, c.a[1] + t * dy, c.fixed ? *c.fixed : c.a[2] + t * dz, c.r, RED);
+        }
+        EXPECT_EQ(got.rgba(), want.rgba());
+        EXPECT_TRUE(std::equal(got.depth().begin(), got.depth().end(), want.depth().begin()));
+    }
+}
+
+TEST(Render3d, FloorUnderSurfaces) {
+    struct Case {
+        const char* name;
+        std::vector<float> zs;
+        bool show_box;
+        bool visible;
+        float fz;  // expected floor height; NaN: no floor
+    };
+    const Case cases[] = {
+        {"flat surface: 0.15 x the larger of the x and y extents below", {1, 1, 1, 1}, true, true, 1 - 0.15f * 2},
+        {"half the z extent below the lowest point", {0, 1, 1, 2}, true, true, -1.0f},
+        {"no box, no floor", {0, 1, 1, 2}, false, true, NaN},
+        {"hidden surface, no floor", {0, 1, 1, 2}, true, false, NaN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Plot p;
+        p.camera.zoom = 0.5;  // keep the floor inside the frame
+        p.show_box = c.show_box;
+        const std::size_t h = p.add_surface3d({0, 2}, {0, 1}, c.zs, RED, std::nullopt, false, std::nullopt);
+        ASSERT_TRUE(p.set_visible(h, c.visible).has_value());
+        const Framebuffer fb = p.render(640, 480);
+        const Projector pr = p.projector(640, 480, 1.0);
+        // The floor's two front corners (line ends, so exactly on the rounded projection).
+        const float fz = std::isnan(c.fz) ? pr.lo[2] - (pr.hi[2] - pr.lo[2]) * 0.5f : c.fz;
+        for (const P3 pt : {P3{pr.lo[0], pr.lo[1], fz}, P3{pr.hi[0], pr.lo[1], fz}}) {
+            const P3 q = pr.project(pt);
+            const std::int32_t x = round_i32(q[0]), y = round_i32(q[1]);
+            ASSERT_TRUE(x >= 0 && y >= 0 && x < 640 && y < 480);
+            if (std::isnan(c.fz)) {
+                EXPECT_FALSE(fb.is_drawn(x, y));
+            } else {
+                EXPECT_EQ(fb.pixel(x, y), BOX_COLOR);
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vexlor_core
