@@ -118,7 +118,39 @@ DateTime date_time_of(std::int64_t s) {
     return dt;
 }
 
-std::string full_date(const DateTime& dt) { return fmt::format("{:04}-{:02}-{:02}", dt.year, dt.month, dt.day); }
+// Label pieces written digit by digit: these run for every tick of every
+// frame, and {fmt}'s general path costs several times more.
+void append_2(std::string& out, unsigned v) {
+    out += static_cast<char>('0' + v / 10 % 10);
+    out += static_cast<char>('0' + v % 10);
+}
+// "{:04}" of a year: zero-padded to four characters, a minus sign counting as one.
+void append_year(std::string& out, std::int64_t y) {
+    if (y >= 0 && y <= 9999) {
+        append_2(out, static_cast<unsigned>(y / 100));
+        append_2(out, static_cast<unsigned>(y % 100));
+    } else {
+        fmt::format_to(std::back_inserter(out), "{:04}", y);
+    }
+}
+// "MM-DD"
+std::string month_day(const DateTime& dt) {
+    std::string out;
+    append_2(out, dt.month);
+    out += '-';
+    append_2(out, dt.day);
+    return out;
+}
+// "YYYY-MM-DD"
+std::string full_date(const DateTime& dt) {
+    std::string out;
+    append_year(out, dt.year);
+    out += '-';
+    append_2(out, dt.month);
+    out += '-';
+    append_2(out, dt.day);
+    return out;
+}
 
 // Drops trailing zero digits and then a bare decimal point: "2.50" -> "2.5",
 // "3.00" -> "3". Text without a point is left alone.
@@ -128,14 +160,20 @@ void strip_fraction(std::string& s) {
     if (s.back() == '.') s.pop_back();
 }
 
-// v with d decimals, rounded to nearest with ties to even on the exact value.
-std::string fixed(double v, int d) { return fmt::format("{:.{}f}", v, d); }
+// v (finite) with d decimals (0..12), rounded to nearest with ties to even
+// on the exact binary value. std::to_chars is exact and several times faster
+// than {fmt} here; the longest text (1.8e308 with 12 decimals) fits the buffer.
+std::string fixed(double v, int d) {
+    char buf[400];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, d);
+    return std::string(buf, res.ptr);
+}
 
 // "{:.1e}" with a bare exponent: 1.5e6, 2.0e-5, -3.0e7.
 std::string exponent_label(double v) {
-    fmt::memory_buffer buf;
-    fmt::format_to(std::back_inserter(buf), "{:.1e}", v);
-    const std::string_view text(buf.data(), buf.size());
+    char buf[32];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 1);
+    const std::string_view text(buf, static_cast<std::size_t>(res.ptr - buf));
     const std::size_t e = text.find('e');
     std::string out(text.substr(0, e + 1));
     std::size_t i = e + 1;
@@ -146,20 +184,20 @@ std::string exponent_label(double v) {
     return out;
 }
 
-// Label of a linear tick at v on an axis stepping by `step` (> 0).
-std::string numeric_label(double v, double step) {
+// Label of a linear tick at v; `decimals` comes from the axis step.
+std::string numeric_label(double v, int decimals) {
     if (!std::isfinite(v)) return plain_number(v);
     const double a = std::fabs(v);
     if (v != 0.0 && (a >= 1e6 || a < 1e-4)) return exponent_label(v);
-    int d = 0;
-    if (!(step >= 1.0)) d = std::clamp(-floor_log10(step), 0, 6);
-    return fixed(v, d);
+    return fixed(v, decimals);
 }
 
 LabelledTicks label_numeric(NiceTicks nt) {
+    // Fixed decimals: none for steps of 1 and more, else enough to show the step.
+    const int decimals = nt.step >= 1.0 ? 0 : std::clamp(-floor_log10(nt.step), 0, 6);
     LabelledTicks out;
     out.labels.reserve(nt.positions.size());
-    for (double p : nt.positions) out.labels.push_back(numeric_label(p, nt.step));
+    for (double p : nt.positions) out.labels.push_back(numeric_label(p, decimals));
     out.positions = std::move(nt.positions);
     return out;
 }
@@ -204,13 +242,17 @@ LabelledTicks date_ticks_seconds(double low, double high, double per_tick) {
         const DateTime dt = date_time_of(floor_i64(p));
         std::string label;
         if (t >= 86400) {
-            label = prev_year == dt.year ? fmt::format("{:02}-{:02}", dt.month, dt.day) : full_date(dt);
+            label = prev_year == dt.year ? month_day(dt) : full_date(dt);
         } else if (dt.midnight()) {
-            label = fmt::format("{:02}-{:02}", dt.month, dt.day);
-        } else if (t < 60) {
-            label = fmt::format("{:02}:{:02}:{:02}", dt.hour, dt.minute, dt.second);
+            label = month_day(dt);
         } else {
-            label = fmt::format("{:02}:{:02}", dt.hour, dt.minute);
+            append_2(label, dt.hour);
+            label += ':';
+            append_2(label, dt.minute);
+            if (t < 60) {
+                label += ':';
+                append_2(label, dt.second);
+            }
         }
         prev_year = dt.year;
         out.positions.push_back(p == 0.0 ? 0.0 : p);
@@ -236,7 +278,11 @@ LabelledTicks date_ticks_months(double low, double high, double per_tick) {
         if (t > high + 1e-9) break;
         if (t >= low - 1e-9) {
             out.positions.push_back(t == 0.0 ? 0.0 : t);
-            out.labels.push_back(fmt::format("{:04}-{:02}", year, month));
+            std::string label;
+            append_year(label, year);
+            label += '-';
+            append_2(label, static_cast<unsigned>(month));
+            out.labels.push_back(std::move(label));
         }
         if (__builtin_add_overflow(c, b, &c)) break;
     }
@@ -258,7 +304,9 @@ LabelledTicks date_ticks_years(double low, double high, double per_tick) {
         if (t > high + 1e-9) break;
         if (t >= low - 1e-9) {
             out.positions.push_back(t == 0.0 ? 0.0 : t);
-            out.labels.push_back(fmt::format("{:04}", year));
+            std::string label;
+            append_year(label, year);
+            out.labels.push_back(std::move(label));
         }
         if (__builtin_add_overflow(year, d, &year)) break;
     }
@@ -400,16 +448,22 @@ std::string format_log_tick(double v) {
     // Below about 1e-300 10^e is subnormal or zero: scale first to keep the
     // mantissa exact enough.
     const double mantissa = e < -300 ? (v * 1e20) / pow10(e + 20) : v / pow10(e);
-    if (std::fabs(mantissa - 1.0) < 1e-9) return fmt::format("1e{}", e);
-    return fmt::format("{:.0f}e{}", mantissa, e);
+    if (std::fabs(mantissa - 1.0) < 1e-9) return "1e" + std::to_string(e);
+    return fixed(mantissa, 0) + "e" + std::to_string(e);
 }
 
 std::string format_datetime(double t) {
     if (!std::isfinite(t)) return plain_number(t);
     const DateTime dt = date_time_of(floor_i64(t));
-    if (dt.midnight()) return full_date(dt);
-    return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}", dt.year, dt.month, dt.day, dt.hour, dt.minute,
-                       dt.second);
+    std::string out = full_date(dt);
+    if (dt.midnight()) return out;
+    out += ' ';
+    append_2(out, dt.hour);
+    out += ':';
+    append_2(out, dt.minute);
+    out += ':';
+    append_2(out, dt.second);
+    return out;
 }
 
 std::int64_t days_from_civil(std::int32_t year, std::uint32_t month, std::uint32_t day) {
