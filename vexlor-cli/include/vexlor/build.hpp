@@ -1,0 +1,18 @@
+// Chart building: a parsed table becomes a new chart model for one chart
+// subcommand. The chart's look (widths, mark sizes, colours, step mode,
+// default names) is fixed here; axis options are applied by the caller.
+#pragma once
+
+#include "vexlor/chart_kind.hpp"
+#include "vexlor/input.hpp"
+#include "vexlor_core/plot.hpp"
+
+namespace vexlor::build {
+
+// A new plot with one trace per series (line, scatter, step, bar, hist) or one
+// box trace with a group per series (box), in colorway order. Line, scatter,
+// step and bar carry the table's date epoch; hist and box do not (their x axis
+// shows values or groups, not time). Never fails; the table is only read.
+vexlor_core::Plot build_plot(const ChartKind& kind, const input::Table& table);
+
+}  // namespace vexlor::build

@@ -1,0 +1,104 @@
+#include "vexlor/build.hpp"
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+namespace vexlor::build {
+namespace {
+
+using vexlor_core::Plot;
+using vexlor_core::YAxis;
+
+constexpr float LINE_WIDTH = 2.0f;
+constexpr float MARK_SIZE = 1.8f;
+
+vexlor_core::Bins bins_of(const kind::Hist& h) {
+    if (h.bins) return vexlor_core::Bins::with_count(*h.bins);
+    if (h.bin_width) return vexlor_core::Bins::with_width(*h.bin_width);
+    return vexlor_core::Bins::automatic();
+}
+
+// One trace per series; `add` appends the trace for series k with its colour.
+template <class Add>
+void add_series(Plot& plot, const input::Table& table, Add add) {
+    for (std::size_t k = 0; k < table.ys.size(); ++k) {
+        const vexlor_core::Rgb color = plot.resolve_color(std::nullopt);
+        add(k, color, k < table.names.size() ? table.names[k] : std::nullopt);
+    }
+}
+
+// One box trace with a group per series, labelled by the series names.
+void add_boxes(Plot& plot, const input::Table& table) {
+    std::vector<float> samples;
+    std::size_t total = 0;
+    for (const auto& s : table.ys) total += s.size();
+    samples.reserve(total);
+    std::vector<std::uint32_t> starts;
+    std::vector<std::string> labels;
+    starts.reserve(table.ys.size());
+    labels.reserve(table.ys.size());
+    for (std::size_t k = 0; k < table.ys.size(); ++k) {
+        // Offsets are 32-bit; a table past 4 billion values would not fit in memory as floats anyway.
+        starts.push_back(static_cast<std::uint32_t>(std::min<std::size_t>(samples.size(),
+                                                                          std::numeric_limits<std::uint32_t>::max())));
+        samples.insert(samples.end(), table.ys[k].begin(), table.ys[k].end());
+        const auto& name = k < table.names.size() ? table.names[k] : std::nullopt;
+        labels.push_back(name ? *name : fmt::format("col {}", k + 1));
+    }
+    const vexlor_core::Rgb color = plot.resolve_color(std::nullopt);
+    plot.add_box2d(std::move(samples), std::move(starts), color, vexlor_core::Orientation::Vertical, std::nullopt,
+                   YAxis::Y);
+    plot.x_categories = std::move(labels);
+}
+
+}  // namespace
+
+vexlor_core::Plot build_plot(const ChartKind& chart, const input::Table& table) {
+    Plot plot = Plot::new_plot();
+    const auto& xs = table.xs;
+    std::visit(
+        [&](const auto& k) {
+            using K = std::decay_t<decltype(k)>;
+            if constexpr (std::is_same_v<K, kind::Line>) {
+                plot.x_epoch = table.x_epoch;
+                add_series(plot, table, [&](std::size_t i, vexlor_core::Rgb c, const auto& name) {
+                    plot.add_line2d(xs, table.ys[i], c, LINE_WIDTH, name, YAxis::Y);
+                });
+            } else if constexpr (std::is_same_v<K, kind::Scatter>) {
+                plot.x_epoch = table.x_epoch;
+                add_series(plot, table, [&](std::size_t i, vexlor_core::Rgb c, const auto& name) {
+                    plot.add_scatter2d(xs, table.ys[i], c, MARK_SIZE, name, YAxis::Y);
+                });
+            } else if constexpr (std::is_same_v<K, kind::Step>) {
+                plot.x_epoch = table.x_epoch;
+                add_series(plot, table, [&](std::size_t i, vexlor_core::Rgb c, const auto& name) {
+                    plot.add_step2d(xs, table.ys[i], c, LINE_WIDTH, vexlor_core::StepMode::Post, name, YAxis::Y);
+                });
+            } else if constexpr (std::is_same_v<K, kind::Bar>) {
+                plot.x_epoch = table.x_epoch;
+                plot.barmode = k.mode;
+                const auto orientation =
+                    k.horizontal ? vexlor_core::Orientation::Horizontal : vexlor_core::Orientation::Vertical;
+                add_series(plot, table, [&](std::size_t i, vexlor_core::Rgb c, const auto& name) {
+                    plot.add_bar2d_oriented(xs, table.ys[i], c, orientation, name, YAxis::Y);
+                });
+            } else if constexpr (std::is_same_v<K, kind::Hist>) {
+                // The histogram reads only the values; its x axis shows their
+                // range, so a date x column's epoch does not apply.
+                add_series(plot, table, [&](std::size_t i, vexlor_core::Rgb c, const auto& name) {
+                    plot.add_histogram2d(table.ys[i], bins_of(k), c, name, YAxis::Y);
+                });
+            } else {
+                static_assert(std::is_same_v<K, kind::Box>);
+                add_boxes(plot, table);
+            }
+        },
+        chart);
+    return plot;
+}
+
+}  // namespace vexlor::build
