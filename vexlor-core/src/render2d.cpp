@@ -1,9 +1,89 @@
-// Placeholder for the 2D pass until the 2D frame lands: a blank frame of the
-// requested size, so that 2D plots route correctly through render_at.
+// The 2D rendering pass: one fixed sequence, drawn painter-style at depth 0.
+// Canvas, layout, grid, the shown traces in handle order inside the plot
+// rectangle, then axis lines, tick labels, titles, secondary labels,
+// colorbar, legend, range-slider strip and crosshair readout on top.
+#include <variant>
+
+#include "render2d_detail.hpp"
+#include "vexlor_core/layout2d.hpp"
+#include "vexlor_core/numeric.hpp"
 #include "vexlor_core/plot.hpp"
 
 namespace vexlor_core {
 
-Framebuffer Plot::render_2d(std::size_t w, std::size_t h) const { return Framebuffer(w, h); }
+namespace {
+
+// Axis lines follow show_axes; unset, they are hidden exactly when every
+// shown 2D trace is a graph (and there is at least one).
+bool axes_shown(const Plot& plot) {
+    if (plot.show_axes) return *plot.show_axes;
+    bool any = false;
+    for (std::size_t i = 0; i < plot.traces.size(); ++i) {
+        const Trace& t = plot.traces[i];
+        if (t.is_3d() || !plot.is_shown(i)) continue;
+        if (!t.as<Graph2d>()) return true;
+        any = true;
+    }
+    return !any;
+}
+
+}  // namespace
+
+Framebuffer Plot::render_2d(std::size_t w, std::size_t h) const {
+    // 1-3. Frame, canvas, layout.
+    Framebuffer fb(w, h);
+    const auto fw = static_cast<std::int32_t>(std::min<std::size_t>(fb.width(), INT32_MAX));
+    const auto fh = static_cast<std::int32_t>(std::min<std::size_t>(fb.height(), INT32_MAX));
+    if (canvas) fb.rect_fill(0, 0, fw - 1, fh - 1, *canvas, 0.0f);
+    const Layout2d layout = layout_2d(w, h);
+    const std::int32_t s = static_cast<std::int32_t>(layout.scale);
+
+    // 4. Grid rows at the primary y ticks, strictly inside the rectangle.
+    for (double v : layout.y_ticks) {
+        const std::int32_t py = round_i32(layout.map.y_px(v));
+        if (layout.y0 < py && py < layout.y1) fb.rect_fill(layout.x0, py, layout.x1, py, grid, 0.0f);
+    }
+
+    // 5-7. Traces inside the plot rectangle, one pixel in from its edges.
+    fb.clip = ClipRect{layout.x0 + 1, layout.y0 + 1, layout.x1 - 1, layout.y1 - 1};
+    const bool in_step = meta.size() == traces.size();
+    for (std::size_t i = 0; i < traces.size(); ++i) {
+        const Trace& t = traces[i];
+        if (t.is_3d() || !is_shown(i)) continue;
+        const detail::SeriesFrame f{*this, i, fb, layout, layout.map_for(t.axis()), s, x_window.has_value(),
+                                    in_step ? &meta[i] : nullptr};
+        std::visit(
+            [&](const auto& k) {
+                using K = std::decay_t<decltype(k)>;
+                if constexpr (std::is_same_v<K, Scatter2d>) detail::draw_scatter2d(k, f);
+                else if constexpr (std::is_same_v<K, Line2d>) detail::draw_line2d(k, f);
+                else if constexpr (std::is_same_v<K, Bar2d>) detail::draw_bar2d(k, f);
+                else if constexpr (std::is_same_v<K, Box2d>) detail::draw_box2d(k, f);
+                else if constexpr (std::is_same_v<K, Histogram2d>) detail::draw_histogram2d(k, f);
+                else if constexpr (std::is_same_v<K, Band2d>) detail::draw_band2d(k, f);
+                else if constexpr (std::is_same_v<K, Heatmap2d>) detail::draw_heatmap2d(k, f);
+                else if constexpr (std::is_same_v<K, Graph2d>) draw_graph2d(fb, i, layout);
+            },
+            t.kind);
+    }
+    fb.clip.reset();
+
+    // 8. Axis lines: bottom, left, and right when a secondary axis is shown.
+    if (axes_shown(*this)) {
+        fb.rect_fill(layout.x0, layout.y1, layout.x1, layout.y1, frame, 0.0f);
+        fb.rect_fill(layout.x0, layout.y0, layout.x0, layout.y1, frame, 0.0f);
+        if (layout.has_y2 || layout.has_y3) fb.rect_fill(layout.x1, layout.y0, layout.x1, layout.y1, frame, 0.0f);
+    }
+
+    // 9-15. Chrome on top.
+    detail::draw_axis_labels(*this, fb, layout);
+    detail::draw_titles(*this, fb, layout);
+    detail::draw_secondary_labels(*this, fb, layout);
+    if (layout.colorbar && colorbar) detail::draw_colorbar(*this, fb, layout);
+    draw_legend(fb, layout.x0, layout.y0, layout.x1, s, 0.0f, false);
+    if (layout.slider) draw_range_slider(fb, layout);
+    if (hover2d) draw_crosshair(fb, layout);
+    return fb;
+}
 
 }  // namespace vexlor_core

@@ -1,0 +1,382 @@
+// The program as a user meets it: the real `vexlor` binary run with a given
+// command line, environment and standard streams; its status, stdout and
+// stderr checked. Plus the entry's pure pieces (chart kind, axis options).
+
+#include "vexlor/app.hpp"
+#include "vexlor/io_error.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace vexlor {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+struct Result {
+    int status = -1;  // exit status, or 128 + signal
+    std::string out;
+    std::string err;
+};
+
+struct Streams {
+    std::string input;         // written to a pipe on stdin (unless stdin_tty)
+    bool stdin_tty = false;    // stdin is the slave side of a pseudo-terminal
+    bool stdout_tty = false;   // stdout is the slave side of a pseudo-terminal
+};
+
+// Runs the binary with exactly `env` as its environment. A child still
+// running after 30 s is killed so a hang fails the test instead of the suite.
+Result run_vexlor(const Strings& args, const Strings& env, const Streams& streams = {}) {
+    int in_pipe[2], out_pipe[2], err_pipe[2];
+    EXPECT_EQ(pipe(in_pipe), 0);
+    EXPECT_EQ(pipe(out_pipe), 0);
+    EXPECT_EQ(pipe(err_pipe), 0);
+    int master = -1, slave = -1;
+    const bool tty = streams.stdin_tty || streams.stdout_tty;
+    if (tty) {
+        EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    }
+
+    std::vector<std::string> argv_s{VEXLOR_BIN};
+    argv_s.insert(argv_s.end(), args.begin(), args.end());
+    std::vector<char*> argv, envp;
+    for (auto& a : argv_s) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env_s = env;
+    for (auto& e : env_s) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(streams.stdin_tty ? slave : in_pipe[0], 0);
+        dup2(streams.stdout_tty ? slave : out_pipe[1], 1);
+        dup2(err_pipe[1], 2);
+        for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1], master, slave})
+            if (fd > 2) close(fd);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    close(in_pipe[0]);
+    close(out_pipe[1]);
+    close(err_pipe[1]);
+    if (tty) close(slave);
+    if (!streams.stdin_tty) {
+        signal(SIGPIPE, SIG_IGN);
+        std::string_view rest = streams.input;
+        while (!rest.empty()) {
+            const ssize_t n = write(in_pipe[1], rest.data(), rest.size());
+            if (n <= 0) break;
+            rest.remove_prefix(static_cast<std::size_t>(n));
+        }
+    }
+    close(in_pipe[1]);
+
+    Result r;
+    std::string tty_out;
+    struct Source {
+        int fd;
+        std::string* into;
+    };
+    std::vector<Source> open_fds{{out_pipe[0], &r.out}, {err_pipe[0], &r.err}};
+    if (tty) open_fds.push_back({master, streams.stdout_tty ? &r.out : &tty_out});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!open_fds.empty() && std::chrono::steady_clock::now() < deadline) {
+        std::vector<pollfd> pfds;
+        for (const auto& s : open_fds) pfds.push_back({s.fd, POLLIN, 0});
+        if (poll(pfds.data(), pfds.size(), 200) < 0 && errno != EINTR) break;
+        for (std::size_t i = pfds.size(); i-- > 0;) {
+            if (pfds[i].revents == 0) continue;
+            char buf[65536];
+            const ssize_t n = read(pfds[i].fd, buf, sizeof buf);
+            if (n > 0) {
+                open_fds[i].into->append(buf, static_cast<std::size_t>(n));
+            } else {
+                close(pfds[i].fd);  // end of file, or EIO once the pty's slave side is gone
+                open_fds.erase(open_fds.begin() + static_cast<std::ptrdiff_t>(i));
+            }
+        }
+        // The pty master never sees end of file while the child lives; stop
+        // once the child has exited and the pipes are drained.
+        if (tty && open_fds.size() == 1 && open_fds.front().fd == master) {
+            int st;
+            if (waitpid(pid, &st, WNOHANG) == pid) {
+                r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+                close(master);
+                return r;
+            }
+        }
+    }
+    for (const auto& s : open_fds) close(s.fd);
+    if (!open_fds.empty()) kill(pid, SIGKILL);
+    int st = 0;
+    waitpid(pid, &st, 0);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    return r;
+}
+
+const Strings NO_KITTY = {"TERM=xterm", "PATH=/usr/bin:/bin"};
+const Strings KITTY = {"TERM=xterm-kitty", "PATH=/usr/bin:/bin"};
+
+const std::string NOTICE =
+    "Plotting requires a terminal that supports the Kitty graphics protocol.\n"
+    "\n"
+    "Supported terminals include Kitty, Ghostty, iTerm2 (3.5+), WezTerm, and Konsole.\n"
+    "If yours does support it, force a path with VEXLOR_RENDER=placeholder|direct.\n";
+
+class Program : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = std::filesystem::temp_directory_path() / ("vexlor_main_test_" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir_);
+        std::ofstream(dir_ / "data.csv") << "1,2\n2,3\n3,5\n";
+    }
+    static void TearDownTestSuite() { std::filesystem::remove_all(dir_); }
+    static std::string data() { return (dir_ / "data.csv").string(); }
+    static std::string missing() { return (dir_ / "missing.csv").string(); }
+    static inline std::filesystem::path dir_;
+};
+
+TEST_F(Program, VersionAndHelp) {
+    auto v = run_vexlor({"--version"}, NO_KITTY);
+    EXPECT_EQ(v.status, 0);
+    EXPECT_EQ(v.out, "vexlor 0.6.0\n");
+    EXPECT_EQ(v.err, "");
+
+    auto bare = run_vexlor({}, NO_KITTY);
+    EXPECT_EQ(bare.status, 2);
+    EXPECT_EQ(bare.out, "");
+    EXPECT_EQ(bare.err.rfind("Plot data from stdin or a file as real terminal pixels (Kitty graphics).\n", 0), 0u);
+
+    auto help = run_vexlor({"line", "--help"}, NO_KITTY);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.err, "");
+    EXPECT_NE(help.out.find("  -h, --height <HEIGHT>        Plot height in terminal cells"), std::string::npos);
+
+    auto help_bar = run_vexlor({"help", "bar"}, NO_KITTY);
+    EXPECT_EQ(help_bar.status, 0);
+    EXPECT_EQ(help_bar.out.rfind("Bar chart\n\nUsage: vexlor bar [OPTIONS] [FILE]\n", 0), 0u);
+}
+
+TEST_F(Program, ChecksInOrder) {
+    // Each row: the command line, the one stderr line expected (status 2).
+    // The missing file proves the checks run before any input is read.
+    struct Case {
+        Strings args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"hist", "--bins", "10", "--bin-width", "2", "-f", missing()},
+         "vexlor: give --bins or --bin-width, not both\n"},
+        {{"line", "--window", "50", missing()}, "vexlor: --window and --last follow a live feed; add --follow\n"},
+        {{"line", "--last", "5m", missing()}, "vexlor: --window and --last follow a live feed; add --follow\n"},
+        {{"line", "-f", "--static", "--out", "x.png", missing()},
+         "vexlor: --follow draws a live chart; --out writes one frame. Pick one\n"},
+        {{"line", "-f", "--static", missing()},
+         "vexlor: --follow and --static are opposites: one keeps reading, one draws once\n"},
+        {{"box", "-f", "--window", "1", missing()},
+         "vexlor: a box plot summarises a whole column at once, so it has nothing to follow; try line, scatter, "
+         "step, bar or hist\n"},
+        {{"scatter", "-f", "--window", "1", missing()}, "vexlor: --window needs at least 2 samples\n"},
+        {{"hist", "-f", "--last", "30s", missing()},
+         "vexlor: a histogram's x is its bins, not the order samples arrived, so there is nothing to slide "
+         "along; drop --window/--last, or plot the series with line or scatter\n"},
+        {{"line", "-f", "data.csv"},
+         "vexlor: --follow reads a stream, not a file — pipe one in: tail -f data.csv | vexlor …\n"},
+        {{"line", "-f", "-"}, "vexlor: --follow needs a terminal to draw into; stdout is redirected\n"},
+        {{"hist", "-f"}, "vexlor: --follow needs a terminal to draw into; stdout is redirected\n"},
+        {{"example", "--fps", "0"}, "vexlor: --fps must be at least 1\n"},
+        {{"line", "--out", "x.png", "--size", "65535x65535", missing()},
+         "vexlor: --size 65535x65535 is too large; the largest frame is 16384 pixels a side and 67108864 pixels "
+         "in all\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.err);
+        auto r = run_vexlor(c.args, NO_KITTY);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST_F(Program, UsageErrorsExitWithTwo) {
+    const Strings cases[] = {
+        {"line", "--size", "1x5"},
+        {"line", "--x-range", "-5:5"},
+        {"line", "--window", "5", "--last", "1s"},
+        {"bar", "--stack", "--group"},
+        {"line", "--window", "many"},
+        {"nope"},
+        {"line", "-V"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args[1 % args.size()]);
+        auto r = run_vexlor(args, NO_KITTY);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.rfind("error: ", 0), 0u) << r.err;
+    }
+}
+
+TEST_F(Program, FollowNeedsAPipeOnStdin) {
+    // stdout and stdin both a terminal: the stdin check speaks.
+    auto r = run_vexlor({"line", "-f"}, KITTY, Streams{"", true, true});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "vexlor: --follow reads its rows from a pipe, and stdin is a terminal\n");
+}
+
+TEST_F(Program, FollowOnATerminalWithoutGraphicsEndsWithTheNoticeAndZero) {
+    auto r = run_vexlor({"line", "-f"}, NO_KITTY, Streams{"1,2\n", false, true});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, NOTICE);
+}
+
+TEST_F(Program, StillOutputWithoutGraphicsShowsTheNotice) {
+    auto r = run_vexlor({"line", data()}, NO_KITTY);
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_EQ(r.err, NOTICE);
+    EXPECT_EQ(r.out, "");
+    // stdin as the data source, and a terminal on stdout, change nothing.
+    auto piped = run_vexlor({"scatter", "--static"}, NO_KITTY, Streams{"1 2\n2 4\n", false, true});
+    EXPECT_EQ(piped.status, 3) << piped.err;
+    EXPECT_EQ(piped.err, NOTICE);
+}
+
+TEST_F(Program, AxisOptionMessages) {
+    struct Case {
+        Strings extra;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"--x-range", "5:1"}, "vexlor: x range needs finite lo < hi, got (5, 1)\n"},
+        {{"--log-y", "--y-range", "0:10"}, "vexlor: a log y axis needs a positive range, got (0, 10)\n"},
+        {{"--y-range", "1e20:inf"}, "vexlor: y range needs finite lo < hi, got (100000000000000000000, inf)\n"},
+        {{"--x-range", "NaN:1"}, "vexlor: x range needs finite lo < hi, got (NaN, 1)\n"},
+        {{"--log-x", "--x-range=-0:1"}, "vexlor: a log x axis needs a positive range, got (-0, 1)\n"},
+        // The x range is applied (and refused) before the y range is looked at.
+        {{"--x-range", "2:2", "--y-range", "3:1"}, "vexlor: x range needs finite lo < hi, got (2, 2)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.err);
+        Strings args{"line", data()};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        auto r = run_vexlor(args, NO_KITTY);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, c.err);
+    }
+    // Accepted axis options reach the terminal check.
+    auto ok = run_vexlor({"line", data(), "--log-y", "--y-range", "0.5:10", "--title", "", "--x-title", "t"},
+                         NO_KITTY);
+    EXPECT_EQ(ok.status, 3) << ok.err;
+}
+
+TEST_F(Program, InputErrorsAreOneLineWithTwo) {
+    auto r = run_vexlor({"line", missing()}, NO_KITTY);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.rfind("vexlor: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("(os error 2)"), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
+}
+
+// ---------------------------------------------------------------------------
+// The entry's pure pieces
+
+TEST(ChartKindOf, FromEachSubcommand) {
+    auto kind = [](const Strings& args) {
+        auto cli = parse_cli(args);
+        EXPECT_TRUE(cli.has_value());
+        return chart_kind_of(cli->chart);
+    };
+    EXPECT_TRUE(std::holds_alternative<build::kind::Line>(*kind({"line"})));
+    EXPECT_TRUE(std::holds_alternative<build::kind::Scatter>(*kind({"scatter"})));
+    EXPECT_TRUE(std::holds_alternative<build::kind::Step>(*kind({"step"})));
+    EXPECT_TRUE(std::holds_alternative<build::kind::Box>(*kind({"box"})));
+    struct BarCase {
+        Strings args;
+        bool horizontal;
+        vexlor_core::BarMode mode;
+    };
+    const BarCase bars[] = {
+        {{"bar"}, false, vexlor_core::BarMode::Overlay},
+        {{"bar", "--stack", "--horizontal"}, true, vexlor_core::BarMode::Stack},
+        {{"bar", "--group"}, false, vexlor_core::BarMode::Group},
+    };
+    for (const auto& c : bars) {
+        auto bar = std::get<build::kind::Bar>(*kind(c.args));
+        EXPECT_EQ(bar.horizontal, c.horizontal);
+        EXPECT_EQ(bar.mode, c.mode);
+    }
+    auto hist = std::get<build::kind::Hist>(*kind({"hist", "--bins", "7"}));
+    EXPECT_EQ(hist.bins, 7u);
+    EXPECT_FALSE(hist.bin_width.has_value());
+    EXPECT_FALSE(kind({"dag"}).has_value());
+    EXPECT_FALSE(kind({"example"}).has_value());
+}
+
+TEST(ApplyAxes, AppliesEverythingInOrder) {
+    Args args;
+    args.log_x = true;
+    args.log_y = true;
+    args.title = "Load";
+    args.x_title = "";
+    args.y_title = "ms";
+    args.x_range = {{1, 100}};
+    args.y_range = {{0.5, 2}};
+    vexlor_core::Plot plot;
+    plot.x_title = "old";
+    ASSERT_TRUE(apply_axes(plot, args).has_value());
+    EXPECT_TRUE(plot.x_log && plot.y_log);
+    EXPECT_EQ(plot.title, "Load");
+    EXPECT_FALSE(plot.x_title.has_value());  // an empty title clears
+    EXPECT_EQ(plot.y_title, "ms");
+    EXPECT_EQ(plot.x_range, (std::pair<double, double>{1, 100}));
+    EXPECT_EQ(plot.y_range, (std::pair<double, double>{0.5, 2}));
+}
+
+TEST(ApplyAxes, RangesAreCheckedAgainstTheLogFlagsJustSet) {
+    Args args;
+    args.log_y = true;
+    args.title = "kept";
+    args.x_range = {{0, 1}};
+    args.y_range = {{0, 1}};
+    vexlor_core::Plot plot;
+    auto r = apply_axes(plot, args);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().message, "a log y axis needs a positive range, got (0, 1)");
+    // What came before the failing step stays applied.
+    EXPECT_EQ(plot.title, "kept");
+    EXPECT_EQ(plot.x_range, (std::pair<double, double>{0, 1}));
+    EXPECT_FALSE(plot.y_range.has_value());
+}
+
+TEST(FrameFits, Caps) {
+    EXPECT_TRUE(frame_fits(7680, 4320));    // 8K video
+    EXPECT_TRUE(frame_fits(16384, 4096));
+    EXPECT_FALSE(frame_fits(16385, 2));
+    EXPECT_FALSE(frame_fits(2, 16385));
+    EXPECT_FALSE(frame_fits(16384, 16384)); // over the pixel total
+    EXPECT_TRUE(frame_fits(8192, 8192));
+}
+
+TEST(IoErrorFromErrno, SystemTextAndNumber) {
+    EXPECT_EQ(io_error_from_errno(EPIPE).message, "Broken pipe (os error 32)");
+    EXPECT_EQ(io_error_from_errno(ENOENT).message, "No such file or directory (os error 2)");
+}
+
+}  // namespace
+}  // namespace vexlor

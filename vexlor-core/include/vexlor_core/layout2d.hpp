@@ -1,0 +1,109 @@
+// The laid-out 2D frame: text scale, plot rectangle, the data-to-pixel
+// mappings of the x axis and of the y, y2 and y3 axes, ticks and tick labels,
+// kept titles, the colorbar and the range-slider strip. Plot::layout_2d
+// builds one per frame size; drawing, view gestures and hit tests all compute
+// it afresh for the full-resolution frame, so one pixel always means the same
+// data value.
+//
+// Pixel coordinates are frame pixels, x to the right, y downwards; integer
+// rectangles are inclusive.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vexlor_core/enums.hpp"
+
+namespace vexlor_core {
+
+// One pair of axis mappings: the x half and a y half. Pixel = unit x scale +
+// origin, where the unit of a value is the value itself on a linear axis and
+// log10 of it on a log axis.
+struct AxisMap {
+    double sx = 0.0;       // pixels per x axis unit
+    double ox = 0.0;       // pixel x of x axis unit 0
+    double sy = 0.0;       // pixels per y axis unit (negative: larger values lie higher)
+    double oy = 0.0;       // pixel y of y axis unit 0
+    double x_floor = 0.0;  // x unit of values without a logarithm (-inf on a linear axis)
+    double y_floor = 0.0;  // the same for y
+    bool x_log = false;
+    bool y_log = false;
+
+    // Axis unit of a value: v on a linear axis; on a log axis max(log10 v,
+    // floor) for v > 0 and the floor for other numbers. NaN stays NaN on
+    // either kind of axis, so a missing sample is never drawn at the floor.
+    double x_unit(double v) const { return x_log ? log_unit(v, x_floor) : v; }
+    double y_unit(double v) const { return y_log ? log_unit(v, y_floor) : v; }
+    // Unrounded pixel coordinates of a data value.
+    double x_px(double v) const { return x_unit(v) * sx + ox; }
+    double y_px(double v) const { return y_unit(v) * sy + oy; }
+
+    static double log_unit(double v, double floor);
+};
+
+// The colorbar beside the plot: its ticks (colour values) with labels and the
+// bar's rectangle.
+struct ColorbarLayout {
+    std::vector<double> ticks;
+    std::vector<std::string> labels;
+    std::int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+// The range-slider strip below the plot: an overview of the full x range.
+struct SliderLayout {
+    double lo = 0.0, hi = 0.0;                // the full x data range shown
+    double handle_x0 = 0.0, handle_x1 = 0.0;  // pixel x of the window's ends (the strip's ends without a window)
+    AxisMap map, map_y2, map_y3;              // x over the full range, each y over the strip's height
+    std::int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+
+    // The strip's mapping for a series on the given y axis.
+    const AxisMap& map_for(YAxis axis) const {
+        return axis == YAxis::Y2 ? map_y2 : axis == YAxis::Y3 ? map_y3 : map;
+    }
+};
+
+struct Layout2d {
+    std::uint32_t scale = 1;                     // text scale s, 1 to 4
+    std::int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // plot rectangle
+    AxisMap map;                                 // x and the primary y axis
+    AxisMap map_y2, map_y3;                      // all zero when that axis is not shown
+    bool has_y2 = false, has_y3 = false;
+    std::vector<double> x_ticks;  // x data values
+    std::vector<std::string> x_labels;
+    std::vector<double> y_ticks;
+    std::vector<std::string> y_labels;
+    std::vector<double> y2_ticks;
+    std::vector<std::string> y2_labels;
+    std::vector<double> y3_ticks;
+    std::vector<std::string> y3_labels;
+    std::int32_t y2_label_dx = 0;  // left edge of each secondary label column, relative to x1
+    std::int32_t y3_label_dx = 0;
+    std::optional<ColorbarLayout> colorbar;
+    std::optional<std::string> title, x_title, y_title;  // the plot's titles that fit the frame
+    std::optional<SliderLayout> slider;
+
+    // The mapping a series on the given y axis is drawn with.
+    const AxisMap& map_for(YAxis axis) const {
+        return axis == YAxis::Y2 ? map_y2 : axis == YAxis::Y3 ? map_y3 : map;
+    }
+};
+
+// Text scale of a 2D frame h pixels high: round(h / 240) in f32, clamped to 1..4.
+std::uint32_t text_scale_2d(std::size_t h);
+
+// Width in pixels of a text drawn with font::draw_text at scale s:
+// characters (Unicode scalar values) x 6 x max(s, 1).
+std::int64_t text_width(std::string_view text, std::int32_t s);
+
+class Plot;
+namespace detail {
+// The plain pairwise form of Plot::graph_scale_floor (every pair of nodes
+// compared) that the fast sweep must match exactly.
+double graph_scale_floor_reference(const Plot& plot, std::int32_t s);
+}  // namespace detail
+
+}  // namespace vexlor_core

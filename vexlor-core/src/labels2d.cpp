@@ -1,0 +1,255 @@
+// Texts of the 2D frame (tick labels, chart and axis titles, secondary axis
+// labels) and the range-slider strip with its overview and window handles.
+// Positions, ticks and texts come from the layout; this module places them.
+#include <algorithm>
+#include <cmath>
+#include <variant>
+#include <vector>
+
+#include "render2d_detail.hpp"
+#include "vexlor_core/font.hpp"
+#include "vexlor_core/numeric.hpp"
+#include "vexlor_core/stats.hpp"
+
+namespace vexlor_core {
+
+namespace detail {
+
+namespace {
+
+std::int32_t sat(std::int64_t v) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+// Left x of a text w pixels wide centred on `mid`, kept inside a frame W wide.
+std::int32_t centred_left(std::int64_t mid, std::int64_t w, std::int64_t frame_w) {
+    return sat(std::clamp<std::int64_t>(mid - w / 2, 0, std::max<std::int64_t>(frame_w - w, 0)));
+}
+
+// Labels of one y axis, each beside its tick when the tick lies within the
+// plot rectangle's rows; `left_of` gives the label's left x from its width.
+template <class LeftOf>
+void draw_y_labels(Framebuffer& fb, const Layout2d& l, const AxisMap& map, const std::vector<double>& ticks,
+                   const std::vector<std::string>& labels, Rgb color, LeftOf left_of) {
+    const std::int32_t s = static_cast<std::int32_t>(l.scale);
+    const std::size_t n = std::min(ticks.size(), labels.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::int32_t p = round_i32(map.y_px(ticks[i]));
+        if (p < l.y0 || p > l.y1) continue;
+        const std::int64_t w = text_width(labels[i], s);
+        font::draw_text(fb, left_of(w), sat(static_cast<std::int64_t>(p) - (7 * s) / 2), labels[i], s, 0.0f, color);
+    }
+}
+
+// Colour of a secondary axis's labels: that of the first shown trace on it.
+Rgb axis_color(const Plot& plot, YAxis axis) {
+    for (std::size_t i = 0; i < plot.traces.size(); ++i) {
+        const Trace& t = plot.traces[i];
+        if (!t.is_3d() && t.axis() == axis && plot.is_shown(i)) return t.color();
+    }
+    return plot.ink;
+}
+
+}  // namespace
+
+void draw_axis_labels(const Plot& plot, Framebuffer& fb, const Layout2d& l) {
+    const std::int32_t s = static_cast<std::int32_t>(l.scale);
+    const auto frame_w = static_cast<std::int64_t>(fb.width());
+    const std::size_t n = std::min(l.x_ticks.size(), l.x_labels.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::int32_t p = round_i32(l.map.x_px(l.x_ticks[i]));
+        if (p < l.x0 || p > l.x1) continue;
+        const std::int64_t w = text_width(l.x_labels[i], s);
+        font::draw_text(fb, centred_left(p, w, frame_w), sat(static_cast<std::int64_t>(l.y1) + 5 * s), l.x_labels[i],
+                        s, 0.0f, plot.ink);
+    }
+    draw_y_labels(fb, l, l.map, l.y_ticks, l.y_labels, plot.ink, [&](std::int64_t w) {
+        return sat(std::max<std::int64_t>(static_cast<std::int64_t>(l.x0) - 5 * s - w, 0));
+    });
+}
+
+void draw_titles(const Plot& plot, Framebuffer& fb, const Layout2d& l) {
+    const std::int32_t s = static_cast<std::int32_t>(l.scale);
+    const auto frame_w = static_cast<std::int64_t>(fb.width());
+    const auto frame_h = static_cast<std::int64_t>(fb.height());
+    const std::int64_t mid = (static_cast<std::int64_t>(l.x0) + l.x1) / 2;
+    if (l.title) {
+        const std::int64_t w = text_width(*l.title, s);
+        font::draw_text(fb, centred_left(mid, w, frame_w), 3 * s, *l.title, s, 0.0f, plot.ink_bright);
+    }
+    if (l.x_title) {
+        const std::int64_t w = text_width(*l.x_title, s);
+        font::draw_text(fb, centred_left(mid, w, frame_w), sat(static_cast<std::int64_t>(l.y1) + 15 * s), *l.x_title,
+                        s, 0.0f, plot.ink_bright);
+    }
+    if (l.y_title) {
+        // Reads upwards; the layout keeps it only when it fits the height, so
+        // the clamp's bounds never cross (guarded anyway).
+        const std::int64_t w = text_width(*l.y_title, s);
+        const std::int64_t lower = (static_cast<std::int64_t>(l.y0) + l.y1) / 2 + w / 2;
+        const std::int64_t y = std::clamp<std::int64_t>(lower, std::min(w, frame_h - 1), frame_h - 1);
+        font::draw_text_rot90(fb, 3 * s, sat(y), *l.y_title, s, 0.0f, plot.ink_bright);
+    }
+}
+
+void draw_secondary_labels(const Plot& plot, Framebuffer& fb, const Layout2d& l) {
+    if (l.has_y2) {
+        const std::int32_t left = sat(static_cast<std::int64_t>(l.x1) + l.y2_label_dx);
+        draw_y_labels(fb, l, l.map_y2, l.y2_ticks, l.y2_labels, axis_color(plot, YAxis::Y2),
+                      [&](std::int64_t) { return left; });
+    }
+    if (l.has_y3) {
+        const std::int32_t left = sat(static_cast<std::int64_t>(l.x1) + l.y3_label_dx);
+        draw_y_labels(fb, l, l.map_y3, l.y3_ticks, l.y3_labels, axis_color(plot, YAxis::Y3),
+                      [&](std::int64_t) { return left; });
+    }
+}
+
+}  // namespace detail
+
+namespace {
+
+// The strip's overview of one shown trace, in colour c (or the point's own
+// colour, dimmed alike, for a scatter with per-point colours).
+struct StripTrace {
+    const Plot& plot;
+    std::size_t handle;
+    Framebuffer& fb;
+    const AxisMap& map;
+    std::int32_t s;
+    bool dim;
+
+    Rgb tone(Rgb c) const {
+        if (!dim) return c;
+        const auto ch = [](std::uint8_t v) { return trunc_channel(std::floor(static_cast<float>(v) * 0.4f)); };
+        return Rgb{ch(c.r), ch(c.g), ch(c.b)};
+    }
+
+    void operator()(const Scatter2d& t) const {
+        const std::size_t n = std::min(t.xs.size(), t.ys.size());
+        detail::DiscStamper discs(fb);
+        const float r = static_cast<float>(s);
+        for (std::size_t i = 0; i < n; ++i) {
+            const double px = map.x_px(t.xs[i]), py = map.y_px(t.ys[i]);
+            if (!std::isfinite(px) || !std::isfinite(py)) continue;
+            const Rgb c = t.point_colors && i < t.point_colors->size() ? (*t.point_colors)[i] : t.color;
+            discs.stamp(static_cast<float>(px), static_cast<float>(py), r, tone(c));
+        }
+    }
+
+    void operator()(const Line2d& t) const {
+        const std::size_t n = std::min(t.xs.size(), t.ys.size());
+        const Rgb c = tone(t.color);
+        detail::ThinLine line(fb, c);
+        bool have_prev = false;
+        float ax = 0.0f, ay = 0.0f;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double px = map.x_px(t.xs[i]), py = map.y_px(t.ys[i]);
+            if (!std::isfinite(px) || !std::isfinite(py)) {
+                have_prev = false;
+                continue;
+            }
+            const float bx = static_cast<float>(px), by = static_cast<float>(py);
+            if (have_prev) line.segment(ax, ay, bx, by);
+            ax = bx, ay = by, have_prev = true;
+        }
+    }
+
+    void operator()(const Band2d& t) const {
+        const std::size_t n = std::min({t.xs.size(), t.lo.size(), t.hi.size()});
+        std::vector<BandSample> samples;
+        samples.reserve(n);
+        for (std::size_t i = 0; i < n; ++i)
+            samples.push_back({map.x_px(t.xs[i]), map.y_px(t.lo[i]), map.y_px(t.hi[i])});
+        fb.fill_between(samples, tone(t.color), 0.0f);
+    }
+
+    void operator()(const Histogram2d& t) const {
+        const bool in_step = plot.meta.size() == plot.traces.size();
+        HistBins computed;
+        const HistBins* bins = nullptr;
+        if (in_step && plot.meta[handle].bins) bins = &*plot.meta[handle].bins;
+        else {
+            computed = bin_values(t.values, t.bins);
+            bins = &computed;
+        }
+        const Rgb c = tone(t.color);
+        const double base = map.y_log ? map.y_floor * map.sy + map.oy : map.y_px(0.0);
+        for (std::size_t k = 0; k < bins->counts.size(); ++k) {
+            if (bins->counts[k] == 0) continue;
+            const double e0 = bins->lo + static_cast<double>(k) * bins->width;
+            const double e1 = bins->lo + static_cast<double>(k + 1) * bins->width;
+            fb.rect_fill(round_i32(map.x_px(e0)), round_i32(map.y_px(bins->counts[k])), round_i32(map.x_px(e1)),
+                         round_i32(base), c, 0.0f);
+        }
+    }
+
+    void operator()(const Bar2d& t) const {
+        const bool in_step = plot.meta.size() == plot.traces.size();
+        const bool vertical = t.orientation == Orientation::Vertical;
+        double hw;
+        const auto* padded = in_step ? std::get_if<ExtentXyPadded>(&plot.meta[handle].extent) : nullptr;
+        if (padded) hw = vertical ? padded->pad_x : padded->pad_y;
+        else hw = bar_halfwidth(t.xs);
+        const Rgb c = tone(t.color);
+        const std::size_t n = std::min(t.xs.size(), t.heights.size());
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!std::isfinite(t.xs[i]) || !std::isfinite(t.heights[i])) continue;
+            const auto [p0, p1, v0, v1] = plot.bar_geometry(handle, t.xs[i], t.heights[i], hw);
+            if (vertical)
+                fb.rect_fill(round_i32(map.x_px(p0)), round_i32(map.y_px(v0)), round_i32(map.x_px(p1)),
+                             round_i32(map.y_px(v1)), c, 0.0f);
+            else
+                fb.rect_fill(round_i32(map.x_px(v0)), round_i32(map.y_px(p0)), round_i32(map.x_px(v1)),
+                             round_i32(map.y_px(p1)), c, 0.0f);
+        }
+    }
+
+    template <class Other>
+    void operator()(const Other&) const {}
+};
+
+}  // namespace
+
+void Plot::draw_range_slider(Framebuffer& fb, const Layout2d& layout) const {
+    if (!layout.slider) return;
+    const SliderLayout& sl = *layout.slider;
+    const std::int32_t s = static_cast<std::int32_t>(layout.scale);
+
+    // 1. Outline.
+    fb.rect_fill(sl.x0, sl.y0, sl.x1, sl.y0, frame, 0.0f);
+    fb.rect_fill(sl.x0, sl.y1, sl.x1, sl.y1, frame, 0.0f);
+    fb.rect_fill(sl.x0, sl.y0, sl.x0, sl.y1, frame, 0.0f);
+    fb.rect_fill(sl.x1, sl.y0, sl.x1, sl.y1, frame, 0.0f);
+
+    // 2-4. The overview: dimmed everywhere, then in full colour inside the window.
+    const std::int32_t wl = round_i32(sl.handle_x0);
+    const std::int32_t wr = round_i32(sl.handle_x1);
+    if (!traces.empty()) {
+        const auto overview = [&](bool dim) {
+            for (std::size_t i = 0; i < traces.size(); ++i) {
+                const Trace& t = traces[i];
+                if (t.is_3d() || !is_shown(i)) continue;
+                std::visit(StripTrace{*this, i, fb, sl.map_for(t.axis()), s, dim}, t.kind);
+            }
+        };
+        fb.clip = ClipRect{sl.x0 + 1, sl.y0 + 1, sl.x1 - 1, sl.y1 - 1};
+        overview(true);
+        const std::int32_t lo = std::max(wl, sl.x0 + 1), hi = std::min(wr, sl.x1 - 1);
+        if (lo <= hi) {
+            fb.clip = ClipRect{lo, sl.y0 + 1, hi, sl.y1 - 1};
+            overview(false);
+        }
+        fb.clip.reset();
+    }
+
+    // 5. Window handles: bars 2s wide centred on each edge, cut to the strip.
+    for (const std::int32_t e : {wl, wr}) {
+        const std::int64_t a = std::max<std::int64_t>(static_cast<std::int64_t>(e) - s, sl.x0);
+        const std::int64_t b = std::min<std::int64_t>(static_cast<std::int64_t>(e) + s - 1, sl.x1);
+        if (a > b) continue;
+        fb.rect_fill(static_cast<std::int32_t>(a), sl.y0, static_cast<std::int32_t>(b), sl.y1, ink_bright, 0.0f);
+    }
+}
+
+}  // namespace vexlor_core

@@ -1,0 +1,123 @@
+// Drawing the legend laid out by Plot::legend_box, and the hit test that
+// tells which row lies under a pixel.
+#include <algorithm>
+#include <cmath>
+
+#include "vexlor_core/font.hpp"
+#include "vexlor_core/layout2d.hpp"
+#include "vexlor_core/legend.hpp"
+#include "vexlor_core/numeric.hpp"
+#include "vexlor_core/panel.hpp"
+#include "vexlor_core/plot.hpp"
+
+namespace vexlor_core {
+
+namespace {
+
+// a + (b - a) t per channel, rounded half away from zero and clamped.
+Rgb toward(Rgb a, Rgb b, float t) {
+    const auto ch = [t](std::uint8_t x, std::uint8_t y) {
+        return round_channel(static_cast<float>(x) + (static_cast<float>(y) - static_cast<float>(x)) * t);
+    };
+    return Rgb{ch(a.r, b.r), ch(a.g, b.g), ch(a.b, b.b)};
+}
+
+// An inactive row's swatch colour: its luminance as a grey, moved 62 %
+// towards the background.
+Rgb faded(Rgb k, Rgb bg) {
+    const std::uint8_t l = round_channel(0.2126f * static_cast<float>(k.r) + 0.7152f * static_cast<float>(k.g) +
+                                         0.0722f * static_cast<float>(k.b));
+    return toward(Rgb{l, l, l}, bg, 0.62f);
+}
+
+}  // namespace
+
+void Plot::draw_legend(Framebuffer& fb, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t s,
+                       float depth, bool frame_3d) const {
+    const auto box = legend_box(x0, x1, y0, s, frame_3d);
+    if (!box) return;
+    const LegendBox& b = *box;
+    const std::int32_t h = 7 * s;
+
+    rounded_panel(fb, b.x0, b.y0, b.x1, b.y1, bg, b.radius, static_cast<float>(s), depth, frame);
+
+    const Rgb lit = toward(bg, ink_bright, 0.18f);
+    const Rgb faded_text = toward(ink, bg, 0.62f);
+    const std::int32_t cx = b.x0 + b.pad_x;
+    const std::int32_t sw = b.swatch;
+    const float fsw = static_cast<float>(sw);
+    const float big_r = fsw / 2.0f;
+    const float small_r = big_r - std::max(0.1f * fsw, 1.0f);
+
+    for (std::size_t i = 0; i < b.rows.size(); ++i) {
+        const LegendRow& row = b.rows[i];
+        const std::int32_t ry = b.y0 + b.pad_y + static_cast<std::int32_t>(i) * b.pitch;
+        if (legend_hover && *legend_hover == i) {
+            const std::int32_t half = (b.pitch - h) / 2;
+            rounded_panel(fb, b.x0 + s + 1, ry - half, b.x1 - s - 1, ry + half + h - 1, lit, 0.21f * static_cast<float>(h),
+                          0.0f, depth, lit);
+        }
+        const Rgb swatch_c = row.active ? row.color : faded(row.color, bg);
+        const std::optional<Rgb> border_c =
+            row.border ? std::optional<Rgb>(row.active ? *row.border : faded(*row.border, bg)) : std::nullopt;
+        const Rgb text_c = row.active ? ink_bright : faded_text;
+
+        const std::int32_t sy = ry + (8 * s - sw) / 2;
+        const float mx = static_cast<float>(cx) + fsw / 2.0f - 0.5f;
+        const float my = static_cast<float>(sy) + fsw / 2.0f - 0.5f;
+        // The outer shape of a ring or bordered marker goes down first at the
+        // legend's own depth; the inner shape then covers its middle. (A
+        // depth behind the panel would lose the depth test against it.)
+        switch (row.swatch) {
+            case Swatch::Square:
+                rounded_panel(fb, cx, sy, cx + sw - 1, sy + sw - 1, swatch_c, std::max(0.22f * fsw, 1.0f), 0.0f, depth,
+                              swatch_c);
+                break;
+            case Swatch::Line: {
+                const std::int32_t t = round_i32(std::max(1.5 * s, 1.0));
+                const std::int32_t yc = round_i32(my);
+                fb.rect_fill(cx, yc - t / 2, cx + sw - 1, yc - t / 2 + t - 1, swatch_c, depth);
+                break;
+            }
+            case Swatch::Disc:
+            case Swatch::Star: {
+                const Shape shape = row.swatch == Swatch::Disc ? Shape::Disc : Shape::Star;
+                if (border_c) {
+                    fb.mark(mx, my, depth, big_r, shape, *border_c);
+                    fb.mark(mx, my, depth, small_r, shape, swatch_c);
+                } else {
+                    fb.mark(mx, my, depth, big_r, shape, swatch_c);
+                }
+                break;
+            }
+            case Swatch::Ring:
+                fb.disc(mx, my, depth, big_r, swatch_c);
+                fb.disc(mx, my, depth, small_r, bg);
+                break;
+        }
+        font::draw(fb, cx + 2 * sw, ry, row.label, std::max(b.font_size, 1.0f), depth, text_c, bg, false);
+    }
+}
+
+std::optional<std::size_t> Plot::legend_hit(std::size_t px_w, std::size_t px_h, float px, float py) const {
+    if (!legend_entries.empty()) return std::nullopt;
+    std::optional<LegendBox> box;
+    if (!is_3d()) {
+        const Layout2d l = layout_2d(px_w, px_h);
+        box = legend_box(l.x0, l.x1, l.y0, static_cast<std::int32_t>(l.scale), false);
+    } else {
+        const auto s = static_cast<std::int32_t>(text_scale_2d(px_h));
+        const auto right = static_cast<std::int32_t>(std::clamp<std::size_t>(px_w, 1, INT32_MAX)) - 1;
+        box = legend_box(0, right, 0, s, true);
+    }
+    if (!box || box->rows.empty()) return std::nullopt;
+    const std::int32_t x = round_i32(px), y = round_i32(py);
+    if (x < box->x0 || x > box->x1 || y < box->y0 || y > box->y1) return std::nullopt;
+    const std::int64_t top = static_cast<std::int64_t>(box->y0) + box->pad_y;
+    const std::int64_t pitch = std::max(box->pitch, 1);
+    const std::int64_t row = std::min<std::int64_t>(std::max<std::int64_t>(y - top, 0) / pitch,
+                                                    static_cast<std::int64_t>(box->rows.size()) - 1);
+    return box->rows[static_cast<std::size_t>(row)].index;
+}
+
+}  // namespace vexlor_core

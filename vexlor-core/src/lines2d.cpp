@@ -1,0 +1,425 @@
+// 2D points, lines and error bars: Scatter2d marks, Line2d polylines and
+// steps (solid or dashed, thin or stamped with discs), per-point error bars.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "render2d_detail.hpp"
+#include "vexlor_core/numeric.hpp"
+#include "vexlor_core/render2d.hpp"
+
+namespace vexlor_core {
+
+void draw_error_bars(Framebuffer& fb, const AxisMap& map, std::optional<ErrBar> x_bar, std::optional<ErrBar> y_bar,
+                     std::int32_t s, Rgb color, double x, double y) {
+    const std::int32_t px = round_i32(map.x_px(x));
+    const std::int32_t py = round_i32(map.y_px(y));
+    const std::int32_t c = 2 * s < 3 ? 2 : 2 * s;
+    if (y_bar) {
+        const auto [minus, plus] = *y_bar;
+        const std::int32_t ya = round_i32(map.y_px(y + plus));
+        const std::int32_t yb = round_i32(map.y_px(y - minus));
+        fb.rect_fill(px, ya, px, yb, color, 0.0f);
+        fb.rect_fill(px - c, ya, px + c, ya, color, 0.0f);
+        fb.rect_fill(px - c, yb, px + c, yb, color, 0.0f);
+    }
+    if (x_bar) {
+        const auto [minus, plus] = *x_bar;
+        const std::int32_t xa = round_i32(map.x_px(x - minus));
+        const std::int32_t xb = round_i32(map.x_px(x + plus));
+        fb.rect_fill(xa, py, xb, py, color, 0.0f);
+        fb.rect_fill(xa, py - c, xa, py + c, color, 0.0f);
+        fb.rect_fill(xb, py - c, xb, py + c, color, 0.0f);
+    }
+}
+
+namespace detail {
+
+namespace {
+
+// The bar of point i from a series' error bars: absolute values; none when
+// either list is too short or an extent is not finite.
+std::optional<ErrBar> err_bar(const std::optional<ErrBars>& bars, std::size_t i) {
+    if (!bars || i >= bars->plus.size()) return std::nullopt;
+    if (bars->minus && i >= bars->minus->size()) return std::nullopt;
+    const double plus = std::fabs(static_cast<double>(bars->plus[i]));
+    const double minus = bars->minus ? std::fabs(static_cast<double>((*bars->minus)[i])) : plus;
+    if (!std::isfinite(plus) || !std::isfinite(minus)) return std::nullopt;
+    return ErrBar{minus, plus};
+}
+
+bool finite2(double a, double b) { return std::isfinite(a) && std::isfinite(b); }
+
+// Error bars of every point with finite data values, drawn before any mark
+// or line of the series so that these sit on top.
+template <class ColorOf>
+void draw_series_error_bars(const std::vector<float>& xs, const std::vector<float>& ys,
+                            const std::optional<ErrBars>& x_err, const std::optional<ErrBars>& y_err,
+                            const SeriesFrame& f, ColorOf color_of) {
+    if (!x_err && !y_err) return;
+    const std::size_t n = std::min(xs.size(), ys.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const double x = xs[i], y = ys[i];
+        if (!finite2(x, y)) continue;
+        const auto xb = err_bar(x_err, i);
+        const auto yb = err_bar(y_err, i);
+        if (xb || yb) draw_error_bars(f.fb, f.map, xb, yb, f.s, color_of(i), x, y);
+    }
+}
+
+struct Pt {
+    double x, y;
+};
+
+}  // namespace
+
+// ---- disc stamping ----------------------------------------------------------
+
+DiscStamper::DiscStamper(Framebuffer& fb) : fb_(fb) {
+    bx0_ = 0, by0_ = 0;
+    bx1_ = static_cast<std::int32_t>(std::min<std::size_t>(fb.width(), INT32_MAX)) - 1;
+    by1_ = static_cast<std::int32_t>(std::min<std::size_t>(fb.height(), INT32_MAX)) - 1;
+    if (fb.clip) {
+        bx0_ = std::max(bx0_, fb.clip->x0), by0_ = std::max(by0_, fb.clip->y0);
+        bx1_ = std::min(bx1_, fb.clip->x1), by1_ = std::min(by1_, fb.clip->y1);
+    }
+}
+
+// Pixel (x, y) is inside a disc when (x + 0.5 - cx)^2 + (y + 0.5 - cy)^2 <= r^2
+// evaluated in f32 exactly as Framebuffer::disc does. For one row that test
+// only grows with |x + 0.5 - cx|, so the row's pixels form one run, found
+// from a square-root guess and settled by the exact test at both ends.
+//
+// Skipping: let m be the smallest |e - r^2| over the candidate pixels of the
+// last drawn disc, e being the f32 value of the test. Moving the centre by
+// delta changes any candidate's exact squared distance by at most
+// 3 (r + 2) delta + delta^2, and f32 evaluation is within eta of the exact
+// value; when that total stays below m no pixel changes side, so the new
+// disc's pixel set is the one already drawn.
+void DiscStamper::stamp(float cx, float cy, float r, Rgb c) {
+    r = std::fmax(r, 0.5f);
+    if (!std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(r)) return;
+    if (have_ref_ && r == ref_r_ && c == ref_c_) {
+        const double delta =
+            std::fabs(static_cast<double>(cx) - ref_x_) + std::fabs(static_cast<double>(cy) - ref_y_);
+        if (delta == 0.0) return;
+        const double rr = static_cast<double>(r) + 2.0;
+        const double eta = 1e-6 * rr * rr;
+        if (delta < 0.5 && 3.0 * rr * delta + delta * delta + 2.0 * eta < ref_margin_) return;
+    }
+    if (bx0_ > bx1_ || by0_ > by1_) return;
+    const double ylo = std::floor(static_cast<double>(cy) - r), yhi = std::ceil(static_cast<double>(cy) + r);
+    const double xlo = std::floor(static_cast<double>(cx) - r), xhi = std::ceil(static_cast<double>(cx) + r);
+    have_ref_ = true;
+    ref_x_ = cx, ref_y_ = cy, ref_r_ = r, ref_c_ = c;
+    ref_margin_ = std::numeric_limits<double>::infinity();
+    if (yhi < by0_ || ylo > by1_ || xhi < bx0_ || xlo > bx1_) return;  // nothing of it can be written
+    const std::int32_t ya = ylo < by0_ ? by0_ : static_cast<std::int32_t>(ylo);
+    const std::int32_t yb = yhi > by1_ ? by1_ : static_cast<std::int32_t>(yhi);
+    const float r2 = r * r;
+    const std::int32_t xc = static_cast<std::int32_t>(std::floor(cx));  // the pixel nearest the centre
+    double margin = std::numeric_limits<double>::infinity();
+    for (std::int32_t y = ya; y <= yb; ++y) {
+        const float ddy = static_cast<float>(y) + 0.5f - cy;
+        const float t = ddy * ddy;
+        const auto value = [&](std::int32_t x) {
+            const float ddx = static_cast<float>(x) + 0.5f - cx;
+            return ddx * ddx + t;
+        };
+        const float vc = value(xc);
+        if (!(vc <= r2)) {
+            margin = std::min(margin, static_cast<double>(vc) - r2);
+            continue;
+        }
+        const float half = std::sqrt(std::max(r2 - t, 0.0f));
+        std::int32_t lo = std::min(xc, static_cast<std::int32_t>(std::ceil(cx - half - 0.5f)));
+        std::int32_t hi = std::max(xc, static_cast<std::int32_t>(std::floor(cx + half - 0.5f)));
+        if (value(lo) <= r2) {
+            while (value(lo - 1) <= r2) --lo;
+        } else {
+            while (!(value(lo) <= r2)) ++lo;
+        }
+        if (value(hi) <= r2) {
+            while (value(hi + 1) <= r2) ++hi;
+        } else {
+            while (!(value(hi) <= r2)) --hi;
+        }
+        margin = std::min({margin, static_cast<double>(r2) - value(lo), static_cast<double>(r2) - value(hi),
+                           static_cast<double>(value(lo - 1)) - r2, static_cast<double>(value(hi + 1)) - r2});
+        const std::int32_t a = std::max(lo, bx0_), b = std::min(hi, bx1_);
+        if (a <= b) fb_.rect_fill(a, y, b, y, c, 0.0f);
+    }
+    ref_margin_ = margin;
+}
+
+void ThinLine::segment(float x0, float y0, float x1, float y1) {
+    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return;
+    const float dx = x1 - x0;
+    const float dy = y1 - y0;
+    const float nf = std::max(1.0f, std::ceil(std::max(std::fabs(dx), std::fabs(dy))));
+    if (nf > 64.0f) {
+        fb_.line({x0, y0, 0.0f}, {x1, y1, 0.0f}, c_);
+        have_last_ = false;
+        return;
+    }
+    const auto n = static_cast<std::int32_t>(nf);
+    for (std::int32_t i = 0; i <= n; ++i) {
+        const float t = static_cast<float>(i) / nf;
+        const std::int32_t x = round_i32(x0 + t * dx), y = round_i32(y0 + t * dy);
+        if (have_last_ && x == lx_ && y == ly_) continue;
+        fb_.put(x, y, 0.0f, c_);
+        have_last_ = true, lx_ = x, ly_ = y;
+    }
+}
+
+// ---- Scatter2d ----------------------------------------------------------------
+
+void draw_scatter2d(const Scatter2d& t, const SeriesFrame& f) {
+    const std::size_t n = std::min(t.xs.size(), t.ys.size());
+    const auto color_of = [&](std::size_t i) {
+        return t.point_colors && i < t.point_colors->size() ? (*t.point_colors)[i] : t.color;
+    };
+    draw_series_error_bars(t.xs, t.ys, t.x_err, t.y_err, f, color_of);
+
+    double pad = 0.0;
+    if (f.windowed) {
+        float m = t.size;
+        if (t.point_sizes)
+            for (float v : *t.point_sizes)
+                if (!std::isnan(v) && !(v <= m)) m = v;
+        pad = static_cast<double>(m) * f.s + 1.0;
+    }
+    const double x0 = f.layout.x0 - pad, x1 = f.layout.x1 + pad;
+    const double y0 = f.layout.y0 - pad, y1 = f.layout.y1 + pad;
+    const float sf = static_cast<float>(f.s);
+    DiscStamper discs(f.fb);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double px = f.map.x_px(t.xs[i]);
+        const double py = f.map.y_px(t.ys[i]);
+        if (!finite2(px, py)) continue;
+        if (f.windowed && (px < x0 || px > x1 || py < y0 || py > y1)) continue;
+        const Rgb c = color_of(i);
+        const float size = t.point_sizes && i < t.point_sizes->size() ? (*t.point_sizes)[i] : t.size;
+        const float radius = size * sf;
+        if (t.point_shapes && i < t.point_shapes->size()) {
+            f.fb.mark(static_cast<float>(px), static_cast<float>(py), 0.0f, radius, (*t.point_shapes)[i], c);
+            discs.reset();
+        } else {
+            discs.stamp(static_cast<float>(px), static_cast<float>(py), radius, c);
+        }
+    }
+}
+
+// ---- Line2d ---------------------------------------------------------------------
+
+namespace {
+
+// Strokes the pieces of one line: thin lines with the 1-pixel primitive,
+// thick ones with discs at most one pixel apart along the longer axis.
+class Stroke {
+public:
+    Stroke(const SeriesFrame& f, float r, Rgb c)
+        : fb_(f.fb), discs_(f.fb), thin_(f.fb, c), r_(r), c_(c), windowed_(f.windowed) {
+        const double pad = static_cast<double>(r) + 1.0;
+        cx0_ = f.layout.x0 - pad, cx1_ = f.layout.x1 + pad;
+        cy0_ = f.layout.y0 - pad, cy1_ = f.layout.y1 + pad;
+    }
+
+    void piece(Pt a, Pt b) {
+        if (windowed_ && !clip(a, b)) return;
+        if (r_ <= 0.75f) {
+            thin_.segment(static_cast<float>(a.x), static_cast<float>(a.y), static_cast<float>(b.x),
+                          static_cast<float>(b.y));
+            return;
+        }
+        const double k = std::max(1.0, std::ceil(std::max(std::fabs(b.x - a.x), std::fabs(b.y - a.y))));
+        const double dx = b.x - a.x, dy = b.y - a.y;
+        // k is bounded by the clip when windowed; otherwise very long pieces
+        // are cut to the part that can reach the frame first.
+        double j0 = 0.0, j1 = k;
+        if (!windowed_ && k > 4096.0 && !visible_steps(a, dx, dy, k, j0, j1)) return;
+        // Counting from j0 keeps the loop finite even where j itself is too
+        // large to step by one.
+        const double count = j1 - j0;
+        for (double i = 0.0; i <= count; ++i) {
+            const double j = j0 + i;
+            discs_.stamp(static_cast<float>(a.x + dx * j / k), static_cast<float>(a.y + dy * j / k), r_, c_);
+        }
+    }
+
+    // The part [ua, ub] (0 <= ua <= ub <= 1) of the segment a -> b that can
+    // touch the frame, widened by the stroke; false when none can.
+    bool frame_part(Pt a, Pt b, double& ua, double& ub) const {
+        const double pad = static_cast<double>(r_) + 2.0;
+        return liang_barsky(a, b, -pad, static_cast<double>(fb_.width()) + pad, -pad,
+                            static_cast<double>(fb_.height()) + pad, ua, ub);
+    }
+
+private:
+    // Liang-Barsky: the parameters [t0, t1] of a -> b inside the rectangle
+    // [x0, x1] x [y0, y1]; false when nothing is inside.
+    static bool liang_barsky(Pt a, Pt b, double x0, double x1, double y0, double y1, double& t0, double& t1) {
+        t0 = 0.0, t1 = 1.0;
+        const double dx = b.x - a.x, dy = b.y - a.y;
+        const double p[4] = {-dx, dx, -dy, dy};
+        const double q[4] = {a.x - x0, x1 - a.x, a.y - y0, y1 - a.y};
+        for (int e = 0; e < 4; ++e) {
+            if (p[e] == 0.0) {
+                if (q[e] < 0.0) return false;
+                continue;
+            }
+            const double ratio = q[e] / p[e];
+            if (p[e] < 0.0) t0 = std::max(t0, ratio);
+            else t1 = std::min(t1, ratio);
+        }
+        return t0 <= t1;
+    }
+
+    // Cuts a piece to the plot rectangle widened by the stroke; false when
+    // nothing is left.
+    bool clip(Pt& a, Pt& b) const {
+        double t0, t1;
+        if (!liang_barsky(a, b, cx0_, cx1_, cy0_, cy1_, t0, t1)) return false;
+        const double dx = b.x - a.x, dy = b.y - a.y;
+        const Pt a2{a.x + dx * t0, a.y + dy * t0};
+        const Pt b2{a.x + dx * t1, a.y + dy * t1};
+        a = a2, b = b2;
+        return true;
+    }
+
+    // The disc indices j in [0, k] whose centre can reach the frame (with a
+    // generous margin); the same discs are drawn, only hopeless ones skipped.
+    bool visible_steps(Pt a, double dx, double dy, double k, double& j0, double& j1) const {
+        const double m = static_cast<double>(r_) + 4.0;
+        double lo = 0.0, hi = k;
+        const auto range = [&](double v0, double dv, double vmin, double vmax) {
+            if (dv == 0.0) return v0 >= vmin - m && v0 <= vmax + m;
+            double ta = (vmin - m - v0) * k / dv, tb = (vmax + m - v0) * k / dv;
+            if (ta > tb) std::swap(ta, tb);
+            lo = std::max(lo, std::floor(ta) - 2.0);
+            hi = std::min(hi, std::ceil(tb) + 2.0);
+            return true;
+        };
+        const double fw = static_cast<double>(fb_.width()), fh = static_cast<double>(fb_.height());
+        if (!range(a.x, dx, 0.0, fw) || !range(a.y, dy, 0.0, fh)) return false;
+        if (lo > hi) return false;
+        j0 = lo, j1 = hi;
+        return true;
+    }
+
+    Framebuffer& fb_;
+    DiscStamper discs_;
+    ThinLine thin_;
+    float r_;
+    Rgb c_;
+    bool windowed_;
+    double cx0_, cx1_, cy0_, cy1_;
+};
+
+}  // namespace
+
+// Shortest dash period (pixels) that is walked piece by piece.
+constexpr double MIN_DASH_PERIOD = 1e-3;
+
+void draw_line2d(const Line2d& t, const SeriesFrame& f) {
+    draw_series_error_bars(t.xs, t.ys, t.x_err, t.y_err, f, [&](std::size_t) { return t.color; });
+
+    const std::size_t n = std::min(t.xs.size(), t.ys.size());
+    const float r = std::max(t.width * static_cast<float>(f.s) * 0.5f, 0.5f);
+    Stroke stroke(f, r, t.color);
+
+    bool dashed = false;
+    double on_px = 0.0, period = 0.0;
+    if (t.dash) {
+        const auto [on, off] = *t.dash;
+        if (std::isfinite(on) && on > 0.0f && std::isfinite(off) && off > 0.0f) {
+            on_px = static_cast<double>(on) * f.s;
+            period = on_px + static_cast<double>(off) * f.s;
+            // A pattern far finer than a pixel cannot show; walking it would
+            // take forever, so it strokes solid.
+            dashed = period >= MIN_DASH_PERIOD;
+        }
+    }
+    double phase = 0.0;
+
+    // Beyond this many dash periods of a segment outside the frame, the
+    // phase is advanced in one step instead of piece by piece, so that data
+    // far outside the view cannot stall the frame.
+    constexpr double FAR_PERIODS = 1e4;
+    const auto segment = [&](Pt p, Pt q) {
+        const double dx = q.x - p.x, dy = q.y - p.y;
+        const double len = std::sqrt(dx * dx + dy * dy);
+        if (len == 0.0 || !std::isfinite(len)) return;
+        if (!dashed) {
+            stroke.piece(p, q);
+            return;
+        }
+        double ua = 1.0, ub = 1.0;
+        if (!stroke.frame_part(p, q, ua, ub)) ua = ub = 1.0;
+        const double vis_a = ua * len, vis_b = ub * len;
+        double at = 0.0;
+        if (vis_a / period > FAR_PERIODS) {
+            phase = std::fmod(phase + vis_a, period);
+            at = vis_a;
+        }
+        while (at < len) {
+            if (at >= vis_b && (len - at) / period > FAR_PERIODS) {
+                phase = std::fmod(phase + (len - at), period);
+                break;
+            }
+            const double ph = std::fmod(phase, period);
+            double piece;
+            if (ph < on_px) {
+                piece = std::min(len - at, on_px - ph);
+                const double ta = at / len, tb = (at + piece) / len;
+                stroke.piece({p.x + dx * ta, p.y + dy * ta}, {p.x + dx * tb, p.y + dy * tb});
+            } else {
+                piece = std::min(len - at, period - ph);
+            }
+            phase = ph + piece;
+            if (at + piece == at) break;  // too far along the segment to advance: nothing more to see
+            at += piece;
+        }
+    };
+
+    std::optional<Pt> prev;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double px = f.map.x_px(t.xs[i]);
+        const double py = f.map.y_px(t.ys[i]);
+        if (!finite2(px, py)) {
+            prev.reset();
+            phase = 0.0;
+            continue;
+        }
+        const Pt b{px, py};
+        if (prev) {
+            const Pt a = *prev;
+            switch (t.step) {
+                case StepMode::Linear:
+                    segment(a, b);
+                    break;
+                case StepMode::Pre:
+                    segment(a, {a.x, b.y});
+                    segment({a.x, b.y}, b);
+                    break;
+                case StepMode::Post:
+                    segment(a, {b.x, a.y});
+                    segment({b.x, a.y}, b);
+                    break;
+                case StepMode::Mid: {
+                    const double m = (a.x + b.x) / 2.0;
+                    segment(a, {m, a.y});
+                    segment({m, a.y}, {m, b.y});
+                    segment({m, b.y}, b);
+                    break;
+                }
+            }
+        }
+        prev = b;
+    }
+}
+
+}  // namespace detail
+
+}  // namespace vexlor_core
