@@ -1,0 +1,101 @@
+// The 3D scene pass at the sizes the interactive viewer redraws on every drag
+// step: a full frame and the half-resolution frame drawn while moving.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "vexlor_core/plot.hpp"
+
+namespace {
+
+using vexlor_core::Colormap;
+using vexlor_core::P3;
+using vexlor_core::Plot;
+using vexlor_core::Rgb;
+
+constexpr Rgb BG{26, 30, 44};
+
+Plot scatter_1e5() {
+    Plot p;
+    p.canvas = BG;
+    std::mt19937 rng(7);
+    std::normal_distribution<float> n(0.0f, 1.0f);
+    std::vector<P3> pts(100'000);
+    for (auto& q : pts) q = {n(rng), n(rng), n(rng)};
+    p.add_scatter3d(std::move(pts), Rgb{230, 60, 120}, 2.0f, "cloud");
+    return p;
+}
+
+Plot surface_200() {
+    Plot p;
+    p.canvas = BG;
+    const int nx = 200, ny = 200;
+    std::vector<float> xs(nx), ys(ny), zs;
+    for (int i = 0; i < nx; ++i) xs[i] = -3.0f + 6.0f * i / (nx - 1);
+    for (int j = 0; j < ny; ++j) ys[j] = -3.0f + 6.0f * j / (ny - 1);
+    zs.reserve(nx * ny);
+    for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i) zs.push_back(std::sin(xs[i]) * std::cos(ys[j]) * 1.5f);
+    p.add_surface3d(std::move(xs), std::move(ys), std::move(zs), Rgb{200, 100, 0}, Colormap::Viridis, true, "hill");
+    return p;
+}
+
+// A torus of about 1e5 triangles (the size of a 64^3 marching-cubes surface).
+Plot mesh_1e5() {
+    Plot p;
+    p.canvas = BG;
+    const std::uint32_t U = 250, V = 200;
+    std::vector<P3> v;
+    std::vector<std::array<std::uint32_t, 3>> t;
+    for (std::uint32_t i = 0; i < U; ++i) {
+        for (std::uint32_t j = 0; j < V; ++j) {
+            const float u = 6.2831853f * i / U, w = 6.2831853f * j / V;
+            v.push_back({(2 + 0.7f * std::cos(w)) * std::cos(u), (2 + 0.7f * std::cos(w)) * std::sin(u),
+                         0.7f * std::sin(w)});
+        }
+    }
+    for (std::uint32_t i = 0; i < U; ++i) {
+        for (std::uint32_t j = 0; j < V; ++j) {
+            const std::uint32_t a = i * V + j, b = ((i + 1) % U) * V + j, c = ((i + 1) % U) * V + (j + 1) % V,
+                                d = i * V + (j + 1) % V;
+            t.push_back({a, b, c});
+            t.push_back({a, c, d});
+        }
+    }
+    p.add_mesh3d(std::move(v), std::move(t), Rgb{144, 133, 233}, Colormap::Plasma, "torus");
+    return p;
+}
+
+template <Plot (*Make)()>
+void render(benchmark::State& state) {
+    const Plot p = Make();
+    const auto w = static_cast<std::size_t>(state.range(0));
+    const auto h = static_cast<std::size_t>(state.range(1));
+    const double scale = static_cast<double>(state.range(2)) / 100.0;
+    for (auto _ : state) {
+        auto fb = p.render_at(w, h, scale);
+        benchmark::DoNotOptimize(fb.color().data());
+    }
+}
+
+BENCHMARK(render<scatter_1e5>)
+    ->Name("core/render3d/scatter_1e5")
+    ->Args({960, 576, 50})
+    ->Args({1920, 1152, 100})
+    ->Args({1600, 1000, 100})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(render<surface_200>)
+    ->Name("core/render3d/surface_200x200")
+    ->Args({960, 576, 50})
+    ->Args({1600, 1000, 100})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(render<mesh_1e5>)
+    ->Name("core/render3d/mesh_1e5")
+    ->Args({960, 576, 50})
+    ->Args({1920, 1152, 100})
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
