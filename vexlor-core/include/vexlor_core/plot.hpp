@@ -231,6 +231,34 @@ public:
 
     // ---- further operations are declared below by their modules ----
 
+    // ---- 2D frame: layout, legend drawing, range slider (layout2d.cpp, legend_draw.cpp, labels2d.cpp) ----
+    // The laid-out 2D frame for a w x h frame (0 taken as 1); a pure function
+    // of the plot, recomputed for every frame, gesture and hit test.
+    struct Layout2d layout_2d(std::size_t w, std::size_t h) const;
+    // Half size (ix, iy) in pixels of the largest node box of the shown 2D
+    // graphs at text scale s, plus a margin of 3s; (0, 0) without nodes.
+    std::pair<std::int32_t, std::int32_t> graph_box_inset(std::int32_t s) const;
+    // Smallest pixels-per-unit scale at which no two node boxes of the shown
+    // 2D graphs overlap (apart in at least one direction); 0 when no pair of
+    // distinct finite centres constrains it.
+    double graph_scale_floor(std::int32_t s) const;
+    // Draws the legend of legend_box(x0, x1, y0, s, frame_3d) at `depth`:
+    // panel, lit row, swatches and texts, faded rows for muted series.
+    // Nothing when there is no legend.
+    void draw_legend(Framebuffer& fb, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t s,
+                     float depth, bool frame_3d) const;
+    // Trace handle of the legend row under pixel (px, py) of a px_w x px_h
+    // frame; none with host legend entries, without a legend, or outside it.
+    std::optional<std::size_t> legend_hit(std::size_t px_w, std::size_t px_h, float px, float py) const;
+    // The range-slider strip of a 2D frame: outline, dimmed overview with the
+    // x window in full colour, window handles. Nothing without a strip.
+    void draw_range_slider(Framebuffer& fb, const struct Layout2d& layout) const;
+    // Steps of the 2D pass owned by the graph and readout modules
+    // (graph2d_draw.cpp, crosshair.cpp): one Graph2d trace, and the crosshair
+    // readout when hover2d is set.
+    void draw_graph2d(Framebuffer& fb, std::size_t handle, const struct Layout2d& layout) const;
+    void draw_crosshair(Framebuffer& fb, const struct Layout2d& layout) const;
+
     // ---- legend geometry (legend_box.cpp; types in legend.hpp) ----
     // The legend of a plot area with left edge x0, right edge x1 and top edge
     // y0 (frame pixels) at text scale s: host entries, else the named visible
