@@ -1,0 +1,48 @@
+// The still frame: one chart shown once as an image on standard output,
+// placed like a block of text so that the cursor ends below it.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+
+#include "vexlor/io_error.hpp"
+#include "vexlor_core/plot.hpp"
+#include "vexlor_term/compose.hpp"
+#include "vexlor_term/detect.hpp"
+
+namespace vexlor::render {
+
+// The cell region of a still frame.
+struct Cells {
+    std::uint16_t cols = 80;
+    std::uint16_t rows = 22;
+    friend constexpr bool operator==(Cells, Cells) = default;
+};
+
+// The region for the -w/-h options and the terminal's size (cols, rows), if
+// known: the given width (0 taken as 1) or the terminal's columns; the given
+// height (at least 1) or the terminal's rows minus 2, at least 8. Without a
+// terminal size the defaults are 80 x 22.
+Cells still_cells(std::optional<std::uint16_t> width, std::optional<std::uint16_t> height,
+                  std::optional<Cells> terminal);
+
+// The terminal's size in cells from the window-size query (the controlling
+// terminal, else standard output); none when neither answers with a non-zero size.
+std::optional<Cells> terminal_cells();
+
+// The bytes of a composed frame that is `rows` cells high. Direct: `rows`
+// line feeds, cursor up `rows`, the escape, cursor down `rows`. Placeholder:
+// the transmit escape, then per row the id colour, the row's cells, the
+// colour reset and a line feed. Unsupported is a fatal internal error.
+std::string still_bytes(const vexlor_term::compose::FrameOutput& frame, std::uint16_t rows);
+
+// Renders `plot` once for the placeholder or direct path at the -w/-h size
+// (or the terminal's), with the next image id, and writes it to standard
+// output in one locked write, then flushes. A failed write (a closed pipe,
+// ...) is returned, never raised as a signal.
+std::expected<void, IoError> render_static(const vexlor_core::Plot& plot, vexlor_term::RenderMode mode,
+                                           std::optional<std::uint16_t> width, std::optional<std::uint16_t> height);
+
+}  // namespace vexlor::render
