@@ -1,6 +1,7 @@
 #include "vexlor/app.hpp"
 
 #include <csignal>
+#include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <new>
@@ -13,16 +14,13 @@
 #include "dispatch_pending.hpp"
 #include "vexlor_core/fatal.hpp"
 
-#if __has_include("vexlor_term/detect.hpp")
-#include "vexlor_term/detect.hpp"
-#define VEXLOR_HAVE_TERM 1
-#endif
-#if __has_include("vexlor/input.hpp") && __has_include("vexlor/build.hpp")
 #include "vexlor/build.hpp"
 #include "vexlor/input.hpp"
-#define VEXLOR_HAVE_BUILD 1
-#endif
-#if __has_include("vexlor/render.hpp") && defined(VEXLOR_HAVE_TERM)
+#include "vexlor_term/detect.hpp"
+
+// Output modules built alongside; until one is part of the tree its path
+// answers "not available yet".
+#if __has_include("vexlor/render.hpp")
 #include "vexlor/render.hpp"
 #define VEXLOR_HAVE_RENDER 1
 #endif
@@ -79,12 +77,8 @@ std::optional<std::string> frame_refusal(std::optional<std::uint16_t> width, std
         return fmt::format("--size {}x{} is too large; {}", size.first, size.second, limit);
     }
     if (!width && !height) return std::nullopt;
-    std::uint64_t cell_w = 12, cell_h = 24;
-#ifdef VEXLOR_HAVE_TERM
     const auto cell = vexlor_term::detect::detect_cell_px(12, 24);
-    cell_w = cell.width;
-    cell_h = cell.height;
-#endif
+    const std::uint64_t cell_w = cell.width, cell_h = cell.height;
     const std::uint64_t w = std::uint64_t{width.value_or(0)} * cell_w;
     const std::uint64_t h = std::uint64_t{height.value_or(0)} * cell_h;
     if (width && height && !frame_fits(w, h))
@@ -117,19 +111,16 @@ int run_chart(const Chart& chart) {
         if (::isatty(STDIN_FILENO)) return usage_failure("--follow reads its rows from a pipe, and stdin is a terminal");
         if (auto refusal = frame_refusal(args.width, args.height, std::nullopt, args.size))
             return usage_failure(*refusal);
-#ifdef VEXLOR_HAVE_TERM
         if (vexlor_term::detect::detect_render_mode() == vexlor_term::RenderMode::Unsupported) {
             print_unsupported_notice();
             return EXIT_OK;
         }
-#endif
         return pending_feature("follow mode");
     }
 
     if (args.window || args.last) return usage_failure("--window and --last follow a live feed; add --follow");
     if (auto refusal = frame_refusal(args.width, args.height, args.out, args.size)) return usage_failure(*refusal);
 
-#ifdef VEXLOR_HAVE_BUILD
     auto table = input::load(args.file, args.delimiter, args.header);
     if (!table) return usage_failure(table.error());
     vexlor_core::Plot plot = build::build_plot(kind, *table);
@@ -148,7 +139,6 @@ int run_chart(const Chart& chart) {
 #endif
     }
 
-#ifdef VEXLOR_HAVE_TERM
     const vexlor_term::RenderMode mode = vexlor_term::detect::detect_render_mode();
     if (mode == vexlor_term::RenderMode::Unsupported) {
         print_unsupported_notice();
@@ -163,12 +153,6 @@ int run_chart(const Chart& chart) {
     return EXIT_OK;
 #else
     return pending_feature("the still frame");
-#endif
-#else
-    return pending_feature("terminal output");
-#endif
-#else
-    return pending_feature("reading tables");
 #endif
 }
 

@@ -38,6 +38,7 @@ struct Streams {
     std::string input;         // written to a pipe on stdin (unless stdin_tty)
     bool stdin_tty = false;    // stdin is the slave side of a pseudo-terminal
     bool stdout_tty = false;   // stdout is the slave side of a pseudo-terminal
+    bool stdout_closed = false;  // nobody reads stdout: writes fail with EPIPE
 };
 
 // Runs the binary with exactly `env` as its environment. A child still
@@ -69,11 +70,13 @@ Result run_vexlor(const Strings& args, const Strings& env, const Streams& stream
         dup2(err_pipe[1], 2);
         for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1], master, slave})
             if (fd > 2) close(fd);
+        signal(SIGPIPE, SIG_DFL);  // as a shell would start it
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     close(in_pipe[0]);
     close(out_pipe[1]);
+    if (streams.stdout_closed) close(out_pipe[0]);
     close(err_pipe[1]);
     if (tty) close(slave);
     if (!streams.stdin_tty) {
@@ -93,7 +96,8 @@ Result run_vexlor(const Strings& args, const Strings& env, const Streams& stream
         int fd;
         std::string* into;
     };
-    std::vector<Source> open_fds{{out_pipe[0], &r.out}, {err_pipe[0], &r.err}};
+    std::vector<Source> open_fds{{err_pipe[0], &r.err}};
+    if (!streams.stdout_closed) open_fds.push_back({out_pipe[0], &r.out});
     if (tty) open_fds.push_back({master, streams.stdout_tty ? &r.out : &tty_out});
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!open_fds.empty() && std::chrono::steady_clock::now() < deadline) {
@@ -255,6 +259,14 @@ TEST_F(Program, StillOutputWithoutGraphicsShowsTheNotice) {
     auto piped = run_vexlor({"scatter", "--static"}, NO_KITTY, Streams{"1 2\n2 4\n", false, true});
     EXPECT_EQ(piped.status, 3) << piped.err;
     EXPECT_EQ(piped.err, NOTICE);
+}
+
+TEST_F(Program, StillFrameToAClosedPipeIsAnIoError) {
+    Streams closed;
+    closed.stdout_closed = true;
+    auto r = run_vexlor({"line", data()}, {"VEXLOR_RENDER=direct", "PATH=/usr/bin:/bin"}, closed);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "vexlor: Broken pipe (os error 32)\n");
 }
 
 TEST_F(Program, AxisOptionMessages) {
