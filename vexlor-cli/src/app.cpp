@@ -16,14 +16,11 @@
 
 #include "vexlor/build.hpp"
 #include "vexlor/input.hpp"
+#include "vexlor/render.hpp"
 #include "vexlor_term/detect.hpp"
 
-// Output modules built alongside; until one is part of the tree its path
-// answers "not available yet".
-#if __has_include("vexlor/render.hpp")
-#include "vexlor/render.hpp"
-#define VEXLOR_HAVE_RENDER 1
-#endif
+// Export is built alongside; until it is part of the tree its path answers
+// "not available yet".
 #if __has_include("vexlor/record.hpp")
 #include "vexlor/record.hpp"
 #define VEXLOR_HAVE_RECORD 1
@@ -145,15 +142,11 @@ int run_chart(const Chart& chart) {
         return EXIT_NO_GRAPHICS;
     }
     if (!args.static_mode && ::isatty(STDOUT_FILENO)) return pending_feature("the interactive viewer");
-#ifdef VEXLOR_HAVE_RENDER
     if (auto shown = render::render_static(plot, mode, args.width, args.height); !shown) {
         print_error(shown.error().message);
         return EXIT_IO;
     }
     return EXIT_OK;
-#else
-    return pending_feature("the still frame");
-#endif
 }
 
 }  // namespace
