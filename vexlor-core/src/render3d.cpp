@@ -19,12 +19,6 @@ namespace {
 
 constexpr float INF = std::numeric_limits<float>::infinity();
 
-// The legend of a 3D frame: the whole frame is its plot area, drawn in front
-// of everything. Legend drawing is not part of the engine yet; this is the
-// one place that will call it (whole-frame area, text scale s, FRONT_DEPTH,
-// frame_3d set) once it exists.
-void draw_scene_legend(const Plot& /*plot*/, Framebuffer& /*fb*/, std::int32_t /*x1*/, std::int32_t /*s*/) {}
-
 // Sample indices i in [0, n] whose coordinate v0 + (i / n) * dv can lie in
 // [lo, hi]; the margin absorbs the f32 rounding of i / n.
 bool sample_window(double v0, double dv, double n, double lo, double hi, double& i_lo, double& i_hi) {
@@ -264,8 +258,10 @@ Framebuffer Plot::render_3d(std::size_t w, std::size_t h, double scale) const {
     }
     if (surface_drawn && show_box) draw_floor3d(fb, sc);
 
+    // The legend of a 3D frame: the whole frame is its plot area, its text
+    // scale follows the frame's actual height, and it sits in front of everything.
     const auto s = static_cast<std::int32_t>(std::clamp(std::round(static_cast<float>(h) / 240.0f), 1.0f, 4.0f));
-    draw_scene_legend(*this, fb, static_cast<std::int32_t>(std::min<std::size_t>(w, INT32_MAX)) - 1, s);
+    draw_legend(fb, 0, 0, static_cast<std::int32_t>(std::min<std::size_t>(w, INT32_MAX)) - 1, s, FRONT_DEPTH, true);
     return fb;
 }
 

@@ -7,6 +7,7 @@
 #include <set>
 #include <tuple>
 
+#include "vexlor_core/legend.hpp"
 #include "vexlor_core/numeric.hpp"
 #include "vexlor_core/plot.hpp"
 
@@ -237,6 +238,19 @@ TEST(Render3d, HiddenTracesAndMissingPointsKeepFlatNodeNumbers) {
     EXPECT_EQ(fb.pixel(200, 150), RED);
 }
 
+TEST(Render3d, OnlyScatterAndGraphTracesTakeNodeNumbers) {
+    Plot p = front_view();
+    p.add_line3d({{0.5f, 0, 0.5f}, {0.6f, 0, 0.5f}}, RED, 1.0f, std::nullopt);
+    p.add_mesh3d({{0.5f, 0, 0.5f}}, {}, RED, std::nullopt, std::nullopt);
+    p.add_surface3d({0.8f, 0.9f}, {0.8f, 0.9f}, {0.8f, 0.8f, 0.8f, 0.8f}, RED, std::nullopt, false, std::nullopt);
+    p.add_graph2d({{0, 0}, {1, 1}}, {"a", "b"}, {}, {}, false, std::nullopt, std::nullopt, std::nullopt,
+                  std::nullopt);  // 2D graph nodes do not count in a 3D frame
+    p.add_scatter3d({{0, 0, 0}}, RED, 3.0f, std::nullopt);
+    p.hovered = Element::node(0);
+    const Framebuffer fb = p.render(400, 300);
+    EXPECT_EQ(fb.pixel(203, 150), HIGHLIGHT_COLOR);
+}
+
 TEST(Render3d, LineWidthsAtMarkScale) {
     struct Case {
         const char* name;
@@ -353,6 +367,42 @@ TEST(Render3d, FloorUnderSurfaces) {
                 EXPECT_FALSE(fb.is_drawn(x, y));
             } else {
                 EXPECT_EQ(fb.pixel(x, y), BOX_COLOR);
+            }
+        }
+    }
+}
+
+TEST(Render3d, LegendOfTheWholeFrameAtTheFramesTextScale) {
+    struct Case {
+        const char* name;
+        std::size_t w, h;
+        double scale;
+        std::int32_t s;
+    };
+    const Case cases[] = {
+        {"h 300: scale 1", 400, 300, 1.0, 1},
+        {"h 720: scale 3", 1280, 720, 1.0, 3},
+        {"the same frame at half resolution: scale 2", 640, 360, 0.5, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Plot p = front_view();
+        p.add_scatter3d({{0, 0, 0}}, RED, 3.0f, "points");
+        p.add_scatter2d({1}, {1}, RED, 3.0f, "2D series", YAxis::Y);  // 2D rows have no place in a 3D legend
+        const Framebuffer fb = p.render_at(c.w, c.h, c.scale);
+        const auto box = p.legend_box(0, static_cast<std::int32_t>(c.w) - 1, 0, c.s, true);
+        ASSERT_TRUE(box.has_value());
+        ASSERT_EQ(box->rows.size(), 1u);
+        // The panel's middle is drawn in front of everything, and nothing of the
+        // legend lies outside the panel.
+        EXPECT_EQ(fb.depth_at((box->x0 + box->x1) / 2, (box->y0 + box->y1) / 2), FRONT_DEPTH);
+        for (std::size_t y = 0; y < fb.height(); ++y) {
+            for (std::size_t x = 0; x < fb.width(); ++x) {
+                const bool inside = static_cast<std::int32_t>(x) >= box->x0 && static_cast<std::int32_t>(x) <= box->x1 &&
+                                    static_cast<std::int32_t>(y) >= box->y0 && static_cast<std::int32_t>(y) <= box->y1;
+                if (fb.depth_at(x, y) == FRONT_DEPTH) {
+                    ASSERT_TRUE(inside) << x << "," << y;
+                }
             }
         }
     }
