@@ -1,0 +1,147 @@
+// Export through ffmpeg: charts rendered frame by frame, turned into opaque
+// raw RGBA and piped into an `ffmpeg` child found on the search path, whose
+// arguments pick the file format. One still PNG (record_static) or an
+// animation as MP4, WebM or GIF (record_frames, driven by a viewer state).
+//
+// Every error is an IoError with one message; the callers print
+// "vexlor: {}" and exit with 1. Messages show the output path as typed.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vexlor/io_error.hpp"
+#include "vexlor_core/plot.hpp"
+
+namespace vexlor::record {
+
+// The output format, chosen from the file name's extension.
+enum class Container : std::uint8_t {
+    Mp4,   // "mp4": H.264
+    Webm,  // "webm": VP9
+    Gif,   // "gif": animated GIF with a palette generated from the frames
+    Png,   // "png": one still image
+};
+
+// An animated export: where, how large (pixels), how fast and how long.
+struct RecordTarget {
+    std::string path;         // as typed
+    std::size_t width = 0;    // pixels
+    std::size_t height = 0;   // pixels
+    std::uint32_t fps = 30;   // frames per second, and the recording clock (1000 / fps ms per frame)
+    std::uint32_t frames = 0; // frames to record
+};
+
+// The format of `path` from the extension of its last component, compared
+// lower-cased. No extension, a non-UTF-8 one or any other gives
+// "can't tell the output format from '{path}' (use .mp4, .webm, .gif, or .png)".
+std::expected<Container, IoError> container(std::string_view path);
+
+// The arguments after "ffmpeg" for raw RGBA frames of w x h pixels at `fps`
+// on standard input, written to `path` in format `c`. The path is passed as
+// "file:" + path so that ffmpeg reads it as a file name, never as an option
+// ("-x.png") or a protocol ("pipe:1.png"); a PNG path containing "%" also
+// gets "-update 1" so that no image-sequence pattern is expanded in it.
+std::vector<std::string> ffmpeg_args(std::string_view path, Container c, std::size_t w, std::size_t h,
+                                     std::uint32_t fps);
+
+// A running ffmpeg with a pipe to its standard input. Move-only; destroying
+// it closes the pipe and waits for the process, so no zombie is ever left.
+class FfmpegChild {
+public:
+    FfmpegChild() = default;
+    FfmpegChild(pid_t pid, int stdin_fd) : pid_(pid), stdin_fd_(stdin_fd) {}
+    FfmpegChild(FfmpegChild&& o) noexcept;
+    FfmpegChild& operator=(FfmpegChild&& o) noexcept;
+    FfmpegChild(const FfmpegChild&) = delete;
+    FfmpegChild& operator=(const FfmpegChild&) = delete;
+    ~FfmpegChild();
+
+    pid_t pid() const { return pid_; }
+    // Writes all bytes to the child's standard input (blocking).
+    std::expected<void, IoError> write(std::span<const std::uint8_t> bytes);
+    // Closes the pipe: the end of the frame stream.
+    void close_stdin();
+    // Closes the pipe and waits; true when the child exited with status 0.
+    std::expected<bool, IoError> wait();
+
+private:
+    pid_t pid_ = -1;
+    int stdin_fd_ = -1;
+};
+
+// Starts "ffmpeg" from the search path with ffmpeg_args, standard input a
+// pipe, standard output discarded, standard error inherited, SIGPIPE ignored
+// here and default in the child. Not found: "exporting needs ffmpeg on your
+// PATH (brew install ffmpeg / apt install ffmpeg)"; other failures: the
+// system's message.
+std::expected<FfmpegChild, IoError> spawn_ffmpeg(std::string_view path, Container c, std::size_t w, std::size_t h,
+                                                 std::uint32_t fps);
+
+// One frame of `plot` at w x h pixels as RGBA bytes, every pixel opaque:
+// where nothing was drawn it takes the chart's background colour `bg`.
+std::vector<std::uint8_t> frame_rgba(const vexlor_core::Plot& plot, std::size_t w, std::size_t h);
+
+// Ends the frame stream and waits for the child; a wait failure is returned,
+// an unsuccessful exit (non-zero, or a signal) gives "ffmpeg failed writing {path}".
+std::expected<void, IoError> finish(FfmpegChild child, std::string_view path);
+
+// Writes `plot` as one PNG of w x h pixels (each rounded down to even) and
+// prints "wrote {path} ({w}x{h})" on standard error. A video extension gives
+// "'{path}' is a video format; this plot is a single frame — use .png
+// (animated examples can record video)".
+std::expected<void, IoError> record_static(const vexlor_core::Plot& plot, std::string_view path, std::size_t w,
+                                           std::size_t h);
+
+// ---- animations ----------------------------------------------------------------
+//
+// An animated export drives a viewer state without a terminal. The export
+// itself is written against this seam, which the interactive viewer's state
+// fills in: `record(plot, hooks, target)` is
+//   1. plan_animation(target)          (format checks, rounding notice)
+//   2. a viewer state owning the plot: cell size 12 x 24, interaction scale
+//      0.5, auto-spin = hooks.spin, picking off, hover readout and node
+//      dragging on, render path unsupported, image id from the counter
+//   3. record_frames(plan, target, source) with
+//        advance = [&](double ms) { if (hooks.on_tick) hooks.on_tick(state, ms);
+//                                   if (hooks.spin) state.tick(); }
+//        plot    = [&]() -> const Plot& { return state.plot(); }
+
+// What the frames are drawn from: `advance` runs once before each frame with
+// the frame's clock step in milliseconds (the tick hook, then the auto-spin);
+// `plot` is then drawn.
+struct FrameSource {
+    std::function<void(double elapsed_ms)> advance;
+    std::function<const vexlor_core::Plot&()> plot;
+};
+
+// An animation that passed its checks: format and the even frame size.
+struct AnimationPlan {
+    Container container = Container::Mp4;
+    std::size_t width = 0;
+    std::size_t height = 0;
+};
+
+// Checks an animation target: its format ("a .png holds one frame; pick
+// .mp4/.webm/.gif for animation (or use --static)" for PNG), a frame of at
+// least 2 x 2 pixels and a rate of at least 1 fps; rounds the size down to
+// even, printing "vexlor: rounding size to {w}x{h} (video encoders need even
+// dimensions)" on standard error when it changed.
+std::expected<AnimationPlan, IoError> plan_animation(const RecordTarget& target);
+
+// Starts ffmpeg, then for each of target.frames frames advances the source by
+// 1000 / fps ms and writes one frame of its plot; finishes and prints
+// "wrote {path} ({n} frames, {w}x{h} @ {fps} fps)" on standard error. Only one
+// frame's bytes are held at a time.
+std::expected<void, IoError> record_frames(const AnimationPlan& plan, const RecordTarget& target,
+                                           const FrameSource& source);
+
+}  // namespace vexlor::record
