@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <unordered_map>
+#include <cstring>
 
 #include "vexlor_core/plot.hpp"
 #include "vexlor_core/stats.hpp"
@@ -11,8 +11,6 @@
 namespace vexlor_core {
 
 namespace {
-
-constexpr double BOX_HALF = 0.3;  // half width of a box along its position axis
 
 bool same_family(const Bar2d& a, const Bar2d& b) { return a.orientation == b.orientation && a.axis == b.axis; }
 
@@ -34,75 +32,151 @@ std::array<double, 4> assemble(std::pair<double, double> pos, double base, doubl
     return {pos.first, pos.second, std::min(base, base + h), std::max(base, base + h)};
 }
 
+// Per-position sums of stacked heights: f32 position -> (sum of heights >= 0,
+// sum of heights < 0). The sums sit in a dense list in insertion order (bar
+// positions mostly come in the same order series after series, so this is
+// walked nearly in sequence); a small open-addressing index on the f32 bits
+// finds them. -0 and +0 share a key because they compare equal.
+class PositionSums {
+public:
+    struct Sums {
+        double pos = 0.0;
+        double neg = 0.0;
+    };
+
+    // The sums at a position, or none when nothing was added there.
+    const Sums* find(float position) const {
+        if (slots_.empty()) return nullptr;
+        const std::uint32_t key = key_of(position);
+        for (std::size_t i = home(key);; i = (i + 1) & mask_) {
+            const Slot& s = slots_[i];
+            if (s.index == 0) return nullptr;
+            if (s.key == key) return &sums_[s.index - 1];
+        }
+    }
+
+    Sums& at(float position) {
+        if (2 * (sums_.size() + 1) > slots_.size()) grow();
+        const std::uint32_t key = key_of(position);
+        for (std::size_t i = home(key);; i = (i + 1) & mask_) {
+            Slot& s = slots_[i];
+            if (s.index == 0) {
+                sums_.emplace_back();
+                keys_.push_back(key);
+                s = Slot{key, static_cast<std::uint32_t>(sums_.size())};
+                return sums_.back();
+            }
+            if (s.key == key) return sums_[s.index - 1];
+        }
+    }
+
+private:
+    struct Slot {
+        std::uint32_t key = 0;
+        std::uint32_t index = 0;  // 1 + index into sums_; 0 marks an empty slot
+    };
+
+    static std::uint32_t key_of(float x) { return std::bit_cast<std::uint32_t>(x == 0.0f ? 0.0f : x); }
+    // Fibonacci hashing: the top bits of the product.
+    std::size_t home(std::uint32_t key) const {
+        return static_cast<std::size_t>((static_cast<std::uint64_t>(key) * 0x9E3779B97F4A7C15ull) >> shift_);
+    }
+    void grow() {
+        slots_.assign(std::max<std::size_t>(64, slots_.size() * 2), Slot{});
+        mask_ = slots_.size() - 1;
+        shift_ = 64 - std::countr_zero(slots_.size());
+        for (std::size_t j = 0; j < keys_.size(); ++j) {
+            std::size_t i = home(keys_[j]);
+            while (slots_[i].index != 0) i = (i + 1) & mask_;
+            slots_[i] = Slot{keys_[j], static_cast<std::uint32_t>(j + 1)};
+        }
+    }
+
+    std::vector<Slot> slots_;          // load factor at most 1/2
+    std::vector<Sums> sums_;
+    std::vector<std::uint32_t> keys_;  // key of each entry of sums_, for regrowing
+    std::size_t mask_ = 0;
+    int shift_ = 64;
+};
+
+// The geometry of the bars of one series, as bar_geometry computes it, with
+// everything that does not depend on the bar worked out once.
+struct SeriesBars {
+    BarMode mode = BarMode::Overlay;
+    double w = 0.0;
+    double slot_lo = 0.0, slot_hi = 0.0;     // Group: n * slot and (n + 1) * slot
+    const PositionSums* below = nullptr;     // Stack: sums of the earlier series
+
+    std::array<double, 4> geometry(float position, double h) const {
+        const double p = position;
+        double base = 0.0;
+        if (mode == BarMode::Group) return assemble({p - w + slot_lo, p - w + slot_hi}, 0.0, h);
+        if (mode == BarMode::Stack) {
+            const SignClass c = sign_class(h);
+            if (c != SignClass::None) {
+                if (const auto* s = below->find(position)) base = c == SignClass::Positive ? s->pos : s->neg;
+            }
+        }
+        return assemble({p - w, p + w}, base, h);
+    }
+};
+
 // bar_geometry for every bar of the shown bar series in one pass: the family
 // slots are counted once and the stacked sums are carried forward per
-// position in trace order, so the result is identical to bar_geometry's
-// rescan at linear cost. Feed the shown Bar2d traces in trace order:
-// geometry() for each of a trace's bars, then commit() the trace.
+// position in trace order (adding the heights in the order bar_geometry's
+// rescan adds them), so the result is identical at linear cost. Feed the
+// shown Bar2d traces in trace order: series() for a trace, its bars'
+// geometry, then commit() the trace.
 class BarPlanner {
 public:
-    explicit BarPlanner(const Plot& plot) : plot_(plot), slot_(plot.traces.size(), 0) {
-        if (plot.barmode != BarMode::Group) return;
+    explicit BarPlanner(const Plot& plot) : mode_(plot.barmode), slot_(plot.traces.size(), 0) {
+        if (mode_ != BarMode::Group) return;
         for (std::size_t i = 0; i < plot.traces.size(); ++i) {
             const auto* b = plot.traces[i].as<Bar2d>();
             if (!b || !plot.is_shown(i)) continue;
-            Family& f = family(*b);
-            slot_[i] = f.count++;
+            slot_[i] = families_[key(*b)].count++;
         }
     }
 
-    std::array<double, 4> geometry(std::size_t handle, const Bar2d& bar, float position, double h, double w) const {
-        const double p = position;
-        switch (plot_.barmode) {
-            case BarMode::Overlay: break;
-            case BarMode::Group: {
-                const std::size_t k = std::max<std::size_t>(families_[key(bar)].count, 1);
-                return assemble(group_span(p, w, slot_[handle], k), 0.0, h);
-            }
-            case BarMode::Stack: {
-                double base = 0.0;
-                const SignClass c = sign_class(h);
-                const auto& sums = families_[key(bar)].sums;
-                if (c != SignClass::None) {
-                    if (auto it = sums.find(position_key(position)); it != sums.end())
-                        base = c == SignClass::Positive ? it->second.first : it->second.second;
-                }
-                return assemble({p - w, p + w}, base, h);
-            }
+    SeriesBars series(std::size_t handle, const Bar2d& bar, double w) const {
+        SeriesBars out;
+        out.mode = mode_;
+        out.w = w;
+        const Family& f = families_[key(bar)];
+        if (mode_ == BarMode::Group) {
+            const double slot = 2.0 * w / static_cast<double>(std::max<std::size_t>(f.count, 1));
+            out.slot_lo = static_cast<double>(slot_[handle]) * slot;
+            out.slot_hi = static_cast<double>(slot_[handle] + 1) * slot;
         }
-        return assemble({p - w, p + w}, 0.0, h);
+        out.below = &f.sums;
+        return out;
     }
 
     void commit(const Bar2d& bar) {
-        if (plot_.barmode != BarMode::Stack) return;
-        auto& sums = family(bar).sums;
+        if (mode_ != BarMode::Stack) return;
+        PositionSums& sums = families_[key(bar)].sums;
         const std::size_t n = std::min(bar.xs.size(), bar.heights.size());
         for (std::size_t j = 0; j < n; ++j) {
             const float x = bar.xs[j];
             const double hj = bar.heights[j];
             if (std::isnan(x) || !std::isfinite(hj)) continue;  // a NaN position equals nothing
-            auto& s = sums[position_key(x)];
-            if (hj >= 0.0) s.first += hj;
-            else s.second += hj;
+            auto& s = sums.at(x);
+            if (hj >= 0.0) s.pos += hj;
+            else s.neg += hj;
         }
     }
 
 private:
     struct Family {
-        std::size_t count = 0;
-        // f32 position -> (sum of heights >= 0, sum of heights < 0), added in
-        // trace order and sample order, as bar_geometry adds them.
-        std::unordered_map<std::uint32_t, std::pair<double, double>> sums;
+        std::size_t count = 0;  // shown series (Group)
+        PositionSums sums;      // earlier series' heights (Stack)
     };
 
     static std::size_t key(const Bar2d& b) {
         return static_cast<std::size_t>(b.orientation) * 3 + static_cast<std::size_t>(b.axis);
     }
-    // f32 equality as a hash key: -0 and +0 are equal.
-    static std::uint32_t position_key(float x) { return std::bit_cast<std::uint32_t>(x == 0.0f ? 0.0f : x); }
-    Family& family(const Bar2d& b) { return families_[key(b)]; }
 
-    const Plot& plot_;
+    BarMode mode_;
     std::vector<std::size_t> slot_;  // per trace: its slot among its family's shown series
     std::array<Family, 6> families_;
 };
@@ -127,13 +201,93 @@ void take_if(Range& r, double v, bool log) {
 
 // ---- computed path: per-kind contributions ----------------------------------
 
+// Lowest value that still counts, exclusive: a value v counts on an axis
+// when lower < v <= FLT_MAX (NaN fails both tests).
+float lower_bound_of(bool log) { return log ? 0.0f : -std::numeric_limits<float>::infinity(); }
+constexpr float FMAX = std::numeric_limits<float>::max();
+
+// Min and max of f32 values, widened exactly to f64 once at the end.
+struct MinMax {
+    float lo = std::numeric_limits<float>::infinity();
+    float hi = -std::numeric_limits<float>::infinity();
+    void take(float v) {
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+    }
+    // Branch-free: a value that does not count is replaced by one that
+    // cannot win.
+    void take_if(bool ok, float v) {
+        lo = std::min(lo, pick(ok, v, std::numeric_limits<float>::infinity()));
+        hi = std::max(hi, pick(ok, v, -std::numeric_limits<float>::infinity()));
+    }
+    // ok ? v : other, as bit operations so that the compiler emits no branch
+    // (a data-dependent branch mispredicts on every other sample).
+    static float pick(bool ok, float v, float other) {
+        const std::uint32_t m = 0u - static_cast<std::uint32_t>(ok);
+        return std::bit_cast<float>((std::bit_cast<std::uint32_t>(v) & m) | (std::bit_cast<std::uint32_t>(other) & ~m));
+    }
+    void take(const MinMax& o) {
+        lo = std::min(lo, o.lo);
+        hi = std::max(hi, o.hi);
+    }
+    void into(Range& r) const {
+        if (lo <= hi) r.take_lo_hi(lo, hi);
+    }
+};
+
+// Min and max of x and of y over the pairs k < min(len) that pass
+// keep(x, y). `keep` is generic: it is called with four-lane vectors (GCC
+// vector extensions, where available) and with scalars for the tail, and
+// must give the same answer for a sample either way. Min and max are exact,
+// so the lanes give the same ranges as a scalar pass.
+template <class Keep>
+std::pair<MinMax, MinMax> scan_pairs(const std::vector<float>& xv, const std::vector<float>& yv, Keep keep) {
+    const std::size_t n = std::min(xv.size(), yv.size());
+    const float* xs = xv.data();
+    const float* ys = yv.data();
+    MinMax mx, my;
+    std::size_t k = 0;
+#if defined(__GNUC__) && !defined(__clang__)
+    using F4 = float __attribute__((vector_size(16)));
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    const F4 none_lo = {inf, inf, inf, inf};
+    const F4 none_hi = -none_lo;
+    F4 xlo = none_lo, xhi = none_hi, ylo = none_lo, yhi = none_hi;
+    for (; k + 4 <= n; k += 4) {
+        F4 x, y;
+        std::memcpy(&x, xs + k, sizeof x);
+        std::memcpy(&y, ys + k, sizeof y);
+        const auto ok = keep(x, y);
+        const F4 xa = ok ? x : none_lo, xb = ok ? x : none_hi;
+        const F4 ya = ok ? y : none_lo, yb = ok ? y : none_hi;
+        xlo = xa < xlo ? xa : xlo;
+        xhi = xb > xhi ? xb : xhi;
+        ylo = ya < ylo ? ya : ylo;
+        yhi = yb > yhi ? yb : yhi;
+    }
+    for (int l = 0; l < 4; ++l) {
+        mx.take(MinMax{xlo[l], xhi[l]});
+        my.take(MinMax{ylo[l], yhi[l]});
+    }
+#endif
+    for (; k < n; ++k) {
+        const bool ok = keep(xs[k], ys[k]);
+        mx.take_if(ok, xs[k]);
+        my.take_if(ok, ys[k]);
+    }
+    return {mx, my};
+}
+
 struct Computed {
     const Plot& plot;
     Accumulator& acc;
     BarPlanner& bars;
     std::size_t handle;
+    const TraceMeta* meta;  // the trace's metadata when the list is in step
     Range& yr;
     bool ylog;
+
+    const ExtentXyPadded* padded() const { return meta ? std::get_if<ExtentXyPadded>(&meta->extent) : nullptr; }
 
     // A sample point: counts only when both coordinates count.
     void pair(double x, double y) {
@@ -155,10 +309,15 @@ struct Computed {
         else corner(val, pos);
     }
 
+    // The hot loop of large series: pairs as above, without branches.
     template <class Series>
     void xy_series(const Series& s) {
-        const std::size_t n = std::min(s.xs.size(), s.ys.size());
-        for (std::size_t k = 0; k < n; ++k) pair(s.xs[k], s.ys[k]);
+        const float xl = lower_bound_of(acc.x_log), yl = lower_bound_of(ylog);
+        const auto [mx, my] = scan_pairs(s.xs, s.ys, [=](auto x, auto y) {
+            return (x > xl) & (x <= FMAX) & (y > yl) & (y <= FMAX);
+        });
+        mx.into(acc.x);
+        my.into(yr);
     }
     void operator()(const Scatter2d& s) { xy_series(s); }
     void operator()(const Line2d& s) { xy_series(s); }
@@ -173,12 +332,15 @@ struct Computed {
     }
 
     void operator()(const Bar2d& b) {
-        const double w = bar_halfwidth(b.xs);
         const bool vertical = b.orientation == Orientation::Vertical;
+        // The cached padding is this same half width; reuse it rather than sort.
+        const ExtentXyPadded* e = padded();
+        const double w = e ? (vertical ? e->pad_x : e->pad_y) : static_cast<double>(bar_halfwidth(b.xs));
+        const SeriesBars plan = bars.series(handle, b, w);
         const std::size_t n = std::min(b.xs.size(), b.heights.size());
         for (std::size_t k = 0; k < n; ++k) {
             if (!std::isfinite(b.xs[k]) || !std::isfinite(b.heights[k])) continue;
-            const auto g = bars.geometry(handle, b, b.xs[k], b.heights[k], w);
+            const auto g = plan.geometry(b.xs[k], b.heights[k]);
             oriented_corner(vertical, g[0], g[2]);
             oriented_corner(vertical, g[1], g[3]);
         }
@@ -190,8 +352,8 @@ struct Computed {
         for (std::size_t i = 0; i < b.group_starts.size(); ++i) {
             const auto st = box_stats(box_group(b, i));
             if (!st) continue;
-            const double lo = static_cast<double>(i) - BOX_HALF;
-            const double hi = static_cast<double>(i) + BOX_HALF;
+            const double lo = static_cast<double>(i) - BOX_HALF_WIDTH;
+            const double hi = static_cast<double>(i) + BOX_HALF_WIDTH;
             auto take = [&](double v) {
                 oriented_corner(vertical, lo, v);
                 oriented_corner(vertical, hi, v);
@@ -202,18 +364,26 @@ struct Computed {
     }
 
     void operator()(const Histogram2d& h) {
-        const HistBins bins = bin_values(h.values, h.bins);
-        for (std::size_t k = 0; k < bins.counts.size(); ++k) {
-            const double a = bins.lo + static_cast<double>(k) * bins.width;
-            const double b = bins.lo + static_cast<double>(k + 1) * bins.width;
+        // Bins depend only on the values and the rule, so cached ones are
+        // the same bins.
+        HistBins fresh;
+        const HistBins* bins = meta && meta->bins ? &*meta->bins : nullptr;
+        if (!bins) {
+            fresh = bin_values(h.values, h.bins);
+            bins = &fresh;
+        }
+        for (std::size_t k = 0; k < bins->counts.size(); ++k) {
+            const double a = bins->lo + static_cast<double>(k) * bins->width;
+            const double b = bins->lo + static_cast<double>(k + 1) * bins->width;
             corner(a, 0.0);  // the base 0 never counts on a log axis
-            corner(b, static_cast<double>(bins.counts[k]));
+            corner(b, static_cast<double>(bins->counts[k]));
         }
     }
 
     void operator()(const Heatmap2d& h) {
-        const double hx = heatmap_half_step(h.xs);
-        const double hy = heatmap_half_step(h.ys);
+        const ExtentXyPadded* e = padded();
+        const double hx = e ? e->pad_x : heatmap_half_step(h.xs);
+        const double hy = e ? e->pad_y : heatmap_half_step(h.ys);
         const std::size_t nx = h.xs.size();
         if (nx == 0) return;
         for (std::size_t j = 0; j < h.ys.size() && j * nx < h.zs.size(); ++j) {
@@ -259,11 +429,18 @@ struct Windowed {
 
     template <class Series>
     void xy_series(const Series& s) {
-        const std::size_t n = std::min(s.xs.size(), s.ys.size());
-        for (std::size_t k = 0; k < n; ++k) {
-            const double x = s.xs[k];
-            if (x >= a && x <= b && std::isfinite(x)) take(s.ys[k]);
-        }
+        const float yl = lower_bound_of(ylog);
+        // f32 bounds that select exactly the finite f32 values inside [a, b].
+        float fa = static_cast<float>(a);
+        if (static_cast<double>(fa) < a) fa = std::nextafter(fa, std::numeric_limits<float>::infinity());
+        float fb = static_cast<float>(b);
+        if (static_cast<double>(fb) > b) fb = std::nextafter(fb, -std::numeric_limits<float>::infinity());
+        fa = std::max(fa, -FMAX);
+        fb = std::min(fb, FMAX);
+        const auto my = scan_pairs(s.xs, s.ys, [=](auto x, auto y) {
+                            return (x >= fa) & (x <= fb) & (y > yl) & (y <= FMAX);
+                        }).second;
+        my.into(yr);
     }
     void operator()(const Scatter2d& s) { xy_series(s); }
     void operator()(const Line2d& s) { xy_series(s); }
@@ -282,10 +459,11 @@ struct Windowed {
         const bool vertical = s.orientation == Orientation::Vertical;
         const ExtentXyPadded* e = padded();
         const double w = e ? (vertical ? e->pad_x : e->pad_y) : static_cast<double>(bar_halfwidth(s.xs));
+        const SeriesBars plan = bars.series(handle, s, w);
         const std::size_t n = std::min(s.xs.size(), s.heights.size());
         for (std::size_t k = 0; k < n; ++k) {
             if (!std::isfinite(s.xs[k]) || !std::isfinite(s.heights[k])) continue;
-            const auto g = bars.geometry(handle, s, s.xs[k], s.heights[k], w);
+            const auto g = plan.geometry(s.xs[k], s.heights[k]);
             if (vertical && over(g[0], g[1])) {
                 take(g[2]);
                 take(g[3]);
@@ -300,8 +478,8 @@ struct Windowed {
     void operator()(const Box2d& s) {
         const bool vertical = s.orientation == Orientation::Vertical;
         for (std::size_t i = 0; i < s.group_starts.size(); ++i) {
-            const double lo = static_cast<double>(i) - BOX_HALF;
-            const double hi = static_cast<double>(i) + BOX_HALF;
+            const double lo = static_cast<double>(i) - BOX_HALF_WIDTH;
+            const double hi = static_cast<double>(i) + BOX_HALF_WIDTH;
             if (vertical && !over(lo, hi)) continue;  // skip the sort of groups off the window
             const auto st = box_stats(box_group(s, i));
             if (!st) continue;
@@ -457,7 +635,7 @@ Bounds2d Plot::bounds_2d_in(std::optional<Window> window) const {
         for (std::size_t i = 0; i < traces.size(); ++i) {
             const Trace& t = traces[i];
             if (t.is_3d() || !is_shown(i)) continue;
-            Computed c{*this, acc, bars, i, acc.axis(t.axis()), acc.log_of(t.axis())};
+            Computed c{*this, acc, bars, i, in_step ? &meta[i] : nullptr, acc.axis(t.axis()), acc.log_of(t.axis())};
             std::visit(c, t.kind);
         }
     }

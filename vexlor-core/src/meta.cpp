@@ -130,21 +130,18 @@ TraceMeta meta_of(const Bar2d& t) {
     return m;
 }
 
-// Half width of a box along its position axis.
-constexpr double BOX_HALF = 0.3;
-
 TraceMeta meta_of(const Box2d& t) {
     TraceMeta m;
     Range pos, val;
     for (std::size_t i = 0; i < t.group_starts.size(); ++i) {
         const auto stats = box_stats(box_group(t, i));
         if (!stats) continue;
-        pos.take(static_cast<double>(i) - BOX_HALF);
-        pos.take(static_cast<double>(i) + BOX_HALF);
+        pos.take(static_cast<double>(i) - BOX_HALF_WIDTH);
+        pos.take(static_cast<double>(i) + BOX_HALF_WIDTH);
         for (double v : {stats->lower, stats->q1, stats->upper, stats->q3}) val.take(v);
         for (double v : stats->outliers) val.take(v);
     }
-    m.extent = oriented(pos, val, BOX_HALF, t.orientation == Orientation::Vertical);
+    m.extent = oriented(pos, val, BOX_HALF_WIDTH, t.orientation == Orientation::Vertical);
     return m;
 }
 

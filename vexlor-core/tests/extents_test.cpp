@@ -154,6 +154,59 @@ TEST(Bounds2d, ErrorBarsOnlyOnTheCachedPath) {
     expect_pair(p.bounds_2d_in({}).y, {0.95, 2.05}, "computed");
 }
 
+// Point series are scanned several samples at a time; the result must equal
+// a plain pass over the pairs, for every kind of awkward value.
+TEST(Bounds2d, PointSeriesMatchAPlainPass) {
+    std::mt19937 rng(5);
+    const float specials[] = {NaN, std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                              0.0f, -0.0f, std::numeric_limits<float>::max(), -1e-30f, 1e-30f};
+    std::uniform_real_distribution<float> u(-1000, 1000);
+    auto value = [&]() { return rng() % 5 == 0 ? specials[rng() % std::size(specials)] : u(rng); };
+    const std::optional<Window> windows[] = {std::nullopt, Window{-100.5, 250.25}, Window{0.1, 0.1},
+                                             Window{-1e300, 1e300}, Window{5, -5}};
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<float> xs(rng() % 40), ys(rng() % 40);
+        for (auto& v : xs) v = value();
+        for (auto& v : ys) v = value();
+        Plot p;
+        p.x_log = round % 3 == 0;
+        p.y_log = round % 4 == 0;
+        p.add_line2d(xs, ys, RED, 1, {}, YAxis::Y);
+        const std::optional<Window> win = windows[rng() % std::size(windows)];
+        if (!win && !p.x_log && !p.y_log) p.meta.clear();  // take the computed path, not the cache
+
+        Range x, y;
+        for (std::size_t k = 0; k < std::min(xs.size(), ys.size()); ++k) {
+            const double px = xs[k], py = ys[k];
+            const bool y_ok = std::isfinite(py) && (!p.y_log || py > 0);
+            if (win) {
+                if (std::isfinite(px) && px >= win->first && px <= win->second && y_ok) y.take(py);
+            } else if (std::isfinite(px) && (!p.x_log || px > 0) && y_ok) {
+                x.take(px);
+                y.take(py);
+            }
+        }
+        const Bounds2d got = p.bounds_2d_in(win);
+        Plot oracle;  // the same ranges through the assembly alone
+        oracle.x_log = p.x_log;
+        oracle.y_log = p.y_log;
+        if (!win && x.lo <= x.hi) oracle.add_scatter2d({static_cast<float>(x.lo), static_cast<float>(x.hi)},
+                                                       {1, 1}, RED, 1, {}, YAxis::Y2);
+        const Bounds2d want_x = oracle.bounds_2d_in(win);
+        EXPECT_EQ(got.x, want_x.x);
+        const auto log_assembled = [&](const Range& r) {
+            Plot q;
+            q.y_log = p.y_log;
+            if (r.lo <= r.hi)
+                q.add_scatter2d({1, 1}, {static_cast<float>(r.lo), static_cast<float>(r.hi)}, RED, 1, {}, YAxis::Y);
+            q.meta.clear();
+            return q.bounds_2d_in({}).y;
+        };
+        EXPECT_EQ(got.y, log_assembled(y));
+    }
+}
+
 // Hidden series count nowhere; muted series count only on the cached path.
 TEST(Bounds2d, HiddenAndMutedSeriesPerPath) {
     struct PathCase {

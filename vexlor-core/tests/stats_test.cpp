@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace vexlor_core {
@@ -77,6 +79,60 @@ TEST(BinValues, AutoFreedmanDiaconisOnHundredValues) {
     ASSERT_EQ(b.counts.size(), 5u);
     EXPECT_DOUBLE_EQ(b.width, 99.0 / 5);
     EXPECT_EQ(b.counts, (std::vector<std::uint32_t>{20, 20, 20, 20, 20}));
+}
+
+// The statistics pick order statistics without sorting everything; on random
+// data (duplicates, NaN, infinities) they must equal the rules applied to a
+// fully sorted copy.
+TEST(Stats, SelectionMatchesFullSort) {
+    std::mt19937 rng(3);
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<float> v(rng() % 50);
+        for (auto& x : v) {
+            const unsigned r = rng() % 20;
+            x = r == 0 ? NaN : r == 1 ? INF : static_cast<float>(static_cast<int>(rng() % 30) - 10) * 0.37f;
+        }
+        std::vector<double> sorted;
+        for (float x : v)
+            if (std::isfinite(x)) sorted.push_back(x);
+        std::sort(sorted.begin(), sorted.end());
+        const std::size_t n = sorted.size();
+
+        const HistBins bins = bin_values(v, Bins::automatic());
+        if (n == 0) {
+            EXPECT_TRUE(bins.counts.empty());
+            EXPECT_FALSE(box_stats(v));
+            continue;
+        }
+        const double iqr = sorted[static_cast<std::size_t>(std::round(0.75 * (n - 1)))] -
+                           sorted[static_cast<std::size_t>(std::round(0.25 * (n - 1)))];
+        const double span = sorted.back() - sorted.front();
+        const double h = 2.0 * iqr / std::cbrt(static_cast<double>(n));
+        const std::size_t bins_expected =
+            span > 0 && h > 0 ? std::clamp<std::size_t>(static_cast<std::size_t>(std::ceil(span / h)), 1, 200)
+                              : static_cast<std::size_t>(std::ceil(std::log2(static_cast<double>(n)))) + 1;
+        EXPECT_EQ(bins.counts.size(), bins_expected);
+        EXPECT_EQ(bins.lo, sorted.front());
+
+        auto q = [&](double p) {
+            const double t = p * static_cast<double>(n - 1);
+            const auto i = static_cast<std::size_t>(std::floor(t));
+            return sorted[i] + (sorted[std::min(i + 1, n - 1)] - sorted[i]) * (t - std::floor(t));
+        };
+        const auto st = box_stats(v);
+        ASSERT_TRUE(st);
+        EXPECT_EQ(st->q1, q(0.25));
+        EXPECT_EQ(st->median, q(0.5));
+        EXPECT_EQ(st->q3, q(0.75));
+        const double low = st->q1 - 1.5 * (st->q3 - st->q1), high = st->q3 + 1.5 * (st->q3 - st->q1);
+        std::vector<double> outliers;
+        for (double x : sorted)
+            if (x < low || x > high) outliers.push_back(x);
+        EXPECT_EQ(st->outliers, outliers);
+        EXPECT_EQ(st->lower, *std::lower_bound(sorted.begin(), sorted.end(), low));
+        EXPECT_EQ(st->upper, *(std::upper_bound(sorted.begin(), sorted.end(), high) - 1));
+    }
 }
 
 TEST(BoxStats, SummaryAndOutliers) {

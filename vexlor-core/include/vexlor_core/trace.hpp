@@ -259,6 +259,10 @@ struct TraceMeta {
 
 // ---- derived geometry shared by metadata, extents and drawing ------------
 
+// Half the width of a box along its position axis, in data units (group i
+// spans i - 0.3 .. i + 0.3).
+inline constexpr double BOX_HALF_WIDTH = 0.3;
+
 // The samples of box group i: samples[group_starts[i] .. group_starts[i+1]]
 // (the last group runs to the end). Empty when i has no start, or when the
 // group's end lies before its start or past the end of `samples`.
