@@ -187,22 +187,46 @@ public:
     std::size_t vertex_count() const;
 
     // ---- extenders and graph setters ----
+    // Each brings the metadata in step first; UnknownTrace for a handle that
+    // names no trace; on any error the plot is unchanged. Appends move a
+    // selected or hovered node/edge that lies past the grown trace's block.
+    //
+    // Appends points to a Scatter3d or Line3d, widening the cached extent in
+    // place (O(new)). Graph3d, Surface3d, Mesh3d: Structural; 2D: WrongKind.
     std::expected<void, TraceError> extend_pts(std::size_t handle, std::span<const P3> points);
+    // Appends xs and ys (each whole, even when their lengths differ) to a
+    // Scatter2d or Line2d (O(new), error bars of new pairs included) or a
+    // Bar2d (ys are heights; its metadata is recomputed). Scatter3d, Line3d,
+    // Band2d: WrongKind; every other kind: Structural.
     std::expected<void, TraceError> extend_xy(std::size_t handle, std::span<const float> xs,
                                               std::span<const float> ys);
+    // Appends raw observations to a Histogram2d and re-bins; else WrongKind.
     std::expected<void, TraceError> extend_values(std::size_t handle, std::span<const float> values);
+    // Appends nodes, colours and edges to a Graph3d (O(new)) or Graph2d (z
+    // dropped, one label per new node, metadata recomputed); else WrongKind.
+    // Colour counts and edge ends are not checked.
     std::expected<void, TraceError> extend_graph(std::size_t handle, std::span<const P3> positions,
                                                  std::span<const Rgb> node_colors, std::span<const EdgeIdx> edges,
                                                  std::optional<std::span<const std::string>> labels);
+    // Replaces a graph's node positions (a Graph2d keeps x and y); exactly one
+    // per node or LengthMismatch; WrongKind for other kinds.
     std::expected<void, TraceError> set_graph_positions(std::size_t handle, std::span<const P3> positions);
+    // Replaces a graph's node colours (one per node) and edge colours (one per
+    // edge, or none for the default blend); LengthMismatch otherwise.
     std::expected<void, TraceError> set_graph_colors(std::size_t handle, std::vector<Rgb> node_colors,
                                                      std::optional<std::vector<Rgb>> edge_colors);
 
     // ---- data extents and bar geometry (extents.cpp) ----
-    // Data ranges of x, y, y2 and y3, over everything or over an x window.
+    // Data ranges of x, y, y2 and y3 of the shown 2D series, over everything
+    // or (only the y axes) over an x window, each padded 5% per side (in
+    // decades on a log axis) or replaced by a default when empty; a window,
+    // x_range and y_range are used unchanged. Non-finite values and values
+    // <= 0 on a log axis are skipped.
     Bounds2d bounds_2d_in(std::optional<Window> window) const;
     // (position lo, position hi, value lo, value hi) of one bar of trace
-    // `handle` under the bar mode.
+    // `handle` under the bar mode, in data units: grouped bars share 2w in
+    // slots, stacked bars start on the earlier shown series' bars of the same
+    // sign at this exact position. Rescans earlier series (use for one bar).
     std::array<double, 4> bar_geometry(std::size_t handle, float position, double height, double half_width) const;
 
     // ---- frame entry (render.cpp) ----
