@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -409,6 +410,33 @@ TEST(ParseCli, HelpSubcommandAndFlagAgree) {
     EXPECT_NE(bar.error().out.find("--group"), std::string::npos);
     EXPECT_NE(bar.error().out.find("Lay the bars along x instead of y (readable for long category labels)"),
               std::string::npos);
+}
+
+// Random command lines built from the tree's own words and awkward values
+// never crash the parser, and every answer is one of its three shapes.
+TEST(ParseCli, SeededRandomCommandLines) {
+    const std::vector<std::string> pool = {
+        "line", "bar", "hist", "dag", "example", "help", "-", "--", "-f", "-H", "-h", "-w", "-d", "-V", "-Hf",
+        "-h20", "-w=3", "--help", "--version", "--size", "--size=1x1", "--x-range", "--x-range=-1:1", "--window",
+        "--last", "--stack", "--group", "--bins", "--bin-width", "--fps", "--frames", "--out", "--title", "--header=1",
+        "5", "-5", "0:1", "30s", "2x2", "nan", "", " ", "x", "\xff", "\xc3", "--no-such", "-Z", "=", "help"};
+    std::mt19937 rng(12345);
+    for (int iteration = 0; iteration < 3000; ++iteration) {
+        Strings args;
+        const int n = static_cast<int>(rng() % 7);
+        for (int i = 0; i < n; ++i) args.push_back(pool[rng() % pool.size()]);
+        auto r = parse(args);
+        if (r.has_value()) continue;
+        const ParseExit& e = r.error();
+        ASSERT_TRUE(e.status == 0 || e.status == 2);
+        if (e.status == 0) {
+            EXPECT_FALSE(e.out.empty());
+            EXPECT_TRUE(e.err.empty());
+        } else {
+            EXPECT_TRUE(e.out.empty());
+            EXPECT_FALSE(e.err.empty());
+        }
+    }
 }
 
 }  // namespace
