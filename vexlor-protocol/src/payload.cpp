@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "text_detail.hpp"
@@ -24,44 +25,95 @@ constexpr std::array<std::array<char, 2>, 4096> make_pairs() {
 }
 constexpr auto PAIRS = make_pairs();
 
-// zlib counts in 32-bit unsigned ints; larger buffers are fed in pieces.
+// zlib counts in 32-bit unsigned ints; larger buffers go in pieces.
 constexpr std::size_t ZLIB_STEP = std::size_t{1} << 30;
+
+// Pixels converted per strip: 64 KiB of RGBA stays in cache while zlib reads it.
+constexpr std::size_t STRIP_PIXELS = 16384;
+
+// One zlib stream at level 1 being written into a caller's buffer.
+class Deflater {
+public:
+    explicit Deflater(std::span<std::uint8_t> out) : out_(out) {
+        if (deflateInit(&zs_, 1) != Z_OK) throw std::bad_alloc();
+    }
+    ~Deflater() { deflateEnd(&zs_); }
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+
+    // Compresses `data`; `last` ends the stream after it.
+    void feed(std::span<const std::uint8_t> data, bool last) {
+        if (data.empty() && !last) return;
+        do {
+            const std::size_t n = std::min(data.size(), ZLIB_STEP);
+            const bool finish = last && n == data.size();
+            zs_.next_in = const_cast<Bytef*>(data.data());  // deflate only reads its input
+            zs_.avail_in = static_cast<uInt>(n);
+            int rc;
+            do {
+                if (zs_.avail_out == 0) give_output();
+                rc = deflate(&zs_, finish ? Z_FINISH : Z_NO_FLUSH);
+            } while (rc == Z_OK && (finish || zs_.avail_in > 0));
+            // The output holds zlib_bound bytes, so only memory exhaustion
+            // can stop the stream short.
+            if (rc != (finish ? Z_STREAM_END : Z_OK)) throw std::bad_alloc();
+            data = data.subspan(n);
+        } while (!data.empty());
+    }
+
+    std::size_t written() const { return static_cast<std::size_t>(zs_.total_out); }
+
+private:
+    void give_output() {
+        if (given_ == out_.size()) throw std::bad_alloc();
+        const std::size_t n = std::min(out_.size() - given_, ZLIB_STEP);
+        zs_.next_out = out_.data() + given_;
+        zs_.avail_out = static_cast<uInt>(n);
+        given_ += n;
+    }
+
+    z_stream zs_{};
+    std::span<std::uint8_t> out_;
+    std::size_t given_ = 0;
+};
 
 }  // namespace
 
+std::size_t zlib_bound(std::size_t n) { return compressBound(static_cast<uLong>(n)); }
+
+std::size_t compress_zlib_into(std::span<const std::uint8_t> data, std::span<std::uint8_t> out) {
+    Deflater d(out);
+    d.feed(data, true);
+    return d.written();
+}
+
 std::vector<std::uint8_t> compress_zlib(std::span<const std::uint8_t> data) {
-    z_stream zs{};
-    if (deflateInit(&zs, 1) != Z_OK) throw std::bad_alloc();
-    std::vector<std::uint8_t> out(deflateBound(&zs, static_cast<uLong>(data.size())));
-    const std::uint8_t* in = data.data();
-    std::size_t in_left = data.size();  // not yet handed to zlib
-    std::uint8_t* dst = out.data();
-    std::size_t out_left = out.size();
-    int rc = Z_OK;
-    do {
-        if (zs.avail_in == 0 && in_left > 0) {
-            const std::size_t n = std::min(in_left, ZLIB_STEP);
-            zs.next_in = const_cast<Bytef*>(in);  // deflate only reads its input
-            zs.avail_in = static_cast<uInt>(n);
-            in += n;
-            in_left -= n;
-        }
-        if (zs.avail_out == 0 && out_left > 0) {
-            const std::size_t n = std::min(out_left, ZLIB_STEP);
-            zs.next_out = dst;
-            zs.avail_out = static_cast<uInt>(n);
-            dst += n;
-            out_left -= n;
-        }
-        rc = deflate(&zs, in_left == 0 ? Z_FINISH : Z_NO_FLUSH);
-    } while (rc == Z_OK && (zs.avail_out > 0 || out_left > 0));
-    const std::size_t written = zs.total_out;
-    deflateEnd(&zs);
-    // The buffer holds deflateBound bytes, so only memory exhaustion can stop
-    // the stream short of its end.
-    if (rc != Z_STREAM_END) throw std::bad_alloc();
-    out.resize(written);
+    std::vector<std::uint8_t> out(zlib_bound(data.size()));
+    out.resize(compress_zlib_into(data, out));
     return out;
+}
+
+std::size_t compress_frame_into(const vexlor_core::Framebuffer& frame, std::span<std::uint8_t> out) {
+    const std::span<const vexlor_core::Rgb> color = frame.color();
+    const std::span<const std::uint8_t> drawn = frame.drawn();
+    const std::size_t n = color.size();
+    const std::size_t strip = std::min(n, STRIP_PIXELS);
+    const auto buf = std::make_unique_for_overwrite<std::uint8_t[]>(strip * 4);
+    Deflater d(out);
+    for (std::size_t start = 0; start < n; start += strip) {
+        const std::size_t count = std::min(strip, n - start);
+        // Same bytes as Framebuffer::rgba: r, g, b, then 255 where drawn.
+        for (std::size_t i = 0; i < count; ++i) {
+            const vexlor_core::Rgb c = color[start + i];
+            std::uint8_t* o = buf.get() + 4 * i;
+            o[0] = c.r;
+            o[1] = c.g;
+            o[2] = c.b;
+            o[3] = drawn[start + i] ? 255 : 0;
+        }
+        d.feed({buf.get(), count * 4}, start + count == n);
+    }
+    return d.written();
 }
 
 char* write_base64(std::span<const std::uint8_t> data, char* out) {
@@ -107,8 +159,7 @@ char* write_chunks(char* out, std::span<const std::uint8_t> payload, std::string
         const std::string_view keys = first ? first_keys : later_keys;
         std::memcpy(out, "\x1b_G", 3);
         out += 3;
-        std::memcpy(out, keys.data(), keys.size());
-        out += keys.size();
+        out = std::copy(keys.begin(), keys.end(), out);  // keys may be empty (and null)
         std::memcpy(out, last ? "m=0;" : "m=1;", 4);
         out += 4;
         out = write_base64(payload.subspan(pos, take), out);

@@ -66,6 +66,38 @@ TEST(CompressZlib, LevelOneStreamThatInflatesBack) {
     }
 }
 
+// The strip-wise frame compressor against compressing the whole rgba() buffer.
+TEST(CompressFrame, SameStreamAsCompressingRgba) {
+    struct Case {
+        const char* name;
+        std::size_t w, h;
+    } cases[] = {{"one pixel", 1, 1}, {"one strip exactly", 128, 128}, {"partial last strip", 301, 199}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vexlor_core::Framebuffer fb(c.w, c.h);
+        std::mt19937 rng(3);
+        for (std::size_t i = 0; i < c.w * c.h / 3; ++i) {
+            const auto v = rng();
+            fb.put(static_cast<std::int32_t>(v % c.w), static_cast<std::int32_t>((v >> 12) % c.h), 0.0f,
+                   vexlor_core::Rgb{static_cast<std::uint8_t>(v >> 3), static_cast<std::uint8_t>(v >> 11), 7});
+        }
+        std::vector<std::uint8_t> out(zlib_bound(c.w * c.h * 4));
+        out.resize(compress_frame_into(fb, out));
+        EXPECT_EQ(out, compress_zlib(fb.rgba()));
+        EXPECT_EQ(kitty_reader::inflate_zlib(out), fb.rgba());
+    }
+}
+
+// Incompressible input must fit the bound exactly as promised.
+TEST(CompressZlib, NoiseFitsTheBound) {
+    const std::vector<std::uint8_t> data = noise(300000, 11);
+    std::vector<std::uint8_t> out(zlib_bound(data.size()));
+    const std::size_t n = compress_zlib_into(data, out);
+    EXPECT_GT(n, data.size());
+    out.resize(n);
+    EXPECT_EQ(kitty_reader::inflate_zlib(out), data);
+}
+
 TEST(CompressZlib, FlatFramesShrink) {
     const std::vector<std::uint8_t> flat(1600 * 1000 * 4, 0);
     EXPECT_LT(compress_zlib(flat).size(), flat.size() / 100);

@@ -1,6 +1,9 @@
 // The payload pipeline shared by every Kitty transmission: RGBA bytes ->
 // one zlib stream at compression level 1 -> base64 (standard alphabet, "="
 // padding) -> escapes of at most 4096 base64 characters each.
+//
+// Compressing in memory cannot fail short of running out of memory, which
+// throws std::bad_alloc like any allocation failure.
 #pragma once
 
 #include <cstddef>
@@ -10,16 +13,25 @@
 #include <string_view>
 #include <vector>
 
+#include "vexlor_core/framebuffer.hpp"
+
 namespace vexlor_protocol {
 
 // Base64 characters per chunk escape, and the payload bytes they carry.
 inline constexpr std::size_t CHUNK_CHARS = 4096;
 inline constexpr std::size_t CHUNK_BYTES = CHUNK_CHARS / 4 * 3;
 
-// One zlib stream (RFC 1950) of `data` at compression level 1. Compressing in
-// memory cannot fail short of running out of memory, which throws
-// std::bad_alloc like any allocation failure.
+// Upper bound of the zlib stream of `n` bytes.
+std::size_t zlib_bound(std::size_t n);
+// Writes one zlib stream (RFC 1950, level 1) of `data` into `out`, which
+// holds at least zlib_bound(data.size()) bytes; returns the stream's length.
+std::size_t compress_zlib_into(std::span<const std::uint8_t> data, std::span<std::uint8_t> out);
+// The zlib stream of `data` as a new buffer.
 std::vector<std::uint8_t> compress_zlib(std::span<const std::uint8_t> data);
+// The zlib stream of frame.rgba() written into `out` (at least
+// zlib_bound(width x height x 4) bytes) without building the whole RGBA
+// buffer: pixels are converted in cache-sized strips. Returns the length.
+std::size_t compress_frame_into(const vexlor_core::Framebuffer& frame, std::span<std::uint8_t> out);
 
 // Length of the padded base64 text of `n` bytes.
 constexpr std::size_t base64_len(std::size_t n) { return (n + 2) / 3 * 4; }
