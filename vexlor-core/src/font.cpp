@@ -5,6 +5,7 @@
 #include "vexlor_core/font.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -31,18 +32,13 @@ struct Crossing {
     std::int32_t winding;
 };
 
-// An edge that can cross a sub-scanline, with its vertical extent.
-struct ActiveEdge {
-    float top, bottom;  // min(y0, y1), max(y0, y1)
-    std::uint32_t index;
-};
-
 // Buffers reused by every glyph of one call.
 struct Scratch {
     std::vector<Edge> edges;
-    std::vector<ActiveEdge> pending;  // sorted by top
-    std::vector<ActiveEdge> active;
-    std::vector<Crossing> crossings;
+    std::vector<std::uint32_t> span_of_edge;  // per edge: first and end sub-scanline, packed
+    std::vector<std::uint32_t> offsets;       // per sub-scanline: start of its crossings
+    std::vector<float> sub_y;                 // per sub-scanline: its y
+    std::vector<Crossing> crossings;          // grouped by sub-scanline
     std::vector<float> coverage;
 };
 
@@ -77,6 +73,29 @@ Visible visible_area(const Framebuffer& fb) {
 
 void add_line(std::vector<Edge>& out, Point a, Point b) { out.push_back({a.x, a.y, b.x, b.y}); }
 
+// Bezier weights (1 - t)^2, 2 (1 - t) t and t^2 at t = j / n for n = 1..16
+// and j = 1..n, computed once with the same f32 operations a direct
+// evaluation would use.
+struct BezierWeights {
+    float a, b, d;
+};
+
+const std::array<BezierWeights, 136>& bezier_weights() {
+    static const std::array<BezierWeights, 136> table = [] {
+        std::array<BezierWeights, 136> w{};
+        std::size_t i = 0;
+        for (int n = 1; n <= 16; ++n) {
+            for (int j = 1; j <= n; ++j) {
+                const float t = static_cast<float>(j) / static_cast<float>(n);
+                const float u = 1.0f - t;
+                w[i++] = {u * u, 2.0f * u * t, t * t};
+            }
+        }
+        return w;
+    }();
+    return table;
+}
+
 // The quadratic p0 -> c -> p1 as n straight edges, n from the control
 // polygon's length: ceil(sqrt(0.4 L)) clamped to 1..16.
 void add_quadratic(std::vector<Edge>& out, Point p0, Point c, Point p1) {
@@ -88,15 +107,10 @@ void add_quadratic(std::vector<Edge>& out, Point p0, Point c, Point p1) {
     } else if (root >= 1.0f) {
         n = static_cast<int>(root);
     }
-    const float fn = static_cast<float>(n);
+    const BezierWeights* w = bezier_weights().data() + n * (n - 1) / 2;
     Point prev = p0;
-    for (int j = 1; j <= n; ++j) {
-        const float t = static_cast<float>(j) / fn;
-        const float u = 1.0f - t;
-        const float a = u * u;
-        const float b = 2.0f * u * t;
-        const float d = t * t;
-        const Point p{a * p0.x + b * c.x + d * p1.x, a * p0.y + b * c.y + d * p1.y};
+    for (int j = 0; j < n; ++j) {
+        const Point p{w[j].a * p0.x + w[j].b * c.x + w[j].d * p1.x, w[j].a * p0.y + w[j].b * c.y + w[j].d * p1.y};
         add_line(out, prev, p);
         prev = p;
     }
@@ -133,12 +147,20 @@ Crossing crossing_of(const Edge& e, float sy) {
     return {e.x0 + (e.x1 - e.x0) * (sy - e.y0) / (e.y1 - e.y0), e.y0 < e.y1 ? 1 : -1};
 }
 
-// Stable sort by x in the total order of f32; crossing lists are short.
-void sort_crossings(std::vector<Crossing>& xs) {
+// Order of crossings: the total order of f32. Plain `<` agrees with it except
+// for NaN and for -0 against +0; the latter only swaps two equal positions,
+// which cannot change a span (spans need x(i) < x(i+1)).
+bool crossing_before(float a, float b) {
+    if (std::isnan(a) || std::isnan(b)) return total_less(a, b);
+    return a < b;
+}
+
+// Stable insertion sort by x; crossing lists are short.
+void sort_crossings(std::span<Crossing> xs) {
     for (std::size_t i = 1; i < xs.size(); ++i) {
         const Crossing c = xs[i];
         std::size_t j = i;
-        while (j > 0 && total_less(c.x, xs[j - 1].x)) {
+        while (j > 0 && crossing_before(c.x, xs[j - 1].x)) {
             xs[j] = xs[j - 1];
             --j;
         }
@@ -158,22 +180,49 @@ struct Columns {
 // per sub-scanline. Returns the first and one past the last column touched.
 void accumulate_span(float xa, float xb, const Columns& cols, std::vector<float>& coverage, std::int64_t& touched_lo,
                      std::int64_t& touched_hi) {
-    const std::int64_t from = std::max({static_cast<std::int64_t>(floor_i32(xa)), cols.c0, cols.lo});
-    const std::int64_t to = std::min({static_cast<std::int64_t>(ceil_i32(xb)), cols.c1, cols.hi + 1});
-    for (std::int64_t l = from; l < to; ++l) {
+    // from = max(floor(xa), c0, lo) and to = min(ceil(xb), c1, hi + 1); lo >= c0
+    // already, and both ends stay within [lo, cap], so no integer conversion
+    // can overflow. xa < xb, so neither is NaN.
+    // Inside (lo, cap) both values are positive (lo >= 0), so truncation is
+    // the floor and truncation plus a step the ceiling.
+    const std::int64_t cap = std::min(cols.c1, cols.hi + 1);
+    const double a = xa, b = xb;
+    std::int64_t from = cols.lo;
+    if (a > static_cast<double>(cols.lo)) from = a >= static_cast<double>(cap) ? cap : static_cast<std::int64_t>(a);
+    std::int64_t to = cap;
+    if (b < static_cast<double>(cap)) {
+        if (b <= static_cast<double>(cols.lo)) {
+            to = cols.lo;
+        } else {
+            to = static_cast<std::int64_t>(b);
+            if (static_cast<double>(to) < b) ++to;
+        }
+    }
+    if (from >= to) return;
+    const auto partial = [&](std::int64_t l) {
         const float fl = static_cast<float>(l);
         const float overlap = std::min(xb, fl + 1.0f) - std::max(xa, fl);
         if (overlap > 0.0f) coverage[static_cast<std::size_t>(l - cols.lo)] += overlap * 0.25f;
+    };
+    touched_lo = std::min(touched_lo, from);
+    touched_hi = std::max(touched_hi, to);
+    // Columns strictly between the end columns lie wholly inside the span
+    // (from + 1 > xa, to - 1 < xb), where the overlap is exactly 1 as long as
+    // column numbers are exact in f32.
+    constexpr std::int64_t exact_f32_int = std::int64_t{1} << 24;
+    if (to > exact_f32_int) {
+        for (std::int64_t l = from; l < to; ++l) partial(l);
+        return;
     }
-    if (from < to) {
-        touched_lo = std::min(touched_lo, from);
-        touched_hi = std::max(touched_hi, to);
-    }
+    partial(from);
+    float* inner = coverage.data() + (from + 1 - cols.lo);
+    for (std::int64_t l = from + 1; l < to - 1; ++l) *inner++ += 0.25f;
+    if (to - 1 > from) partial(to - 1);
 }
 
 // Walks sorted crossings with a running winding sum; every span with a
 // non-zero sum is inside.
-void accumulate_crossings(const std::vector<Crossing>& xs, const Columns& cols, std::vector<float>& coverage,
+void accumulate_crossings(std::span<const Crossing> xs, const Columns& cols, std::vector<float>& coverage,
                           std::int64_t& touched_lo, std::int64_t& touched_hi) {
     std::int32_t sum = 0;
     for (std::size_t i = 0; i + 1 < xs.size(); ++i) {
@@ -227,55 +276,89 @@ bool fill_bounds(const Framebuffer& fb, std::span<const Edge> edges, Columns& co
     return cols.lo <= cols.hi && r_lo <= r_hi;
 }
 
-// Active-edge scanline fill: edges enter the active list when the
-// sub-scanline reaches their top and leave once it passes their bottom.
-// Crossings are the same set as testing every edge (collection order cannot
-// change a span: spans only start after the last of equal x values), so the
-// pixels equal fill_reference's.
+// Sub-scanline q of a fill counts from the first visible row: row
+// r_lo + q / 4, part q % 4. Non-decreasing in q.
+float sub_scanline_at(std::int64_t r_lo, std::uint32_t q) { return sub_scanline(r_lo + q / 4, static_cast<int>(q % 4)); }
+
+// First sub-scanline q in [0, n] with sy(q) >= y (n when none). While row
+// numbers stay below 2^21, sy(q) = r_lo + 0.125 + q / 4 exactly in f32, so
+// the answer is a ceiling computed exactly in f64; beyond that, a search.
+std::uint32_t first_at_or_below(float y, std::int64_t r_lo, std::uint32_t n, bool exact_grid) {
+    if (exact_grid) {
+        const double v = (static_cast<double>(y) - static_cast<double>(r_lo) - 0.125) * 4.0;
+        if (!(v > 0.0)) return 0;
+        if (v >= static_cast<double>(n)) return n;
+        auto q = static_cast<std::uint32_t>(v);  // v > 0: truncation is the floor
+        return static_cast<double>(q) < v ? q + 1 : q;
+    }
+    std::uint32_t q = 0;
+    while (q < n && sub_scanline_at(r_lo, q) < y) ++q;
+    return q;
+}
+
+// Scanline fill by buckets: every edge puts its crossing into each
+// sub-scanline it spans (top <= sy < bottom), in edge order, so each bucket
+// holds exactly the crossings that testing every edge would collect, in the
+// same order; the pixels equal fill_reference's.
 void fill_fast(Framebuffer& fb, std::span<const Edge> edges, float depth, Rgb color, std::optional<Rgb> blend,
                Scratch& s) {
     Columns cols{};
     std::int64_t r_lo = 0, r_hi = 0;
     if (!fill_bounds(fb, edges, cols, r_lo, r_hi)) return;
+    const auto n_sub = static_cast<std::uint32_t>((r_hi - r_lo + 1) * 4);
+    const bool exact_grid = r_lo >= 0 && r_hi < (std::int64_t{1} << 21);
+    s.sub_y.resize(n_sub);
+    for (std::uint32_t q = 0; q < n_sub; ++q) s.sub_y[q] = sub_scanline_at(r_lo, q);
 
-    s.pending.clear();
-    s.active.clear();
+    // Count crossings per sub-scanline through a difference array.
+    s.span_of_edge.assign(edges.size() * 2, 0);
+    s.offsets.assign(n_sub + 1, 0);
     for (std::size_t i = 0; i < edges.size(); ++i) {
         const Edge& e = edges[i];
         const float top = std::min(e.y0, e.y1);
         const float bottom = std::max(e.y0, e.y1);
         if (!(top < bottom)) continue;  // horizontal or NaN: never crosses
-        s.pending.push_back({top, bottom, static_cast<std::uint32_t>(i)});
+        const std::uint32_t qa = first_at_or_below(top, r_lo, n_sub, exact_grid);
+        const std::uint32_t qb = first_at_or_below(bottom, r_lo, n_sub, exact_grid);
+        s.span_of_edge[2 * i] = qa;
+        s.span_of_edge[2 * i + 1] = qb;
+        if (qa < qb) {
+            ++s.offsets[qa];
+            --s.offsets[qb];
+        }
     }
-    std::sort(s.pending.begin(), s.pending.end(), [](const ActiveEdge& a, const ActiveEdge& b) {
-        return a.top < b.top || (a.top == b.top && a.index < b.index);
-    });
+    // Difference array -> counts -> start offsets.
+    std::uint32_t running = 0, start = 0;
+    for (std::uint32_t q = 0; q <= n_sub; ++q) {
+        running += s.offsets[q];
+        s.offsets[q] = start;
+        start += running;
+    }
+    s.crossings.resize(start);
+    for (std::size_t i = 0; i < edges.size(); ++i) {
+        for (std::uint32_t q = s.span_of_edge[2 * i]; q < s.span_of_edge[2 * i + 1]; ++q) {
+            // offsets[q] is the write cursor of bucket q.
+            s.crossings[s.offsets[q]++] = crossing_of(edges[i], s.sub_y[q]);
+        }
+    }
+    // Now offsets[q] is the end of bucket q, which starts where bucket q - 1 ends.
 
     s.coverage.assign(static_cast<std::size_t>(cols.hi - cols.lo + 1), 0.0f);
-    std::size_t next = 0;
-    for (std::int64_t r = r_lo; r <= r_hi; ++r) {
+    for (std::uint32_t row = 0; row * 4 < n_sub; ++row) {
         std::int64_t touched_lo = std::numeric_limits<std::int64_t>::max();
         std::int64_t touched_hi = std::numeric_limits<std::int64_t>::min();
-        for (int j = 0; j < 4; ++j) {
-            const float sy = sub_scanline(r, j);
-            while (next < s.pending.size() && s.pending[next].top <= sy) s.active.push_back(s.pending[next++]);
-            s.crossings.clear();
-            std::size_t kept = 0;
-            for (const ActiveEdge& a : s.active) {
-                if (!(sy < a.bottom)) continue;  // passed: gone for good
-                s.active[kept++] = a;
-                s.crossings.push_back(crossing_of(edges[a.index], sy));
-            }
-            s.active.resize(kept);
-            if (s.crossings.size() < 2) continue;
-            sort_crossings(s.crossings);
-            accumulate_crossings(s.crossings, cols, s.coverage, touched_lo, touched_hi);
+        for (std::uint32_t q = row * 4; q < row * 4 + 4; ++q) {
+            const std::uint32_t begin = q == 0 ? 0 : s.offsets[q - 1];
+            const std::uint32_t end = s.offsets[q];
+            if (end - begin < 2) continue;
+            const std::span<Crossing> bucket(s.crossings.data() + begin, end - begin);
+            sort_crossings(bucket);
+            accumulate_crossings(bucket, cols, s.coverage, touched_lo, touched_hi);
         }
         if (touched_lo < touched_hi) {
-            write_row(fb, r, touched_lo, touched_hi, cols, s.coverage, depth, color, blend);
+            write_row(fb, r_lo + row, touched_lo, touched_hi, cols, s.coverage, depth, color, blend);
             std::fill(s.coverage.begin() + (touched_lo - cols.lo), s.coverage.begin() + (touched_hi - cols.lo), 0.0f);
         }
-        if (next == s.pending.size() && s.active.empty()) break;
     }
 }
 
@@ -483,7 +566,23 @@ void fill_reference(Framebuffer& fb, std::span<const Edge> edges, float depth, R
             }
             if (xs.size() < 2) continue;
             std::stable_sort(xs.begin(), xs.end(), [](const Crossing& a, const Crossing& b) { return total_less(a.x, b.x); });
-            accumulate_crossings(xs, cols, coverage, touched_lo, touched_hi);
+            std::int32_t sum = 0;
+            for (std::size_t i = 0; i + 1 < xs.size(); ++i) {
+                sum += xs[i].winding;
+                if (sum == 0 || !(xs[i].x < xs[i + 1].x)) continue;
+                const float xa = xs[i].x, xb = xs[i + 1].x;
+                // Columns outside the visible ones are never written, so the
+                // walk is cut to them.
+                const std::int64_t from = std::max({static_cast<std::int64_t>(floor_i32(xa)), cols.c0, cols.lo});
+                const std::int64_t to = std::min({static_cast<std::int64_t>(ceil_i32(xb)), cols.c1, cols.hi + 1});
+                for (std::int64_t l = from; l < to; ++l) {
+                    const float fl = static_cast<float>(l);
+                    const float overlap = std::min(xb, fl + 1.0f) - std::max(xa, fl);
+                    if (overlap > 0.0f) coverage[static_cast<std::size_t>(l - cols.lo)] += overlap * 0.25f;
+                    touched_lo = std::min(touched_lo, l);
+                    touched_hi = std::max(touched_hi, l + 1);
+                }
+            }
         }
         if (touched_lo < touched_hi) write_row(fb, r, cols.lo, cols.hi + 1, cols, coverage, depth, color, blend);
     }
