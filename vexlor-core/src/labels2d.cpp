@@ -127,14 +127,23 @@ struct StripTrace {
 
     void operator()(const Scatter2d& t) const {
         const std::size_t n = std::min(t.xs.size(), t.ys.size());
-        detail::DiscStamper discs(fb);
         const float r = static_cast<float>(s);
-        for (std::size_t i = 0; i < n; ++i) {
-            const double px = map.x_px(t.xs[i]), py = map.y_px(t.ys[i]);
-            if (!std::isfinite(px) || !std::isfinite(py)) continue;
-            const Rgb c = t.point_colors && i < t.point_colors->size() ? (*t.point_colors)[i] : t.color;
-            discs.stamp(static_cast<float>(px), static_cast<float>(py), r, tone(c));
+        const auto each = [&](auto&& disc) {
+            for (std::size_t i = 0; i < n; ++i) {
+                const double px = map.x_px(t.xs[i]), py = map.y_px(t.ys[i]);
+                if (std::isfinite(px) && std::isfinite(py)) disc(i, static_cast<float>(px), static_cast<float>(py));
+            }
+        };
+        if (!t.point_colors) {
+            detail::DiscUnion discs(fb, tone(t.color));
+            each([&](std::size_t, float x, float y) { discs.stamp(x, y, r); });
+            return;
         }
+        detail::DiscStamper discs(fb);
+        each([&](std::size_t i, float x, float y) {
+            const Rgb c = i < t.point_colors->size() ? (*t.point_colors)[i] : t.color;
+            discs.stamp(x, y, r, tone(c));
+        });
     }
 
     void operator()(const Line2d& t) const {

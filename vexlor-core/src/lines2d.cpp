@@ -74,105 +74,6 @@ struct Pt {
 
 }  // namespace
 
-// ---- disc stamping ----------------------------------------------------------
-
-DiscStamper::DiscStamper(Framebuffer& fb) : fb_(fb) {
-    bx0_ = 0, by0_ = 0;
-    bx1_ = static_cast<std::int32_t>(std::min<std::size_t>(fb.width(), INT32_MAX)) - 1;
-    by1_ = static_cast<std::int32_t>(std::min<std::size_t>(fb.height(), INT32_MAX)) - 1;
-    if (fb.clip) {
-        bx0_ = std::max(bx0_, fb.clip->x0), by0_ = std::max(by0_, fb.clip->y0);
-        bx1_ = std::min(bx1_, fb.clip->x1), by1_ = std::min(by1_, fb.clip->y1);
-    }
-}
-
-// Pixel (x, y) is inside a disc when (x + 0.5 - cx)^2 + (y + 0.5 - cy)^2 <= r^2
-// evaluated in f32 exactly as Framebuffer::disc does. For one row that test
-// only grows with |x + 0.5 - cx|, so the row's pixels form one run, found
-// from a square-root guess and settled by the exact test at both ends.
-//
-// Skipping: let m be the smallest |e - r^2| over the candidate pixels of the
-// last drawn disc, e being the f32 value of the test. Moving the centre by
-// delta changes any candidate's exact squared distance by at most
-// 3 (r + 2) delta + delta^2, and f32 evaluation is within eta of the exact
-// value; when that total stays below m no pixel changes side, so the new
-// disc's pixel set is the one already drawn.
-void DiscStamper::stamp(float cx, float cy, float r, Rgb c) {
-    r = std::fmax(r, 0.5f);
-    if (!std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(r)) return;
-    if (have_ref_ && r == ref_r_ && c == ref_c_) {
-        const double delta =
-            std::fabs(static_cast<double>(cx) - ref_x_) + std::fabs(static_cast<double>(cy) - ref_y_);
-        if (delta == 0.0) return;
-        const double rr = static_cast<double>(r) + 2.0;
-        const double eta = 1e-6 * rr * rr;
-        if (delta < 0.5 && 3.0 * rr * delta + delta * delta + 2.0 * eta < ref_margin_) return;
-    }
-    if (bx0_ > bx1_ || by0_ > by1_) return;
-    const double ylo = std::floor(static_cast<double>(cy) - r), yhi = std::ceil(static_cast<double>(cy) + r);
-    const double xlo = std::floor(static_cast<double>(cx) - r), xhi = std::ceil(static_cast<double>(cx) + r);
-    have_ref_ = true;
-    ref_x_ = cx, ref_y_ = cy, ref_r_ = r, ref_c_ = c;
-    ref_margin_ = std::numeric_limits<double>::infinity();
-    if (yhi < by0_ || ylo > by1_ || xhi < bx0_ || xlo > bx1_) return;  // nothing of it can be written
-    const std::int32_t ya = ylo < by0_ ? by0_ : static_cast<std::int32_t>(ylo);
-    const std::int32_t yb = yhi > by1_ ? by1_ : static_cast<std::int32_t>(yhi);
-    const float r2 = r * r;
-    const std::int32_t xc = static_cast<std::int32_t>(std::floor(cx));  // the pixel nearest the centre
-    double margin = std::numeric_limits<double>::infinity();
-    for (std::int32_t y = ya; y <= yb; ++y) {
-        const float ddy = static_cast<float>(y) + 0.5f - cy;
-        const float t = ddy * ddy;
-        const auto value = [&](std::int32_t x) {
-            const float ddx = static_cast<float>(x) + 0.5f - cx;
-            return ddx * ddx + t;
-        };
-        const float vc = value(xc);
-        if (!(vc <= r2)) {
-            margin = std::min(margin, static_cast<double>(vc) - r2);
-            continue;
-        }
-        const float half = std::sqrt(std::max(r2 - t, 0.0f));
-        std::int32_t lo = std::min(xc, static_cast<std::int32_t>(std::ceil(cx - half - 0.5f)));
-        std::int32_t hi = std::max(xc, static_cast<std::int32_t>(std::floor(cx + half - 0.5f)));
-        if (value(lo) <= r2) {
-            while (value(lo - 1) <= r2) --lo;
-        } else {
-            while (!(value(lo) <= r2)) ++lo;
-        }
-        if (value(hi) <= r2) {
-            while (value(hi + 1) <= r2) ++hi;
-        } else {
-            while (!(value(hi) <= r2)) --hi;
-        }
-        margin = std::min({margin, static_cast<double>(r2) - value(lo), static_cast<double>(r2) - value(hi),
-                           static_cast<double>(value(lo - 1)) - r2, static_cast<double>(value(hi + 1)) - r2});
-        const std::int32_t a = std::max(lo, bx0_), b = std::min(hi, bx1_);
-        if (a <= b) fb_.rect_fill(a, y, b, y, c, 0.0f);
-    }
-    ref_margin_ = margin;
-}
-
-void ThinLine::segment(float x0, float y0, float x1, float y1) {
-    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return;
-    const float dx = x1 - x0;
-    const float dy = y1 - y0;
-    const float nf = std::max(1.0f, std::ceil(std::max(std::fabs(dx), std::fabs(dy))));
-    if (nf > 64.0f) {
-        fb_.line({x0, y0, 0.0f}, {x1, y1, 0.0f}, c_);
-        have_last_ = false;
-        return;
-    }
-    const auto n = static_cast<std::int32_t>(nf);
-    for (std::int32_t i = 0; i <= n; ++i) {
-        const float t = static_cast<float>(i) / nf;
-        const std::int32_t x = round_i32(x0 + t * dx), y = round_i32(y0 + t * dy);
-        if (have_last_ && x == lx_ && y == ly_) continue;
-        fb_.put(x, y, 0.0f, c_);
-        have_last_ = true, lx_ = x, ly_ = y;
-    }
-}
-
 // ---- Scatter2d ----------------------------------------------------------------
 
 void draw_scatter2d(const Scatter2d& t, const SeriesFrame& f) {
@@ -193,22 +94,34 @@ void draw_scatter2d(const Scatter2d& t, const SeriesFrame& f) {
     const double x0 = f.layout.x0 - pad, x1 = f.layout.x1 + pad;
     const double y0 = f.layout.y0 - pad, y1 = f.layout.y1 + pad;
     const float sf = static_cast<float>(f.s);
-    DiscStamper discs(f.fb);
-    for (std::size_t i = 0; i < n; ++i) {
-        const double px = f.map.x_px(t.xs[i]);
-        const double py = f.map.y_px(t.ys[i]);
-        if (!finite2(px, py)) continue;
-        if (f.windowed && (px < x0 || px > x1 || py < y0 || py > y1)) continue;
-        const Rgb c = color_of(i);
-        const float size = t.point_sizes && i < t.point_sizes->size() ? (*t.point_sizes)[i] : t.size;
-        const float radius = size * sf;
-        if (t.point_shapes && i < t.point_shapes->size()) {
-            f.fb.mark(static_cast<float>(px), static_cast<float>(py), 0.0f, radius, (*t.point_shapes)[i], c);
-            discs.reset();
-        } else {
-            discs.stamp(static_cast<float>(px), static_cast<float>(py), radius, c);
+    const auto each_mark = [&](auto&& mark, auto&& disc) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const double px = f.map.x_px(t.xs[i]);
+            const double py = f.map.y_px(t.ys[i]);
+            if (!finite2(px, py)) continue;
+            if (f.windowed && (px < x0 || px > x1 || py < y0 || py > y1)) continue;
+            const float size = t.point_sizes && i < t.point_sizes->size() ? (*t.point_sizes)[i] : t.size;
+            const float radius = size * sf;
+            if (t.point_shapes && i < t.point_shapes->size())
+                mark(i, static_cast<float>(px), static_cast<float>(py), radius, (*t.point_shapes)[i]);
+            else
+                disc(i, static_cast<float>(px), static_cast<float>(py), radius);
         }
+    };
+    if (!t.point_colors) {
+        // One colour: the marks' stacking order among themselves cannot show.
+        DiscUnion discs(f.fb, t.color);
+        each_mark([&](std::size_t, float x, float y, float r, Shape sh) { f.fb.mark(x, y, 0.0f, r, sh, t.color); },
+                  [&](std::size_t, float x, float y, float r) { discs.stamp(x, y, r); });
+        return;
     }
+    DiscStamper discs(f.fb);
+    each_mark(
+        [&](std::size_t i, float x, float y, float r, Shape sh) {
+            f.fb.mark(x, y, 0.0f, r, sh, color_of(i));
+            discs.reset();
+        },
+        [&](std::size_t i, float x, float y, float r) { discs.stamp(x, y, r, color_of(i)); });
 }
 
 // ---- Line2d ---------------------------------------------------------------------
@@ -220,7 +133,7 @@ namespace {
 class Stroke {
 public:
     Stroke(const SeriesFrame& f, float r, Rgb c)
-        : fb_(f.fb), discs_(f.fb), thin_(f.fb, c), r_(r), c_(c), windowed_(f.windowed) {
+        : fb_(f.fb), discs_(f.fb, c), thin_(f.fb, c), r_(r), windowed_(f.windowed) {
         const double pad = static_cast<double>(r) + 1.0;
         cx0_ = f.layout.x0 - pad, cx1_ = f.layout.x1 + pad;
         cy0_ = f.layout.y0 - pad, cy1_ = f.layout.y1 + pad;
@@ -237,6 +150,12 @@ public:
         const double dx = b.x - a.x, dy = b.y - a.y;
         // k is bounded by the clip when windowed; otherwise very long pieces
         // are cut to the part that can reach the frame first.
+        // A piece inside fully covered tiles adds nothing (dense, noisy
+        // series overdraw the same band again and again).
+        const double pad = static_cast<double>(r_) + 1.0;
+        if (discs_.covered_box(std::min(a.x, b.x) - pad, std::min(a.y, b.y) - pad, std::max(a.x, b.x) + pad,
+                               std::max(a.y, b.y) + pad))
+            return;
         double j0 = 0.0, j1 = k;
         if (!windowed_ && k > 4096.0 && !visible_steps(a, dx, dy, k, j0, j1)) return;
         // Counting from j0 keeps the loop finite even where j itself is too
@@ -244,7 +163,7 @@ public:
         const double count = j1 - j0;
         for (double i = 0.0; i <= count; ++i) {
             const double j = j0 + i;
-            discs_.stamp(static_cast<float>(a.x + dx * j / k), static_cast<float>(a.y + dy * j / k), r_, c_);
+            discs_.stamp(static_cast<float>(a.x + dx * j / k), static_cast<float>(a.y + dy * j / k), r_);
         }
     }
 
@@ -309,10 +228,9 @@ private:
     }
 
     Framebuffer& fb_;
-    DiscStamper discs_;
+    DiscUnion discs_;
     ThinLine thin_;
     float r_;
-    Rgb c_;
     bool windowed_;
     double cx0_, cx1_, cy0_, cy1_;
 };
@@ -349,12 +267,12 @@ void draw_line2d(const Line2d& t, const SeriesFrame& f) {
     constexpr double FAR_PERIODS = 1e4;
     const auto segment = [&](Pt p, Pt q) {
         const double dx = q.x - p.x, dy = q.y - p.y;
-        const double len = std::sqrt(dx * dx + dy * dy);
-        if (len == 0.0 || !std::isfinite(len)) return;
         if (!dashed) {
-            stroke.piece(p, q);
+            if ((dx != 0.0 || dy != 0.0) && std::isfinite(dx) && std::isfinite(dy)) stroke.piece(p, q);
             return;
         }
+        const double len = std::sqrt(dx * dx + dy * dy);
+        if (len == 0.0 || !std::isfinite(len)) return;
         double ua = 1.0, ub = 1.0;
         if (!stroke.frame_part(p, q, ua, ub)) ua = ub = 1.0;
         const double vis_a = ua * len, vis_b = ub * len;

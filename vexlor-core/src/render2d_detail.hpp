@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "vexlor_core/framebuffer.hpp"
 #include "vexlor_core/layout2d.hpp"
@@ -52,25 +54,83 @@ void draw_titles(const Plot& plot, Framebuffer& fb, const Layout2d& layout);
 // Tick labels of the y2 and then the y3 axis, when shown.
 void draw_secondary_labels(const Plot& plot, Framebuffer& fb, const Layout2d& layout);
 
-// ---- disc stamping (lines2d.cpp) ----
-// Draws discs with exactly the pixel set of Framebuffer::disc, one row span
-// at a time, and skips a disc whose pixel set provably equals the one drawn
-// just before it in the same colour and radius (dense polylines and repeated
-// points stamp the same pixels many times over).
+// ---- disc and thin-line stamping (discs2d.cpp) ----
+
+// The pixels a primitive may write: the frame cut by its clip rectangle.
+struct WriteBox {
+    std::int32_t x0 = 0, y0 = 0, x1 = -1, y1 = -1;  // inclusive
+    bool empty() const { return x0 > x1 || y0 > y1; }
+    static WriteBox of(const Framebuffer& fb);
+};
+
+// Discs with exactly the pixel set of Framebuffer::disc, written row span by
+// row span at depth 0, each in its own colour (for per-point colours, where
+// the order of the stamps matters). A disc whose pixel set provably equals
+// the previous stamp's in the same colour and radius is skipped.
 class DiscStamper {
 public:
     explicit DiscStamper(Framebuffer& fb);
     void stamp(float cx, float cy, float r, Rgb c);
-    // Forget the last disc (something else was drawn in between).
+    // Forget the previous stamp (something else was drawn in between).
     void reset() { have_ref_ = false; }
 
 private:
     Framebuffer& fb_;
-    std::int32_t bx0_, by0_, bx1_, by1_;  // writable box: frame cut by the clip
+    WriteBox box_;
     bool have_ref_ = false;
     float ref_x_ = 0.0f, ref_y_ = 0.0f, ref_r_ = 0.0f;
     Rgb ref_c_;
-    double ref_margin_ = 0.0;  // smallest |d^2 - r^2| of any candidate pixel of the last disc
+    double ref_shift_ = 0.0;  // how far a centre may move from the previous stamp with the same pixels
+};
+
+// The union of many discs in one colour: the pixel set of the same discs
+// drawn with Framebuffer::disc, gathered in a coverage mask and written once
+// at depth 0 by flush() (also on destruction). Since every stamp has the same
+// colour and depth, their order does not matter. Stamps that provably add
+// nothing are skipped, or reduced to the few rim pixels that can differ: a
+// stamp close to the last fully drawn one, and a stamp whose whole candidate
+// box already lies in fully covered tiles.
+class DiscUnion {
+public:
+    DiscUnion(Framebuffer& fb, Rgb c);
+    ~DiscUnion();
+    DiscUnion(const DiscUnion&) = delete;
+    DiscUnion& operator=(const DiscUnion&) = delete;
+    void stamp(float cx, float cy, float r);
+    // True when every writable pixel of the rectangle (frame pixels, any
+    // fractional bounds, rounded outwards) is already set, so that anything
+    // drawn inside it adds nothing; also true when none of it is writable.
+    bool covered_box(double x0, double y0, double x1, double y1);
+    void flush();
+
+private:
+    void ensure_storage();
+    bool covered(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) const;
+    double shift_bound(double delta) const;
+    void build_near();
+    void add(std::int32_t y, std::int32_t a, std::int32_t b);
+
+    Framebuffer& fb_;
+    WriteBox box_;
+    Rgb c_;
+    std::size_t bw_ = 0, bh_ = 0, tw_ = 0, th_ = 0;
+    std::vector<std::uint64_t> tiles_;  // 8 x 8 tiles of the box, row-major
+    std::vector<std::int32_t> row_lo_, row_hi_;
+    bool have_ref_ = false;
+    float ref_x_ = 0.0f, ref_y_ = 0.0f, ref_r_ = 0.0f;
+    double ref_shift_ = 0.0;  // how far a stamp may move and reuse the drawn disc
+    double ref_reach_ = 0.0, ref_eta2_ = 0.0;
+    // An outside rim pixel of the drawn disc: its place, the f32 centre
+    // coordinates the test uses, its test value minus r^2, and its mask bit.
+    struct Near {
+        std::int32_t x = 0, y = 0;
+        float fx = 0.0f, fy = 0.0f;
+        double gap = 0.0;
+        std::size_t tile = 0;
+        unsigned bit = 0;
+    };
+    std::vector<Near> near_;  // sorted by gap
+    bool near_built_ = false;
 };
 
 // One-pixel lines with exactly the pixels of Framebuffer::line at depth 0:

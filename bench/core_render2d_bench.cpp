@@ -1,0 +1,134 @@
+// The 2D frame: whole charts rendered by Plot::render, the layout alone, and
+// the graph scale floor that every gesture on a graph plot recomputes.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "vexlor_core/layout2d.hpp"
+#include "vexlor_core/plot.hpp"
+
+namespace {
+
+using namespace vexlor_core;
+
+// A noisy sine of n samples: dense data whose pixel columns each hold many
+// samples spread over a few rows, as measured signals do.
+Plot line_chart(std::size_t n) {
+    Plot p;
+    p.canvas = p.bg;
+    std::mt19937 rng(7);
+    std::normal_distribution<float> noise(0.0f, 0.05f);
+    std::vector<float> xs(n), ys(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        xs[i] = static_cast<float>(i) * 1e-3f;
+        ys[i] = std::sin(xs[i] * 6.2831853f / (static_cast<float>(n) * 1e-3f) * 3.0f) + noise(rng);
+    }
+    p.add_line2d(std::move(xs), std::move(ys), p.resolve_color(std::nullopt), 2.0f, std::string("signal"), YAxis::Y);
+    p.title = "signal";
+    p.x_title = "time (s)";
+    p.y_title = "volts";
+    return p;
+}
+
+void render_line(benchmark::State& state, std::size_t n, std::size_t w, std::size_t h) {
+    const Plot p = line_chart(n);
+    for (auto _ : state) {
+        Framebuffer fb = p.render(w, h);
+        benchmark::DoNotOptimize(fb.color().data());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
+}
+BENCHMARK_CAPTURE(render_line, 1e6, 1'000'000, 1600, 1000)
+    ->Name("core/render2d/line_1e6_1600x1000")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(render_line, 1e4, 10'000, 960, 576)->Name("core/render2d/line_1e4_960x576")->Unit(benchmark::kMillisecond);
+
+void render_line_window(benchmark::State& state) {
+    // Zoomed into 1 % of a 1e6-point line: the cost follows what is visible.
+    Plot p = line_chart(1'000'000);
+    p.x_window = Window{500.0, 510.0};
+    p.range_slider = true;
+    for (auto _ : state) {
+        Framebuffer fb = p.render(1600, 1000);
+        benchmark::DoNotOptimize(fb.color().data());
+    }
+}
+BENCHMARK(render_line_window)->Name("core/render2d/line_1e6_window_slider_1600x1000")->Unit(benchmark::kMillisecond);
+
+void render_scatter(benchmark::State& state) {
+    Plot p;
+    p.canvas = p.bg;
+    std::mt19937 rng(11);
+    std::normal_distribution<float> g(0.0f, 1.0f);
+    const std::size_t n = 1'000'000;
+    std::vector<float> xs(n), ys(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        xs[i] = g(rng);
+        ys[i] = 0.6f * xs[i] + g(rng);
+    }
+    p.add_scatter2d(std::move(xs), std::move(ys), p.resolve_color(std::nullopt), 1.8f, std::string("cloud"), YAxis::Y);
+    p.title = "cloud";
+    for (auto _ : state) {
+        Framebuffer fb = p.render(1600, 1000);
+        benchmark::DoNotOptimize(fb.color().data());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
+}
+BENCHMARK(render_scatter)->Name("core/render2d/scatter_1e6_1600x1000")->Unit(benchmark::kMillisecond);
+
+void layout(benchmark::State& state) {
+    const Plot p = line_chart(10'000);
+    for (auto _ : state) {
+        Layout2d l = p.layout_2d(960, 576);
+        benchmark::DoNotOptimize(l.x0);
+    }
+}
+BENCHMARK(layout)->Name("core/render2d/layout_960x576")->Unit(benchmark::kMicrosecond);
+
+// A layered-looking graph of n nodes: rows of nodes with labels of varying length.
+Plot graph_plot(std::size_t n) {
+    Plot p;
+    std::mt19937 rng(3);
+    std::uniform_int_distribution<int> len(1, 12);
+    std::vector<P2> pos(n);
+    std::vector<std::string> labels(n);
+    const std::size_t per_row = static_cast<std::size_t>(std::sqrt(static_cast<double>(n)));
+    for (std::size_t i = 0; i < n; ++i) {
+        pos[i] = {static_cast<float>(i % per_row) * 3.0f + static_cast<float>(i / per_row % 2),
+                  static_cast<float>(i / per_row) * 2.0f};
+        labels[i] = std::string(static_cast<std::size_t>(len(rng)), 'n');
+    }
+    p.add_graph2d(std::move(pos), std::move(labels), {}, {}, true, std::nullopt, std::nullopt, std::nullopt,
+                  std::nullopt);
+    return p;
+}
+
+void scale_floor(benchmark::State& state) {
+    const Plot p = graph_plot(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(p.graph_scale_floor(2));
+}
+BENCHMARK(scale_floor)->Name("core/render2d/graph_scale_floor_1e4")->Arg(10'000)->Unit(benchmark::kMillisecond);
+
+void scale_floor_reference(benchmark::State& state) {
+    const Plot p = graph_plot(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(detail::graph_scale_floor_reference(p, 2));
+}
+BENCHMARK(scale_floor_reference)
+    ->Name("core/render2d/graph_scale_floor_reference_1e4")
+    ->Arg(10'000)
+    ->Unit(benchmark::kMillisecond);
+
+void graph_layout(benchmark::State& state) {
+    // The layout every pointer move over a 1e4-node graph recomputes.
+    const Plot p = graph_plot(10'000);
+    for (auto _ : state) {
+        Layout2d l = p.layout_2d(1600, 1000);
+        benchmark::DoNotOptimize(l.x0);
+    }
+}
+BENCHMARK(graph_layout)->Name("core/render2d/layout_graph_1e4_1600x1000")->Unit(benchmark::kMillisecond);
+
+}  // namespace
