@@ -642,7 +642,8 @@ std::expected<Cli, ParseExit> parse_cli(std::span<const std::string> args) {
     // Checks on the raw arguments of a chart, dag or example subcommand. Its
     // --help wins over everything else on the line.
     std::vector<std::string> reversed;
-    if (const CommandSpec* cmd = find_command(args.front())) {
+    const CommandSpec* const first = find_command(args.front());
+    if (const CommandSpec* cmd = first) {
         Prescan scanned = prescan(*cmd, args.subspan(1));
         if (scanned.help) return std::unexpected(ParseExit{0, command_help(*cmd), ""});
         if (scanned.error) return std::unexpected(ParseExit{2, "", *scanned.error});
@@ -667,34 +668,39 @@ std::expected<Cli, ParseExit> parse_cli(std::span<const std::string> args) {
         CLI::App* sub = app.add_subcommand(std::string(cmd.name), std::string(cmd.about));
         sub->allow_extras();
         Parsed p{&cmd, {}};
-        for_each_option(cmd, [&](const OptionSpec& o) {
-            CLI::Option* opt;
-            if (o.kind == Kind::Flag) {
-                opt = sub->add_flag(cli_flags(o))->description(std::string(o.help));
-            } else {
-                opt = sub->add_option(cli_flags(o))->description(std::string(o.help));
-                opt->expected(1)->type_name(std::string(o.value_name));
-                if (!o.default_text.empty()) opt->default_str(std::string(o.default_text));
-                const Kind kind = o.kind;
-                const std::string shown = display_name(o);
-                const std::string usage = usage_of(&cmd);
-                opt->check(CLI::Validator(
-                    [kind, shown, usage, failure](std::string& value) -> std::string {
-                        auto cause = check_value(kind, value);
-                        if (!cause) return {};
-                        if (failure->empty())
-                            *failure = *cause == INVALID_UTF8
-                                           ? usage_error(*cause, usage)
-                                           : usage_error(fmt::format("invalid value '{}' for '{}': {}", value,
-                                                                     shown, *cause),
-                                                         usage);
-                        return *cause;
-                    },
-                    ""));
-            }
-            opt->multi_option_policy(CLI::MultiOptionPolicy::Throw);
-            p.options.emplace_back(&o, opt);
-        });
+        // Only the subcommand that opens the line can receive options; the
+        // others are there for their names (and help), which keeps start-up
+        // cheap.
+        if (&cmd == first) {
+            for_each_option(cmd, [&](const OptionSpec& o) {
+                CLI::Option* opt;
+                if (o.kind == Kind::Flag) {
+                    opt = sub->add_flag(cli_flags(o))->description(std::string(o.help));
+                } else {
+                    opt = sub->add_option(cli_flags(o))->description(std::string(o.help));
+                    opt->expected(1)->type_name(std::string(o.value_name));
+                    if (!o.default_text.empty()) opt->default_str(std::string(o.default_text));
+                    const Kind kind = o.kind;
+                    const std::string shown = display_name(o);
+                    const std::string usage = usage_of(&cmd);
+                    opt->check(CLI::Validator(
+                        [kind, shown, usage, failure](std::string& value) -> std::string {
+                            auto cause = check_value(kind, value);
+                            if (!cause) return {};
+                            if (failure->empty())
+                                *failure = *cause == INVALID_UTF8
+                                               ? usage_error(*cause, usage)
+                                               : usage_error(fmt::format("invalid value '{}' for '{}': {}", value,
+                                                                         shown, *cause),
+                                                             usage);
+                            return *cause;
+                        },
+                        ""));
+                }
+                opt->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+                p.options.emplace_back(&o, opt);
+            });
+        }
         // The two conflicts the parser itself refuses (CLI11 makes them symmetric).
         if (auto* stack = p.find("stack")) stack->excludes(p.find("group"));
         if (auto* window = p.find("window")) window->excludes(p.find("last"));
@@ -771,6 +777,12 @@ std::expected<Cli, ParseExit> parse_cli(std::span<const std::string> args) {
 
     // Anything CLI11 could not place: unknown options, surplus positionals.
     // (CLI11 keeps the "--" that ends the options among them.)
+    for (const std::string& extra : app.remaining(false)) {
+        const std::string message = !extra.empty() && extra.front() == '-'
+                                        ? fmt::format("unexpected argument '{}' found", extra)
+                                        : fmt::format("unrecognized subcommand '{}'", extra);
+        return std::unexpected(ParseExit{2, "", usage_error(message, usage_of(nullptr))});
+    }
     for (const std::string& extra : app.remaining(true)) {
         if (extra == "--") continue;
         return std::unexpected(
@@ -792,7 +804,7 @@ std::expected<Cli, ParseExit> parse_cli(std::span<const std::string> args) {
     }
 
     const Parsed* p = selected();
-    if (p == nullptr)  // require_subcommand makes this unreachable
+    if (p == nullptr || p->cmd != first)  // unreachable: the subcommand opens every accepted line
         return std::unexpected(ParseExit{2, "", usage_error("'vexlor' requires a subcommand", usage_of(nullptr))});
     return Cli{read_chart(*p), false};
 }

@@ -286,6 +286,8 @@ TEST(ParseCli, UsageErrors) {
         {{"line", "-V"}, "unexpected argument '-V' found"},
         {{"line", "-w", "1", "-w", "2"}, "the argument '--width <WIDTH>' cannot be used multiple times"},
         {{"plot"}, "unrecognized subcommand 'plot'"},
+        {{"plot", "line"}, "unrecognized subcommand 'plot'"},
+        {{"--title", "x", "line"}, "unexpected argument '--title' found"},
         {{"--bogus"}, "unexpected argument '--bogus' found"},
         {{"line", "--title", "bad\xff"}, "invalid UTF-8 was detected in one or more arguments"},
         {{"help", "nope"}, "unrecognized subcommand 'nope'"},
