@@ -16,15 +16,10 @@
 
 #include "vexlor/build.hpp"
 #include "vexlor/input.hpp"
+#include "vexlor/record.hpp"
 #include "vexlor/render.hpp"
 #include "vexlor_term/detect.hpp"
 
-// Export is built alongside; until it is part of the tree its path answers
-// "not available yet".
-#if __has_include("vexlor/record.hpp")
-#include "vexlor/record.hpp"
-#define VEXLOR_HAVE_RECORD 1
-#endif
 
 namespace vexlor {
 
@@ -125,15 +120,11 @@ int run_chart(const Chart& chart) {
     if (auto applied = apply_axes(plot, args); !applied) return usage_failure(applied.error().message);
 
     if (args.out) {
-#ifdef VEXLOR_HAVE_RECORD
         if (auto written = record::record_static(plot, *args.out, args.size.first, args.size.second); !written) {
             print_error(written.error().message);
             return EXIT_IO;
         }
         return EXIT_OK;
-#else
-        return pending_feature("export");
-#endif
     }
 
     const vexlor_term::RenderMode mode = vexlor_term::detect::detect_render_mode();

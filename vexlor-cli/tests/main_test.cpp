@@ -269,6 +269,23 @@ TEST_F(Program, StillFrameToAClosedPipeIsAnIoError) {
     EXPECT_EQ(r.err, "vexlor: Broken pipe (os error 32)\n");
 }
 
+TEST_F(Program, ExportNeedsNoGraphicsTerminal) {
+    const std::string png = (dir_ / "chart.png").string();
+    auto r = run_vexlor({"line", data(), "--out", png, "--size", "64x48", "--range-slider", "-w", "9999"},
+                        NO_KITTY);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.rfind("wrote ", 0), 0u) << r.err;
+    EXPECT_TRUE(std::filesystem::exists(png));
+    EXPECT_EQ(r.out, "");
+
+    // A chart is one frame: a video extension is the export's I/O error.
+    const std::string mp4 = (dir_ / "chart.mp4").string();
+    auto video = run_vexlor({"line", data(), "--out", mp4}, NO_KITTY);
+    EXPECT_EQ(video.status, 1);
+    EXPECT_EQ(video.err.rfind("vexlor: '" + mp4 + "' is a video format", 0), 0u) << video.err;
+    EXPECT_EQ(std::count(video.err.begin(), video.err.end(), '\n'), 1);
+}
+
 TEST_F(Program, AxisOptionMessages) {
     struct Case {
         Strings extra;
