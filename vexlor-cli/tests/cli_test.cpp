@@ -41,6 +41,8 @@ TEST(ParseSize, Table) {
         {"2x2", {{2, 2}}},
         {"65535x65535", {{65535, 65535}}},
         {"0800x0600", {{800, 600}}},
+        {"\u00a0800x600\u3000", {{800, 600}}},  // Unicode spaces are whitespace too
+        {"800x600\xff", std::nullopt},
         {"800x", std::nullopt},
         {"x600", std::nullopt},
         {"1x600", std::nullopt},
@@ -243,6 +245,9 @@ TEST(ParseCli, ShortFormsAndAttachedValues) {
 }
 
 TEST(ParseCli, ValuesThatLookLikeWordsOfTheTree) {
+    auto dashed = parse({"line", "--", "-data.csv"});
+    ASSERT_TRUE(dashed.has_value()) << dashed.error().err;
+    EXPECT_EQ(common_args(dashed->chart)->file, "-data.csv");
     auto r = parse({"line", "--title", "bar", "help"});
     ASSERT_TRUE(r.has_value()) << r.error().err;
     EXPECT_EQ(common_args(r->chart)->title, "bar");
