@@ -1,0 +1,349 @@
+// The 2D frame layout: text scale, bands, the two horizontal passes, axis
+// maps, ticks, titles, the strip, the colorbar and graph fitting.
+#include "vexlor_core/layout2d.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "vexlor_core/legend.hpp"
+#include "vexlor_core/plot.hpp"
+
+namespace vexlor_core {
+namespace {
+
+constexpr Rgb C{10, 20, 30};
+
+// A line over fixed ranges x 0..3 and y 0..20 (no automatic padding).
+Plot line_plot() {
+    Plot p;
+    p.add_line2d({0.0f, 1.0f, 2.0f, 3.0f}, {0.0f, 10.0f, 5.0f, 20.0f}, C, 2.0f, std::nullopt, YAxis::Y);
+    p.x_range = Window{0.0, 3.0};
+    p.y_range = Window{0.0, 20.0};
+    return p;
+}
+
+Plot graph_plot(std::vector<P2> pos, std::vector<std::string> labels) {
+    Plot p;
+    p.add_graph2d(std::move(pos), std::move(labels), {}, {}, false, std::nullopt, std::nullopt, std::nullopt,
+                  std::nullopt);
+    return p;
+}
+
+std::int64_t widest(const std::vector<std::string>& labels, std::int32_t s) {
+    std::int64_t m = 0;
+    for (const auto& l : labels) m = std::max(m, text_width(l, s));
+    return m;
+}
+
+TEST(Layout2d, TextScaleFollowsTheFrameHeight) {
+    struct Case {
+        std::size_t h;
+        std::uint32_t s;
+    };
+    for (const Case c : {Case{0, 1}, Case{240, 1}, Case{359, 1}, Case{360, 2}, Case{599, 2}, Case{600, 3},
+                         Case{960, 4}, Case{5000, 4}}) {
+        SCOPED_TRACE(c.h);
+        EXPECT_EQ(text_scale_2d(c.h), c.s);
+        EXPECT_EQ(line_plot().layout_2d(400, c.h).scale, c.s);
+    }
+}
+
+TEST(Layout2d, ReferenceFrame800x480) {
+    const Plot p = line_plot();
+    const Layout2d l = p.layout_2d(800, 480);
+    EXPECT_EQ(l.scale, 2u);
+    EXPECT_EQ(l.y0, 12);
+    EXPECT_EQ(l.y1, 449);  // 480 - 1 - min(160, 30)
+    EXPECT_EQ(l.x1, 787);  // 800 - 1 - 6s
+    EXPECT_EQ(l.x0, widest(l.y_labels, 2) + 16);  // widest y label + 8s
+    EXPECT_FALSE(l.has_y2);
+    EXPECT_FALSE(l.slider);
+    EXPECT_FALSE(l.colorbar);
+    // Tick counts: nx = (x1 - x0) / 120 = 6 wanted over 0..3, ny = 437 / 42 = 10 over 0..20.
+    EXPECT_EQ(l.x_labels, (std::vector<std::string>{"0.0", "0.5", "1.0", "1.5", "2.0", "2.5", "3.0"}));
+    EXPECT_EQ(l.y_ticks.size(), 11u);
+    // The map puts the data range on the rectangle's edges.
+    EXPECT_DOUBLE_EQ(l.map.x_px(0.0), l.x0);
+    EXPECT_DOUBLE_EQ(l.map.x_px(3.0), l.x1);
+    EXPECT_DOUBLE_EQ(l.map.y_px(0.0), l.y1);
+    EXPECT_DOUBLE_EQ(l.map.y_px(20.0), l.y0);
+    EXPECT_EQ(l.map.x_floor, -std::numeric_limits<double>::infinity());
+}
+
+TEST(Layout2d, BandThresholds) {
+    struct Case {
+        const char* name;
+        std::size_t w, h;
+        bool title, x_title, y_title, strip;
+    };
+    // Scale 1 below 360 px: title from 48, x title from 3 x (15 + 10) = 75,
+    // strip from 160, y title from 126 px wide (and its text must fit the height).
+    const Case cases[] = {
+        {"tiny", 125, 47, false, false, false, false},
+        {"title only", 125, 48, true, false, false, false},
+        {"x title too", 126, 75, true, true, true, false},
+        {"strip", 200, 160, true, true, true, true},
+        {"just short of the strip", 200, 159, true, true, true, false},
+        {"scale 2 always has room", 800, 480, true, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Plot p = line_plot();
+        p.title = "T";
+        p.x_title = "X";
+        p.y_title = "Y";
+        p.range_slider = true;
+        const Layout2d l = p.layout_2d(c.w, c.h);
+        EXPECT_EQ(l.title.has_value(), c.title);
+        EXPECT_EQ(l.x_title.has_value(), c.x_title);
+        EXPECT_EQ(l.y_title.has_value(), c.y_title);
+        EXPECT_EQ(l.slider.has_value(), c.strip);
+    }
+}
+
+TEST(Layout2d, TitlesShapeTheBands) {
+    Plot p = line_plot();
+    const Layout2d plain = p.layout_2d(800, 480);
+    p.title = "Title";
+    p.x_title = "x";
+    p.y_title = "y";
+    const Layout2d titled = p.layout_2d(800, 480);
+    EXPECT_EQ(titled.y0, plain.y0 + 20);  // 10s for the title
+    EXPECT_EQ(titled.y1, plain.y1 - 20);  // 10s for the x title
+    EXPECT_EQ(titled.x0, plain.x0 + 26);  // the 13s y title column
+    // A y title longer than the height allows is dropped with its column.
+    p.y_title = std::string(200, 'y');
+    const Layout2d long_y = p.layout_2d(800, 480);
+    EXPECT_FALSE(long_y.y_title);
+    EXPECT_EQ(long_y.x0, plain.x0);
+}
+
+TEST(Layout2d, SecondPassKeepsTheFirstPassMargins) {
+    // A wide graph drawn with axes: the fitted scale follows the rectangle's
+    // width, and the y range and labels follow the scale. The first pass, in
+    // the initial rectangle (left margin 48s), lists labels down to "-100";
+    // the second pass runs with the margin that measured (4 characters + 8s)
+    // and, wider, lists only "-80" to "100". Its own measure (3 characters +
+    // 8s) is discarded: the margin stays the first pass's.
+    Plot p = graph_plot({{0.0f, 0.0f}, {320.0f, 6.0f}}, {"n", "n"});
+    p.show_axes = true;
+    const Layout2d l = p.layout_2d(400, 240);
+    ASSERT_EQ(l.scale, 1u);
+    EXPECT_EQ(l.y_labels.front(), "-80");
+    EXPECT_EQ(widest(l.y_labels, 1) + 8, 26);
+    EXPECT_EQ(l.x0, 4 * 6 + 8);
+}
+
+TEST(Layout2d, LogAxisRangesAreRepaired) {
+    struct Case {
+        const char* name;
+        std::pair<double, double> range;
+        double lo, hi;
+    };
+    for (const Case& c : {Case{"low end zero", {0.0, 100.0}, 10.0, 100.0},
+                         Case{"all non-positive", {-5.0, -1.0}, 1.0, 10.0},
+                         Case{"fine", {2.0, 50.0}, 2.0, 50.0}}) {
+        SCOPED_TRACE(c.name);
+        Plot p = line_plot();
+        p.x_log = true;
+        p.x_range = c.range;
+        const Layout2d l = p.layout_2d(800, 480);
+        EXPECT_TRUE(l.map.x_log);
+        EXPECT_NEAR(l.map.x_px(c.lo), l.x0, 1e-9);
+        EXPECT_NEAR(l.map.x_px(c.hi), l.x1, 1e-9);
+        const double ul = std::log10(c.lo), uh = std::log10(c.hi);
+        EXPECT_DOUBLE_EQ(l.map.x_floor, ul - std::max(uh - ul, 1.0));
+        // Non-positive values sit on the floor; NaN stays missing.
+        EXPECT_EQ(l.map.x_unit(-3.0), l.map.x_floor);
+        EXPECT_EQ(l.map.x_unit(0.0), l.map.x_floor);
+        EXPECT_TRUE(std::isnan(l.map.x_unit(std::nan(""))));
+    }
+    // Categories and dates switch the log flag off.
+    Plot p = line_plot();
+    p.x_log = true;
+    p.x_epoch = 0.0;
+    EXPECT_FALSE(p.layout_2d(800, 480).map.x_log);
+}
+
+TEST(Layout2d, ZoomPanAndTheXWindow) {
+    Plot p = line_plot();
+    p.camera.zoom = 2.0;
+    p.camera.pan_x = 40.0;
+    const Layout2d zoomed = p.layout_2d(800, 480);
+    const Layout2d plain = line_plot().layout_2d(800, 480);
+    EXPECT_DOUBLE_EQ(zoomed.map.sx, plain.map.sx * 2.0);
+    // The visible x range is narrower, so the ticks follow it.
+    EXPECT_LT(zoomed.x_ticks.back() - zoomed.x_ticks.front(), plain.x_ticks.back() - plain.x_ticks.front());
+    // With an x window the camera has no effect.
+    p.x_window = Window{0.5, 2.5};
+    Plot q = line_plot();
+    q.x_window = Window{0.5, 2.5};
+    const Layout2d a = p.layout_2d(800, 480), b = q.layout_2d(800, 480);
+    EXPECT_EQ(a.map.sx, b.map.sx);
+    EXPECT_EQ(a.map.ox, b.map.ox);
+    EXPECT_EQ(a.map.oy, b.map.oy);
+    EXPECT_EQ(a.x_labels, b.x_labels);
+}
+
+TEST(Layout2d, SecondaryAxesTakeLabelColumnsOnTheRight) {
+    Plot p = line_plot();
+    p.add_line2d({0.0f, 3.0f}, {0.0f, 1000.0f}, C, 1.0f, std::nullopt, YAxis::Y2);
+    p.add_line2d({0.0f, 3.0f}, {0.0f, 5.0f}, C, 1.0f, std::nullopt, YAxis::Y3);
+    p.y2_unit = "kg";
+    const Layout2d l = p.layout_2d(800, 480);
+    ASSERT_TRUE(l.has_y2 && l.has_y3);
+    EXPECT_EQ(l.y2_labels.back(), "1000kg");
+    EXPECT_EQ(l.y2_label_dx, 10);                                  // 5s
+    EXPECT_EQ(l.y3_label_dx, 10 + 12 + widest(l.y2_labels, 2));   // + 6s + widest y2 label
+    const std::int64_t end = l.y3_label_dx + 12 + widest(l.y3_labels, 2);
+    EXPECT_EQ(l.x1, 799 - (end - 6));                             // right margin: final offset - 3s
+    EXPECT_DOUBLE_EQ(l.map_y2.sx, l.map.sx);
+    const auto y2 = p.bounds_2d_in(std::nullopt).y2;
+    EXPECT_NEAR(l.map_y2.y_px(y2.second), l.y0, 1e-9);
+    EXPECT_NEAR(l.map_y2.y_px(y2.first), l.y1, 1e-9);
+    EXPECT_FALSE(l.map_y3.y_log);
+    // Muting the y3 series hides its axis.
+    p.meta[2].muted = true;
+    const Layout2d m = p.layout_2d(800, 480);
+    EXPECT_FALSE(m.has_y3);
+    EXPECT_EQ(m.map_y3.sy, 0.0);
+}
+
+TEST(Layout2d, ColorbarTicksRectangleAndLabelBand) {
+    Plot p = line_plot();
+    p.colorbar = Colorbar{std::nullopt, {0.0, 1.0}, Colormap::Viridis};
+    const Layout2d l = p.layout_2d(800, 480);
+    ASSERT_TRUE(l.colorbar);
+    EXPECT_FALSE(l.colorbar->ticks.empty());
+    EXPECT_EQ(l.colorbar->x0, l.x1 + 12 + 6);  // x1 + R + 3s
+    EXPECT_EQ(l.colorbar->x1, l.colorbar->x0 + 6);
+    EXPECT_EQ(l.colorbar->y0, l.y0);
+    EXPECT_EQ(l.colorbar->y1, l.y1);
+    EXPECT_EQ(l.x1, 799 - (widest(l.colorbar->labels, 2) + 22 + 12));
+    p.colorbar->label = "K";
+    EXPECT_EQ(p.layout_2d(800, 480).y0, l.y0 + 20);
+}
+
+TEST(Layout2d, RangeSliderStripAndHandles) {
+    Plot p = line_plot();
+    p.range_slider = true;
+    Layout2d l = p.layout_2d(800, 480);
+    ASSERT_TRUE(l.slider);
+    EXPECT_EQ(l.slider->y1, 479 - 6);
+    EXPECT_EQ(l.slider->y0, 479 - 6 - 48);
+    EXPECT_EQ(l.slider->x0, l.x0);
+    EXPECT_EQ(l.slider->x1, l.x1);
+    EXPECT_EQ(l.y1, 479 - 54 - 30);  // 27s above the bottom band
+    EXPECT_EQ(l.slider->handle_x0, l.x0);
+    EXPECT_EQ(l.slider->handle_x1, l.x1);
+    p.x_window = Window{1.0, 2.0};
+    l = p.layout_2d(800, 480);
+    EXPECT_EQ(l.slider->lo, 0.0);
+    EXPECT_EQ(l.slider->hi, 3.0);
+    EXPECT_NEAR(l.slider->handle_x0, l.x0 + (l.x1 - l.x0) / 3.0, 1e-9);
+    EXPECT_NEAR(l.slider->handle_x1, l.x0 + 2.0 * (l.x1 - l.x0) / 3.0, 1e-9);
+    EXPECT_DOUBLE_EQ(l.slider->map.y_px(0.0), l.slider->y1);
+    EXPECT_DOUBLE_EQ(l.slider->map.y_px(20.0), l.slider->y0);
+}
+
+TEST(Layout2d, GraphsHideAxesUntilAnotherSeriesShows) {
+    Plot p = graph_plot({{0.0f, 0.0f}, {1.0f, 1.0f}}, {"a", "b"});
+    EXPECT_TRUE(p.layout_2d(800, 480).x_labels.empty());
+    EXPECT_TRUE(p.layout_2d(800, 480).y_labels.empty());
+    const auto h = p.add_scatter2d({0.0f, 1.0f}, {0.0f, 1.0f}, C, 1.0f, std::nullopt, YAxis::Y);
+    EXPECT_FALSE(p.layout_2d(800, 480).x_labels.empty());
+    ASSERT_TRUE(p.toggle_muted(h).has_value());
+    EXPECT_TRUE(p.layout_2d(800, 480).x_labels.empty());
+}
+
+TEST(Layout2d, GraphBoxInset) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> labels;
+        std::int32_t s;
+        std::pair<std::int32_t, std::int32_t> want;
+    };
+    const Case cases[] = {
+        {"no labels, scale 1", {}, 1, {3 + 4, 3 + 7}},          // bw 8 -> 4; bh (13 + 1) / 2 = 7
+        {"three characters, scale 2", {"abc", "x"}, 2, {6 + 26, 6 + 13}},  // bw 16 + 36 = 52 -> 26
+        {"odd width rounds up", {"ab"}, 1, {3 + 10, 3 + 7}},   // bw 8 + 12 = 20 -> 10
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Plot p = graph_plot({{0.0f, 0.0f}, {1.0f, 1.0f}}, c.labels);
+        EXPECT_EQ(p.graph_box_inset(c.s), c.want);
+    }
+    EXPECT_EQ(line_plot().graph_box_inset(2), (std::pair<std::int32_t, std::int32_t>{0, 0}));
+    Plot hidden = graph_plot({{0.0f, 0.0f}}, {"a"});
+    ASSERT_TRUE(hidden.set_visible(0, false).has_value());
+    EXPECT_EQ(hidden.graph_box_inset(2), (std::pair<std::int32_t, std::int32_t>{0, 0}));
+}
+
+TEST(Layout2d, GraphScaleFloorKnownPairs) {
+    struct Case {
+        const char* name;
+        std::vector<P2> pos;
+        std::vector<std::string> labels;
+        double want;
+    };
+    const double nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        {"side by side", {{0, 0}, {1, 0}}, {}, 8.0},                 // (4 + 4) / 1, apart in y never
+        {"stacked", {{0, 0}, {0, 2}}, {}, 6.5},                      // 13 / 2
+        {"diagonal takes the easier direction", {{0, 0}, {1, 1}}, {}, 8.0},  // min(8, 13)
+        {"labels widen the boxes", {{0, 0}, {2, 0}}, {"abc", "a"}, (13.0 + 7.0) / 2},  // half widths 26/2, 14/2
+        {"coincident centres never constrain", {{3, 3}, {3, 3}}, {}, 0.0},
+        {"non-finite nodes are left out", {{0, 0}, {static_cast<float>(nan), 0}}, {}, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Plot p = graph_plot(c.pos, c.labels);
+        EXPECT_DOUBLE_EQ(p.graph_scale_floor(1), c.want);
+        EXPECT_DOUBLE_EQ(detail::graph_scale_floor_reference(p, 1), c.want);
+    }
+}
+
+TEST(Layout2d, GraphScaleFloorSweepMatchesAllPairs) {
+    for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<float> u(0.0f, seed % 3 == 0 ? 5.0f : 60.0f);
+        std::uniform_int_distribution<int> len(0, seed % 2 ? 3 : 30), grid(0, 9);
+        std::vector<P2> pos;
+        std::vector<std::string> labels;
+        for (int i = 0; i < 300; ++i) {
+            // Mix free positions with rows and columns on a grid and repeats.
+            if (i % 4 == 0) pos.push_back({static_cast<float>(grid(rng)), static_cast<float>(grid(rng))});
+            else if (i % 7 == 0 && !pos.empty()) pos.push_back(pos[static_cast<std::size_t>(i) / 2]);
+            else pos.push_back({u(rng), u(rng)});
+            labels.push_back(std::string(static_cast<std::size_t>(len(rng)), 'n'));
+        }
+        Plot p = graph_plot(pos, labels);
+        // A second, muted graph must not count.
+        p.add_graph2d({{0.1f, 0.1f}}, {"zzz"}, {}, {}, false, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+        ASSERT_TRUE(p.toggle_muted(1).has_value());
+        for (std::int32_t s = 1; s <= 4; ++s) EXPECT_EQ(p.graph_scale_floor(s), detail::graph_scale_floor_reference(p, s));
+    }
+}
+
+TEST(Layout2d, GraphFittingFallsBackToSmallerText) {
+    // A row of long-labelled nodes too wide for scale 4 in a 1000 px frame.
+    std::vector<P2> pos;
+    std::vector<std::string> labels;
+    for (int i = 0; i < 8; ++i) pos.push_back({static_cast<float>(i), 0.0f}), labels.push_back("long label");
+    const Plot p = graph_plot(pos, labels);
+    const Layout2d small = p.layout_2d(1000, 1000);
+    EXPECT_LT(small.scale, 4u);
+    EXPECT_EQ(p.layout_2d(4000, 1000).scale, 4u);
+    // Both directions share one scale, and no two boxes overlap.
+    EXPECT_DOUBLE_EQ(small.map.sx, -small.map.sy);
+    EXPECT_GE(small.map.sx, p.graph_scale_floor(static_cast<std::int32_t>(small.scale)));
+}
+
+}  // namespace
+}  // namespace vexlor_core
