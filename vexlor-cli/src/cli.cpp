@@ -460,7 +460,7 @@ std::optional<std::string> check_value(Kind kind, const std::string& value) {
 struct Prescan {
     std::optional<std::string> error;  // a usage error to report instead of parsing
     bool help = false;                 // --help appears as an option (not as a value)
-    std::vector<std::string> args;     // the arguments, "-w=80" written as "-w80"
+    std::vector<std::string> args;     // the arguments, "-w=80" written as "-w80", "-d=" as "-d" ""
 };
 
 // A value-taking option written without "=" must be followed by its value,
@@ -513,6 +513,12 @@ Prescan prescan(const CommandSpec& cmd, std::span<const std::string> raw) {
                                            usage_of(&cmd));
                 return result;
             }
+            if (eq + 1 == a.size()) {  // "--delimiter=": an empty value, which CLI11 would not see
+                a.pop_back();
+                args.insert(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, std::string());
+                ++i;
+                continue;
+            }
             if (eq != std::string::npos) continue;
             if ((result.error = needs_value(*o, i))) return result;
             ++i;
@@ -522,7 +528,15 @@ Prescan prescan(const CommandSpec& cmd, std::span<const std::string> raw) {
                 if (o == nullptr) break;  // unknown or a negative number: CLI11 decides
                 if (o->kind == Kind::Flag) continue;
                 if (k + 1 < a.size()) {  // value attached
-                    if (a[k + 1] == '=') a.erase(k + 1, 1);
+                    if (a[k + 1] == '=') {
+                        if (k + 2 == a.size()) {  // "-d=": an empty value
+                            a.pop_back();
+                            args.insert(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, std::string());
+                            ++i;
+                        } else {
+                            a.erase(k + 1, 1);
+                        }
+                    }
                     break;
                 }
                 if ((result.error = needs_value(*o, i))) return result;

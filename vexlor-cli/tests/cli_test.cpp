@@ -245,6 +245,20 @@ TEST(ParseCli, ShortFormsAndAttachedValues) {
 }
 
 TEST(ParseCli, ValuesThatLookLikeWordsOfTheTree) {
+    struct DelimiterCase {
+        Strings args;
+        std::string expected;
+    };
+    const DelimiterCase delimiters[] = {
+        {{"line", "-d="}, ""}, {{"line", "-d=="}, "="}, {{"line", "-d;"}, ";"}, {{"line", "-Hd", ","}, ","},
+        {{"line", "--delimiter="}, ""},
+    };
+    for (const auto& c : delimiters) {
+        SCOPED_TRACE(c.args[1]);
+        auto d = parse(c.args);
+        ASSERT_TRUE(d.has_value()) << d.error().err;
+        EXPECT_EQ(common_args(d->chart)->delimiter, c.expected);
+    }
     auto dashed = parse({"line", "--", "-data.csv"});
     ASSERT_TRUE(dashed.has_value()) << dashed.error().err;
     EXPECT_EQ(common_args(dashed->chart)->file, "-data.csv");
