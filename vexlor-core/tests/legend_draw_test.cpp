@@ -1,0 +1,232 @@
+// Legend drawing, the legend hit test and the rounded panel.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "vexlor_core/layout2d.hpp"
+#include "vexlor_core/legend.hpp"
+#include "vexlor_core/numeric.hpp"
+#include "vexlor_core/panel.hpp"
+#include "vexlor_core/plot.hpp"
+
+namespace vexlor_core {
+namespace {
+
+constexpr Rgb A{230, 60, 120};
+constexpr Rgb B{69, 200, 209};
+constexpr Rgb FILL{10, 20, 30};
+constexpr Rgb EDGE{200, 200, 200};
+
+Plot two_lines() {
+    Plot p;
+    p.add_line2d({0.0f, 1.0f}, {0.0f, 1.0f}, A, 2.0f, std::string("alpha"), YAxis::Y);
+    p.add_line2d({0.0f, 1.0f}, {1.0f, 0.0f}, B, 2.0f, std::string("beta"), YAxis::Y);
+    return p;
+}
+
+LegendBox box_of(const Plot& p, std::size_t w, std::size_t h) {
+    const Layout2d l = p.layout_2d(w, h);
+    return *p.legend_box(l.x0, l.x1, l.y0, static_cast<std::int32_t>(l.scale), false);
+}
+
+// ---- hit test ------------------------------------------------------------------------
+
+TEST(LegendHit, RowsPaddingsAndOutside) {
+    Plot p = two_lines();
+    const LegendBox b = box_of(p, 800, 480);
+    const float mid_x = static_cast<float>(b.x0 + b.x1) / 2.0f;
+    struct Case {
+        const char* name;
+        float x, y;
+        std::optional<std::size_t> want;
+    };
+    const Case cases[] = {
+        {"top padding hits the first row", mid_x, static_cast<float>(b.y0), 0},
+        {"bottom padding hits the last row", mid_x, static_cast<float>(b.y1), 1},
+        {"second row", mid_x, static_cast<float>(b.y0 + b.pad_y + b.pitch + 1), 1},
+        {"left border column", static_cast<float>(b.x0), static_cast<float>(b.y0 + 2), 0},
+        {"rounds to the border", static_cast<float>(b.x1) + 0.49f, static_cast<float>(b.y0 + 2), 0},
+        {"just outside", static_cast<float>(b.x1) + 0.5f, static_cast<float>(b.y0 + 2), std::nullopt},
+        {"above", mid_x, static_cast<float>(b.y0 - 1), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(p.legend_hit(800, 480, c.x, c.y), c.want);
+    }
+    // A muted series keeps its row and still answers, so a second click unmutes it.
+    ASSERT_TRUE(p.toggle_muted(1).has_value());
+    EXPECT_EQ(p.legend_hit(800, 480, mid_x, static_cast<float>(b.y1)), 1u);
+    // Hidden: gone from the legend.
+    ASSERT_TRUE(p.set_visible(0, false).has_value());
+    EXPECT_EQ(p.legend_hit(800, 480, mid_x, static_cast<float>(b.y0)), 1u);
+}
+
+TEST(LegendHit, HostEntriesAndMissingLegend) {
+    Plot p = two_lines();
+    const LegendBox b = box_of(p, 800, 480);
+    p.legend_entries.push_back(LegendEntry{"host", Swatch::Square, A, std::nullopt, true});
+    for (int y = b.y0; y <= b.y1; y += 3)
+        EXPECT_FALSE(p.legend_hit(800, 480, static_cast<float>(b.x0 + 5), static_cast<float>(y)));
+    Plot hidden = two_lines();
+    hidden.legend_visible = false;
+    EXPECT_FALSE(hidden.legend_hit(800, 480, static_cast<float>(b.x0 + 5), static_cast<float>(b.y0 + 5)));
+}
+
+TEST(LegendHit, ThreeDPlotsUseTheWholeFrame) {
+    Plot p;
+    p.add_scatter3d({{0.0f, 0.0f, 0.0f}}, A, 1.0f, std::string("cloud"));
+    const auto b = p.legend_box(0, 799, 0, 2, true);  // 480 / 240 = scale 2
+    ASSERT_TRUE(b);
+    EXPECT_EQ(p.legend_hit(800, 480, static_cast<float>(b->x0 + 3), static_cast<float>(b->y0 + 3)), 0u);
+    EXPECT_FALSE(p.legend_hit(800, 480, static_cast<float>(b->x0 - 3), static_cast<float>(b->y0 + 3)));
+}
+
+// ---- drawing ---------------------------------------------------------------------------
+
+Framebuffer legend_only(const Plot& p, std::size_t w, std::size_t h) {
+    Framebuffer fb(w, h);
+    const Layout2d l = p.layout_2d(w, h);
+    p.draw_legend(fb, l.x0, l.y0, l.x1, static_cast<std::int32_t>(l.scale), 0.0f, false);
+    return fb;
+}
+
+std::size_t count(const Framebuffer& fb, Rgb c, int x0, int y0, int x1, int y1) {
+    std::size_t n = 0;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x)
+            if (fb.is_drawn(static_cast<std::size_t>(x), static_cast<std::size_t>(y)) &&
+                fb.pixel(static_cast<std::size_t>(x), static_cast<std::size_t>(y)) == c)
+                ++n;
+    return n;
+}
+
+// Pixel box of row i's swatch.
+struct Swatchbox {
+    int x0, y0, x1, y1;
+};
+Swatchbox swatch_of(const LegendBox& b, std::size_t i, std::int32_t s) {
+    const int ry = b.y0 + b.pad_y + static_cast<int>(i) * b.pitch;
+    const int sy = ry + (8 * s - b.swatch) / 2;
+    const int cx = b.x0 + b.pad_x;
+    return {cx - 1, sy - 1, cx + b.swatch, sy + b.swatch};
+}
+
+TEST(LegendDraw, PanelRowsAndFadedMutedRows) {
+    Plot p = two_lines();
+    ASSERT_TRUE(p.toggle_muted(1).has_value());
+    const Framebuffer fb = legend_only(p, 800, 480);
+    const LegendBox b = box_of(p, 800, 480);
+    // Border in `frame`, inside in `bg`.
+    EXPECT_EQ(fb.pixel(static_cast<std::size_t>((b.x0 + b.x1) / 2), static_cast<std::size_t>(b.y0)), p.frame);
+    EXPECT_EQ(fb.pixel(static_cast<std::size_t>(b.x1 - 3), static_cast<std::size_t>((b.y0 + b.y1) / 2)), p.bg);
+    // Active row: its own colour; muted row: a grey 62 % of the way to bg.
+    const Swatchbox s0 = swatch_of(b, 0, 2), s1 = swatch_of(b, 1, 2);
+    EXPECT_GT(count(fb, A, s0.x0, s0.y0, s0.x1, s0.y1), 9u);
+    EXPECT_EQ(count(fb, B, s1.x0, s1.y0, s1.x1, s1.y1), 0u);
+    const float l = 0.2126f * 69 + 0.7152f * 200 + 0.0722f * 209;  // about 173
+    const auto grey = [&](std::uint8_t bg) {
+        const float lv = std::round(l);
+        return round_channel(lv + (static_cast<float>(bg) - lv) * 0.62f);
+    };
+    const Rgb faded{grey(p.bg.r), grey(p.bg.g), grey(p.bg.b)};
+    EXPECT_GT(count(fb, faded, s1.x0, s1.y0, s1.x1, s1.y1), 9u);
+    // Texts: the bright ink in the active row only.
+    const int text_x0 = b.x0 + b.pad_x + 2 * b.swatch;
+    const int r0 = b.y0 + b.pad_y, r1 = r0 + b.pitch;
+    EXPECT_GT(count(fb, p.ink_bright, text_x0, r0, b.x1, r0 + 14), 10u);
+    EXPECT_EQ(count(fb, p.ink_bright, text_x0, r1, b.x1, r1 + 14), 0u);
+}
+
+TEST(LegendDraw, LitRowAndOutOfRangeHover) {
+    Plot p = two_lines();
+    const Framebuffer plain = legend_only(p, 800, 480);
+    p.legend_hover = 7;  // no such row: nothing lights
+    const Framebuffer none = legend_only(p, 800, 480);
+    EXPECT_EQ(none.rgba(), plain.rgba());
+    p.legend_hover = 1;
+    const Framebuffer lit = legend_only(p, 800, 480);
+    const LegendBox b = box_of(p, 800, 480);
+    const auto mix = [&](std::uint8_t bg, std::uint8_t ib) {
+        return round_channel(static_cast<float>(bg) + (static_cast<float>(ib) - static_cast<float>(bg)) * 0.18f);
+    };
+    const Rgb lit_fill{mix(p.bg.r, p.ink_bright.r), mix(p.bg.g, p.ink_bright.g), mix(p.bg.b, p.ink_bright.b)};
+    const int r1 = b.y0 + b.pad_y + b.pitch;
+    EXPECT_EQ(lit.pixel(static_cast<std::size_t>(b.x1 - 6), static_cast<std::size_t>(r1 + 2)), lit_fill);
+    EXPECT_EQ(plain.pixel(static_cast<std::size_t>(b.x1 - 6), static_cast<std::size_t>(r1 + 2)), p.bg);
+}
+
+TEST(LegendDraw, RingsAndBordersShowInTwoDimensionalCharts) {
+    // The outer shape of a ring or bordered marker used to sit just behind
+    // the panel and lost the depth test; both must show.
+    constexpr Rgb RING{250, 200, 0}, DISC{0, 120, 250}, BORDER{255, 255, 255}, STAR{250, 0, 250};
+    Plot p;
+    p.add_line2d({0.0f, 1.0f}, {0.0f, 1.0f}, A, 1.0f, std::nullopt, YAxis::Y);
+    p.legend_entries = {LegendEntry{"ring", Swatch::Ring, RING, std::nullopt, true},
+                        LegendEntry{"disc", Swatch::Disc, DISC, BORDER, true},
+                        LegendEntry{"star", Swatch::Star, STAR, BORDER, true},
+                        LegendEntry{"line", Swatch::Line, A, std::nullopt, true}};
+    p.canvas = Rgb{0, 0, 0};
+    const Framebuffer fb = p.render(800, 480);
+    const LegendBox b = box_of(p, 800, 480);
+    const Swatchbox ring = swatch_of(b, 0, 2), disc = swatch_of(b, 1, 2), star = swatch_of(b, 2, 2);
+    EXPECT_GT(count(fb, RING, ring.x0, ring.y0, ring.x1, ring.y1), 8u);
+    EXPECT_GT(count(fb, p.bg, ring.x0 + 3, ring.y0 + 3, ring.x1 - 3, ring.y1 - 3), 0u);  // hollow middle
+    EXPECT_GT(count(fb, BORDER, disc.x0, disc.y0, disc.x1, disc.y1), 8u);
+    EXPECT_GT(count(fb, DISC, disc.x0, disc.y0, disc.x1, disc.y1), 4u);
+    EXPECT_GT(count(fb, BORDER, star.x0, star.y0, star.x1, star.y1), 4u);
+    // The line swatch: a bar t = round(1.5 s) = 3 rows thick.
+    const Swatchbox line = swatch_of(b, 3, 2);
+    EXPECT_EQ(count(fb, A, line.x0, line.y0, line.x1, line.y1), static_cast<std::size_t>(3 * b.swatch));
+}
+
+// ---- rounded panel -------------------------------------------------------------------------
+
+TEST(RoundedPanel, SquareCornersStadiumsAndBorderBand) {
+    struct Case {
+        const char* name;
+        float radius;
+        bool corner_drawn;
+    };
+    for (const Case& c : {Case{"radius 0 covers the corners", 0.0f, true},
+                          Case{"huge radius makes a stadium", 100.0f, false},
+                          Case{"NaN radius counts as 0", std::nanf(""), true}}) {
+        SCOPED_TRACE(c.name);
+        Framebuffer fb(40, 20);
+        rounded_panel(fb, 29, 14, 10, 5, FILL, c.radius, 1.0f, 0.0f, EDGE);  // corners in either order
+        EXPECT_EQ(fb.is_drawn(10, 5), c.corner_drawn);
+        EXPECT_EQ(fb.is_drawn(29, 14), c.corner_drawn);
+        EXPECT_FALSE(fb.is_drawn(9, 9));
+        EXPECT_FALSE(fb.is_drawn(30, 9));
+        EXPECT_EQ(fb.pixel(20, 5), EDGE);   // border band on the edge
+        EXPECT_EQ(fb.pixel(20, 9), FILL);   // inside
+        EXPECT_EQ(fb.pixel(10, 9), EDGE);   // middle of the left side
+        if (c.corner_drawn) EXPECT_EQ(fb.pixel(10, 5), EDGE);
+    }
+}
+
+TEST(RoundedPanel, EdgesBlendOverWhatIsDrawn) {
+    Framebuffer fb(40, 20);
+    fb.rect_fill(0, 0, 39, 19, Rgb{255, 0, 0}, 0.0f);
+    rounded_panel(fb, 10, 5, 29, 14, FILL, 4.0f, 0.0f, 0.0f, FILL);
+    // A pixel on the rounded corner is partly covered: a mix of red and the fill.
+    const Rgb c = fb.pixel(11, 6);
+    EXPECT_NE(c, (Rgb{255, 0, 0}));
+    EXPECT_NE(c, FILL);
+    EXPECT_GT(c.r, FILL.r);
+    // Over undrawn pixels a partly covered pixel is either written whole or skipped.
+    Framebuffer bare(40, 20);
+    rounded_panel(bare, 10, 5, 29, 14, FILL, 4.0f, 0.0f, 0.0f, FILL);
+    for (std::size_t y = 0; y < 20; ++y)
+        for (std::size_t x = 0; x < 40; ++x)
+            if (bare.is_drawn(x, y)) EXPECT_EQ(bare.pixel(x, y), FILL);
+    // A pixel holding a nearer depth keeps its colour.
+    Framebuffer deep(40, 20);
+    deep.rect_fill(20, 9, 20, 9, Rgb{1, 1, 1}, -1.0f);
+    rounded_panel(deep, 10, 5, 29, 14, FILL, 4.0f, 0.0f, 0.0f, FILL);
+    EXPECT_EQ(deep.pixel(20, 9), (Rgb{1, 1, 1}));
+}
+
+}  // namespace
+}  // namespace vexlor_core
