@@ -84,3 +84,13 @@ void triangles(benchmark::State& state) {
 BENCHMARK(triangles)->Name("core/framebuffer/triangles_1e5")->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace {
+void construct(benchmark::State& state) {
+    for (auto _ : state) {
+        vexlor_core::Framebuffer fb(1920, 1152);
+        benchmark::DoNotOptimize(fb.color().data());
+    }
+}
+BENCHMARK(construct)->Name("core/framebuffer/new_1920x1152")->Unit(benchmark::kMillisecond);
+}  // namespace

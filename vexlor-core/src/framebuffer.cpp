@@ -36,7 +36,8 @@ constexpr float TWO_PI_OVER_5 = 1.2566371f;  // 72 degrees
 constexpr float PI_OVER_5 = 0.62831855f;     // 36 degrees
 
 // Inside test of one mark shape at offset (dx, dy) from the centre.
-bool mark_inside(Shape shape, float dx, float dy, float s, float t) {
+template <Shape shape>
+inline bool mark_inside(float dx, float dy, float s, float t) {
     const float d = std::sqrt(dx * dx + dy * dy);
     switch (shape) {
         case Shape::Disc:
@@ -116,39 +117,83 @@ bool sample_range(double v0, double dv, double n, double lo, double hi, double& 
 }  // namespace
 
 void Framebuffer::line(std::array<float, 3> a, std::array<float, 3> b, Rgb c) {
-    const auto [x0, y0, z0] = a;
-    const auto [x1, y1, z1] = b;
+    auto [x0, y0, z0] = a;
+    auto [x1, y1, z1] = b;
     if (!finite(x0) || !finite(y0) || !finite(x1) || !finite(y1)) return;
     const Box box = visible_box(width_, height_, clip);
     if (box.empty()) return;
-    const float dx = x1 - x0;
-    const float dy = y1 - y0;
+    float dx = x1 - x0;
+    float dy = y1 - y0;
+    if (!finite(dx) || !finite(dy) || std::max(std::fabs(dx), std::fabs(dy)) > 1.0e15f) {
+        // Absurdly long (sample indices would no longer fit an integer): cut the
+        // segment to a margin around the visible box first. Pixels inside are
+        // those of the cut segment, which differs from the full walk only in
+        // where f32 rounding puts the samples.
+        // Cohen-Sutherland with slope-based intersections: a parametric cut
+        // would cancel catastrophically at these magnitudes.
+        const double m = 2.0;
+        const double xmin = box.x0 - m, xmax = box.x1 + m, ymin = box.y0 - m, ymax = box.y1 + m;
+        double ax = x0, ay = y0, az = z0, bx = x1, by = y1, bz = z1;
+        const auto code = [&](double x, double y) {
+            return (x < xmin ? 1 : 0) | (x > xmax ? 2 : 0) | (y < ymin ? 4 : 0) | (y > ymax ? 8 : 0);
+        };
+        int ca = code(ax, ay), cb = code(bx, by);
+        for (int guard = 0; guard < 8 && (ca | cb); ++guard) {
+            if (ca & cb) return;
+            const bool first = ca != 0;
+            const int out = first ? ca : cb;
+            const double ex = bx - ax, ey = by - ay, ez = bz - az;
+            double x, y, f;
+            if (out & 1) x = xmin, f = (xmin - ax) / ex, y = ay + (xmin - ax) * (ey / ex);
+            else if (out & 2) x = xmax, f = (xmax - ax) / ex, y = ay + (xmax - ax) * (ey / ex);
+            else if (out & 4) y = ymin, f = (ymin - ay) / ey, x = ax + (ymin - ay) * (ex / ey);
+            else y = ymax, f = (ymax - ay) / ey, x = ax + (ymax - ay) * (ex / ey);
+            const double z = az + f * ez;
+            if (first) ax = x, ay = y, az = z, ca = code(ax, ay);
+            else bx = x, by = y, bz = z, cb = code(bx, by);
+        }
+        if (ca | cb) return;
+        x0 = static_cast<float>(ax), y0 = static_cast<float>(ay), z0 = static_cast<float>(az);
+        x1 = static_cast<float>(bx), y1 = static_cast<float>(by), z1 = static_cast<float>(bz);
+        dx = x1 - x0;
+        dy = y1 - y0;
+    }
     const float nf = std::max(1.0f, std::ceil(std::max(std::fabs(dx), std::fabs(dy))));
-    const double n = nf;
+    const float dz = z1 - z0;
+    const auto n = static_cast<std::int64_t>(nf);
+    // Fast path: both ends (and so every sample) well inside the visible box.
+    const auto inside = [&](float x, float y) {
+        return x >= static_cast<float>(box.x0) && x <= static_cast<float>(box.x1) && y >= static_cast<float>(box.y0) &&
+               y <= static_cast<float>(box.y1);
+    };
+    if (inside(x0, y0) && inside(x1, y1)) {
+        for (std::int64_t i = 0; i <= n; ++i) {
+            const float t = static_cast<float>(i) / nf;
+            const auto px = static_cast<std::size_t>(round_i32(x0 + t * dx));
+            const auto py = static_cast<std::size_t>(round_i32(y0 + t * dy));
+            const float z = z0 + t * dz;
+            const std::size_t k = py * width_ + px;
+            if (z <= depth_[k]) {
+                depth_[k] = z;
+                color_[k] = c;
+                drawn_[k] = 1;
+            }
+        }
+        return;
+    }
     // Only the samples that can fall into the visible box are visited; the
     // pixels written are the same as a full walk over all n + 1 samples.
     double ix_lo, ix_hi, iy_lo, iy_hi;
-    if (!sample_range(x0, dx, n, box.x0, box.x1, ix_lo, ix_hi)) return;
-    if (!sample_range(y0, dy, n, box.y0, box.y1, iy_lo, iy_hi)) return;
+    if (!sample_range(x0, dx, nf, box.x0, box.x1, ix_lo, ix_hi)) return;
+    if (!sample_range(y0, dy, nf, box.y0, box.y1, iy_lo, iy_hi)) return;
     const double i_lo = std::max(ix_lo, iy_lo);
     const double i_hi = std::min(ix_hi, iy_hi);
     if (i_lo > i_hi) return;
-    const float dz = z1 - z0;
-    if (n <= 9.0e15) {
-        const auto first = static_cast<std::int64_t>(i_lo);
-        const auto last = static_cast<std::int64_t>(i_hi);
-        for (std::int64_t i = first; i <= last; ++i) {
-            const float t = static_cast<float>(i) / nf;
-            put(round_i32(x0 + t * dx), round_i32(y0 + t * dy), z0 + t * dz, c);
-        }
-    } else {
-        // Absurdly long: sample indices no longer fit an integer; walk the
-        // visible span one pixel at a time in t instead.
-        const double steps = std::ceil(i_hi - i_lo) > 1e7 ? 1e7 : std::ceil(i_hi - i_lo);
-        for (double k = 0; k <= steps; ++k) {
-            const float t = static_cast<float>((i_lo + (i_hi - i_lo) * (steps > 0 ? k / steps : 0.0)) / n);
-            put(round_i32(x0 + t * dx), round_i32(y0 + t * dy), z0 + t * dz, c);
-        }
+    const auto first = static_cast<std::int64_t>(i_lo);
+    const auto last = static_cast<std::int64_t>(i_hi);
+    for (std::int64_t i = first; i <= last; ++i) {
+        const float t = static_cast<float>(i) / nf;
+        put(round_i32(x0 + t * dx), round_i32(y0 + t * dy), z0 + t * dz, c);
     }
 }
 
@@ -278,20 +323,68 @@ void Framebuffer::tri_shaded(const ShadedVertex& v0, const ShadedVertex& v1, con
     }
 }
 
+namespace {
+// How far from the centre each shape can reach, as a multiple of s. Visiting
+// only that box writes the same pixels as the full 1.3 s candidate box.
+constexpr float mark_reach(Shape shape) {
+    switch (shape) {
+        case Shape::Disc:
+        case Shape::Ring:
+        case Shape::Square:
+            return 1.0f;
+        case Shape::Triangle:
+            return 1.2f;
+        case Shape::Dot:
+            return 0.8f;
+        default:
+            return 1.3f;
+    }
+}
+}  // namespace
+
+template <Shape shape>
+void Framebuffer::mark_shape(float cx, float cy, float z, float s, float t, Rgb c) {
+    const Box box = visible_box(width_, height_, clip);
+    // The candidate box of the whole mark is +-1.3 s; shapes that reach less far
+    // start from a tighter box inside it.
+    const float reach = mark_reach(shape) * s;
+    std::int32_t ya, yb, xa, xb;
+    if (!clamp_range(std::max(std::floor(cy - 1.3f * s), std::floor(cy - reach) - 1.0f),
+                     std::min(std::ceil(cy + 1.3f * s), std::ceil(cy + reach) + 1.0f), box.y0, box.y1, ya, yb))
+        return;
+    if (!clamp_range(std::max(std::floor(cx - 1.3f * s), std::floor(cx - reach) - 1.0f),
+                     std::min(std::ceil(cx + 1.3f * s), std::ceil(cx + reach) + 1.0f), box.x0, box.x1, xa, xb))
+        return;
+    if (!(z <= std::numeric_limits<float>::infinity())) return;
+    for (std::int32_t y = ya; y <= yb; ++y) {
+        const float dy = static_cast<float>(y) + 0.5f - cy;
+        const std::size_t row = static_cast<std::size_t>(y) * width_;
+        for (std::int32_t x = xa; x <= xb; ++x) {
+            const float dx = static_cast<float>(x) + 0.5f - cx;
+            if (!mark_inside<shape>(dx, dy, s, t)) continue;
+            const std::size_t i = row + static_cast<std::size_t>(x);
+            if (z <= depth_[i]) {
+                depth_[i] = z;
+                color_[i] = c;
+                drawn_[i] = 1;
+            }
+        }
+    }
+}
+
 void Framebuffer::mark(float cx, float cy, float z, float s, Shape shape, Rgb c) {
     s = std::fmax(s, 0.5f);
     if (!finite(cx) || !finite(cy) || !finite(s)) return;
     const float t = std::fmax(0.3f * s, 1.0f);
-    const Box box = visible_box(width_, height_, clip);
-    std::int32_t ya, yb, xa, xb;
-    if (!clamp_range(std::floor(cy - 1.3f * s), std::ceil(cy + 1.3f * s), box.y0, box.y1, ya, yb)) return;
-    if (!clamp_range(std::floor(cx - 1.3f * s), std::ceil(cx + 1.3f * s), box.x0, box.x1, xa, xb)) return;
-    for (std::int32_t y = ya; y <= yb; ++y) {
-        const float dy = static_cast<float>(y) + 0.5f - cy;
-        for (std::int32_t x = xa; x <= xb; ++x) {
-            const float dx = static_cast<float>(x) + 0.5f - cx;
-            if (mark_inside(shape, dx, dy, s, t)) put(x, y, z, c);
-        }
+    switch (shape) {
+        case Shape::Disc: return mark_shape<Shape::Disc>(cx, cy, z, s, t, c);
+        case Shape::Ring: return mark_shape<Shape::Ring>(cx, cy, z, s, t, c);
+        case Shape::Square: return mark_shape<Shape::Square>(cx, cy, z, s, t, c);
+        case Shape::Triangle: return mark_shape<Shape::Triangle>(cx, cy, z, s, t, c);
+        case Shape::Diamond: return mark_shape<Shape::Diamond>(cx, cy, z, s, t, c);
+        case Shape::DiamondOpen: return mark_shape<Shape::DiamondOpen>(cx, cy, z, s, t, c);
+        case Shape::Dot: return mark_shape<Shape::Dot>(cx, cy, z, s, t, c);
+        case Shape::Star: return mark_shape<Shape::Star>(cx, cy, z, s, t, c);
     }
 }
 

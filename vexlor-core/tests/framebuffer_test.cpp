@@ -223,3 +223,68 @@ TEST(Framebuffer, NonFiniteShapesDrawNothing) {
 
 }  // namespace
 }  // namespace vexlor_core
+
+namespace vexlor_core {
+namespace {
+
+// Independent oracle for marks: every pixel of the full +-1.3 s candidate box
+// tested with the shape formulas as plainly as they read.
+bool oracle_inside(Shape shape, float dx, float dy, float s) {
+    const float t = std::fmax(0.3f * s, 1.0f);
+    const float d = std::sqrt(dx * dx + dy * dy);
+    switch (shape) {
+        case Shape::Disc: return d <= s;
+        case Shape::Ring: return (std::fmax(0.0f, s - t) <= d && d <= s) || d <= 0.38f * s;
+        case Shape::Square: return std::fabs(dx) <= s && std::fabs(dy) <= s;
+        case Shape::Triangle:
+            return -1.2f * s <= dy && dy <= 0.9f * s && std::fabs(dx) <= (dy + 1.2f * s) * 1.1f * s / (2.1f * s);
+        case Shape::Diamond: return std::fabs(dx) + std::fabs(dy) <= 1.3f * s;
+        case Shape::DiamondOpen: {
+            const float m = std::fabs(dx) + std::fabs(dy);
+            return 1.3f * s - std::sqrt(2.0f) * t <= m && m <= 1.3f * s;
+        }
+        case Shape::Dot: return d <= 0.8f * s;
+        case Shape::Star: {
+            if (d <= 0.65f * s) return true;
+            if (d > 1.3f * s) return false;
+            float a = std::fmod(std::atan2(dx, -dy), 1.2566371f);
+            if (a < 0.0f) a += 1.2566371f;
+            if (a >= 1.2566371f) a -= 1.2566371f;
+            if (a > 0.62831855f) a = 1.2566371f - a;
+            const float k = (1.0f / (0.65f * s) - 0.809017f / (1.3f * s)) / 0.5877852f;
+            return d <= 1.0f / (std::cos(a) / (1.3f * s) + std::sin(a) * k);
+        }
+    }
+    return false;
+}
+
+TEST(Framebuffer, MarksMatchTheFullCandidateBoxOracle) {
+    const Shape shapes[] = {Shape::Disc,    Shape::Ring,        Shape::Square, Shape::Triangle,
+                            Shape::Diamond, Shape::DiamondOpen, Shape::Dot,    Shape::Star};
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> pos(-5.0f, 45.0f), size(0.2f, 9.0f);
+    for (int k = 0; k < 400; ++k) {
+        const Shape shape = shapes[k % 8];
+        const float cx = pos(rng), cy = pos(rng), s0 = size(rng);
+        Framebuffer fb(40, 40);
+        fb.mark(cx, cy, 0.0f, s0, shape, RED);
+        const float s = std::fmax(s0, 0.5f);
+        Pixels expected;
+        for (int y = static_cast<int>(std::floor(cy - 1.3f * s)); y <= static_cast<int>(std::ceil(cy + 1.3f * s)); ++y)
+            for (int x = static_cast<int>(std::floor(cx - 1.3f * s)); x <= static_cast<int>(std::ceil(cx + 1.3f * s));
+                 ++x)
+                if (x >= 0 && y >= 0 && x < 40 && y < 40 &&
+                    oracle_inside(shape, static_cast<float>(x) + 0.5f - cx, static_cast<float>(y) + 0.5f - cy, s))
+                    expected.insert({x, y});
+        ASSERT_EQ(drawn_pixels(fb), expected) << keyword_of(shape) << " at " << cx << "," << cy << " size " << s0;
+    }
+}
+
+TEST(Framebuffer, AbsurdlyLongLineDrawsItsVisiblePart) {
+    Framebuffer fb(50, 10);
+    fb.line({-1e30f, 4.0f, 0.0f}, {1e30f, 4.0f, 0.0f}, RED);
+    EXPECT_EQ(drawn_pixels(fb).size(), 50u);
+}
+
+}  // namespace
+}  // namespace vexlor_core

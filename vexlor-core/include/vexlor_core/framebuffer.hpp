@@ -92,6 +92,9 @@ public:
     void rgba_into(std::span<std::uint8_t> out) const;
 
 private:
+    template <Shape shape>
+    void mark_shape(float cx, float cy, float z, float s, float t, Rgb c);
+
     std::size_t width_;
     std::size_t height_;
     std::vector<Rgb> color_;
