@@ -1,13 +1,156 @@
 // Heatmaps and the colorbar of the 2D pass.
 //
-// Placeholder: the heatmap module replaces this whole file. Until then the
-// pass calls these at their places (a heatmap trace in the handle order, the
-// colorbar after the titles) and they draw nothing.
+// A heatmap cell reaches half a step each way from its centre; its corners
+// depend only on its column's x and its row's y, so the pixel spans of the
+// columns and rows are mapped, culled and rounded once each and every cell
+// is one rectangle fill. Cells share the pixel row or column of a common
+// edge; the later cell (next column, next row) covers it.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
 #include "render2d_detail.hpp"
+#include "vexlor_core/font.hpp"
+#include "vexlor_core/numeric.hpp"
 
 namespace vexlor_core::detail {
 
-void draw_heatmap2d(const Heatmap2d& /*t*/, const SeriesFrame& /*f*/) {}
-void draw_colorbar(const Plot& /*plot*/, Framebuffer& /*fb*/, const Layout2d& /*layout*/) {}
+namespace {
+
+// Rounded pixel span of one column or row of cells; `drawn` false for a
+// non-finite centre or a column culled by the x window.
+struct CellSpan {
+    std::int32_t a = 0, b = 0;
+    bool drawn = false;
+};
+
+std::int32_t add_sat(std::int32_t a, std::int64_t d) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{a} + d, INT32_MIN, INT32_MAX));
+}
+
+}  // namespace
+
+// ---- Heatmap2d ------------------------------------------------------------------
+
+void draw_heatmap2d(const Heatmap2d& t, const SeriesFrame& f) {
+    const std::size_t nx = t.xs.size();
+    if (nx == 0 || t.ys.empty()) return;
+
+    // Colours span the trace's own finite values.
+    double zmin = std::numeric_limits<double>::infinity();
+    double zmax = -std::numeric_limits<double>::infinity();
+    for (const float z : t.zs) {
+        if (!std::isfinite(z)) continue;
+        zmin = std::min(zmin, static_cast<double>(z));
+        zmax = std::max(zmax, static_cast<double>(z));
+    }
+    if (!(zmin <= zmax)) return;  // no finite value
+    const double span = zmax - zmin;
+
+    double hx = 0.0, hy = 0.0;
+    if (const auto* e = f.meta ? std::get_if<ExtentXyPadded>(&f.meta->extent) : nullptr) {
+        hx = e->pad_x;
+        hy = e->pad_y;
+    } else {
+        hx = heatmap_half_step(t.xs);
+        hy = heatmap_half_step(t.ys);
+    }
+
+    const AxisMap& m = f.map;
+    const double wx0 = static_cast<double>(f.layout.x0) - 1.0, wx1 = static_cast<double>(f.layout.x1) + 1.0;
+    const double wy0 = static_cast<double>(f.layout.y0) - 1.0, wy1 = static_cast<double>(f.layout.y1) + 1.0;
+
+    std::vector<CellSpan> cols(nx);
+    bool any_col = false;
+    for (std::size_t i = 0; i < nx; ++i) {
+        const double x = t.xs[i];
+        if (!std::isfinite(x)) continue;
+        double l = m.x_px(x - hx), r = m.x_px(x + hx);
+        if (f.windowed) {
+            if (std::min(l, r) > wx1 || std::max(l, r) < wx0) continue;
+            l = std::clamp(l, wx0, wx1);
+            r = std::clamp(r, wx0, wx1);
+        }
+        cols[i] = {round_i32(l), round_i32(r), true};
+        any_col = true;
+    }
+    if (!any_col) return;
+
+    for (std::size_t j = 0; j < t.ys.size(); ++j) {
+        if (j >= t.zs.size() / nx + 1) break;  // every later row starts past the values
+        const std::size_t row = j * nx;
+        if (row >= t.zs.size()) break;
+        const double y = t.ys[j];
+        if (!std::isfinite(y)) continue;
+        double top = m.y_px(y - hy), bottom = m.y_px(y + hy);
+        if (f.windowed) {
+            top = std::clamp(top, wy0, wy1);
+            bottom = std::clamp(bottom, wy0, wy1);
+        }
+        const std::int32_t ya = round_i32(top), yb = round_i32(bottom);
+        const std::size_t cells = std::min(nx, t.zs.size() - row);
+        const float* zs = t.zs.data() + row;
+        for (std::size_t i = 0; i < cells; ++i) {
+            const float z = zs[i];
+            if (!std::isfinite(z) || !cols[i].drawn) continue;
+            const float u = span > 0.0 ? static_cast<float>((static_cast<double>(z) - zmin) / span) : 0.5f;
+            f.fb.rect_fill(cols[i].a, ya, cols[i].b, yb, colormap_eval(t.colormap, u), 0.0f);
+        }
+    }
+}
+
+// ---- colorbar -------------------------------------------------------------------
+
+void draw_colorbar(const Plot& plot, Framebuffer& fb, const Layout2d& layout) {
+    if (!layout.colorbar || !plot.colorbar) return;
+    const ColorbarLayout& cb = *layout.colorbar;
+    const Colorbar& bar = *plot.colorbar;
+    const std::int32_t s = static_cast<std::int32_t>(layout.scale);
+    const std::int32_t height = static_cast<std::int32_t>(std::max<std::int64_t>(std::int64_t{cb.y1} - cb.y0, 1));
+
+    // Ramp: the colormap's last stop on the top row, its first on the bottom.
+    // Rows outside the frame would be dropped anyway; they are not visited.
+    const std::int64_t fh = static_cast<std::int64_t>(fb.height());
+    const std::int64_t ry0 = std::max<std::int64_t>(cb.y0, 0), ry1 = std::min<std::int64_t>(cb.y1, fh - 1);
+    for (std::int64_t y = ry0; y <= ry1; ++y) {
+        float u = static_cast<float>(cb.y1 - y) / static_cast<float>(height);
+        u = std::clamp(u, 0.0f, 1.0f);
+        const auto row = static_cast<std::int32_t>(y);
+        fb.rect_fill(cb.x0, row, cb.x1, row, colormap_eval(bar.colormap, u), 0.0f);
+    }
+
+    // Outline: top and bottom rows, then the left and right columns.
+    fb.rect_fill(cb.x0, cb.y0, cb.x1, cb.y0, plot.frame, 0.0f);
+    fb.rect_fill(cb.x0, cb.y1, cb.x1, cb.y1, plot.frame, 0.0f);
+    fb.rect_fill(cb.x0, cb.y0, cb.x0, cb.y1, plot.frame, 0.0f);
+    fb.rect_fill(cb.x1, cb.y0, cb.x1, cb.y1, plot.frame, 0.0f);
+
+    // Ticks with their labels to the right; none for an empty value range.
+    const auto [lo, hi] = bar.range;
+    if (hi - lo != 0.0) {
+        const std::size_t n = std::min(cb.ticks.size(), cb.labels.size());
+        for (std::size_t k = 0; k < n; ++k) {
+            const float frac = static_cast<float>((cb.ticks[k] - lo) / (hi - lo));
+            const std::int32_t off = round_i32(static_cast<double>(frac * static_cast<float>(height)));
+            const std::int64_t ty = std::int64_t{cb.y1} - off;
+            if (ty < cb.y0 || ty > cb.y1) continue;
+            const auto row = static_cast<std::int32_t>(ty);
+            fb.rect_fill(cb.x1, row, add_sat(cb.x1, 2 * s), row, plot.frame, 0.0f);
+            font::draw_text(fb, add_sat(cb.x1, 5 * s), add_sat(row, -((7 * s) / 2)), cb.labels[k], s, 0.0f, plot.ink);
+        }
+    }
+
+    // Label above the bar, starting at its left edge, moved left when it
+    // would run past 3s before the frame's right edge, never past the left edge.
+    if (bar.label) {
+        const std::int64_t w = text_width(*bar.label, s);
+        const std::int64_t fw = static_cast<std::int64_t>(fb.width());
+        const std::int64_t x = std::min<std::int64_t>(std::max<std::int64_t>(fw - 3 * s - w, 0), cb.x0);
+        font::draw_text(fb, static_cast<std::int32_t>(x), add_sat(cb.y0, -10 * s), *bar.label, s, 0.0f,
+                        plot.ink_bright);
+    }
+}
 
 }  // namespace vexlor_core::detail

@@ -1,15 +1,280 @@
-// Bars, boxes, histograms and bands of the 2D pass.
-//
-// Placeholder: these kinds are drawn by the filled-kinds module, which
-// replaces this whole file. Until then the pass calls these at each trace's
-// place in the handle order and they draw nothing.
+// Bars, boxes, histograms and bands of the 2D pass. Rectangles are mapped
+// corner by corner, rounded half away from zero and filled inclusively with
+// Framebuffer::rect_fill, which cuts them to the frame and the clip first, so
+// a bar millions of pixels tall costs no more than one that fits. With an x
+// window, bars and bins beyond the plot rectangle are skipped before any
+// pixel work and the rest are clamped to one pixel beyond its edges.
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
 #include "render2d_detail.hpp"
+#include "vexlor_core/numeric.hpp"
+#include "vexlor_core/stats.hpp"
 
 namespace vexlor_core::detail {
 
-void draw_bar2d(const Bar2d& /*t*/, const SeriesFrame& /*f*/) {}
-void draw_box2d(const Box2d& /*t*/, const SeriesFrame& /*f*/) {}
-void draw_histogram2d(const Histogram2d& /*t*/, const SeriesFrame& /*f*/) {}
-void draw_band2d(const Band2d& /*t*/, const SeriesFrame& /*f*/) {}
+namespace {
+
+// Whisker caps reach this far either side of the group position (data units).
+constexpr double WHISKER_CAP_HALF_WIDTH = 0.15;
+// Each channel of a box body is the trace colour's times this.
+constexpr float BODY_SHADE = 0.55f;
+// Outlier discs have radius OUTLIER_RADIUS x text scale.
+constexpr float OUTLIER_RADIUS = 1.6f;
+// A box with more outliers than this gathers their discs in one coverage mask.
+constexpr std::size_t OUTLIER_UNION_MIN = 32;
+
+// The plot rectangle grown by one pixel on each side: what windowed bars,
+// bins and cells are culled against and clamped into.
+struct Widened {
+    double x0, y0, x1, y1;
+    explicit Widened(const Layout2d& l)
+        : x0(static_cast<double>(l.x0) - 1.0),
+          y0(static_cast<double>(l.y0) - 1.0),
+          x1(static_cast<double>(l.x1) + 1.0),
+          y1(static_cast<double>(l.y1) + 1.0) {}
+    // True when the pixel span [a, b] (either order) lies wholly left or right of it.
+    bool misses_x(double a, double b) const { return std::min(a, b) > x1 || std::max(a, b) < x0; }
+    double clamp_x(double v) const { return std::clamp(v, x0, x1); }
+    double clamp_y(double v) const { return std::clamp(v, y0, y1); }
+};
+
+// Fills the rectangle between two unrounded pixel corners.
+void fill_px(Framebuffer& fb, double xa, double ya, double xb, double yb, Rgb c) {
+    fb.rect_fill(round_i32(xa), round_i32(ya), round_i32(xb), round_i32(yb), c, 0.0f);
+}
+
+// Fills the rectangle between two unrounded pixel corners, culled and clamped
+// to the widened rectangle when the frame has an x window.
+void fill_windowed(const SeriesFrame& f, double xa, double ya, double xb, double yb, Rgb c) {
+    if (f.windowed) {
+        const Widened w(f.layout);
+        if (w.misses_x(xa, xb)) return;
+        xa = w.clamp_x(xa);
+        xb = w.clamp_x(xb);
+        ya = w.clamp_y(ya);
+        yb = w.clamp_y(yb);
+    }
+    fill_px(f.fb, xa, ya, xb, yb, c);
+}
+
+// ---- bar geometry -------------------------------------------------------------
+
+// The geometry of the bars of one series exactly as Plot::bar_geometry gives
+// it bar by bar, with what does not depend on the bar worked out once: the
+// series' slot among its family (group mode) and the sums of the earlier
+// series' heights per position, added in the same order as the rescan adds
+// them (stack mode). Drawing a series so costs its bars plus one pass over
+// the earlier bars of its family, instead of one pass per bar.
+class SeriesBars {
+public:
+    SeriesBars(const Plot& plot, std::size_t handle, const Bar2d& bar, double w) : mode_(plot.barmode), w_(w) {
+        if (mode_ == BarMode::Overlay) return;
+        const auto family = [&](std::size_t i) -> const Bar2d* {
+            const Bar2d* b = plot.traces[i].as<Bar2d>();
+            if (!b || !plot.is_shown(i) || b->orientation != bar.orientation || b->axis != bar.axis) return nullptr;
+            return b;
+        };
+        if (mode_ == BarMode::Group) {
+            std::size_t k = 0, n = 0;
+            for (std::size_t i = 0; i < plot.traces.size(); ++i) {
+                if (!family(i)) continue;
+                ++k;
+                if (i < handle) ++n;
+            }
+            const double slot = 2.0 * w / static_cast<double>(std::max<std::size_t>(k, 1));
+            slot_lo_ = static_cast<double>(n) * slot;
+            slot_hi_ = static_cast<double>(n + 1) * slot;
+            return;
+        }
+        for (std::size_t i = 0; i < handle && i < plot.traces.size(); ++i) {
+            const Bar2d* b = family(i);
+            if (!b) continue;
+            const std::size_t n = std::min(b->xs.size(), b->heights.size());
+            for (std::size_t j = 0; j < n; ++j) {
+                const float x = b->xs[j];
+                const double hj = b->heights[j];
+                // Only finite positions can equal a drawn bar's position.
+                if (!std::isfinite(x) || !std::isfinite(hj)) continue;
+                Sums& s = sums_[key_of(x)];
+                if (hj >= 0.0) s.pos += hj;
+                else s.neg += hj;
+            }
+        }
+    }
+
+    // (position lo, position hi, value lo, value hi) of a bar with a finite
+    // position and height.
+    std::array<double, 4> operator()(float position, double h) const {
+        const double p = position;
+        if (mode_ == BarMode::Group) return assemble(p - w_ + slot_lo_, p - w_ + slot_hi_, 0.0, h);
+        double base = 0.0;
+        if (mode_ == BarMode::Stack && !sums_.empty()) {
+            const auto it = sums_.find(key_of(position));
+            if (it != sums_.end()) base = h >= 0.0 ? it->second.pos : it->second.neg;
+        }
+        return assemble(p - w_, p + w_, base, h);
+    }
+
+private:
+    struct Sums {
+        double pos = 0.0;  // heights >= 0
+        double neg = 0.0;  // heights < 0
+    };
+    // -0 and +0 are one position: they compare equal.
+    static std::uint32_t key_of(float x) { return std::bit_cast<std::uint32_t>(x == 0.0f ? 0.0f : x); }
+    static std::array<double, 4> assemble(double p0, double p1, double base, double h) {
+        return {p0, p1, std::min(base, base + h), std::max(base, base + h)};
+    }
+
+    BarMode mode_;
+    double w_;
+    double slot_lo_ = 0.0, slot_hi_ = 0.0;
+    std::unordered_map<std::uint32_t, Sums> sums_;
+};
+
+// The half width of a bar series: the cached padding when the metadata is in
+// step, else computed from its positions.
+double bar_half_width(const Bar2d& t, const SeriesFrame& f) {
+    if (f.meta) {
+        if (const auto* e = std::get_if<ExtentXyPadded>(&f.meta->extent))
+            return t.orientation == Orientation::Vertical ? e->pad_x : e->pad_y;
+    }
+    return bar_halfwidth(t.xs);
+}
+
+std::int32_t add_sat(std::int32_t a, std::int32_t d) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{a} + d, INT32_MIN, INT32_MAX));
+}
+
+Rgb body_color(Rgb c) {
+    return {trunc_channel(static_cast<float>(c.r) * BODY_SHADE), trunc_channel(static_cast<float>(c.g) * BODY_SHADE),
+            trunc_channel(static_cast<float>(c.b) * BODY_SHADE)};
+}
+
+}  // namespace
+
+// ---- Bar2d ------------------------------------------------------------------
+
+void draw_bar2d(const Bar2d& t, const SeriesFrame& f) {
+    const std::size_t n = std::min(t.xs.size(), t.heights.size());
+    if (n == 0) return;
+    const bool vertical = t.orientation == Orientation::Vertical;
+    const SeriesBars geometry(f.plot, f.handle, t, bar_half_width(t, f));
+    const AxisMap& m = f.map;
+    for (std::size_t i = 0; i < n; ++i) {
+        const float x = t.xs[i];
+        const float h = t.heights[i];
+        if (!std::isfinite(x) || !std::isfinite(h)) continue;
+        const auto [p0, p1, v0, v1] = geometry(x, h);
+        if (vertical) fill_windowed(f, m.x_px(p0), m.y_px(v0), m.x_px(p1), m.y_px(v1), t.color);
+        else fill_windowed(f, m.x_px(v0), m.y_px(p0), m.x_px(v1), m.y_px(p1), t.color);
+    }
+}
+
+// ---- Box2d ------------------------------------------------------------------
+
+void draw_box2d(const Box2d& t, const SeriesFrame& f) {
+    const bool vertical = t.orientation == Orientation::Vertical;
+    const AxisMap& m = f.map;
+    // Pixel of the point (position, value): the position runs along x for a
+    // vertical box and along y for a horizontal one.
+    const auto at = [&](double pos, double val) -> std::pair<double, double> {
+        if (vertical) return {m.x_px(pos), m.y_px(val)};
+        return {m.x_px(val), m.y_px(pos)};
+    };
+    const auto rect = [&](double p0, double v0, double p1, double v1, Rgb c) {
+        const auto [xa, ya] = at(p0, v0);
+        const auto [xb, yb] = at(p1, v1);
+        fill_px(f.fb, xa, ya, xb, yb, c);
+    };
+    const Rgb body = body_color(t.color);
+    const float radius = std::max(OUTLIER_RADIUS * static_cast<float>(f.s), 0.5f);
+
+    for (std::size_t i = 0; i < t.group_starts.size(); ++i) {
+        const auto stats = box_stats(box_group(t, i));
+        if (!stats) continue;
+        const double p = static_cast<double>(i);
+        const double lo = p - BOX_HALF_WIDTH, hi = p + BOX_HALF_WIDTH;
+
+        rect(lo, stats->q1, hi, stats->q3, body);
+        for (const auto& [q, end] : {std::pair{stats->q1, stats->lower}, std::pair{stats->q3, stats->upper}}) {
+            rect(p, q, p, end, t.color);
+            rect(p - WHISKER_CAP_HALF_WIDTH, end, p + WHISKER_CAP_HALF_WIDTH, end, t.color);
+        }
+
+        // The median line is s pixels thick, growing down (vertical) or right
+        // (horizontal) from the median's own pixel.
+        const auto [ma, mb] = at(lo, stats->median);
+        const auto [mc, md] = at(hi, stats->median);
+        if (vertical) {
+            const std::int32_t row = round_i32(mb);
+            f.fb.rect_fill(round_i32(ma), row, round_i32(mc), add_sat(row, f.s - 1), t.color, 0.0f);
+        } else {
+            const std::int32_t col = round_i32(ma);
+            f.fb.rect_fill(col, round_i32(mb), add_sat(col, f.s - 1), round_i32(md), t.color, 0.0f);
+        }
+
+        // Outliers last, over their own box.
+        if (stats->outliers.size() > OUTLIER_UNION_MIN) {
+            DiscUnion discs(f.fb, t.color);
+            for (const double v : stats->outliers) {
+                const auto [cx, cy] = at(p, v);
+                discs.stamp(static_cast<float>(cx), static_cast<float>(cy), radius);
+            }
+        } else {
+            for (const double v : stats->outliers) {
+                const auto [cx, cy] = at(p, v);
+                f.fb.disc(static_cast<float>(cx), static_cast<float>(cy), 0.0f, radius, t.color);
+            }
+        }
+    }
+}
+
+// ---- Histogram2d --------------------------------------------------------------
+
+void draw_histogram2d(const Histogram2d& t, const SeriesFrame& f) {
+    HistBins computed;
+    const HistBins* bins = nullptr;
+    if (f.meta && f.meta->bins) bins = &*f.meta->bins;
+    else {
+        computed = bin_values(t.values, t.bins);
+        bins = &computed;
+    }
+    const AxisMap& m = f.map;
+    // Bars stand on 0, or on the floor of a log axis (which has no 0).
+    const double base = m.y_log ? m.y_floor * m.sy + m.oy : m.y_px(0.0);
+    for (std::size_t k = 0; k < bins->counts.size(); ++k) {
+        const std::uint32_t count = bins->counts[k];
+        if (count == 0) continue;
+        const double left = bins->lo + static_cast<double>(k) * bins->width;
+        const double right = bins->lo + static_cast<double>(k + 1) * bins->width;
+        fill_windowed(f, m.x_px(left), m.y_px(static_cast<double>(count)), m.x_px(right), base, t.color);
+    }
+}
+
+// ---- Band2d -------------------------------------------------------------------
+
+void draw_band2d(const Band2d& t, const SeriesFrame& f) {
+    const std::size_t n = std::min({t.xs.size(), t.lo.size(), t.hi.size()});
+    if (n < 2) return;
+    // fill_between fills each consecutive pair on its own, so the samples go
+    // through it in chunks that share their end sample, in a bounded buffer.
+    constexpr std::size_t CHUNK = 4096;
+    std::vector<BandSample> samples;
+    samples.reserve(std::min(n, CHUNK));
+    const AxisMap& m = f.map;
+    for (std::size_t start = 0; start + 1 < n; start += CHUNK - 1) {
+        const std::size_t end = std::min(n, start + CHUNK);
+        samples.clear();
+        for (std::size_t i = start; i < end; ++i) samples.push_back({m.x_px(t.xs[i]), m.y_px(t.lo[i]), m.y_px(t.hi[i])});
+        f.fb.fill_between(samples, t.color, 0.0f);
+    }
+}
 
 }  // namespace vexlor_core::detail

@@ -290,6 +290,23 @@ public:
     // None when the legend is hidden or has no rows.
     std::optional<struct LegendBox> legend_box(std::int32_t x0, std::int32_t x1, std::int32_t y0, std::int32_t s,
                                                bool frame_3d) const;
+
+    // ---- bands, heatmaps and line dashes (series_ops.cpp) ----
+    // Appends a Band2d (lists stored as given, lengths unchecked) and returns
+    // its handle; cannot fail.
+    std::size_t add_band2d(std::vector<float> xs, std::vector<float> lo, std::vector<float> hi, Rgb color,
+                           std::optional<std::string> name, YAxis axis);
+    // Appends a Heatmap2d (zs row-major, len(ys) rows of len(xs) expected;
+    // the caller checks the grid) and returns its handle.
+    std::size_t add_heatmap2d(std::vector<float> xs, std::vector<float> ys, std::vector<float> zs, Colormap colormap,
+                              std::optional<std::string> name);
+    // (smallest, largest) finite value of a Heatmap2d's zs, in f64; none for a
+    // handle that names no heatmap or a heatmap without a finite value.
+    std::optional<std::pair<double, double>> heatmap_range(std::size_t handle) const;
+    // Stores (on, off) pixel lengths, or none for solid, on a Line2d (line or
+    // step series); values are not checked and the metadata is not touched.
+    // UnknownTrace for a bad handle, WrongKind for any other kind.
+    std::expected<void, TraceError> set_line_dash(std::size_t handle, std::optional<std::pair<float, float>> dash);
 };
 
 // A fresh metadata entry for a trace (visible, not muted).
