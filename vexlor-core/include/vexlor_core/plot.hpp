@@ -32,6 +32,13 @@ struct Camera {
     double zoom = 1.0;   // kept within [0.05, 50]
     double pan_x = 0.0;  // pixels of the full-size frame
     double pan_y = 0.0;
+
+    // ---- camera operations (view.cpp) ----
+    // Raw deltas: adds d_yaw to yaw (never wrapped) and d_pitch to pitch,
+    // keeping pitch within [-1.55, 1.55].
+    void rotate(double d_yaw, double d_pitch);
+    // Multiplies zoom by factor, keeping it within [0.05, 50].
+    void zoom_by(double factor);
 };
 
 // What each of the four drag gesture axes drives.
@@ -307,6 +314,80 @@ public:
     // step series); values are not checked and the metadata is not touched.
     // UnknownTrace for a bad handle, WrongKind for any other kind.
     std::expected<void, TraceError> set_line_dash(std::size_t handle, std::optional<std::pair<float, float>> dash);
+
+    // ---- 2D graph geometry (graph2d_geom.cpp; types in graph2d.hpp) ----
+    // The box of every node of a 2D graph in frame pixels, in node order:
+    // centre through the layout's primary mapping, half sizes from the label
+    // length at the layout's text scale.
+    static std::vector<struct NodeBox> graph2d_boxes(const Graph2d& graph, const struct Layout2d& layout);
+    // The pixel path of edge `edge` of 2D graph trace `handle`: from the
+    // outline of its from-box through its mapped route points to the outline
+    // of its to-box, the end pulled back by `pull_back` pixels when the last
+    // segment is longer, corners rounded. None for a trace that is no 2D
+    // graph, a bad edge index, a self edge, an end past the nodes or boxes, or
+    // an end with a non-finite position.
+    static std::optional<std::vector<std::array<double, 2>>> graph2d_edge_path(
+        std::span<const Trace> traces, std::size_t handle, std::span<const struct NodeBox> boxes, double pull_back,
+        const struct Layout2d& layout, std::size_t edge);
+
+    // ---- view operations (view.cpp; DragScales in view.hpp) ----
+    // Routes a pointer drag (dx, dy pointer units) through the input map:
+    // shift selects the shift bindings. On a 2D plot Yaw acts as PanX and
+    // Pitch as PanY; rotations and zoom subtract (a rightward drag lowers yaw).
+    void apply_drag(double dx, double dy, bool shift, const struct DragScales& scales);
+    // Auto-spin step: apply_drag(step, 0, no shift, rotate-only calibration).
+    void spin(double step);
+    // The x-window operations take pixels of the full-resolution px_w x px_h
+    // frame and return true exactly when the stored window changed. They
+    // refuse (false, plot unchanged) 3D plots, stored windows that are
+    // reversed or not finite, and deltas or anchors without a finite data
+    // value; on a log x axis shifts are taken in decades.
+    // Slides a set window with the data under the pointer (dragging right
+    // shows smaller x), kept inside the full x extent.
+    bool pan_x_window(std::size_t px_w, std::size_t px_h, float dx);
+    // Zooms the window about the data under pixel x `px` (factor > 1 zooms
+    // in), no narrower than 2% of the full x extent; without a window the
+    // full extent is the starting range.
+    bool zoom_x_window(std::size_t px_w, std::size_t px_h, float px, double factor);
+    // Centres the window on a click at pixel x `px` of the range-slider strip
+    // (a new window spans 10% of the strip's range); false without a strip.
+    bool jump_x_window(std::size_t px_w, std::size_t px_h, float px);
+    // Keyboard step: moves a set window by frac of its span (positive: larger x).
+    bool shift_x_window(double frac);
+    // Moves the slider part grabbed by range_slider_hit by dx strip pixels
+    // (not negated): the window as a whole, or one handle (kept 2% of the
+    // strip's range from the other). False without a strip.
+    bool drag_x_window(std::size_t px_w, std::size_t px_h, SliderPart part, float dx);
+    // The range-slider part under (px, py) with tolerance `tol` pixels
+    // (negative or NaN as 0): a handle within tol (the nearer, Left on a
+    // tie), else Window strictly between the handles, else Track. None
+    // outside the grown strip, on a 3D plot, or without a strip.
+    std::optional<SliderPart> range_slider_hit(std::size_t px_w, std::size_t px_h, float px, float py,
+                                               float tol) const;
+
+    // ---- picking and hover (pick.cpp; see pick.hpp) ----
+    // Flat index of the nearest shown node within `radius` pixels of (px, py)
+    // in a px_w x px_h frame: projected Scatter3d/Graph3d nodes on a 3D plot,
+    // 2D graph node boxes (distance 0 inside) otherwise. Ties: the last wins.
+    std::optional<std::size_t> pick(std::size_t px_w, std::size_t px_h, float px, float py, float radius) const;
+    // Flat index of the nearest shown graph edge within `radius` pixels
+    // (Graph3d segments on a 3D plot, 2D graph edge paths otherwise).
+    std::optional<std::size_t> pick_edge(std::size_t px_w, std::size_t px_h, float px, float py,
+                                         float radius) const;
+    // A node within node_radius, else an edge within edge_radius, else none.
+    std::optional<Element> pick_element(std::size_t px_w, std::size_t px_h, float px, float py, float node_radius,
+                                        float edge_radius) const;
+    // Moves 2D graph node `flat` by (dx, dy) pixels and returns its new
+    // position (layout units); the camera pan absorbs the re-centring of the
+    // frame so the rest of the graph stays still. None (plot unchanged) on a
+    // 3D plot, for an index past the nodes or not of a 2D graph, or for a
+    // non-finite position or result.
+    std::optional<std::pair<float, float>> drag_node(std::size_t px_w, std::size_t px_h, std::size_t flat, float dx,
+                                                     float dy);
+    // The sample x (data units) nearest to x among the shown 2D series
+    // (scatter, line, band, heatmap columns, vertical bars, histogram bin
+    // centres) inside the x window; the first of equally near samples wins.
+    std::optional<float> hover2d_snap(double x) const;
 };
 
 // A fresh metadata entry for a trace (visible, not muted).

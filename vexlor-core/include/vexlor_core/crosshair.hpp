@@ -1,0 +1,81 @@
+// The crosshair readout of a 2D frame, the last step of the 2D pass
+// (Plot::draw_crosshair, plot.hpp): at the plot's hover2d pixel it snaps to
+// the nearest sample x, draws a vertical guide, a marker on every series
+// sampled there, and a panel with a header ("x  12.5") and one row per series
+// (swatch, name, value). The panel goes beside the guide where it covers as
+// little as possible of the legend and the host's keep-out boxes.
+//
+// All coordinates are frame pixels, rectangles inclusive.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "vexlor_core/color.hpp"
+#include "vexlor_core/enums.hpp"
+
+namespace vexlor_core {
+
+class Plot;
+struct Layout2d;
+
+// An inclusive pixel rectangle.
+struct PixelRect {
+    std::int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+// One readout row: label, value text, swatch colour, the value used for
+// ordering and the marker, and the series' y axis.
+struct ReadoutRow {
+    std::string label;
+    std::string value_text;
+    Rgb color;
+    float value = 0.0f;
+    YAxis axis = YAxis::Y;
+};
+
+// A marker drawn on the guide: its pixel y and the series colour.
+struct ReadoutMarker {
+    std::int32_t y = 0;
+    Rgb color;
+};
+
+// What the readout shows at the plot's hover position: the guide's pixel x,
+// the header text, the rows in display order, before which rows a group rule
+// is drawn (ascending row indices, at most two), and the markers that fall
+// inside the plot rectangle (in trace order).
+struct Readout {
+    std::int32_t gx = 0;
+    float snapped = 0.0f;  // the sample x the guide snapped to, data units
+    std::string header;
+    std::vector<ReadoutRow> rows;
+    std::vector<std::size_t> rules_before;
+    std::vector<ReadoutMarker> markers;
+};
+
+// Builds the readout for the layout's frame: none when hover2d is unset, no
+// sample is near it, or the snapped x falls outside the plot rectangle. The
+// result may have no rows (the guide alone is drawn then).
+std::optional<Readout> crosshair_readout(const Plot& plot, const Layout2d& layout);
+
+// The row texts: every label padded with spaces on the right to the longest
+// label's character count, then two spaces and the value text.
+std::vector<std::string> align_readout_rows(std::span<const ReadoutRow> rows);
+
+// Top-left corner of a pw x ph panel (covering x .. x + pw, y .. y + ph) next
+// to the guide at gx: of the four places right/left of the guide (gap
+// `margin`) at top/bottom of the plot rectangle, the one with the fewest
+// pixels outside the rectangle, then the least overlap with the obstacles;
+// earlier candidate on a tie. Top comes first unless the mean of
+// `marker_ys` lies in the upper half. The winner is clamped into the
+// rectangle (top-left corner x0 + 1, y0 when the panel is too large).
+std::pair<std::int32_t, std::int32_t> readout_slot(const PixelRect& plot_rect, std::span<const PixelRect> obstacles,
+                                                   std::int32_t gx, std::int32_t pw, std::int32_t ph,
+                                                   std::int32_t margin, std::span<const std::int32_t> marker_ys);
+
+}  // namespace vexlor_core
