@@ -299,96 +299,160 @@ bool iequals(std::string_view a, std::string_view lower) {
 
 namespace {
 
+// The digits of a decimal number: value = m x 10^e10, with up to 19
+// significant digits gathered in m.
+struct Decimal {
+    std::uint64_t m = 0;
+    int sig = 0;             // significant digits in m
+    std::int64_t e10 = 0;
+    bool truncated = false;  // non-zero digits past the 19th were dropped
+    bool neg = false;
+};
+
+// Scans the longest decimal number (sign, digits with an optional fraction,
+// optional exponent) at p; returns its end, or nullptr when none starts
+// there. An "e" not followed by exponent digits ends the number before it.
+inline const char* scan_decimal(const char* p, const char* const end, Decimal& d) {
+    if (p < end && (*p == '+' || *p == '-')) d.neg = *p++ == '-';
+    // Takes up to 19 significant digits of [from, to) into m; the digits past
+    // them only mark the value as truncated. Returns how many were taken.
+    const auto take = [&d](const char* from, const char* to) {
+        const std::ptrdiff_t room = 19 - d.sig;
+        const char* const cut = to - from > room ? from + room : to;
+        std::uint64_t m = d.m;
+        for (const char* c = from; c < cut; ++c) m = m * 10 + static_cast<unsigned>(*c - '0');
+        d.m = m;
+        d.sig += static_cast<int>(cut - from);
+        for (const char* c = cut; c < to; ++c) d.truncated |= *c != '0';
+        return cut - from;
+    };
+    const char* const int_start = p;
+    while (p < end && *p == '0') ++p;
+    const char* const int_sig = p;
+    while (p < end && is_digit(*p)) ++p;
+    const char* const int_end = p;
+    // Integer digits past the 19th still count for the exponent.
+    d.e10 += (int_end - int_sig) - take(int_sig, int_end);
+    std::ptrdiff_t digits = int_end - int_start;
+    if (p < end && *p == '.') {
+        const char* q = p + 1;
+        const char* const frac_start = q;
+        if (d.m == 0) {
+            // Leading fraction zeros only move the exponent.
+            while (q < end && *q == '0') ++q;
+            d.e10 -= q - frac_start;
+        }
+        const char* const frac_sig = q;
+        while (q < end && is_digit(*q)) ++q;
+        d.e10 -= take(frac_sig, q);
+        digits += q - frac_start;
+        if (digits > 0) p = q;
+    }
+    if (digits == 0) return nullptr;
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        const char* q = p + 1;
+        bool eneg = false;
+        if (q < end && (*q == '+' || *q == '-')) eneg = *q++ == '-';
+        const char* const start = q;
+        std::int64_t exp = 0;
+        for (; q < end && is_digit(*q); ++q) exp = std::min<std::int64_t>(exp * 10 + (*q - '0'), 1'000'000'000);
+        if (q != start) {
+            d.e10 += eneg ? -exp : exp;
+            p = q;
+        }
+    }
+    return p;
+}
+
+// The correctly rounded float of a scanned decimal whose text (sign
+// included) is [begin, end).
+inline float decimal_to_f32(const Decimal& d, const char* begin, const char* end) {
+    if (d.m == 0) return d.neg ? -0.0f : 0.0f;
+    // Fast path: m and 10^|e10| are exact doubles, so one multiply or divide
+    // gives the correctly rounded double x. Rounding x to float then equals
+    // rounding the exact value, unless x sits exactly halfway between two
+    // floats (the 29 bits below float precision are 1000...0); those take the
+    // slow path. Every such x lies well inside the normal float range.
+    static constexpr double POW10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (!d.truncated && d.m <= (std::uint64_t{1} << 53) && d.e10 >= -22 && d.e10 <= 22) {
+        const double dm = static_cast<double>(d.m);
+        const double x = d.e10 >= 0 ? dm * POW10[d.e10] : dm / POW10[-d.e10];
+        std::uint64_t bits;
+        std::memcpy(&bits, &x, sizeof bits);
+        if ((bits & 0x1FFFFFFFull) != 0x10000000ull) {
+            const float v = static_cast<float>(x);
+            return d.neg ? -v : v;
+        }
+    }
+    // from_chars takes no "+" sign.
+    if (*begin == '+' || *begin == '-') ++begin;
+    float v = 0.0f;
+    const auto r = std::from_chars(begin, end, v, std::chars_format::general);
+    if (r.ec == std::errc::result_out_of_range) {
+        // Too large rounds to infinity, too small to zero: the leading
+        // digit's exponent tells which.
+        v = d.e10 + d.sig - 1 >= 0 ? std::numeric_limits<float>::infinity() : 0.0f;
+    }
+    return d.neg ? -v : v;
+}
+
 // read_number's body; a bool and an out-parameter so that the hot loop does
 // not pay for an optional<float> passed through memory.
 inline bool parse_f32(std::string_view s, float& out) {
-    if (s.empty()) return false;
+    const char* const begin = s.data();
+    const char* const end = begin + s.size();
+    Decimal d;
+    const char* const stop = scan_decimal(begin, end, d);
+    if (stop == end && stop != nullptr) return out = decimal_to_f32(d, begin, end), true;
+    // The words, with an optional sign.
+    std::string_view w = s;
     bool neg = false;
-    if (s[0] == '+' || s[0] == '-') {
-        neg = s[0] == '-';
-        s.remove_prefix(1);
+    if (!w.empty() && (w[0] == '+' || w[0] == '-')) {
+        neg = w[0] == '-';
+        w.remove_prefix(1);
     }
-    if (s.empty()) return false;
     constexpr float inf = std::numeric_limits<float>::infinity();
-    if (!is_digit(s[0]) && s[0] != '.') {
-        if (iequals(s, "inf") || iequals(s, "infinity")) return out = neg ? -inf : inf, true;
-        if (iequals(s, "nan")) {
-            constexpr float nan = std::numeric_limits<float>::quiet_NaN();
-            return out = neg ? -nan : nan, true;
-        }
-        return false;
-    }
-    // One pass validates the syntax (from_chars alone would accept a prefix,
-    // "0x..." and "nan(...)") and gathers up to 19 significant digits in `m`
-    // with the decimal exponent `e10` of their last digit.
-    const char* p = s.data();
-    const char* const end = p + s.size();
-    std::uint64_t m = 0;
-    int sig = 0;             // significant digits in m
-    std::int64_t e10 = 0;    // value = m x 10^e10 (before the exponent part)
-    bool truncated = false;  // digits past the 19th were dropped
-    std::size_t digits = 0;
-    for (; p < end && is_digit(*p); ++p, ++digits) {
-        if (m == 0 && *p == '0') continue;
-        if (sig < 19) {
-            m = m * 10 + static_cast<unsigned>(*p - '0'), ++sig;
-        } else {
-            ++e10;
-            truncated |= *p != '0';
-        }
-    }
-    if (p < end && *p == '.') {
-        for (++p; p < end && is_digit(*p); ++p, ++digits) {
-            if (m == 0 && *p == '0') {
-                --e10;
-            } else if (sig < 19) {
-                m = m * 10 + static_cast<unsigned>(*p - '0'), ++sig, --e10;
-            } else {
-                truncated |= *p != '0';
-            }
-        }
-    }
-    if (digits == 0) return false;
-    if (p < end && (*p == 'e' || *p == 'E')) {
-        ++p;
-        bool eneg = false;
-        if (p < end && (*p == '+' || *p == '-')) eneg = *p++ == '-';
-        const char* const start = p;
-        std::int64_t exp = 0;
-        for (; p < end && is_digit(*p); ++p) exp = std::min<std::int64_t>(exp * 10 + (*p - '0'), 1'000'000'000);
-        if (p == start) return false;
-        e10 += eneg ? -exp : exp;
-    }
-    if (p != end) return false;
-    if (m == 0) return out = neg ? -0.0f : 0.0f, true;
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    if (iequals(w, "inf") || iequals(w, "infinity")) return out = neg ? -inf : inf, true;
+    if (iequals(w, "nan")) return out = neg ? -nan : nan, true;
+    return false;
+}
 
-    // Fast path: m and 10^|e10| are exact doubles, so one multiply or divide
-    // gives the correctly rounded double d. Rounding d to float then equals
-    // rounding the exact value, unless d sits exactly halfway between two
-    // floats (the 29 bits below float precision are 1000...0); those take the
-    // slow path. Every such d lies well inside the normal float range.
-    static constexpr double POW10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    if (!truncated && m <= (std::uint64_t{1} << 53) && e10 >= -22 && e10 <= 22) {
-        const double dm = static_cast<double>(m);
-        const double d = e10 >= 0 ? dm * POW10[e10] : dm / POW10[-e10];
-        std::uint64_t bits;
-        std::memcpy(&bits, &d, sizeof bits);
-        if ((bits & 0x1FFFFFFFull) != 0x10000000ull) {
-            const float v = static_cast<float>(d);
-            return out = neg ? -v : v, true;
+// Reads a row of plain numbers separated by a one-byte delimiter (or by runs
+// of spaces and tabs) in one pass, without trimming or splitting first.
+// False whenever the row is not of that simple shape; the general reader
+// then reads it again from scratch and gives the same result.
+inline bool fast_numeric_row(std::string_view line, char sep, std::size_t ncols, bool x_first, Row& row) {
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    const bool runs = sep == ' ';
+    const auto skip_blanks = [&] {
+        while (p < end && (*p == ' ' || *p == '\t')) ++p;
+    };
+    if (runs) skip_blanks();
+    for (std::size_t n = 0; n < ncols; ++n) {
+        Decimal d;
+        const char* const start = p;
+        const char* const stop = scan_decimal(p, end, d);
+        if (stop == nullptr) return false;
+        const float v = decimal_to_f32(d, start, stop);
+        if (n == 0 && x_first)
+            row.x = v;
+        else
+            row.ys.push_back(v);
+        p = stop;
+        if (n + 1 == ncols) break;
+        if (runs) {
+            if (p == end || (*p != ' ' && *p != '\t')) return false;
+            skip_blanks();
+        } else {
+            if (p == end || *p != sep) return false;
+            ++p;
         }
     }
-    float v = 0.0f;
-    const auto r = std::from_chars(s.data(), end, v, std::chars_format::general);
-    if (r.ec == std::errc::result_out_of_range) {
-        // Too large rounds to infinity, too small to zero: the leading digit's
-        // exponent tells which.
-        v = e10 + sig - 1 >= 0 ? inf : 0.0f;
-    } else if (r.ec != std::errc{} || r.ptr != end) {
-        return false;
-    }
-    return out = neg ? -v : v, true;
+    if (runs) skip_blanks();
+    return p == end;
 }
 
 }  // namespace
@@ -474,6 +538,35 @@ std::vector<std::string_view> fields(std::string_view line, const Delimiter& del
 
 std::expected<void, std::string> Schema::parse_row_into(std::string_view line, std::size_t line_no,
                                                         bool first_row_without_header, Row& row) {
+    const bool numeric_x = ncols >= 2 && !date_x;
+    row.ys.clear();
+    row.x = 0.0f;
+
+    // Most rows are plain numbers between one-byte delimiters: read those in
+    // one pass. Delimiters that can be part of a number or of whitespace
+    // trimming always take the general reader.
+    if (!date_x && ncols > 0) {
+        char sep = 0;
+        if (!delimiter.ch)
+            sep = ' ';
+        else if (*delimiter.ch == ',' || *delimiter.ch == ';' || *delimiter.ch == '\t' || *delimiter.ch == '|')
+            sep = static_cast<char>(*delimiter.ch);
+        if (sep != 0) {
+            if (fast_numeric_row(line, sep, ncols, numeric_x, row)) {
+                if (ncols < 2) row.x = static_cast<float>(next_index++);
+                return {};
+            }
+            row.ys.clear();
+            row.x = 0.0f;
+        }
+    }
+    return detail::parse_row_general(*this, line, line_no, first_row_without_header, row);
+}
+
+std::expected<void, std::string> detail::parse_row_general(Schema& schema, std::string_view line,
+                                                           std::size_t line_no, bool first_row_without_header,
+                                                           Row& row) {
+    auto& [epoch, ncols, next_index, delimiter, date_x] = schema;
     enum class Fail : std::uint8_t { None, Date, Number };
     Fail fail = Fail::None;
     std::string_view bad;
@@ -527,6 +620,29 @@ std::expected<Row, std::string> Schema::parse_row(std::string_view line, std::si
     return row;
 }
 
+namespace {
+
+// Number of "\n" bytes, eight at a time: a byte of x = word ^ "\n\n..." is
+// zero exactly where the word holds a line feed, and `zero` has the top bit
+// of exactly those bytes set.
+std::size_t count_newlines(std::string_view s) {
+    constexpr std::uint64_t LF = 0x0A0A0A0A0A0A0A0Aull, LOW7 = 0x7F7F7F7F7F7F7F7Full;
+    std::size_t n = 0, i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, s.data() + i, 8);
+        const std::uint64_t x = w ^ LF;
+        const std::uint64_t zero = ~(((x & LOW7) + LOW7) | x | LOW7);
+        // One bit per line feed at the bottom of its byte; the multiply sums
+        // the eight bytes into the top one.
+        n += static_cast<std::size_t>(((zero >> 7) * 0x0101010101010101ull) >> 56);
+    }
+    for (; i < s.size(); ++i) n += s[i] == '\n';
+    return n;
+}
+
+}  // namespace
+
 std::expected<Table, std::string> parse(std::string_view text, const std::optional<std::string>& delimiter,
                                         bool header) {
     LineReader lines(text);
@@ -572,7 +688,7 @@ std::expected<Table, std::string> parse(std::string_view text, const std::option
     // and a separator), so a hostile input cannot ask for a huge allocation.
     {
         const std::string_view rest = lines.rest();
-        const std::size_t lines_left = static_cast<std::size_t>(std::count(rest.begin(), rest.end(), '\n')) + 2;
+        const std::size_t lines_left = count_newlines(rest) + 2;
         const std::size_t by_size = text.size() / (2 * schema.ncols + 1) + 1;
         const std::size_t hint = std::min(lines_left, by_size);
         table.xs.reserve(hint);

@@ -352,6 +352,44 @@ TEST(ParseRow, FollowModeKeepsTheSchema) {
     EXPECT_EQ(single->schema.next_index, 3u);  // a failed row takes no index
 }
 
+// The one-pass reader of plain numeric rows agrees with the general reader
+// on rows that are nearly plain: stray spaces, empty fields, signs, words,
+// exponents, wrong counts.
+TEST(ParseRow, FastPathMatchesTheGeneralReader) {
+    const std::string alphabet = "0123456789012345.,,, \t\t-+eEinfx;|\r";
+    const Delimiter delims[] = {Delimiter::character(','), Delimiter::whitespace(), Delimiter::character('\t'),
+                                Delimiter::character(';'), Delimiter::character('|')};
+    std::mt19937 rng(11);
+    for (int n = 0; n < 100000; ++n) {
+        std::string line;
+        for (int k = static_cast<int>(rng() % 16); k > 0; --k) line += alphabet[rng() % alphabet.size()];
+        Schema fast;
+        fast.delimiter = delims[static_cast<std::size_t>(n) % 5];
+        fast.ncols = 1 + static_cast<std::size_t>(n / 5) % 4;
+        fast.next_index = 5;
+        Schema general = fast;
+        Row a, b;
+        const auto ra = fast.parse_row_into(line, 3, n % 2 == 0, a);
+        const auto rb = detail::parse_row_general(general, line, 3, n % 2 == 0, b);
+        SCOPED_TRACE(line);
+        ASSERT_EQ(ra.has_value(), rb.has_value());
+        if (!ra) {
+            ASSERT_EQ(ra.error(), rb.error());
+            continue;
+        }
+        ASSERT_EQ(std::memcmp(&a.x, &b.x, sizeof(float)), 0);
+        ASSERT_EQ(a.ys.size(), b.ys.size());
+        for (std::size_t i = 0; i < a.ys.size(); ++i) {
+            if (std::isnan(a.ys[i])) {
+                ASSERT_TRUE(std::isnan(b.ys[i]));
+            } else {
+                ASSERT_EQ(std::memcmp(&a.ys[i], &b.ys[i], sizeof(float)), 0);
+            }
+        }
+        ASSERT_EQ(fast.next_index, general.next_index);
+    }
+}
+
 // ---- load ----------------------------------------------------------------------
 
 class Load : public ::testing::Test {

@@ -95,6 +95,9 @@ namespace detail {
 // parse_iso without its fast path for the fixed-width forms: the reference
 // that the fast path must agree with.
 std::optional<double> parse_iso_reference(std::string_view text);
+// Schema::parse_row_into without its one-pass path for plain numeric rows.
+std::expected<void, std::string> parse_row_general(Schema& schema, std::string_view line, std::size_t line_no,
+                                                   bool first_row_without_header, Row& row);
 }  // namespace detail
 
 }  // namespace vexlor::input
