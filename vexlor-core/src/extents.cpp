@@ -279,7 +279,6 @@ std::pair<MinMax, MinMax> scan_pairs(const std::vector<float>& xv, const std::ve
 }
 
 struct Computed {
-    const Plot& plot;
     Accumulator& acc;
     BarPlanner& bars;
     std::size_t handle;
@@ -414,7 +413,6 @@ struct Computed {
 // ---- window path: what lies over the window (a, b) --------------------------
 
 struct Windowed {
-    const Plot& plot;
     BarPlanner& bars;
     std::size_t handle;
     const TraceMeta* meta;  // the trace's metadata when the list is in step
@@ -611,7 +609,7 @@ Bounds2d Plot::bounds_2d_in(std::optional<Window> window) const {
         for (std::size_t i = 0; i < traces.size(); ++i) {
             const Trace& t = traces[i];
             if (t.is_3d() || !is_shown(i)) continue;
-            Windowed w{*this, bars, i, in_step ? &meta[i] : nullptr, acc.axis(t.axis()), acc.log_of(t.axis()),
+            Windowed w{bars, i, in_step ? &meta[i] : nullptr, acc.axis(t.axis()), acc.log_of(t.axis()),
                        window->first, window->second};
             std::visit(w, t.kind);
         }
@@ -635,7 +633,7 @@ Bounds2d Plot::bounds_2d_in(std::optional<Window> window) const {
         for (std::size_t i = 0; i < traces.size(); ++i) {
             const Trace& t = traces[i];
             if (t.is_3d() || !is_shown(i)) continue;
-            Computed c{*this, acc, bars, i, in_step ? &meta[i] : nullptr, acc.axis(t.axis()), acc.log_of(t.axis())};
+            Computed c{acc, bars, i, in_step ? &meta[i] : nullptr, acc.axis(t.axis()), acc.log_of(t.axis())};
             std::visit(c, t.kind);
         }
     }
