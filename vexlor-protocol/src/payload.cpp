@@ -31,13 +31,40 @@ constexpr std::size_t ZLIB_STEP = std::size_t{1} << 30;
 // Pixels converted per strip: 64 KiB of RGBA stays in cache while zlib reads it.
 constexpr std::size_t STRIP_PIXELS = 16384;
 
+// zlib's level-1 state (about 270 KiB) is made once per thread and reset for
+// every stream: allocating and clearing it afresh costs more than
+// compressing a small frame. A reset state writes the same stream as a new one.
+z_stream& fresh_stream() {
+    struct State {
+        z_stream zs{};
+        bool ready = false;
+        State() = default;
+        State(const State&) = delete;
+        State& operator=(const State&) = delete;
+        ~State() {
+            if (ready) deflateEnd(&zs);
+        }
+    };
+    thread_local State state;
+    if (!state.ready) {
+        state.zs = z_stream{};
+        if (deflateInit(&state.zs, 1) != Z_OK) throw std::bad_alloc();
+        state.ready = true;
+    } else if (deflateReset(&state.zs) != Z_OK) {
+        throw std::bad_alloc();
+    }
+    // Nothing of the previous stream's buffers may leak into this one.
+    state.zs.next_in = nullptr;
+    state.zs.avail_in = 0;
+    state.zs.next_out = nullptr;
+    state.zs.avail_out = 0;
+    return state.zs;
+}
+
 // One zlib stream at level 1 being written into a caller's buffer.
 class Deflater {
 public:
-    explicit Deflater(std::span<std::uint8_t> out) : out_(out) {
-        if (deflateInit(&zs_, 1) != Z_OK) throw std::bad_alloc();
-    }
-    ~Deflater() { deflateEnd(&zs_); }
+    explicit Deflater(std::span<std::uint8_t> out) : zs_(fresh_stream()), out_(out) {}
     Deflater(const Deflater&) = delete;
     Deflater& operator=(const Deflater&) = delete;
 
@@ -72,7 +99,7 @@ private:
         given_ += n;
     }
 
-    z_stream zs_{};
+    z_stream& zs_;
     std::span<std::uint8_t> out_;
     std::size_t given_ = 0;
 };

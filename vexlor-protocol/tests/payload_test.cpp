@@ -4,6 +4,7 @@
 
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kitty_reader.hpp"
@@ -86,6 +87,19 @@ TEST(CompressFrame, SameStreamAsCompressingRgba) {
         EXPECT_EQ(out, compress_zlib(fb.rgba()));
         EXPECT_EQ(kitty_reader::inflate_zlib(out), fb.rgba());
     }
+}
+
+// The compressor state is reused within a thread; a stream must not depend
+// on what was compressed before it.
+TEST(CompressZlib, StreamIndependentOfEarlierStreams) {
+    const std::vector<std::uint8_t> a = noise(70000, 21), b(200000, 9);
+    std::vector<std::uint8_t> fresh;
+    std::thread([&] { fresh = compress_zlib(a); }).join();  // a thread that never compressed before
+    compress_zlib(b);
+    EXPECT_EQ(compress_zlib(a), fresh);
+    compress_zlib(a);
+    EXPECT_EQ(compress_zlib(b), compress_zlib(b));
+    EXPECT_EQ(kitty_reader::inflate_zlib(compress_zlib(a)), a);
 }
 
 // Incompressible input must fit the bound exactly as promised.
