@@ -419,19 +419,49 @@ inline bool parse_f32(std::string_view s, float& out) {
     return false;
 }
 
-// Reads a row of plain numbers separated by a one-byte delimiter (or by runs
-// of spaces and tabs) in one pass, without trimming or splitting first.
-// False whenever the row is not of that simple shape; the general reader
-// then reads it again from scratch and gives the same result.
-inline bool fast_numeric_row(std::string_view line, char sep, std::size_t ncols, bool x_first, Row& row) {
+// Reads a row of plain fields separated by a one-byte delimiter (or by runs
+// of spaces and tabs) in one pass, without trimming or splitting first: an
+// optional leading ISO date (`date` gets its seconds), then numbers. False
+// whenever the row is not of that simple shape; the general reader then
+// reads it again from scratch and gives the same result.
+inline bool fast_row(std::string_view line, char sep, std::size_t ncols, bool x_first, bool date_x, Row& row,
+                     double& date) {
     const char* p = line.data();
     const char* const end = p + line.size();
     const bool runs = sep == ' ';
     const auto skip_blanks = [&] {
         while (p < end && (*p == ' ' || *p == '\t')) ++p;
     };
+    // After a field: the separator, or the end of the line after the last one.
+    const auto next_field = [&](bool last) {
+        if (last) {
+            if (runs) skip_blanks();
+            return p == end;
+        }
+        if (runs) {
+            if (p == end || (*p != ' ' && *p != '\t')) return false;
+            skip_blanks();
+            return true;
+        }
+        if (p == end || *p != sep) return false;
+        ++p;
+        return true;
+    };
     if (runs) skip_blanks();
-    for (std::size_t n = 0; n < ncols; ++n) {
+    std::size_t n = 0;
+    if (date_x) {
+        const char* q = p;
+        if (runs)
+            while (q < end && *q != ' ' && *q != '\t') ++q;
+        else
+            while (q < end && *q != sep) ++q;
+        const auto t = parse_iso(std::string_view(p, static_cast<std::size_t>(q - p)));
+        if (!t) return false;
+        date = *t;
+        p = q;
+        if (!next_field(++n == ncols)) return false;
+    }
+    for (; n < ncols; ++n) {
         Decimal d;
         const char* const start = p;
         const char* const stop = scan_decimal(p, end, d);
@@ -442,17 +472,9 @@ inline bool fast_numeric_row(std::string_view line, char sep, std::size_t ncols,
         else
             row.ys.push_back(v);
         p = stop;
-        if (n + 1 == ncols) break;
-        if (runs) {
-            if (p == end || (*p != ' ' && *p != '\t')) return false;
-            skip_blanks();
-        } else {
-            if (p == end || *p != sep) return false;
-            ++p;
-        }
+        if (!next_field(n + 1 == ncols)) return false;
     }
-    if (runs) skip_blanks();
-    return p == end;
+    return true;
 }
 
 }  // namespace
@@ -542,18 +564,24 @@ std::expected<void, std::string> Schema::parse_row_into(std::string_view line, s
     row.ys.clear();
     row.x = 0.0f;
 
-    // Most rows are plain numbers between one-byte delimiters: read those in
-    // one pass. Delimiters that can be part of a number or of whitespace
-    // trimming always take the general reader.
-    if (!date_x && ncols > 0) {
+    // Most rows are plain fields between one-byte delimiters: read those in
+    // one pass. Delimiters that can be part of a number, a date or of
+    // whitespace trimming always take the general reader.
+    if (ncols > 0) {
         char sep = 0;
         if (!delimiter.ch)
             sep = ' ';
         else if (*delimiter.ch == ',' || *delimiter.ch == ';' || *delimiter.ch == '\t' || *delimiter.ch == '|')
             sep = static_cast<char>(*delimiter.ch);
+        double t = 0.0;
         if (sep != 0) {
-            if (fast_numeric_row(line, sep, ncols, numeric_x, row)) {
-                if (ncols < 2) row.x = static_cast<float>(next_index++);
+            if (fast_row(line, sep, ncols, numeric_x, date_x, row, t)) {
+                if (date_x) {
+                    if (!epoch) epoch = std::floor(t / 86400.0) * 86400.0;
+                    row.x = static_cast<float>(t - *epoch);
+                } else if (ncols < 2) {
+                    row.x = static_cast<float>(next_index++);
+                }
                 return {};
             }
             row.ys.clear();

@@ -356,16 +356,20 @@ TEST(ParseRow, FollowModeKeepsTheSchema) {
 // on rows that are nearly plain: stray spaces, empty fields, signs, words,
 // exponents, wrong counts.
 TEST(ParseRow, FastPathMatchesTheGeneralReader) {
-    const std::string alphabet = "0123456789012345.,,, \t\t-+eEinfx;|\r";
+    const std::string alphabet = "0123456789012345.,,, \t\t-+eEinfx;|\rTZ:-";
     const Delimiter delims[] = {Delimiter::character(','), Delimiter::whitespace(), Delimiter::character('\t'),
                                 Delimiter::character(';'), Delimiter::character('|')};
     std::mt19937 rng(11);
     for (int n = 0; n < 100000; ++n) {
         std::string line;
+        const bool dated = n % 3 == 0;
+        if (dated) line = n % 2 ? "2024-03-0" : "1969-12-31T23:5";
         for (int k = static_cast<int>(rng() % 16); k > 0; --k) line += alphabet[rng() % alphabet.size()];
         Schema fast;
+        fast.date_x = dated && n % 4 != 0;
+        if (n % 8 == 3) fast.epoch = 86400.0;
         fast.delimiter = delims[static_cast<std::size_t>(n) % 5];
-        fast.ncols = 1 + static_cast<std::size_t>(n / 5) % 4;
+        fast.ncols = (fast.date_x ? 2 : 1) + static_cast<std::size_t>(n / 5) % 3;
         fast.next_index = 5;
         Schema general = fast;
         Row a, b;
@@ -387,6 +391,7 @@ TEST(ParseRow, FastPathMatchesTheGeneralReader) {
             }
         }
         ASSERT_EQ(fast.next_index, general.next_index);
+        ASSERT_EQ(fast.epoch, general.epoch);
     }
 }
 
