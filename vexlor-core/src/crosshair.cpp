@@ -1,12 +1,341 @@
-// The crosshair readout: guide, markers and readout panel at hover2d.
-//
-// Placeholder: the readout module replaces this whole file. Until then the
-// 2D pass calls this last when hover2d is set and it draws nothing.
+// The crosshair readout: guide, markers and readout panel at hover2d, drawn
+// last in the 2D pass over the finished chart.
+#include "vexlor_core/crosshair.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "vexlor_core/font.hpp"
 #include "vexlor_core/layout2d.hpp"
+#include "vexlor_core/legend.hpp"
+#include "vexlor_core/numeric.hpp"
+#include "vexlor_core/panel.hpp"
+#include "vexlor_core/pick.hpp"
 #include "vexlor_core/plot.hpp"
+#include "vexlor_core/ticks.hpp"
+#include "vexlor_core/utf8.hpp"
 
 namespace vexlor_core {
 
-void Plot::draw_crosshair(Framebuffer& /*fb*/, const Layout2d& /*layout*/) const {}
+namespace {
+
+constexpr Rgb WHITE{255, 255, 255};
+// Labels are padded to a common width only up to this many characters; a
+// longer label is left as it is rather than making every row that long.
+constexpr std::size_t MAX_PADDED_LABEL = 65535;
+
+// Sizes of the panel at text scale s (h = 7s, the text cell height).
+struct Metrics {
+    std::int32_t h = 7;
+    std::int32_t pitch = 1;   // row pitch p
+    std::int32_t pad_x = 1;   // horizontal margin, also the gap to the guide
+    std::int32_t pad_y = 1;   // vertical margin
+    std::int32_t swatch = 1;  // swatch size q
+    std::int32_t half = 0;    // half pitch: the extra room a group rule takes
+    float font = 1.0f;        // outline font size f
+
+    explicit Metrics(std::int32_t s) {
+        h = 7 * s;
+        const float hf = static_cast<float>(h);
+        const auto size = [&](float k) { return std::max(round_i32(k * hf), 1); };
+        pitch = size(1.75f);
+        pad_x = size(1.2f);
+        pad_y = size(0.6f);
+        swatch = size(0.75f);
+        half = pitch / 2;
+        font = std::max(hf - static_cast<float>(s) / 2.0f, 1.0f);
+    }
+    // round(characters x 0.875 f): the outline font's advance is 700 of its 800 units.
+    std::int64_t text_width(std::string_view text) const {
+        return round_i64(static_cast<float>(count_scalars(text)) * font * 0.875f);
+    }
+};
+
+std::int64_t overlap(const PixelRect& a, const PixelRect& b) {
+    const std::int64_t w = std::int64_t{std::min(a.x1, b.x1)} - std::max(a.x0, b.x0) + 1;
+    const std::int64_t h = std::int64_t{std::min(a.y1, b.y1)} - std::max(a.y0, b.y0) + 1;
+    return std::max<std::int64_t>(w, 0) * std::max<std::int64_t>(h, 0);
+}
+
+std::int32_t sat_i32(std::int64_t v) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
+                                                              std::numeric_limits<std::int32_t>::max()));
+}
+
+std::string append_unit(std::string value, const std::optional<std::string>& unit) {
+    if (unit) value += *unit;
+    return value;
+}
+
+std::string series_label(const Trace& t, std::size_t handle) {
+    if (t.name()) return *t.name();
+    return fmt::format("series {}", handle + 1);
+}
+
+// Index of the first x equal to sv (f32 comparison), or none.
+std::optional<std::size_t> first_at(std::span<const float> xs, float sv) {
+    const auto it = std::find(xs.begin(), xs.end(), sv);
+    if (it == xs.end()) return std::nullopt;
+    return static_cast<std::size_t>(it - xs.begin());
+}
+
+// The readout row of one shown trace at the snapped x, if it has one.
+std::optional<ReadoutRow> row_of(const Plot& plot, std::size_t handle, float sv, HistBins& scratch) {
+    const Trace& t = plot.traces[handle];
+    const YAxis axis = t.axis();
+    const auto unit = [&]() -> const std::optional<std::string>& { return plot.axis_unit(axis); };
+    const auto value_row = [&](std::span<const float> xs, std::span<const float> vs) -> std::optional<ReadoutRow> {
+        const auto j = first_at(xs, sv);
+        if (!j || *j >= vs.size()) return std::nullopt;
+        const float v = vs[*j];
+        return ReadoutRow{series_label(t, handle), append_unit(format_value(v), unit()), t.color(), v, axis};
+    };
+    if (const auto* s = t.as<Scatter2d>()) return value_row(s->xs, s->ys);
+    if (const auto* l = t.as<Line2d>()) return value_row(l->xs, l->ys);
+    if (const auto* b = t.as<Bar2d>()) {
+        if (b->orientation != Orientation::Vertical) return std::nullopt;
+        return value_row(b->xs, b->heights);
+    }
+    if (const auto* band = t.as<Band2d>()) {
+        const auto j = first_at(band->xs, sv);
+        if (!j || *j >= band->lo.size() || *j >= band->hi.size()) return std::nullopt;
+        const float a = band->lo[*j], b = band->hi[*j];
+        if (!std::isfinite(a) || !std::isfinite(b)) return std::nullopt;
+        const float lo = std::min(a, b), hi = std::max(a, b);
+        return ReadoutRow{series_label(t, handle),
+                          fmt::format("{}\u2013{}{}", format_value(lo), format_value(hi), unit().value_or("")),
+                          t.color(), hi, axis};
+    }
+    if (const auto* hist = t.as<Histogram2d>()) {
+        // Matched by the same centre hover2d_snap snapped to.
+        const HistBins& bins = histogram_bins(plot, handle, *hist, scratch);
+        for (std::size_t j = 0; j < bins.counts.size(); ++j) {
+            if (hist_bin_centre(bins, j) != sv) continue;
+            const double a = bins.lo + static_cast<double>(j) * bins.width;
+            const double b = bins.lo + static_cast<double>(j + 1) * bins.width;
+            return ReadoutRow{fmt::format("[{}, {})", format_value(a), format_value(b)),
+                              fmt::format("{}", bins.counts[j]), t.color(), static_cast<float>(bins.counts[j]),
+                              axis};
+        }
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// Rows in display order and the rows that get a rule before them.
+void order_rows(const Plot& plot, std::vector<ReadoutRow>& rows, std::vector<std::size_t>& rules) {
+    if (plot.readout_order != ReadoutOrder::Traces) {
+        std::vector<ReadoutRow> primary, others;
+        for (auto& r : rows) (r.axis == YAxis::Y ? primary : others).push_back(std::move(r));
+        const bool desc = plot.readout_order == ReadoutOrder::Descending;
+        std::stable_sort(primary.begin(), primary.end(), [desc](const ReadoutRow& a, const ReadoutRow& b) {
+            return desc ? total_cmp(a.value, b.value) > 0 : total_cmp(a.value, b.value) < 0;
+        });
+        rows = std::move(primary);
+        for (auto& r : others) rows.push_back(std::move(r));
+    }
+    if (!plot.readout_split_axes) return;
+    std::vector<ReadoutRow> grouped;
+    grouped.reserve(rows.size());
+    for (const YAxis axis : {YAxis::Y, YAxis::Y2, YAxis::Y3}) {
+        const std::size_t start = grouped.size();
+        for (auto& r : rows)
+            if (r.axis == axis) grouped.push_back(std::move(r));
+        if (grouped.size() > start && start > 0) rules.push_back(start);
+    }
+    rows = std::move(grouped);
+}
+
+std::string header_value(const Plot& plot, float sv) {
+    if (plot.x_categories) {
+        const std::int64_t k = round_i64(sv);
+        if (k >= 0 && static_cast<std::uint64_t>(k) < plot.x_categories->size() &&
+            std::fabs(static_cast<double>(sv) - static_cast<double>(k)) < 1e-6)
+            return (*plot.x_categories)[static_cast<std::size_t>(k)];
+    }
+    if (plot.x_epoch) return ticks::format_datetime(static_cast<double>(sv) + *plot.x_epoch);
+    return format_value(sv);
+}
+
+// The leading part of `text` that can reach the frame when drawn from x
+// with the given advance; characters past the right edge draw nothing.
+std::string_view visible_part(std::string_view text, std::int64_t x, float advance, std::size_t frame_w) {
+    if (!(advance > 0.0f)) return text;
+    const double room = static_cast<double>(frame_w) - static_cast<double>(x);
+    if (room <= 0.0) return {};
+    const double max_chars = std::ceil(room / advance) + 2.0;
+    if (max_chars >= static_cast<double>(text.size())) return text;
+    std::size_t pos = 0;
+    for (std::size_t n = 0; n < static_cast<std::size_t>(max_chars) && pos < text.size(); ++n) next_scalar(text, pos);
+    return text.substr(0, pos);
+}
+
+}  // namespace
+
+std::vector<std::string> align_readout_rows(std::span<const ReadoutRow> rows) {
+    std::size_t widest = 0;
+    std::vector<std::size_t> lens(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        lens[i] = count_scalars(rows[i].label);
+        if (lens[i] <= MAX_PADDED_LABEL) widest = std::max(widest, lens[i]);
+    }
+    std::vector<std::string> out;
+    out.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        std::string line = rows[i].label;
+        if (lens[i] < widest) line.append(widest - lens[i], ' ');
+        line += "  ";
+        line += rows[i].value_text;
+        out.push_back(std::move(line));
+    }
+    return out;
+}
+
+std::pair<std::int32_t, std::int32_t> readout_slot(const PixelRect& plot_rect, std::span<const PixelRect> obstacles,
+                                                   std::int32_t gx, std::int32_t pw, std::int32_t ph,
+                                                   std::int32_t margin, std::span<const std::int32_t> marker_ys) {
+    const std::int64_t x0 = plot_rect.x0, y0 = plot_rect.y0, x1 = plot_rect.x1, y1 = plot_rect.y1;
+    const std::int64_t right = std::int64_t{gx} + margin;
+    const std::int64_t left = std::int64_t{gx} - margin - pw;
+    const std::int64_t top = y0 + margin;
+    const std::int64_t bottom = y1 - ph - margin;
+
+    // Markers in the lower half (y grows downwards) send the panel up first.
+    bool top_first = true;
+    if (!marker_ys.empty()) {
+        std::int64_t sum = 0;
+        for (const std::int32_t y : marker_ys) sum += y;
+        const std::int64_t mean = sum / static_cast<std::int64_t>(marker_ys.size());
+        top_first = mean > (y0 + y1) / 2;
+    }
+    const std::int64_t first = top_first ? top : bottom;
+    const std::int64_t second = top_first ? bottom : top;
+    const std::array<std::pair<std::int64_t, std::int64_t>, 4> candidates{
+        {{right, first}, {left, first}, {right, second}, {left, second}}};
+
+    const std::int64_t area = (std::int64_t{pw} + 1) * (std::int64_t{ph} + 1);
+    std::pair<std::int64_t, std::int64_t> best_key{std::numeric_limits<std::int64_t>::max(),
+                                                   std::numeric_limits<std::int64_t>::max()};
+    std::pair<std::int64_t, std::int64_t> best = candidates[0];
+    for (const auto& [cx, cy] : candidates) {
+        const PixelRect r{sat_i32(cx), sat_i32(cy), sat_i32(cx + pw), sat_i32(cy + ph)};
+        const std::int64_t outside = area - overlap(r, plot_rect);
+        std::int64_t covered = 0;
+        for (const PixelRect& o : obstacles) covered += overlap(r, o);
+        const std::pair key{outside, covered};
+        if (key < best_key) {
+            best_key = key;
+            best = {cx, cy};
+        }
+    }
+    const std::int64_t x = std::max(x0 + 1, std::min(x1 - pw, best.first));
+    const std::int64_t y = std::max(y0, std::min(best.second, std::max(y1 - ph, y0)));
+    return {sat_i32(x), sat_i32(y)};
+}
+
+std::optional<Readout> crosshair_readout(const Plot& plot, const Layout2d& layout) {
+    if (!plot.hover2d) return std::nullopt;
+    const AxisMap& map = layout.map;
+    const double u = (static_cast<double>(*plot.hover2d) - map.ox) / map.sx;
+    const double x = map.x_log ? std::pow(10.0, u) : u;
+    const auto snapped = plot.hover2d_snap(x);
+    if (!snapped) return std::nullopt;
+    const float sv = *snapped;
+    const std::int32_t gx = round_i32(map.x_px(sv));
+    if (gx < layout.x0 || gx > layout.x1) return std::nullopt;
+
+    Readout out;
+    out.gx = gx;
+    out.snapped = sv;
+    HistBins scratch;
+    for (std::size_t h = 0; h < plot.traces.size(); ++h) {
+        if (plot.traces[h].is_3d() || !plot.is_shown(h)) continue;
+        auto row = row_of(plot, h, sv, scratch);
+        if (!row || !std::isfinite(row->value)) continue;
+        const bool marker = !plot.traces[h].as<Band2d>();
+        if (marker) {
+            const std::int32_t my = round_i32(layout.map_for(row->axis).y_px(row->value));
+            if (layout.y0 <= my && my <= layout.y1) out.markers.push_back({my, row->color});
+        }
+        out.rows.push_back(std::move(*row));
+    }
+    order_rows(plot, out.rows, out.rules_before);
+
+    const std::string name = plot.readout_x_label ? *plot.readout_x_label : plot.x_title ? *plot.x_title : "x";
+    out.header = fmt::format("{}  {}", name, header_value(plot, sv));
+    return out;
+}
+
+void Plot::draw_crosshair(Framebuffer& fb, const Layout2d& layout) const {
+    const auto ro = crosshair_readout(*this, layout);
+    if (!ro) return;
+    const std::int32_t s = static_cast<std::int32_t>(layout.scale);
+    const float sf = static_cast<float>(s);
+    const std::int32_t gx = ro->gx;
+
+    // Guide, then the markers over it.
+    fb.rect_fill(gx, layout.y0, gx, layout.y1, ink, 0.0f);
+    const auto fx = static_cast<float>(gx);
+    for (const ReadoutMarker& m : ro->markers) {
+        fb.disc(fx, static_cast<float>(m.y), 0.0f, 2.6f * sf, WHITE);
+        fb.disc(fx, static_cast<float>(m.y), 0.0f, 1.7f * sf, m.color);
+    }
+    if (ro->rows.empty()) return;
+
+    const Metrics mt(s);
+    const std::vector<std::string> texts = align_readout_rows(ro->rows);
+    std::int64_t tw = mt.text_width(ro->header);
+    for (const std::string& t : texts) tw = std::max(tw, mt.text_width(t));
+    const std::int64_t rules = static_cast<std::int64_t>(ro->rules_before.size());
+    const std::int32_t pw = sat_i32(tw + 2 * std::int64_t{mt.pad_x} + 2 * std::int64_t{mt.swatch});
+    const std::int32_t ph = sat_i32(std::int64_t{mt.h} + 2 * std::int64_t{mt.pad_y} +
+                                    static_cast<std::int64_t>(texts.size()) * mt.pitch + rules * mt.half);
+
+    // Obstacles: the legend, then the host's keep-out boxes (frame fractions).
+    std::vector<PixelRect> obstacles;
+    if (const auto lb = legend_box(layout.x0, layout.x1, layout.y0, s, false))
+        obstacles.push_back({lb->x0, lb->y0, lb->x1, lb->y1});
+    const float fw = static_cast<float>(fb.width()), fh = static_cast<float>(fb.height());
+    for (const KeepOut& k : keep_out)
+        obstacles.push_back({floor_i32(k[0] * fw), floor_i32(k[1] * fh), ceil_i32(k[2] * fw), ceil_i32(k[3] * fh)});
+    std::vector<std::int32_t> marker_ys;
+    for (const ReadoutMarker& m : ro->markers) marker_ys.push_back(m.y);
+    const PixelRect plot_rect{layout.x0, layout.y0, layout.x1, layout.y1};
+    const auto [x, y] = readout_slot(plot_rect, obstacles, gx, pw, ph, mt.pad_x, marker_ys);
+
+    const float hf = static_cast<float>(mt.h);
+    rounded_panel(fb, x, y, sat_i32(std::int64_t{x} + pw), sat_i32(std::int64_t{y} + ph), bg, 0.42f * hf, sf, 0.0f,
+                  frame);
+    const std::int64_t text_x = std::int64_t{x} + mt.pad_x + 2 * std::int64_t{mt.swatch};
+    const float advance = mt.font * 0.875f;
+    font::draw(fb, sat_i32(text_x), sat_i32(std::int64_t{y} + mt.pad_y),
+               visible_part(ro->header, text_x, advance, fb.width()), mt.font, 0.0f, ink, bg, false);
+
+    std::int64_t d = 0;
+    std::size_t next_rule = 0;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const std::int64_t row = static_cast<std::int64_t>(i);
+        if (next_rule < ro->rules_before.size() && ro->rules_before[next_rule] == i) {
+            // Centred in the gap between the rows it separates.
+            const std::int64_t ry =
+                std::int64_t{y} + mt.pad_y + mt.h + ((mt.pitch - mt.h) + mt.half) / 2 + row * mt.pitch + d;
+            fb.rect_fill(sat_i32(std::int64_t{x} + mt.pad_x), sat_i32(ry), sat_i32(std::int64_t{x} + pw - mt.pad_x),
+                         sat_i32(ry + s - 1), frame, 0.0f);
+            d += mt.half;
+            ++next_rule;
+        }
+        const std::int64_t ty = std::int64_t{y} + mt.pad_y + (row + 1) * mt.pitch + d;
+        const std::int64_t sy = ty + (8 * std::int64_t{s} - mt.swatch) / 2;
+        const Rgb c = ro->rows[i].color;
+        rounded_panel(fb, sat_i32(std::int64_t{x} + mt.pad_x), sat_i32(sy),
+                      sat_i32(std::int64_t{x} + mt.pad_x + mt.swatch - 1), sat_i32(sy + mt.swatch - 1), c,
+                      std::max(0.22f * static_cast<float>(mt.swatch), 1.0f), 0.0f, 0.0f, c);
+        font::draw(fb, sat_i32(text_x), sat_i32(ty), visible_part(texts[i], text_x, advance, fb.width()), mt.font,
+                   0.0f, ink_bright, bg, false);
+    }
+}
 
 }  // namespace vexlor_core

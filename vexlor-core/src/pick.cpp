@@ -1,0 +1,304 @@
+// Picking and hover: nearest node, nearest edge, node-or-edge, 2D node
+// drag with pan compensation, and the crosshair's sample snapping. Every
+// call lays the frame out afresh (2D) or builds the frame's projector (3D),
+// so a pixel means what it means in the drawing.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "vexlor_core/graph2d.hpp"
+#include "vexlor_core/layout2d.hpp"
+#include "vexlor_core/pick.hpp"
+#include "vexlor_core/plot.hpp"
+#include "vexlor_core/projection.hpp"
+#include "vexlor_core/stats.hpp"
+
+namespace vexlor_core {
+
+namespace {
+
+bool finite2(const P2& p) { return std::isfinite(p[0]) && std::isfinite(p[1]); }
+
+// The best candidate so far: a candidate within the radius replaces it when
+// it is nearer or equally near, so the last of equally near ones wins.
+template <class T>
+struct Nearest {
+    T best;
+    std::optional<std::size_t> index;
+    void offer(T d2, std::size_t i) {
+        if (d2 <= best) {
+            best = d2;
+            index = i;
+        }
+    }
+};
+
+// Squared distance from (px, py) to the rectangle of a node box; 0 inside.
+double box_dist2(const NodeBox& b, double px, double py) {
+    const double ex = std::max(std::fabs(px - b.cx) - b.hw, 0.0);
+    const double ey = std::max(std::fabs(py - b.cy) - b.hh, 0.0);
+    return ex * ex + ey * ey;
+}
+
+// The pixel rectangle that holds every point of a 2D edge's path: both end
+// boxes and the mapped route points (the path runs from outline to outline
+// through them, and corner rounding stays inside their hull).
+struct Bounds {
+    double x0 = std::numeric_limits<double>::infinity(), y0 = x0;
+    double x1 = -x0, y1 = -x0;
+    void take_box(const NodeBox& b) {
+        x0 = std::min(x0, b.cx - b.hw), x1 = std::max(x1, b.cx + b.hw);
+        y0 = std::min(y0, b.cy - b.hh), y1 = std::max(y1, b.cy + b.hh);
+    }
+    void take(double x, double y) {
+        x0 = std::min(x0, x), x1 = std::max(x1, x);
+        y0 = std::min(y0, y), y1 = std::max(y1, y);
+    }
+    double dist(double px, double py) const {
+        const double ex = std::max({x0 - px, px - x1, 0.0});
+        const double ey = std::max({y0 - py, py - y1, 0.0});
+        return std::hypot(ex, ey);
+    }
+};
+
+// True when edge e of g certainly lies farther than `reach` pixels from
+// (px, py), so computing its path cannot make it a candidate. Conservative:
+// anything it cannot rule out (non-finite values included) is kept.
+bool edge_out_of_reach(const Graph2d& g, std::size_t e, std::span<const NodeBox> boxes, const AxisMap& map,
+                       double px, double py, double reach) {
+    const auto [from, to] = g.edges[e];
+    if (from >= boxes.size() || to >= boxes.size()) return false;
+    Bounds b;
+    b.take_box(boxes[from]);
+    b.take_box(boxes[to]);
+    if (e < g.route_starts.size()) {
+        const std::size_t start = g.route_starts[e];
+        const std::size_t end = e + 1 < g.route_starts.size() ? g.route_starts[e + 1] : g.route_points.size();
+        for (std::size_t k = start; k < end && k < g.route_points.size(); ++k) {
+            const double x = map.x_px(g.route_points[k][0]), y = map.y_px(g.route_points[k][1]);
+            if (std::isfinite(x) && std::isfinite(y)) b.take(x, y);
+        }
+    }
+    const double d = b.dist(px, py);
+    if (!std::isfinite(d) || !std::isfinite(b.x0) || !std::isfinite(b.y0) || !std::isfinite(b.x1) ||
+        !std::isfinite(b.y1))
+        return false;
+    // Slack for the f32 rounding of path points far from the origin.
+    const double mag = std::max({std::fabs(b.x0), std::fabs(b.x1), std::fabs(b.y0), std::fabs(b.y1), 1.0});
+    return d > reach + 1.0 + mag * 1e-6;
+}
+
+}  // namespace
+
+float segment_dist2(float px, float py, float ax, float ay, float bx, float by) {
+    const float abx = bx - ax, aby = by - ay;
+    const float len2 = abx * abx + aby * aby;
+    float t = 0.0f;
+    if (len2 != 0.0f) t = std::clamp(((px - ax) * abx + (py - ay) * aby) / len2, 0.0f, 1.0f);
+    const float dx = px - (ax + t * abx), dy = py - (ay + t * aby);
+    return dx * dx + dy * dy;
+}
+
+const HistBins& histogram_bins(const Plot& plot, std::size_t handle, const Histogram2d& hist, HistBins& scratch) {
+    if (plot.meta.size() == plot.traces.size() && handle < plot.meta.size() && plot.meta[handle].bins)
+        return *plot.meta[handle].bins;
+    scratch = bin_values(hist.values, hist.bins);
+    return scratch;
+}
+
+float hist_bin_centre(const HistBins& bins, std::size_t k) {
+    return static_cast<float>(bins.lo + (static_cast<double>(k) + 0.5) * bins.width);
+}
+
+std::optional<std::size_t> Plot::pick(std::size_t px_w, std::size_t px_h, float px, float py, float radius) const {
+    if (is_3d()) {
+        const Projector pr = projector(px_w, px_h, 1.0);
+        Nearest<float> near{radius * radius, std::nullopt};
+        std::size_t base = 0;
+        const auto scan = [&](std::span<const P3> pts, bool shown) {
+            if (shown) {
+                for (std::size_t i = 0; i < pts.size(); ++i) {
+                    const P3 q = pr.project(pts[i]);
+                    const float dx = q[0] - px, dy = q[1] - py;
+                    near.offer(dx * dx + dy * dy, base + i);
+                }
+            }
+            base += pts.size();
+        };
+        for (std::size_t h = 0; h < traces.size(); ++h) {
+            if (const auto* s = traces[h].as<Scatter3d>()) scan(s->points, is_shown(h));
+            else if (const auto* g = traces[h].as<Graph3d>()) scan(g->positions, is_shown(h));
+        }
+        return near.index;
+    }
+
+    const Layout2d layout = layout_2d(px_w, px_h);
+    const double x = px, y = py;
+    Nearest<double> near{static_cast<double>(radius) * static_cast<double>(radius), std::nullopt};
+    std::size_t base = 0;
+    for (std::size_t h = 0; h < traces.size(); ++h) {
+        const auto* g = traces[h].as<Graph2d>();
+        if (!g) continue;
+        if (is_shown(h)) {
+            const std::vector<NodeBox> boxes = graph2d_boxes(*g, layout);
+            for (std::size_t i = 0; i < boxes.size(); ++i)
+                if (finite2(g->positions[i])) near.offer(box_dist2(boxes[i], x, y), base + i);
+        }
+        base += g->positions.size();
+    }
+    return near.index;
+}
+
+std::optional<std::size_t> Plot::pick_edge(std::size_t px_w, std::size_t px_h, float px, float py,
+                                           float radius) const {
+    Nearest<float> near{radius * radius, std::nullopt};
+    std::size_t base = 0;
+    if (is_3d()) {
+        const Projector pr = projector(px_w, px_h, 1.0);
+        for (std::size_t h = 0; h < traces.size(); ++h) {
+            const auto* g = traces[h].as<Graph3d>();
+            if (!g) continue;
+            if (is_shown(h)) {
+                const std::size_t n = g->positions.size();
+                for (std::size_t e = 0; e < g->edges.size(); ++e) {
+                    const auto [a, b] = g->edges[e];
+                    if (a >= n || b >= n) continue;
+                    const P3 pa = pr.project(g->positions[a]);
+                    const P3 pb = pr.project(g->positions[b]);
+                    near.offer(segment_dist2(px, py, pa[0], pa[1], pb[0], pb[1]), base + e);
+                }
+            }
+            base += g->edges.size();
+        }
+        return near.index;
+    }
+
+    const Layout2d layout = layout_2d(px_w, px_h);
+    for (std::size_t h = 0; h < traces.size(); ++h) {
+        const auto* g = traces[h].as<Graph2d>();
+        if (!g) continue;
+        if (is_shown(h)) {
+            const std::vector<NodeBox> boxes = graph2d_boxes(*g, layout);
+            for (std::size_t e = 0; e < g->edges.size(); ++e) {
+                // Most edges are far away: rule them out before building paths.
+                const double reach = std::sqrt(static_cast<double>(near.best));
+                if (std::isfinite(reach) &&
+                    edge_out_of_reach(*g, e, boxes, layout.map, px, py, reach))
+                    continue;
+                const auto path = graph2d_edge_path(traces, h, boxes, 0.0, layout, e);
+                if (!path) continue;
+                for (std::size_t k = 0; k + 1 < path->size(); ++k) {
+                    const PointPx& a = (*path)[k];
+                    const PointPx& b = (*path)[k + 1];
+                    near.offer(segment_dist2(px, py, static_cast<float>(a[0]), static_cast<float>(a[1]),
+                                             static_cast<float>(b[0]), static_cast<float>(b[1])),
+                               base + e);
+                }
+            }
+        }
+        base += g->edges.size();
+    }
+    return near.index;
+}
+
+std::optional<Element> Plot::pick_element(std::size_t px_w, std::size_t px_h, float px, float py, float node_radius,
+                                          float edge_radius) const {
+    if (const auto n = pick(px_w, px_h, px, py, node_radius)) return Element::node(*n);
+    if (const auto e = pick_edge(px_w, px_h, px, py, edge_radius)) return Element::edge(*e);
+    return std::nullopt;
+}
+
+std::optional<std::pair<float, float>> Plot::drag_node(std::size_t px_w, std::size_t px_h, std::size_t flat, float dx,
+                                                       float dy) {
+    if (is_3d()) return std::nullopt;
+    resync_meta();
+
+    // The node's trace in the numbering over Scatter3d, Graph3d and 2D graphs.
+    std::size_t handle = traces.size(), local = 0, base = 0;
+    for (std::size_t h = 0; h < traces.size(); ++h) {
+        std::size_t n = 0;
+        if (const auto* s = traces[h].as<Scatter3d>()) n = s->points.size();
+        else if (const auto* g = traces[h].as<Graph3d>()) n = g->positions.size();
+        else if (const auto* g2 = traces[h].as<Graph2d>()) n = g2->positions.size();
+        if (flat < base + n) {
+            handle = h;
+            local = flat - base;
+            break;
+        }
+        base += n;
+    }
+    if (handle == traces.size()) return std::nullopt;
+    auto* g = traces[handle].as<Graph2d>();
+    if (!g) return std::nullopt;
+    const P2 old = g->positions[local];
+    if (!finite2(old)) return std::nullopt;
+
+    const Layout2d l1 = layout_2d(px_w, px_h);
+    const double p_x = l1.map.x_px(old[0]), p_y = l1.map.y_px(old[1]);
+    const double ux = (p_x + dx - l1.map.ox) / l1.map.sx;
+    const double uy = (p_y + dy - l1.map.oy) / l1.map.sy;
+    const auto nx = static_cast<float>(l1.map.x_log ? std::pow(10.0, ux) : ux);
+    const auto ny = static_cast<float>(l1.map.y_log ? std::pow(10.0, uy) : uy);
+    if (!std::isfinite(nx) || !std::isfinite(ny)) return std::nullopt;
+
+    g->positions[local] = {nx, ny};
+    rebuild_meta(handle);
+
+    // The new extent may move and rescale the frame; the pan takes up the
+    // shift it gives the old position so the rest of the graph stays put.
+    const Layout2d l2 = layout_2d(px_w, px_h);
+    const double sx = l2.map.x_px(old[0]) - p_x, sy = l2.map.y_px(old[1]) - p_y;
+    if (std::isfinite(sx) && std::isfinite(sy)) {
+        camera.pan_x -= sx;
+        camera.pan_y -= sy;
+    }
+    return std::pair{nx, ny};
+}
+
+std::optional<float> Plot::hover2d_snap(double x) const {
+    if (traces.empty()) return std::nullopt;
+    const bool windowed = x_window.has_value();
+    const double lo = windowed ? x_window->first : 0.0;
+    const double hi = windowed ? x_window->second : 0.0;
+    double best = std::numeric_limits<double>::infinity();
+    std::optional<float> found;
+    // Only a strictly nearer sample replaces the best: the first of equally
+    // near samples, in trace and sample order, wins.
+    const auto scan = [&](std::span<const float> xs) {
+        double b = best;
+        std::size_t at = xs.size();
+        for (std::size_t i = 0; i < xs.size(); ++i) {
+            const double v = xs[i];
+            if (!std::isfinite(v) || (windowed && (v < lo || v > hi))) continue;
+            const double d = std::fabs(v - x);
+            if (d < b) {
+                b = d;
+                at = i;
+            }
+        }
+        if (at < xs.size()) {
+            best = b;
+            found = xs[at];
+        }
+    };
+    HistBins scratch;
+    for (std::size_t h = 0; h < traces.size(); ++h) {
+        if (!is_shown(h)) continue;
+        const Trace& t = traces[h];
+        if (const auto* s = t.as<Scatter2d>()) scan(s->xs);
+        else if (const auto* l = t.as<Line2d>()) scan(l->xs);
+        else if (const auto* b = t.as<Band2d>()) scan(b->xs);
+        else if (const auto* m = t.as<Heatmap2d>()) scan(m->xs);
+        else if (const auto* bar = t.as<Bar2d>()) {
+            if (bar->orientation == Orientation::Vertical) scan(bar->xs);
+        } else if (const auto* hist = t.as<Histogram2d>()) {
+            const HistBins& bins = histogram_bins(*this, h, *hist, scratch);
+            std::vector<float> centres(bins.counts.size());
+            for (std::size_t k = 0; k < centres.size(); ++k) centres[k] = hist_bin_centre(bins, k);
+            scan(centres);
+        }
+    }
+    return found;
+}
+
+}  // namespace vexlor_core
