@@ -1,14 +1,21 @@
 // Heatmaps and the colorbar of the 2D pass.
 //
-// A heatmap cell reaches half a step each way from its centre; its corners
-// depend only on its column's x and its row's y, so the pixel spans of the
-// columns and rows are mapped, culled and rounded once each and every cell
-// is one rectangle fill. Cells share the pixel row or column of a common
-// edge; the later cell (next column, next row) covers it.
+// A heatmap cell reaches half a step each way from its centre and is filled
+// as an inclusive pixel rectangle; cells are painted row by row (rows in the
+// order of ys, columns in the order of xs), so where cells meet or overlap
+// the later one wins. Painting a million cells one rectangle at a time
+// writes every pixel several times, so the picture is resolved per pixel
+// instead: the corners of a cell depend only on its column's x and its
+// row's y, so each pixel column keeps the list of cell columns covering it
+// and each pixel row the list of cell rows; a pixel takes the colour of the
+// last drawable cell in painting order among those lists (usually the very
+// last one) and is written once. Every cell is written at depth 0, so one
+// write of the winning colour leaves the same pixel as the whole sequence.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <vector>
 
 #include "render2d_detail.hpp"
@@ -19,11 +26,58 @@ namespace vexlor_core::detail {
 
 namespace {
 
-// Rounded pixel span of one column or row of cells; `drawn` false for a
-// non-finite centre or a column culled by the x window.
+// Rounded pixel span of one column or row of cells, a <= b; `drawn` false
+// for a non-finite centre or a column culled by the x window.
 struct CellSpan {
     std::int32_t a = 0, b = 0;
     bool drawn = false;
+};
+
+CellSpan span_of(double p, double q) {
+    const std::int32_t a = round_i32(p), b = round_i32(q);
+    return {std::min(a, b), std::max(a, b), true};
+}
+
+// For each pixel of [lo, hi], the indices of the spans covering it, ascending.
+class Cover {
+public:
+    Cover(std::span<const CellSpan> spans, std::int32_t lo, std::int32_t hi) : lo_(lo) {
+        const std::size_t n = static_cast<std::size_t>(std::int64_t{hi} - lo + 1);
+        start_.assign(n + 1, 0);
+        for (const CellSpan& c : spans) {
+            if (!c.drawn || c.b < lo || c.a > hi) continue;
+            for (std::int32_t p = std::max(c.a, lo); p <= std::min(c.b, hi); ++p) ++start_[p - lo + 1];
+        }
+        for (std::size_t k = 0; k < n; ++k) start_[k + 1] += start_[k];
+        items_.resize(start_[n]);
+        std::vector<std::size_t> fill(start_.begin(), start_.end() - 1);
+        for (std::size_t i = 0; i < spans.size(); ++i) {
+            const CellSpan& c = spans[i];
+            if (!c.drawn || c.b < lo || c.a > hi) continue;
+            for (std::int32_t p = std::max(c.a, lo); p <= std::min(c.b, hi); ++p) items_[fill[p - lo]++] = i;
+        }
+    }
+    std::span<const std::size_t> at(std::int32_t p) const {
+        const std::size_t k = static_cast<std::size_t>(p - lo_);
+        return {items_.data() + start_[k], start_[k + 1] - start_[k]};
+    }
+    // First and last pixel covered by anything; empty range when none.
+    std::pair<std::int32_t, std::int32_t> extent() const {
+        std::int32_t first = 0, last = -1;
+        bool any = false;
+        for (std::size_t k = 0; k + 1 < start_.size(); ++k) {
+            if (start_[k + 1] == start_[k]) continue;
+            if (!any) first = lo_ + static_cast<std::int32_t>(k);
+            last = lo_ + static_cast<std::int32_t>(k);
+            any = true;
+        }
+        return {first, last};
+    }
+
+private:
+    std::int32_t lo_;
+    std::vector<std::size_t> start_;
+    std::vector<std::size_t> items_;
 };
 
 std::int32_t add_sat(std::int32_t a, std::int64_t d) {
@@ -36,7 +90,9 @@ std::int32_t add_sat(std::int32_t a, std::int64_t d) {
 
 void draw_heatmap2d(const Heatmap2d& t, const SeriesFrame& f) {
     const std::size_t nx = t.xs.size();
-    if (nx == 0 || t.ys.empty()) return;
+    if (nx == 0 || t.ys.empty() || t.zs.empty()) return;
+    const WriteBox box = WriteBox::of(f.fb);
+    if (box.empty()) return;
 
     // Colours span the trace's own finite values.
     double zmin = std::numeric_limits<double>::infinity();
@@ -63,7 +119,6 @@ void draw_heatmap2d(const Heatmap2d& t, const SeriesFrame& f) {
     const double wy0 = static_cast<double>(f.layout.y0) - 1.0, wy1 = static_cast<double>(f.layout.y1) + 1.0;
 
     std::vector<CellSpan> cols(nx);
-    bool any_col = false;
     for (std::size_t i = 0; i < nx; ++i) {
         const double x = t.xs[i];
         if (!std::isfinite(x)) continue;
@@ -73,15 +128,12 @@ void draw_heatmap2d(const Heatmap2d& t, const SeriesFrame& f) {
             l = std::clamp(l, wx0, wx1);
             r = std::clamp(r, wx0, wx1);
         }
-        cols[i] = {round_i32(l), round_i32(r), true};
-        any_col = true;
+        cols[i] = span_of(l, r);
     }
-    if (!any_col) return;
-
-    for (std::size_t j = 0; j < t.ys.size(); ++j) {
-        if (j >= t.zs.size() / nx + 1) break;  // every later row starts past the values
-        const std::size_t row = j * nx;
-        if (row >= t.zs.size()) break;
+    // Rows that start past the values hold no cell.
+    const std::size_t ny = std::min(t.ys.size(), (t.zs.size() - 1) / nx + 1);
+    std::vector<CellSpan> rows(ny);
+    for (std::size_t j = 0; j < ny; ++j) {
         const double y = t.ys[j];
         if (!std::isfinite(y)) continue;
         double top = m.y_px(y - hy), bottom = m.y_px(y + hy);
@@ -89,14 +141,44 @@ void draw_heatmap2d(const Heatmap2d& t, const SeriesFrame& f) {
             top = std::clamp(top, wy0, wy1);
             bottom = std::clamp(bottom, wy0, wy1);
         }
-        const std::int32_t ya = round_i32(top), yb = round_i32(bottom);
-        const std::size_t cells = std::min(nx, t.zs.size() - row);
-        const float* zs = t.zs.data() + row;
-        for (std::size_t i = 0; i < cells; ++i) {
-            const float z = zs[i];
-            if (!std::isfinite(z) || !cols[i].drawn) continue;
-            const float u = span > 0.0 ? static_cast<float>((static_cast<double>(z) - zmin) / span) : 0.5f;
-            f.fb.rect_fill(cols[i].a, ya, cols[i].b, yb, colormap_eval(t.colormap, u), 0.0f);
+        rows[j] = span_of(top, bottom);
+    }
+
+    const Cover by_x(cols, box.x0, box.x1);
+    const Cover by_y(rows, box.y0, box.y1);
+    const auto [px0, px1] = by_x.extent();
+    const auto [py0, py1] = by_y.extent();
+    const std::size_t nz = t.zs.size();
+    const float* zs = t.zs.data();
+
+    std::size_t last_idx = std::numeric_limits<std::size_t>::max();
+    Rgb last_color;
+    for (std::int32_t y = py0; y <= py1; ++y) {
+        const auto js = by_y.at(y);
+        if (js.empty()) continue;
+        for (std::int32_t x = px0; x <= px1; ++x) {
+            const auto is = by_x.at(x);
+            if (is.empty()) continue;
+            // The last drawable cell in painting order: latest row first,
+            // then latest column.
+            std::size_t idx = nz;
+            for (auto j = js.rbegin(); j != js.rend() && idx == nz; ++j) {
+                const std::size_t row = *j * nx;
+                for (auto i = is.rbegin(); i != is.rend(); ++i) {
+                    const std::size_t k = row + *i;
+                    if (k < nz && std::isfinite(zs[k])) {
+                        idx = k;
+                        break;
+                    }
+                }
+            }
+            if (idx == nz) continue;
+            if (idx != last_idx) {
+                const float u = span > 0.0 ? static_cast<float>((static_cast<double>(zs[idx]) - zmin) / span) : 0.5f;
+                last_color = colormap_eval(t.colormap, u);
+                last_idx = idx;
+            }
+            f.fb.put(x, y, 0.0f, last_color);
         }
     }
 }

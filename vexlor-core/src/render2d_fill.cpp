@@ -9,6 +9,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -28,6 +29,8 @@ constexpr float BODY_SHADE = 0.55f;
 constexpr float OUTLIER_RADIUS = 1.6f;
 // A box with more outliers than this gathers their discs in one coverage mask.
 constexpr std::size_t OUTLIER_UNION_MIN = 32;
+// A bar series with more bars than this writes the union of its bars.
+constexpr std::size_t DENSE_BARS = 256;
 
 // The plot rectangle grown by one pixel on each side: what windowed bars,
 // bins and cells are culled against and clamped into.
@@ -44,24 +47,110 @@ struct Widened {
     double clamp_y(double v) const { return std::clamp(v, y0, y1); }
 };
 
-// Fills the rectangle between two unrounded pixel corners.
-void fill_px(Framebuffer& fb, double xa, double ya, double xb, double yb, Rgb c) {
-    fb.rect_fill(round_i32(xa), round_i32(ya), round_i32(xb), round_i32(yb), c, 0.0f);
+// An inclusive pixel rectangle, corners in any order.
+struct PxRect {
+    std::int32_t xa, ya, xb, yb;
+};
+
+PxRect round_rect(double xa, double ya, double xb, double yb) {
+    return {round_i32(xa), round_i32(ya), round_i32(xb), round_i32(yb)};
 }
 
-// Fills the rectangle between two unrounded pixel corners, culled and clamped
-// to the widened rectangle when the frame has an x window.
-void fill_windowed(const SeriesFrame& f, double xa, double ya, double xb, double yb, Rgb c) {
+// Fills the rectangle between two unrounded pixel corners.
+void fill_px(Framebuffer& fb, double xa, double ya, double xb, double yb, Rgb c) {
+    const PxRect r = round_rect(xa, ya, xb, yb);
+    fb.rect_fill(r.xa, r.ya, r.xb, r.yb, c, 0.0f);
+}
+
+// The rounded rectangle between two unrounded pixel corners, culled (none)
+// and clamped to the widened rectangle when the frame has an x window.
+std::optional<PxRect> windowed_rect(const SeriesFrame& f, double xa, double ya, double xb, double yb) {
     if (f.windowed) {
         const Widened w(f.layout);
-        if (w.misses_x(xa, xb)) return;
+        if (w.misses_x(xa, xb)) return std::nullopt;
         xa = w.clamp_x(xa);
         xb = w.clamp_x(xb);
         ya = w.clamp_y(ya);
         yb = w.clamp_y(yb);
     }
-    fill_px(f.fb, xa, ya, xb, yb, c);
+    return round_rect(xa, ya, xb, yb);
 }
+
+void fill_windowed(const SeriesFrame& f, double xa, double ya, double xb, double yb, Rgb c) {
+    if (const auto r = windowed_rect(f, xa, ya, xb, yb)) f.fb.rect_fill(r->xa, r->ya, r->xb, r->yb, c, 0.0f);
+}
+
+// The union of many rectangles of one colour at depth 0, written once per
+// pixel: painting a pixel again in the same colour and depth changes
+// nothing, so only the union matters. The rectangles are cut to the
+// writable box and split into lanes (pixel columns for narrow upright
+// rectangles, pixel rows for flat ones); each lane's intervals are sorted,
+// merged and filled. Dense bar series, where dozens of bars share a pixel
+// column, so cost their pixels once instead of once per bar.
+class RectUnion {
+public:
+    RectUnion(Framebuffer& fb, Rgb c, bool by_column) : fb_(fb), c_(c), by_column_(by_column), box_(WriteBox::of(fb)) {}
+
+    void add(const PxRect& r) {
+        const std::int32_t x0 = std::max(std::min(r.xa, r.xb), box_.x0), x1 = std::min(std::max(r.xa, r.xb), box_.x1);
+        const std::int32_t y0 = std::max(std::min(r.ya, r.yb), box_.y0), y1 = std::min(std::max(r.ya, r.yb), box_.y1);
+        if (x0 > x1 || y0 > y1) return;
+        rects_.push_back({x0, y0, x1, y1});
+    }
+
+    void flush() {
+        if (rects_.empty() || box_.empty()) return;
+        const std::int32_t lo = by_column_ ? box_.x0 : box_.y0;
+        const std::size_t lanes = static_cast<std::size_t>((by_column_ ? box_.x1 : box_.y1) - lo + 1);
+        std::vector<std::size_t> start(lanes + 1, 0);
+        for (const PxRect& r : rects_) {
+            const auto [a, b] = lane_range(r);
+            for (std::int32_t k = a; k <= b; ++k) ++start[static_cast<std::size_t>(k - lo) + 1];
+        }
+        for (std::size_t k = 0; k < lanes; ++k) start[k + 1] += start[k];
+        std::vector<std::pair<std::int32_t, std::int32_t>> spans(start[lanes]);
+        std::vector<std::size_t> fill(start.begin(), start.end() - 1);
+        for (const PxRect& r : rects_) {
+            const auto [a, b] = lane_range(r);
+            const auto span = by_column_ ? std::pair{r.ya, r.yb} : std::pair{r.xa, r.xb};
+            for (std::int32_t k = a; k <= b; ++k) spans[fill[static_cast<std::size_t>(k - lo)]++] = span;
+        }
+        for (std::size_t k = 0; k < lanes; ++k) {
+            const auto first = spans.begin() + static_cast<std::ptrdiff_t>(start[k]);
+            const auto last = spans.begin() + static_cast<std::ptrdiff_t>(start[k + 1]);
+            if (first == last) continue;
+            std::sort(first, last);
+            const std::int32_t lane = lo + static_cast<std::int32_t>(k);
+            std::int32_t a = first->first, b = first->second;
+            for (auto it = first + 1; it != last; ++it) {
+                if (it->first <= b + 1) {  // overlapping or touching: one run
+                    b = std::max(b, it->second);
+                    continue;
+                }
+                run(lane, a, b);
+                a = it->first;
+                b = it->second;
+            }
+            run(lane, a, b);
+        }
+        rects_.clear();
+    }
+
+private:
+    std::pair<std::int32_t, std::int32_t> lane_range(const PxRect& r) const {
+        return by_column_ ? std::pair{r.xa, r.xb} : std::pair{r.ya, r.yb};
+    }
+    void run(std::int32_t lane, std::int32_t a, std::int32_t b) {
+        if (by_column_) fb_.rect_fill(lane, a, lane, b, c_, 0.0f);
+        else fb_.rect_fill(a, lane, b, lane, c_, 0.0f);
+    }
+
+    Framebuffer& fb_;
+    Rgb c_;
+    bool by_column_;
+    WriteBox box_;
+    std::vector<PxRect> rects_;  // cut to the box, x0 <= x1 and y0 <= y1
+};
 
 // ---- bar geometry -------------------------------------------------------------
 
@@ -167,14 +256,22 @@ void draw_bar2d(const Bar2d& t, const SeriesFrame& f) {
     const bool vertical = t.orientation == Orientation::Vertical;
     const SeriesBars geometry(f.plot, f.handle, t, bar_half_width(t, f));
     const AxisMap& m = f.map;
+    // Past a few hundred bars they crowd the pixel columns (rows): gather
+    // their union and write each pixel once.
+    std::optional<RectUnion> dense;
+    if (n > DENSE_BARS) dense.emplace(f.fb, t.color, vertical);
     for (std::size_t i = 0; i < n; ++i) {
         const float x = t.xs[i];
         const float h = t.heights[i];
         if (!std::isfinite(x) || !std::isfinite(h)) continue;
         const auto [p0, p1, v0, v1] = geometry(x, h);
-        if (vertical) fill_windowed(f, m.x_px(p0), m.y_px(v0), m.x_px(p1), m.y_px(v1), t.color);
-        else fill_windowed(f, m.x_px(v0), m.y_px(p0), m.x_px(v1), m.y_px(p1), t.color);
+        const auto r = vertical ? windowed_rect(f, m.x_px(p0), m.y_px(v0), m.x_px(p1), m.y_px(v1))
+                                : windowed_rect(f, m.x_px(v0), m.y_px(p0), m.x_px(v1), m.y_px(p1));
+        if (!r) continue;
+        if (dense) dense->add(*r);
+        else f.fb.rect_fill(r->xa, r->ya, r->xb, r->yb, t.color, 0.0f);
     }
+    if (dense) dense->flush();
 }
 
 // ---- Box2d ------------------------------------------------------------------

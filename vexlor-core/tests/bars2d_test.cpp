@@ -127,10 +127,12 @@ TEST(Bars2d, WindowClampsToTheWidenedRectangle) {
 
 // The series geometry must equal Plot::bar_geometry for every bar: mixed
 // families (orientation, axis), a hidden series, shared and signed-zero
-// positions, NaN and infinite values, all three modes.
+// positions, NaN and infinite values, all three modes; sparse series, and
+// dense ones whose bars are gathered into one union.
 TEST(Bars2d, MatchesBarGeometryBarByBar) {
+    for (const int bars : {40, 700})
     for (const BarMode mode : {BarMode::Overlay, BarMode::Group, BarMode::Stack}) {
-        SCOPED_TRACE(static_cast<int>(mode));
+        SCOPED_TRACE(static_cast<int>(mode) + 10 * bars);
         std::mt19937 rng(11);
         const float positions[] = {0.0f, -0.0f, 0.5f, 1.0f, 1.5f, 2.0f, 3.0f, NaNf, INFf};
         std::uniform_int_distribution<int> pick(0, 8);
@@ -145,7 +147,7 @@ TEST(Bars2d, MatchesBarGeometryBarByBar) {
         const Rgb colors[] = {INK, INK2, INK3, {1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
         for (std::size_t t = 0; t < 6; ++t) {
             std::vector<float> xs, hs;
-            for (int k = 0; k < 40; ++k) {
+            for (int k = 0; k < bars; ++k) {
                 xs.push_back(positions[pick(rng)]);
                 const int r = pick(rng);
                 hs.push_back(r == 0 ? NaNf : r == 1 ? 0.0f : r == 2 ? -0.0f : height(rng));

@@ -3,6 +3,9 @@
 // colorbar's ramp, ticks and label placement.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -134,6 +137,75 @@ TEST(Heatmap2d, WindowCullsAndClampsCells) {
         add_heat(st.plot, {-5, 0}, {0, 40}, {1, 1, 1, 1});
         st.draw(0);
         EXPECT_EQ(drawn_pixels(st.fb), c.want);
+    }
+}
+
+// The cell-by-cell painting the per-pixel resolve must reproduce: each
+// drawable cell, in row-major order, as one inclusive rectangle fill.
+void paint_cells(const Heatmap2d& t, const AxisMap& m, const Layout2d& l, bool windowed, Framebuffer& fb) {
+    float zmin = INFf, zmax = -INFf;
+    for (const float z : t.zs)
+        if (std::isfinite(z)) zmin = std::min(zmin, z), zmax = std::max(zmax, z);
+    const double span = static_cast<double>(zmax) - zmin;
+    const double hx = heatmap_half_step(t.xs), hy = heatmap_half_step(t.ys);
+    for (std::size_t j = 0; j < t.ys.size(); ++j)
+        for (std::size_t i = 0; i < t.xs.size(); ++i) {
+            const std::size_t idx = j * t.xs.size() + i;
+            if (!std::isfinite(t.ys[j]) || !std::isfinite(t.xs[i]) || idx >= t.zs.size() || !std::isfinite(t.zs[idx]))
+                continue;
+            double xa = m.x_px(t.xs[i] - hx), xb = m.x_px(t.xs[i] + hx);
+            double ya = m.y_px(t.ys[j] - hy), yb = m.y_px(t.ys[j] + hy);
+            if (windowed) {
+                if (std::min(xa, xb) > l.x1 + 1.0 || std::max(xa, xb) < l.x0 - 1.0) continue;
+                xa = std::clamp(xa, l.x0 - 1.0, l.x1 + 1.0), xb = std::clamp(xb, l.x0 - 1.0, l.x1 + 1.0);
+                ya = std::clamp(ya, l.y0 - 1.0, l.y1 + 1.0), yb = std::clamp(yb, l.y0 - 1.0, l.y1 + 1.0);
+            }
+            const float u = span > 0.0 ? static_cast<float>((t.zs[idx] - static_cast<double>(zmin)) / span) : 0.5f;
+            fb.rect_fill(round_i32(xa), round_i32(ya), round_i32(xb), round_i32(yb), colormap_eval(t.colormap, u),
+                         0.0f);
+        }
+}
+
+TEST(Heatmap2d, MatchesCellByCellPainting) {
+    std::mt19937 rng(21);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE(round);
+        const std::size_t nx = 1 + rng() % 40, ny = 1 + rng() % 40;
+        const int kind = round % 4;  // 0 sorted, 1 unsorted with repeats, 2 dense, 3 sparse with holes
+        std::vector<float> xs(nx), ys(ny), zs;
+        for (std::size_t i = 0; i < nx; ++i)
+            xs[i] = kind == 1 ? static_cast<float>(rng() % 12) * 0.5f - 1.0f
+                    : kind == 2 ? static_cast<float>(i) * 0.13f - 2.0f
+                                : static_cast<float>(i) * 0.7f - 1.0f;
+        for (std::size_t j = 0; j < ny; ++j)
+            ys[j] = kind == 1 ? static_cast<float>(rng() % 9) * 1.5f : static_cast<float>(j) * (kind == 2 ? 0.4f : 1.3f);
+        for (std::size_t k = 0; k < nx * ny; ++k) zs.push_back(u(rng) * 10.0f);
+        if (kind >= 1) {
+            for (int k = 0; k < 5; ++k) zs[rng() % zs.size()] = NaNf;
+            xs[rng() % nx] = NaNf;
+            ys[rng() % ny] = INFf;
+        }
+        if (kind == 3) zs.resize(zs.size() * 2 / 3);
+        Stage st, ref;
+        st.windowed = ref.windowed = round % 3 == 0;
+        st.use_meta = false;
+        if (round % 5 == 0) st.fb.clip.reset(), ref.fb.clip.reset();
+        if (round % 7 == 0) {
+            for (Stage* s : {&st, &ref}) s->layout.map.y_log = true, s->layout.map.y_floor = -1.0;
+        }
+        // Something under the heatmap that its cells cover or leave.
+        for (Stage* s : {&st, &ref}) s->fb.rect_fill(0, 40, 119, 50, INK2, 0.0f);
+        Heatmap2d t;
+        t.xs = xs, t.ys = ys, t.zs = zs, t.colormap = round % 2 ? Colormap::Plasma : Colormap::Viridis;
+        st.plot.push_trace(t);
+        st.draw(0);
+        paint_cells(t, ref.layout.map, ref.layout, ref.windowed, ref.fb);
+        for (std::size_t y = 0; y < st.fb.height(); ++y)
+            for (std::size_t x = 0; x < st.fb.width(); ++x) {
+                ASSERT_EQ(st.fb.is_drawn(x, y), ref.fb.is_drawn(x, y)) << x << "," << y;
+                ASSERT_EQ(st.fb.pixel(x, y), ref.fb.pixel(x, y)) << x << "," << y;
+            }
     }
 }
 
