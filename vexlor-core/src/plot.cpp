@@ -28,55 +28,6 @@ const std::optional<std::string>& Plot::axis_unit(YAxis axis) const {
 
 bool Plot::is_shown(std::size_t h) const { return h >= meta.size() || meta[h].shown(); }
 
-Plot Plot::clone() const {
-    // Every field, one by one: the copy constructor stays deleted so that
-    // plots are never copied by accident.
-    Plot p;
-    p.traces = traces;
-    p.meta = meta;
-    p.colorway = colorway;
-    p.title = title;
-    p.x_title = x_title;
-    p.y_title = y_title;
-    p.readout_x_label = readout_x_label;
-    p.x_unit = x_unit;
-    p.y_unit = y_unit;
-    p.y2_unit = y2_unit;
-    p.y3_unit = y3_unit;
-    p.x_categories = x_categories;
-    p.y_categories = y_categories;
-    p.x_window = x_window;
-    p.x_epoch = x_epoch;
-    p.x_range = x_range;
-    p.y_range = y_range;
-    p.x_log = x_log;
-    p.y_log = y_log;
-    p.hover2d = hover2d;
-    p.keep_out = keep_out;
-    p.colorbar = colorbar;
-    p.range_slider = range_slider;
-    p.show_axes = show_axes;
-    p.barmode = barmode;
-    p.readout_order = readout_order;
-    p.readout_split_axes = readout_split_axes;
-    p.legend_visible = legend_visible;
-    p.legend_corner = legend_corner;
-    p.legend_entries = legend_entries;
-    p.legend_hover = legend_hover;
-    p.selected = selected;
-    p.hovered = hovered;
-    p.input_map = input_map;
-    p.camera = camera;
-    p.bounds = bounds;
-    p.show_box = show_box;
-    p.canvas = canvas;
-    p.bg = bg;
-    p.frame = frame;
-    p.grid = grid;
-    p.ink = ink;
-    p.ink_bright = ink_bright;
-    return p;
-}
 
 // ---- builders --------------------------------------------------------------
 

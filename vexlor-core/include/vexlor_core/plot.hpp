@@ -129,9 +129,8 @@ public:
     Plot(Plot&&) = default;
     Plot& operator=(Plot&&) = default;
     // Plots are moved, not copied; clone() makes an explicit copy where one is needed.
-    Plot(const Plot&) = delete;
     Plot& operator=(const Plot&) = delete;
-    Plot clone() const;
+    Plot clone() const { return Plot(*this); }
 
     // A plot with every field at its default (the same as Plot()).
     static Plot new_plot() { return Plot(); }
@@ -388,6 +387,10 @@ public:
     // (scatter, line, band, heatmap columns, vertical bars, histogram bin
     // centres) inside the x window; the first of equally near samples wins.
     std::optional<float> hover2d_snap(double x) const;
+
+private:
+    // Memberwise copy, reachable only through clone() so no plot is copied by accident.
+    Plot(const Plot&) = default;
 };
 
 // A fresh metadata entry for a trace (visible, not muted).
