@@ -1,0 +1,284 @@
+// The crosshair readout: rows and their labels, order and rules, the header,
+// row alignment, panel placement, and the drawing at the end of the 2D pass.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "vexlor_core/crosshair.hpp"
+#include "vexlor_core/layout2d.hpp"
+#include "vexlor_core/legend.hpp"
+#include "vexlor_core/plot.hpp"
+
+namespace vexlor_core {
+namespace {
+
+constexpr std::size_t W = 800, H = 480;
+const std::string EN_DASH = "\xE2\x80\x93";
+
+// The readout of a W x H frame with the pointer over data x.
+std::optional<Readout> readout_at(Plot& p, double x) {
+    const Layout2d l = p.layout_2d(W, H);
+    p.hover2d = static_cast<float>(l.map.x_px(x));
+    return crosshair_readout(p, p.layout_2d(W, H));
+}
+
+std::vector<std::string> labels(const Readout& r) {
+    std::vector<std::string> out;
+    for (const auto& row : r.rows) out.push_back(row.label + "=" + row.value_text);
+    return out;
+}
+
+std::size_t line(Plot& p, std::vector<float> xs, std::vector<float> ys, std::optional<std::string> name,
+                 YAxis axis = YAxis::Y) {
+    return p.add_line2d(std::move(xs), std::move(ys), Rgb{10, 20, 30}, 1.0f, std::move(name), axis);
+}
+
+TEST(Readout, RowsPerKind) {
+    struct Case {
+        const char* name;
+        void (*build)(Plot&);
+        double x;
+        std::vector<std::string> want;
+    };
+    const Case cases[] = {
+        {"unnamed series: handle + 1 whatever comes before",
+         [](Plot& p) {
+             line(p, {0, 1}, {5, 6}, std::nullopt);
+             p.add_box2d({1, 2, 3}, {0}, {}, Orientation::Vertical, {}, YAxis::Y);
+             p.add_scatter2d({0, 1}, {7, 8}, {}, 1, {}, YAxis::Y);
+         },
+         1.0, {"series 1=6", "series 3=8"}},
+        {"first occurrence of the snapped x",
+         [](Plot& p) { p.add_scatter2d({0, 1, 1}, {5, 6, 9}, {}, 1, std::string("s"), YAxis::Y); }, 1.0,
+         {"s=6"}},
+        {"unit appended without a space",
+         [](Plot& p) {
+             p.y_unit = "ms";
+             line(p, {0, 1}, {5, 12.5f}, std::string("lat"));
+         },
+         1.0, {"lat=12.5ms"}},
+        {"band: low en-dash high and unit, no marker",
+         [](Plot& p) {
+             p.y2_unit = "%";
+             p.add_band2d({0, 1}, {2, 2}, {1, 1}, {}, std::string("b"), YAxis::Y2);
+         },
+         0.0, {"b=1" + EN_DASH + "2%"}},
+        {"histogram: the bin and its count",
+         [](Plot& p) { p.add_histogram2d({0, 1, 1, 3, 4}, Bins::with_count(2), {}, std::string("h"), YAxis::Y); },
+         1.0, {"[0, 2)=3"}},
+        {"vertical bars read their height, horizontal ones nothing",
+         [](Plot& p) {
+             p.add_bar2d_oriented({0, 1}, {3, 4}, {}, Orientation::Vertical, std::string("v"), YAxis::Y);
+             p.add_bar2d_oriented({1}, {9}, {}, Orientation::Horizontal, std::string("h"), YAxis::Y);
+         },
+         1.0, {"v=4"}},
+        {"ys too short: no row",
+         [](Plot& p) {
+             line(p, {0, 1, 2}, {5}, std::string("short"));
+             line(p, {0, 1, 2}, {5, 6, 7}, std::string("ok"));
+         },
+         2.0, {"ok=7"}},
+        {"non-finite value: no row",
+         [](Plot& p) {
+             line(p, {0, 1}, {5, NAN}, std::string("nan"));
+             line(p, {0, 1}, {5, 6}, std::string("ok"));
+         },
+         1.0, {"ok=6"}},
+        {"hidden and muted series: no row",
+         [](Plot& p) {
+             line(p, {0, 1}, {5, 6}, std::string("a"));
+             line(p, {0, 1}, {5, 7}, std::string("b"));
+             line(p, {0, 1}, {5, 8}, std::string("c"));
+             (void)p.set_visible(0, false);
+             (void)p.toggle_muted(2);
+         },
+         1.0, {"b=7"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Plot p;
+        c.build(p);
+        const auto r = readout_at(p, c.x);
+        ASSERT_TRUE(r.has_value());
+        EXPECT_EQ(labels(*r), c.want);
+    }
+}
+
+TEST(Readout, OrderAndRules) {
+    struct Case {
+        const char* name;
+        ReadoutOrder order;
+        bool split;
+        std::vector<std::pair<float, YAxis>> series;  // value at x = 1 and axis, named a, b, c, ...
+        std::vector<std::string> want;
+        std::vector<std::size_t> rules;
+    };
+    const Case cases[] = {
+        {"trace order", ReadoutOrder::Traces, false, {{1, YAxis::Y}, {3, YAxis::Y}, {2, YAxis::Y}}, {"a", "b", "c"}, {}},
+        {"descending; y2 follows unsorted", ReadoutOrder::Descending, false,
+         {{1, YAxis::Y}, {3, YAxis::Y}, {9, YAxis::Y2}, {2, YAxis::Y}}, {"b", "d", "a", "c"}, {}},
+        {"ascending", ReadoutOrder::Ascending, false, {{1, YAxis::Y}, {3, YAxis::Y}, {2, YAxis::Y}}, {"a", "c", "b"}, {}},
+        {"equal values keep trace order", ReadoutOrder::Descending, false,
+         {{2, YAxis::Y}, {5, YAxis::Y}, {2, YAxis::Y}}, {"b", "a", "c"}, {}},
+        {"split: y and y3, one rule", ReadoutOrder::Traces, true, {{1, YAxis::Y3}, {2, YAxis::Y}}, {"b", "a"}, {1}},
+        {"split: one axis only, no rule", ReadoutOrder::Traces, true, {{1, YAxis::Y2}, {2, YAxis::Y2}}, {"a", "b"}, {}},
+        {"split: three groups, two rules", ReadoutOrder::Ascending, true,
+         {{5, YAxis::Y3}, {4, YAxis::Y2}, {3, YAxis::Y}, {1, YAxis::Y}}, {"d", "c", "b", "a"}, {2, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Plot p;
+        p.readout_order = c.order;
+        p.readout_split_axes = c.split;
+        char name = 'a';
+        for (const auto& [v, axis] : c.series) line(p, {0, 1}, {0, v}, std::string(1, name++), axis);
+        const auto r = readout_at(p, 1.0);
+        ASSERT_TRUE(r.has_value());
+        std::vector<std::string> got;
+        for (const auto& row : r->rows) got.push_back(row.label);
+        EXPECT_EQ(got, c.want);
+        EXPECT_EQ(r->rules_before, c.rules);
+    }
+}
+
+TEST(Readout, Header) {
+    struct Case {
+        const char* name;
+        void (*setup)(Plot&);
+        std::vector<float> xs;
+        double x;
+        std::string want;
+    };
+    const Case cases[] = {
+        {"default name x", [](Plot&) {}, {0, 12.5f}, 12.5, "x  12.5"},
+        {"x title", [](Plot& p) { p.x_title = "time"; }, {0, 3}, 3.0, "time  3"},
+        {"readout label wins",
+         [](Plot& p) {
+             p.x_title = "time";
+             p.readout_x_label = "t";
+         },
+         {0, 3}, 3.0, "t  3"},
+        {"category", [](Plot& p) { p.x_categories = std::vector<std::string>{"mon", "tue"}; }, {0, 1}, 1.0,
+         "x  tue"},
+        {"between categories: a number", [](Plot& p) { p.x_categories = std::vector<std::string>{"mon", "tue"}; },
+         {0, 1.5f}, 1.5, "x  1.5"},
+        {"past the categories: a number", [](Plot& p) { p.x_categories = std::vector<std::string>{"mon"}; },
+         {0, 1}, 1.0, "x  1"},
+        {"epoch: a date", [](Plot& p) { p.x_epoch = 1710374400.0; }, {0, 86400}, 86400.0, "x  2024-03-15"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Plot p;
+        c.setup(p);
+        line(p, c.xs, std::vector<float>(c.xs.size(), 1.0f), std::string("s"));
+        const auto r = readout_at(p, c.x);
+        ASSERT_TRUE(r.has_value());
+        EXPECT_EQ(r->header, c.want);
+    }
+}
+
+TEST(Readout, GuideAndMarkers) {
+    Plot p;
+    line(p, {0, 1, 2}, {0, 1, 2}, std::string("a"));
+    p.y_range = Window{0, 1.5};
+    line(p, {0, 1, 2}, {0, 1, 100}, std::string("b"));
+    const auto r = readout_at(p, 2.0);
+    ASSERT_TRUE(r.has_value());
+    const Layout2d l = p.layout_2d(W, H);
+    EXPECT_EQ(r->gx, static_cast<std::int32_t>(std::lround(l.map.x_px(2.0))));
+    // Both values (2 and 100) lie above y = 1.5: no marker, both rows stay.
+    EXPECT_TRUE(r->markers.empty());
+    EXPECT_EQ(r->rows.size(), 2u);
+    const auto r1 = readout_at(p, 1.0);
+    ASSERT_EQ(r1->markers.size(), 2u);
+    EXPECT_EQ(r1->markers[0].y, static_cast<std::int32_t>(std::lround(l.map.y_px(1.0))));
+
+    // No hover, no sample, a snapped x outside the plot rectangle: none.
+    Plot q;
+    line(q, {0, 1}, {0, 1}, std::string("a"));
+    EXPECT_FALSE(crosshair_readout(q, q.layout_2d(W, H)).has_value());
+    q.x_range = Window{0.5, 0.9};
+    EXPECT_FALSE(readout_at(q, 0.9).has_value());  // snaps to 1, right of the rectangle
+    Plot e;
+    e.add_box2d({1, 2}, {0}, {}, Orientation::Vertical, {}, YAxis::Y);
+    EXPECT_FALSE(readout_at(e, 0.0).has_value());
+}
+
+TEST(Readout, AlignRows) {
+    const std::vector<ReadoutRow> rows{{"a", "1", {}, 0, YAxis::Y}, {"bbbb", "22", {}, 0, YAxis::Y},
+                                       {"\xC3\xA9", "3", {}, 0, YAxis::Y}};
+    EXPECT_EQ(align_readout_rows(rows), (std::vector<std::string>{"a     1", "bbbb  22", "\xC3\xA9     3"}));
+    // A label beyond the supported length is not padded to, nor does it pad the others to its size.
+    const std::vector<ReadoutRow> huge{{std::string(70000, 'x'), "1", {}, 0, YAxis::Y}, {"ab", "2", {}, 0, YAxis::Y}};
+    const auto out = align_readout_rows(huge);
+    EXPECT_EQ(out[0].size(), 70003u);
+    EXPECT_EQ(out[1], "ab  2");
+}
+
+TEST(Readout, Slot) {
+    const PixelRect rect{100, 20, 700, 400};  // mid y = 210
+    const std::int32_t pw = 120, ph = 60, m = 10;
+    struct Case {
+        const char* name;
+        std::int32_t gx;
+        std::vector<PixelRect> obstacles;
+        std::vector<std::int32_t> markers;
+        std::pair<std::int32_t, std::int32_t> want;
+    };
+    const Case cases[] = {
+        {"markers in the lower half: right, top", 300, {}, {300, 350}, {310, 30}},
+        {"markers in the upper half: right, bottom", 300, {}, {50}, {310, 400 - 60 - 10}},
+        {"mean exactly at the middle counts as upper", 300, {}, {200, 220}, {310, 330}},
+        {"no markers: top first", 300, {}, {}, {310, 30}},
+        {"legend over the right place: left", 300, {{300, 20, 700, 120}}, {300}, {170, 30}},
+        {"near the right edge the left place wins", 650, {}, {}, {520, 30}},
+        {"inside beats outside even over the legend", 650, {{100, 0, 700, 400}}, {}, {520, 30}},
+        {"equal overlaps: the earlier candidate", 300, {{0, 0, 800, 480}}, {}, {310, 30}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(readout_slot(rect, c.obstacles, c.gx, pw, ph, m, c.markers), c.want);
+    }
+    // A panel larger than the rectangle: top-left inner corner.
+    EXPECT_EQ(readout_slot(rect, {}, 300, 1000, 1000, m, {}), std::make_pair(101, 20));
+}
+
+TEST(Readout, DrawnPanelAndGuide) {
+    Plot p;
+    line(p, {0, 1, 2}, {0, 0.2f, 2}, std::string("alpha"));  // the marker in the lower half: panel at the top
+    const Layout2d l = p.layout_2d(W, H);
+    p.hover2d = static_cast<float>(l.map.x_px(1.0));
+    const Framebuffer fb = p.render(W, H);
+    const auto gx = static_cast<std::size_t>(std::lround(l.map.x_px(1.0)));
+    // The guide runs through the plot rectangle; above and below the marker it is ink.
+    EXPECT_EQ(fb.pixel(gx, static_cast<std::size_t>(l.y1 - 2)), p.ink);
+    // The marker: a white ring around the series colour.
+    const auto my = static_cast<std::size_t>(std::lround(l.map.y_px(0.2f)));
+    EXPECT_EQ(fb.pixel(gx, my), (Rgb{10, 20, 30}));
+    // The panel lies right of the guide; its background is bg.
+    const Layout2d l2 = p.layout_2d(W, H);
+    const std::int32_t s = static_cast<std::int32_t>(l2.scale);
+    std::size_t bg_px = 0;
+    for (std::size_t x = gx + 20; x < gx + 60; ++x)
+        for (std::size_t y = static_cast<std::size_t>(l2.y0); y < static_cast<std::size_t>(l2.y0 + 30 * s); ++y)
+            bg_px += fb.pixel(x, y) == p.bg;
+    EXPECT_GT(bg_px, 100u);
+}
+
+TEST(Readout, AbsurdLabelsDoNotCrash) {
+    Plot p;
+    line(p, {0, 1}, {0, 1}, std::string(200000, 'w'));
+    line(p, {0, 1}, {0, 2}, std::string("short"));
+    p.readout_x_label = std::string(100000, 'x');
+    p.keep_out = {{0.1f, 0.1f, 0.9f, 0.9f}, {NAN, -1e30f, 1e30f, INFINITY}};
+    const Layout2d l = p.layout_2d(W, H);
+    p.hover2d = static_cast<float>(l.map.x_px(1.0));
+    const Framebuffer fb = p.render(W, H);
+    EXPECT_EQ(fb.width(), W);
+}
+
+}  // namespace
+}  // namespace vexlor_core
