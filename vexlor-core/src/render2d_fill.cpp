@@ -6,13 +6,12 @@
 // pixel work and the rest are clamped to one pixel beyond its edges.
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
+#include "bar_series.hpp"
 #include "render2d_detail.hpp"
 #include "vexlor_core/numeric.hpp"
 #include "vexlor_core/stats.hpp"
@@ -152,81 +151,6 @@ private:
     std::vector<PxRect> rects_;  // cut to the box, x0 <= x1 and y0 <= y1
 };
 
-// ---- bar geometry -------------------------------------------------------------
-
-// The geometry of the bars of one series exactly as Plot::bar_geometry gives
-// it bar by bar, with what does not depend on the bar worked out once: the
-// series' slot among its family (group mode) and the sums of the earlier
-// series' heights per position, added in the same order as the rescan adds
-// them (stack mode). Drawing a series so costs its bars plus one pass over
-// the earlier bars of its family, instead of one pass per bar.
-class SeriesBars {
-public:
-    SeriesBars(const Plot& plot, std::size_t handle, const Bar2d& bar, double w) : mode_(plot.barmode), w_(w) {
-        if (mode_ == BarMode::Overlay) return;
-        const auto family = [&](std::size_t i) -> const Bar2d* {
-            const Bar2d* b = plot.traces[i].as<Bar2d>();
-            if (!b || !plot.is_shown(i) || b->orientation != bar.orientation || b->axis != bar.axis) return nullptr;
-            return b;
-        };
-        if (mode_ == BarMode::Group) {
-            std::size_t k = 0, n = 0;
-            for (std::size_t i = 0; i < plot.traces.size(); ++i) {
-                if (!family(i)) continue;
-                ++k;
-                if (i < handle) ++n;
-            }
-            const double slot = 2.0 * w / static_cast<double>(std::max<std::size_t>(k, 1));
-            slot_lo_ = static_cast<double>(n) * slot;
-            slot_hi_ = static_cast<double>(n + 1) * slot;
-            return;
-        }
-        for (std::size_t i = 0; i < handle && i < plot.traces.size(); ++i) {
-            const Bar2d* b = family(i);
-            if (!b) continue;
-            const std::size_t n = std::min(b->xs.size(), b->heights.size());
-            for (std::size_t j = 0; j < n; ++j) {
-                const float x = b->xs[j];
-                const double hj = b->heights[j];
-                // Only finite positions can equal a drawn bar's position.
-                if (!std::isfinite(x) || !std::isfinite(hj)) continue;
-                Sums& s = sums_[key_of(x)];
-                if (hj >= 0.0) s.pos += hj;
-                else s.neg += hj;
-            }
-        }
-    }
-
-    // (position lo, position hi, value lo, value hi) of a bar with a finite
-    // position and height.
-    std::array<double, 4> operator()(float position, double h) const {
-        const double p = position;
-        if (mode_ == BarMode::Group) return assemble(p - w_ + slot_lo_, p - w_ + slot_hi_, 0.0, h);
-        double base = 0.0;
-        if (mode_ == BarMode::Stack && !sums_.empty()) {
-            const auto it = sums_.find(key_of(position));
-            if (it != sums_.end()) base = h >= 0.0 ? it->second.pos : it->second.neg;
-        }
-        return assemble(p - w_, p + w_, base, h);
-    }
-
-private:
-    struct Sums {
-        double pos = 0.0;  // heights >= 0
-        double neg = 0.0;  // heights < 0
-    };
-    // -0 and +0 are one position: they compare equal.
-    static std::uint32_t key_of(float x) { return std::bit_cast<std::uint32_t>(x == 0.0f ? 0.0f : x); }
-    static std::array<double, 4> assemble(double p0, double p1, double base, double h) {
-        return {p0, p1, std::min(base, base + h), std::max(base, base + h)};
-    }
-
-    BarMode mode_;
-    double w_;
-    double slot_lo_ = 0.0, slot_hi_ = 0.0;
-    std::unordered_map<std::uint32_t, Sums> sums_;
-};
-
 // The half width of a bar series: the cached padding when the metadata is in
 // step, else computed from its positions.
 double bar_half_width(const Bar2d& t, const SeriesFrame& f) {
@@ -247,6 +171,55 @@ Rgb body_color(Rgb c) {
 }
 
 }  // namespace
+
+// ---- bar geometry ---------------------------------------------------------------
+
+SeriesBars::SeriesBars(const Plot& plot, std::size_t handle, const Bar2d& bar, double w)
+    : mode_(plot.barmode), w_(w) {
+    if (mode_ == BarMode::Overlay) return;
+    const auto family = [&](std::size_t i) -> const Bar2d* {
+        const Bar2d* b = plot.traces[i].as<Bar2d>();
+        if (!b || !plot.is_shown(i) || b->orientation != bar.orientation || b->axis != bar.axis) return nullptr;
+        return b;
+    };
+    if (mode_ == BarMode::Group) {
+        std::size_t k = 0, n = 0;
+        for (std::size_t i = 0; i < plot.traces.size(); ++i) {
+            if (!family(i)) continue;
+            ++k;
+            if (i < handle) ++n;
+        }
+        const double slot = 2.0 * w / static_cast<double>(std::max<std::size_t>(k, 1));
+        slot_lo_ = static_cast<double>(n) * slot;
+        slot_hi_ = static_cast<double>(n + 1) * slot;
+        return;
+    }
+    for (std::size_t i = 0; i < handle && i < plot.traces.size(); ++i) {
+        const Bar2d* b = family(i);
+        if (!b) continue;
+        const std::size_t n = std::min(b->xs.size(), b->heights.size());
+        for (std::size_t j = 0; j < n; ++j) {
+            const float x = b->xs[j];
+            const double hj = b->heights[j];
+            // Only finite positions can equal a drawn bar's position.
+            if (!std::isfinite(x) || !std::isfinite(hj)) continue;
+            Sums& s = sums_[key_of(x)];
+            if (hj >= 0.0) s.pos += hj;
+            else s.neg += hj;
+        }
+    }
+}
+
+std::array<double, 4> SeriesBars::operator()(float position, double h) const {
+    const double p = position;
+    if (mode_ == BarMode::Group) return assemble(p - w_ + slot_lo_, p - w_ + slot_hi_, 0.0, h);
+    double base = 0.0;
+    if (mode_ == BarMode::Stack && !sums_.empty()) {
+        const auto it = sums_.find(key_of(position));
+        if (it != sums_.end()) base = h >= 0.0 ? it->second.pos : it->second.neg;
+    }
+    return assemble(p - w_, p + w_, base, h);
+}
 
 // ---- Bar2d ------------------------------------------------------------------
 
