@@ -16,6 +16,7 @@
 
 #include "vexlor/build.hpp"
 #include "vexlor/input.hpp"
+#include "vexlor/interactive.hpp"
 #include "vexlor/record.hpp"
 #include "vexlor/render.hpp"
 #include "vexlor_term/detect.hpp"
@@ -132,7 +133,13 @@ int run_chart(const Chart& chart) {
         print_unsupported_notice();
         return EXIT_NO_GRAPHICS;
     }
-    if (!args.static_mode && ::isatty(STDOUT_FILENO)) return pending_feature("the interactive viewer");
+    if (!args.static_mode && ::isatty(STDOUT_FILENO)) {
+        if (auto viewed = interactive::run_with(std::move(plot), mode, args.width, args.height, {}); !viewed) {
+            print_error(viewed.error().message);
+            return EXIT_IO;
+        }
+        return EXIT_OK;
+    }
     if (auto shown = render::render_static(plot, mode, args.width, args.height); !shown) {
         print_error(shown.error().message);
         return EXIT_IO;

@@ -1,0 +1,143 @@
+#include "vexlor/interactive.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <utility>
+
+#include "vexlor_core/fatal.hpp"
+#include "vexlor_protocol/kitty.hpp"
+#include "vexlor_term/tmux.hpp"
+#include "vexlor_tui/terminal.hpp"
+#include "vexlor_tui/tty.hpp"
+#include "vexlor_tui/widget.hpp"
+
+namespace vexlor::interactive {
+
+namespace {
+
+using vexlor_tui::state::PlotState;
+
+bool is_quit_key(const vexlor_tui::KeyEvent& k) {
+    if (k.code.kind == vexlor_tui::KeyCode::Kind::Esc || k.code.is_char(U'q')) return true;
+    return k.code.is_char(U'c') && has_modifier(k.modifiers, vexlor_tui::KeyModifiers::Ctrl);
+}
+
+// The exit steps that undo the set-up: mouse reporting off, the image
+// deleted, the terminal restored. Errors are not reported: the viewer is
+// ending either way. Run at most once, also while an exception unwinds.
+class ExitSteps {
+public:
+    ExitSteps(vexlor_tui::Backend& backend, const PlotState& state) : backend_(backend), state_(state) {}
+    ~ExitSteps() { run(); }
+    ExitSteps(const ExitSteps&) = delete;
+    ExitSteps& operator=(const ExitSteps&) = delete;
+
+    void run() {
+        if (done_) return;
+        done_ = true;
+        if (!backend_.write(MOUSE_OFF)) (void)backend_.flush();
+        (void)state_.cleanup(backend_);
+        backend_.restore();
+    }
+
+private:
+    vexlor_tui::Backend& backend_;
+    const PlotState& state_;
+    bool done_ = false;
+};
+
+IoError io_error(std::error_code ec) { return io_error_from_errno(ec.value()); }
+
+}  // namespace
+
+vexlor_tui::state::PlotStateOptions viewer_options(vexlor_term::RenderMode mode, const Hooks& hooks) {
+    vexlor_tui::state::PlotStateOptions options;
+    options.image_id = std::nullopt;
+    options.scale = 0.5;
+    options.cell_px = std::nullopt;
+    options.auto_spin = hooks.spin;
+    options.pick_elements = hooks.pick;
+    options.hover_readout = true;
+    options.drag_nodes = true;
+    options.mode = mode;
+    return options;
+}
+
+std::expected<void, IoError> run_with(vexlor_core::Plot plot, vexlor_term::RenderMode mode,
+                                      std::optional<std::uint16_t> width, std::optional<std::uint16_t> height,
+                                      Hooks hooks) {
+    PlotState state(std::move(plot), viewer_options(mode, hooks));
+    auto tty = vexlor_tui::TtyBackend::open();
+    if (!tty) vexlor_core::fatal("could not take over the terminal: " + tty.error().message());
+    // Should a signal end the process, these go out before the terminal is restored.
+    std::string exit_bytes(MOUSE_OFF);
+    if (state.mode != vexlor_term::RenderMode::Unsupported)
+        exit_bytes += vexlor_term::tmux::tmux_wrap_with(vexlor_protocol::kitty_cleanup_with_id(state.image_id),
+                                                        state.in_tmux);
+    (*tty)->set_exit_bytes(exit_bytes);
+    return run_on(**tty, std::move(state), width, height, std::move(hooks));
+}
+
+std::expected<void, IoError> run_on(vexlor_tui::Backend& backend, PlotState state_arg,
+                                    std::optional<std::uint16_t> width, std::optional<std::uint16_t> height,
+                                    Hooks hooks_arg) {
+    // Released in the reverse order of declaration: the terminal object, then
+    // the state with the chart, then the hooks.
+    Hooks hooks = std::move(hooks_arg);
+    PlotState state = std::move(state_arg);
+    ExitSteps exit_steps(backend, state);
+    std::optional<vexlor_tui::Terminal> terminal(std::in_place, backend);
+
+    const auto finish = [&](std::expected<void, IoError> result) {
+        exit_steps.run();
+        terminal.reset();  // shows the cursor again
+        return result;
+    };
+
+    if (auto ec = backend.write(MOUSE_ON)) return finish(std::unexpected(io_error(ec)));
+    if (auto ec = backend.flush()) return finish(std::unexpected(io_error(ec)));
+
+    const vexlor_tui::widget::PlotWidget widget;
+    const auto draw = [&](vexlor_tui::Rect screen, vexlor_tui::Buffer& buffer) {
+        vexlor_tui::Rect area = screen;
+        if (width) area.width = std::min(area.width, *width);
+        if (height) area.height = std::min(area.height, *height);
+        widget.render(area, buffer, state);
+    };
+
+    auto previous = backend.now();
+    bool spinning = hooks.spin;
+    for (;;) {
+        const auto now = backend.now();
+        const double elapsed_ms =
+            std::min(std::chrono::duration<double, std::milli>(now - previous).count(), MAX_ELAPSED_MS);
+        previous = now;
+
+        // Decided before the tick hook runs: it may select or drag nothing itself.
+        const bool may_spin = spinning && !(state.pressed && state.moved) && !state.plot().selected;
+        if (hooks.on_tick) hooks.on_tick(state, elapsed_ms);
+        if (may_spin) state.tick();
+
+        if (auto ec = terminal->draw(draw)) return finish(std::unexpected(io_error(ec)));
+
+        auto polled = backend.poll_event(std::chrono::milliseconds(PASS_WAIT_MS));
+        if (!polled) return finish(std::unexpected(io_error(polled.error())));
+        if (!*polled) continue;
+        const vexlor_tui::Event& event = **polled;
+
+        if (const auto* key = std::get_if<vexlor_tui::KeyEvent>(&event)) {
+            if (is_quit_key(*key)) return finish({});
+            if (key->kind == vexlor_tui::KeyKind::Press) {
+                if (hooks.spin && key->code.is_char(U' ')) {
+                    spinning = !spinning;
+                    continue;
+                }
+                if (hooks.on_key && hooks.on_key(state, key->code)) continue;
+            }
+        }
+        if (auto reported = state.handle_event(event); reported && hooks.on_event) hooks.on_event(state, *reported);
+    }
+}
+
+}  // namespace vexlor::interactive

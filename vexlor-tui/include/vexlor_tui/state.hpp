@@ -1,0 +1,141 @@
+// The interactive viewer's state: it owns the plot while the viewer runs,
+// knows how to draw into the terminal (render path, cell size, image id,
+// tmux), caches the last composed frame with the key it was composed for,
+// holds the overlay text and the pointer state of the input handling, and
+// counts changes of the plot so that a frame is composed only when
+// something that shows has changed. Single-threaded.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "vexlor_core/enums.hpp"
+#include "vexlor_core/plot.hpp"
+#include "vexlor_term/compose.hpp"
+#include "vexlor_term/detect.hpp"
+#include "vexlor_tui/buffer.hpp"
+#include "vexlor_tui/input.hpp"
+#include "vexlor_tui/output.hpp"
+#include "vexlor_tui/plot_event.hpp"
+
+namespace vexlor_tui::state {
+
+// How a viewer state is set up.
+struct PlotStateOptions {
+    std::optional<std::uint32_t> image_id;  // none: the next from NEXT_IMAGE_ID
+    double scale = 0.5;                     // resolution while the view moves; stored clamped to [0.05, 1]
+    std::optional<std::pair<std::uint16_t, std::uint16_t>> cell_px;  // (w, h); none: ask the terminal
+    bool auto_spin = false;      // turn the 3D camera a little on every tick
+    bool pick_elements = false;  // clicks and hovers pick nodes and edges, not nodes only
+    bool hover_readout = true;   // pointer motion over a 2D plot places the crosshair readout
+    bool drag_nodes = true;      // a press on a 2D graph node drags it
+    std::optional<vexlor_term::RenderMode> mode;  // none: detect from the environment
+};
+
+// Text drawn over the image at a cell relative to the widget's top-left.
+struct OverlaySpan {
+    std::string text;
+    Style style;
+    std::uint16_t row = 0;
+    std::uint16_t col = 0;
+};
+
+// What the cached frame was composed for.
+struct FrameKey {
+    std::uint64_t generation = 0;
+    std::uint16_t cols = 0;
+    std::uint16_t rows = 0;
+    double scale = 1.0;
+    friend bool operator==(const FrameKey&, const FrameKey&) = default;
+};
+
+// A 2D graph node being dragged and where drag_node last put it (layout units).
+struct NodeDrag {
+    std::size_t node = 0;
+    std::optional<std::pair<float, float>> last;
+};
+
+class PlotState {
+public:
+    // Takes the plot over. Render path, cell size (fallback 12 x 24) and
+    // image id come from the options or the environment; replace and tmux
+    // from the environment; no frame yet, generation 0.
+    PlotState(vexlor_core::Plot plot, PlotStateOptions options);
+
+    // The owned plot, for reading.
+    const vexlor_core::Plot& plot() const { return plot_; }
+    // The owned plot, for changing: counts as a change (the next draw composes).
+    vexlor_core::Plot& plot_mut();
+    // The change counter: 0 at creation, only grows.
+    std::uint64_t generation() const { return generation_; }
+    // Counts a change without touching the plot, so the next draw composes.
+    void mark_changed() { ++generation_; }
+
+    // With auto-spin on, turns the camera one step (0.02 rad); a step that
+    // moved the camera counts as a change and draws the next frame at the
+    // interaction scale. Otherwise nothing.
+    void tick();
+    // Replaces the overlay spans; composes nothing (they show at the next draw).
+    void set_overlay(std::vector<OverlaySpan> spans);
+    // Shows or hides a trace; true (and a change) only when visibility
+    // changed; false for a handle that names no trace.
+    bool set_visible(std::size_t handle, bool visible);
+    // Composes a frame for cols x rows cells unless the cached one was
+    // composed for the same generation, size and scale. Nothing on the
+    // unsupported path.
+    void ensure_frame(std::uint16_t cols, std::uint16_t rows);
+    // The wheel at a terminal cell: camera zoom by `factor` on 3D plots and
+    // 2D plots without an x window (no event), else the x window zoomed
+    // about the pointer (XWindowChanged when it changed).
+    std::optional<PlotEvent> scroll(std::uint16_t column, std::uint16_t row, double factor);
+    // A click at a terminal cell: replaces the plot's selection with what is
+    // under it (ElementClicked with picking on, else NodeClicked).
+    PlotEvent click_at(std::uint16_t column, std::uint16_t row);
+    // Turns one terminal input event into view changes; what happened for
+    // the event hook, if anything. Never draws.
+    std::optional<PlotEvent> handle_event(const Event& event);
+    // At the viewer's end: the deletion escape of the image (wrapped inside
+    // tmux), written in full and flushed; a write error is returned without
+    // flushing. Writes nothing on the unsupported path.
+    std::expected<void, std::error_code> cleanup(Output& out) const;
+
+    vexlor_term::RenderMode mode = vexlor_term::RenderMode::Unsupported;
+    std::uint32_t image_id = 0;
+    std::uint16_t cell_w = 12;  // cell size in pixels
+    std::uint16_t cell_h = 24;
+    double scale = 1.0;         // interaction resolution scale in [0.05, 1]
+    bool replace = false;       // direct frames without deleting the previous image first
+    bool in_tmux = false;
+    bool auto_spin = false;
+    bool pick_elements = false;
+    bool hover_readout = true;
+    bool drag_nodes = true;
+
+    Rect area;  // the widget's cells as last drawn; all 0 before the first draw
+    std::optional<vexlor_term::compose::FrameOutput> frame;
+    std::optional<FrameKey> frame_key;
+    std::vector<OverlaySpan> overlay;
+
+    // Pointer state of the input handling.
+    bool pressed = false;  // the left button went down inside the area and is held
+    bool moved = false;    // the pointer moved to another cell since that press
+    std::pair<std::uint16_t, std::uint16_t> press_at{0, 0};  // cell of the press, then of the last drag
+    std::optional<NodeDrag> node_drag;
+    std::optional<vexlor_core::Element> hover;  // the element hover last reported
+    std::optional<vexlor_core::SliderPart> slider_grab;
+
+private:
+    friend struct InputHandling;  // handle_event's steps count their own changes
+
+    vexlor_core::Plot plot_;
+    std::uint64_t generation_ = 0;
+    bool spun_ = false;  // a spin step moved the camera since the last ensure_frame
+};
+
+}  // namespace vexlor_tui::state

@@ -1,0 +1,149 @@
+#include "vexlor_tui/state.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "state_detail.hpp"
+#include "vexlor_protocol/kitty.hpp"
+#include "vexlor_term/ids.hpp"
+#include "vexlor_term/policy.hpp"
+#include "vexlor_term/tmux.hpp"
+
+namespace vexlor_tui::state {
+
+namespace {
+
+// Radians the camera turns per tick while auto-spinning.
+constexpr double SPIN_STEP = 0.02;
+// A 3D scene with fewer drawn vertices is cheap enough to draw at full
+// resolution while it moves.
+constexpr std::size_t REDUCED_SCALE_MIN_VERTICES = 400;
+
+bool same_camera(const vexlor_core::Camera& a, const vexlor_core::Camera& b) {
+    return a.yaw == b.yaw && a.pitch == b.pitch && a.zoom == b.zoom && a.pan_x == b.pan_x && a.pan_y == b.pan_y;
+}
+
+}  // namespace
+
+namespace detail {
+
+Pointer pointer_at(const PlotState& state, std::uint16_t column, std::uint16_t row) {
+    const Rect& a = state.area;
+    Pointer p;
+    p.inside = a.contains(column, row);
+    const auto rel_col = static_cast<std::uint16_t>(column > a.x ? column - a.x : 0);
+    const auto rel_row = static_cast<std::uint16_t>(row > a.y ? row - a.y : 0);
+    p.geometry = vexlor_term::policy::pixel_geometry(a.width, a.height, state.cell_w, state.cell_h, rel_col, rel_row);
+    return p;
+}
+
+}  // namespace detail
+
+PlotState::PlotState(vexlor_core::Plot plot, PlotStateOptions options) : plot_(std::move(plot)) {
+    mode = options.mode ? *options.mode : vexlor_term::detect::detect_render_mode();
+    if (options.cell_px) {
+        cell_w = options.cell_px->first;
+        cell_h = options.cell_px->second;
+    } else {
+        const vexlor_term::detect::CellPx px = vexlor_term::detect::detect_cell_px(12, 24);
+        cell_w = px.width;
+        cell_h = px.height;
+    }
+    image_id = options.image_id ? *options.image_id : vexlor_term::ids::NEXT_IMAGE_ID.fetch_add(1);
+    replace = vexlor_term::detect::kitty_replace_env();
+    in_tmux = vexlor_term::tmux::in_tmux();
+    // NaN would slip through a clamp; it means "no reduction".
+    scale = std::isnan(options.scale) ? 1.0 : std::clamp(options.scale, 0.05, 1.0);
+    auto_spin = options.auto_spin;
+    pick_elements = options.pick_elements;
+    hover_readout = options.hover_readout;
+    drag_nodes = options.drag_nodes;
+}
+
+vexlor_core::Plot& PlotState::plot_mut() {
+    ++generation_;
+    return plot_;
+}
+
+void PlotState::tick() {
+    if (!auto_spin) return;
+    const vexlor_core::Camera before = plot_.camera;
+    plot_.spin(SPIN_STEP);
+    // A spin that cannot turn this plot (2D, or drag_x not bound to yaw)
+    // changes nothing and must not recompose 30 times a second.
+    if (same_camera(before, plot_.camera)) return;
+    ++generation_;
+    spun_ = true;
+}
+
+void PlotState::set_overlay(std::vector<OverlaySpan> spans) { overlay = std::move(spans); }
+
+bool PlotState::set_visible(std::size_t handle, bool visible) {
+    const auto changed = plot_.set_visible(handle, visible);
+    if (!changed || !*changed) return false;
+    ++generation_;
+    return true;
+}
+
+void PlotState::ensure_frame(std::uint16_t cols, std::uint16_t rows) {
+    if (mode == vexlor_term::RenderMode::Unsupported) return;
+    // The reduced scale is only for a view that is really moving: a held
+    // drag that moved, or a spin step since the last frame. A paused or
+    // stopped heavy scene composes once more at full resolution.
+    const bool moving = (pressed && moved) || spun_;
+    spun_ = false;
+    double s = 1.0;
+    if (moving && scale < 1.0 && plot_.is_3d() && plot_.vertex_count() >= REDUCED_SCALE_MIN_VERTICES) s = scale;
+    const FrameKey key{generation_, cols, rows, s};
+    if (frame_key && *frame_key == key) return;
+    frame_key = key;
+    vexlor_term::compose::FrameRequest request;
+    request.scale = s;
+    request.image_id = image_id;
+    request.cols = cols;
+    request.rows = rows;
+    request.cell_w = cell_w;
+    request.cell_h = cell_h;
+    request.mode = mode;
+    request.replace = replace;
+    request.in_tmux = in_tmux;
+    frame = vexlor_term::compose::compose_frame(plot_, request);
+}
+
+std::optional<PlotEvent> PlotState::scroll(std::uint16_t column, std::uint16_t row, double factor) {
+    if (plot_.is_3d() || !plot_.x_window) {
+        plot_.camera.zoom_by(factor);
+        ++generation_;
+        return std::nullopt;
+    }
+    const detail::Pointer p = detail::pointer_at(*this, column, row);
+    if (!plot_.zoom_x_window(p.geometry.px_w, p.geometry.px_h, p.geometry.x, factor)) return std::nullopt;
+    ++generation_;
+    return PlotEvent{PlotEvent::XWindowChanged{plot_.x_window}};
+}
+
+PlotEvent PlotState::click_at(std::uint16_t column, std::uint16_t row) {
+    const detail::Pointer p = detail::pointer_at(*this, column, row);
+    const auto& g = p.geometry;
+    const float h = g.cell_h;
+    ++generation_;
+    if (pick_elements) {
+        const std::optional<vexlor_core::Element> e = plot_.pick_element(g.px_w, g.px_h, g.x, g.y, h, 0.75f * h);
+        plot_.selected = e;
+        return PlotEvent{PlotEvent::ElementClicked{e}};
+    }
+    const std::optional<std::size_t> n = plot_.pick(g.px_w, g.px_h, g.x, g.y, h);
+    plot_.selected = n ? std::optional(vexlor_core::Element::node(*n)) : std::nullopt;
+    return PlotEvent{PlotEvent::NodeClicked{n}};
+}
+
+std::expected<void, std::error_code> PlotState::cleanup(Output& out) const {
+    if (mode == vexlor_term::RenderMode::Unsupported) return {};
+    const std::string bytes =
+        vexlor_term::tmux::tmux_wrap_with(vexlor_protocol::kitty_cleanup_with_id(image_id), in_tmux);
+    if (auto ec = out.write(bytes)) return std::unexpected(ec);
+    if (auto ec = out.flush()) return std::unexpected(ec);
+    return {};
+}
+
+}  // namespace vexlor_tui::state

@@ -1,0 +1,295 @@
+#!/usr/bin/python3
+"""End-to-end tests of the interactive viewer: the real vexlor binary runs in
+an 80 x 24 pseudo-terminal with a pixel size (12 x 24 pixel cells), is driven
+with keys and mouse reports, and what it writes to the terminal is checked.
+
+Usage: pty_viewer.py /path/to/vexlor
+Prints one line per case and a closing "N passed, N failed" line.
+"""
+import errno
+import fcntl
+import os
+import select
+import signal
+import struct
+import sys
+import tempfile
+import termios
+import time
+import traceback
+
+VEXLOR = sys.argv[1] if len(sys.argv) > 1 else "vexlor"
+
+MOUSE_ON = b"\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1015h\x1b[?1006h"
+MOUSE_OFF = b"\x1b[?1006l\x1b[?1015l\x1b[?1003l\x1b[?1002l\x1b[?1000l"
+DELETE = b"\x1b_Ga=d,d=i,i=4242\x1b\\"
+DELETE_TMUX = b"\x1bPtmux;\x1b\x1b_Ga=d,d=i,i=4242\x1b\x1b\\\x1b\\"
+ALT_ON = b"\x1b[?1049h"
+ALT_OFF = b"\x1b[?1049l"
+TRANSMIT = b"a=T,"  # the first chunk of every image transmission
+# Long enough for a frame even under the sanitizers, short enough to keep the run quick.
+FRAME_TIMEOUT = 20.0
+SETTLE = 0.4
+
+
+class Viewer:
+    """vexlor running on the slave side of a pty whose master we hold."""
+
+    def __init__(self, args, env_extra=None, env_drop=("TMUX",)):
+        self.master, self.slave = os.openpty()
+        # 80 columns x 24 rows of 12 x 24 pixel cells.
+        fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 80, 960, 576))
+        self.saved_modes = termios.tcgetattr(self.slave)
+        env = {k: v for k, v in os.environ.items() if k not in env_drop}
+        env.update({"TERM": "xterm-256color", "VEXLOR_RENDER": "placeholder"})
+        for k in ("KITTY_WINDOW_ID", "VEXLOR_KITTY_REPLACE"):
+            env.pop(k, None)
+        env.update(env_extra or {})
+        self.pid = os.fork()
+        if self.pid == 0:
+            try:
+                os.setsid()
+                fcntl.ioctl(self.slave, termios.TIOCSCTTY, 0)
+                for fd in (0, 1, 2):
+                    os.dup2(self.slave, fd)
+                os.closerange(3, 256)
+                os.execve(VEXLOR, [VEXLOR] + args, env)
+            finally:
+                os._exit(127)
+        self.out = b""
+        self.status = None
+
+    def read_for(self, seconds):
+        """Everything written within `seconds`."""
+        got = b""
+        end = time.monotonic() + seconds
+        while True:
+            left = end - time.monotonic()
+            if left <= 0:
+                break
+            r, _, _ = select.select([self.master], [], [], left)
+            if not r:
+                break
+            try:
+                chunk = os.read(self.master, 65536)
+            except OSError as e:
+                if e.errno == errno.EIO:  # the child closed the terminal
+                    break
+                raise
+            if not chunk:
+                break
+            got += chunk
+        self.out += got
+        return got
+
+    def read_until(self, predicate, timeout=FRAME_TIMEOUT):
+        """Reads until predicate(bytes so far in this call) holds, then until quiet."""
+        got = b""
+        end = time.monotonic() + timeout
+        while not predicate(got):
+            if time.monotonic() > end:
+                raise AssertionError(f"timed out; got {len(got)} bytes: {got[:200]!r}...{got[-200:]!r}")
+            got += self.read_for(0.05)
+        got += self.quiet_read()
+        return got
+
+    def quiet_read(self):
+        """Reads until nothing arrives for SETTLE seconds."""
+        got = b""
+        while True:
+            chunk = self.read_for(SETTLE)
+            if not chunk:
+                return got
+            got += chunk
+
+    def send(self, data):
+        os.write(self.master, data)
+
+    def wait(self, timeout=FRAME_TIMEOUT):
+        """Collects the rest of the output and the exit status."""
+        end = time.monotonic() + timeout
+        rest = b""
+        while time.monotonic() < end:
+            rest += self.read_for(0.05)
+            pid, status = os.waitpid(self.pid, os.WNOHANG)
+            if pid:
+                rest += self.read_for(0.2)
+                self.status = status
+                return rest
+        os.kill(self.pid, signal.SIGKILL)
+        os.waitpid(self.pid, 0)
+        raise AssertionError("the viewer did not exit")
+
+    def close(self):
+        if self.status is None:
+            try:
+                os.kill(self.pid, signal.SIGKILL)
+                os.waitpid(self.pid, 0)
+            except (ProcessLookupError, ChildProcessError):
+                pass
+        os.close(self.master)
+        os.close(self.slave)
+
+
+def data_file():
+    fd, path = tempfile.mkstemp(suffix=".csv")
+    with os.fdopen(fd, "w") as f:
+        f.write("x,a,b\n")
+        for i in range(200):
+            f.write(f"{i},{(i * 7) % 13},{(i * 3) % 11}\n")
+    return path
+
+
+DATA = data_file()
+
+
+def start(env_extra=None, args=None):
+    v = Viewer(args or ["line", "-H", DATA], env_extra)
+    first = v.read_until(lambda b: TRANSMIT in b)
+    return v, first
+
+
+def expect(cond, message):
+    if not cond:
+        raise AssertionError(message)
+
+
+def expect_exit_ok(v, rest, delete=DELETE):
+    expect(v.status is not None and os.WIFEXITED(v.status) and os.WEXITSTATUS(v.status) == 0,
+           f"exit status {v.status!r}")
+    expect(MOUSE_OFF in rest, "mouse modes not switched off")
+    expect(delete in rest, f"image not deleted: {rest[-300:]!r}")
+    expect(ALT_OFF in rest, "alternate screen not left")
+    expect(rest.index(MOUSE_OFF) < rest.index(delete) < rest.index(ALT_OFF), "exit steps out of order")
+    modes = termios.tcgetattr(v.slave)
+    expect(modes[3] & termios.ICANON and modes[3] & termios.ECHO, "terminal left in raw mode")
+
+
+def case_first_frame_and_idle():
+    v, first = start()
+    try:
+        expect(first.startswith(ALT_ON), f"no alternate screen first: {first[:40]!r}")
+        expect(MOUSE_ON in first, "mouse modes not switched on")
+        expect(first.index(MOUSE_ON) < first.index(TRANSMIT), "mouse modes after the first frame")
+        expect(first.count(TRANSMIT) == 1, f"{first.count(TRANSMIT)} transmissions for the first frame")
+        expect("\U0010EEEE".encode() in first, "no placeholder cells")
+        idle = v.read_for(1.5)
+        expect(idle == b"", f"wrote {len(idle)} bytes while idle: {idle[:80]!r}")
+    finally:
+        v.close()
+
+
+def case_plus_and_wheel_compose_new_frames():
+    v, _ = start()
+    try:
+        v.send(b"+")
+        after_plus = v.read_until(lambda b: TRANSMIT in b)
+        expect(after_plus.count(TRANSMIT) == 1, "not exactly one new frame after +")
+        # Only the top-left cell, which carries the transmission, is written again.
+        expect(after_plus.count("\U0010EEEE".encode()) == 1, "placeholder cells resent for an unchanged size")
+        v.send(b"\x1b[<64;30;10M")  # SGR wheel up inside the chart
+        after_wheel = v.read_until(lambda b: TRANSMIT in b)
+        expect(after_wheel.count(TRANSMIT) == 1, "not exactly one new frame after a wheel report")
+        v.send(b"Q")
+        nothing = v.read_for(1.0)
+        expect(nothing == b"", f"Q wrote {len(nothing)} bytes")
+    finally:
+        v.close()
+
+
+def quit_case(keys, env_extra=None, delete=DELETE):
+    def run():
+        v, _ = start(env_extra)
+        try:
+            v.send(keys)
+            rest = v.wait()
+            expect_exit_ok(v, rest, delete)
+        finally:
+            v.close()
+    return run
+
+
+def case_drag_and_release():
+    v, _ = start()
+    try:
+        v.send(b"\x1b[<0;20;10M")
+        v.send(b"\x1b[<32;24;10M")
+        moved = v.read_until(lambda b: TRANSMIT in b)
+        expect(moved.count(TRANSMIT) >= 1, "no frame while dragging")
+        v.send(b"\x1b[<0;24;10m")
+        v.quiet_read()
+        v.send(b"q")
+        expect_exit_ok(v, v.wait())
+    finally:
+        v.close()
+
+
+def case_direct_path():
+    v, first = start({"VEXLOR_RENDER": "direct"})
+    try:
+        expect(first.count(TRANSMIT) == 1, "not one direct frame")
+        expect("\U0010EEEE".encode() not in first, "placeholder cells on the direct path")
+        v.send(b"-")
+        expect(v.read_until(lambda b: TRANSMIT in b).count(TRANSMIT) == 1, "no new direct frame after -")
+        v.send(b"\x1b")
+        expect_exit_ok(v, v.wait())
+    finally:
+        v.close()
+
+
+def case_width_and_height_confine_the_widget():
+    v, first = start(args=["line", "-H", DATA, "-w", "40", "-h", "10"])
+    try:
+        expect(b"c=40,r=10," in first, f"frame not 40 x 10 cells: {first[first.find(TRANSMIT):][:120]!r}")
+        v.send(b"q")
+        expect_exit_ok(v, v.wait())
+    finally:
+        v.close()
+
+
+def case_sigterm_restores_the_terminal():
+    v, _ = start()
+    try:
+        os.kill(v.pid, signal.SIGTERM)
+        rest = v.wait()
+        expect(os.WIFSIGNALED(v.status) and os.WTERMSIG(v.status) == signal.SIGTERM,
+               f"status {v.status!r}")
+        expect(MOUSE_OFF in rest and DELETE in rest and ALT_OFF in rest, f"not restored: {rest[-200:]!r}")
+        modes = termios.tcgetattr(v.slave)
+        expect(modes[3] & termios.ICANON and modes[3] & termios.ECHO, "terminal left in raw mode")
+    finally:
+        v.close()
+
+
+CASES = [
+    ("first frame: mouse on, one transmission, silent while idle", case_first_frame_and_idle),
+    ("+ and the wheel compose one new frame each; Q writes nothing", case_plus_and_wheel_compose_new_frames),
+    ("q quits with status 0 and restores the terminal", quit_case(b"q")),
+    ("Esc quits", quit_case(b"\x1b")),
+    ("Control-C quits", quit_case(b"\x03")),
+    ("inside tmux the deletion is wrapped", quit_case(b"q", {"TMUX": "/tmp/tmux-0/default,1,0"}, DELETE_TMUX)),
+    ("a drag composes frames and the release ends it", case_drag_and_release),
+    ("direct path", case_direct_path),
+    ("-w 40 -h 10 confine the viewer", case_width_and_height_confine_the_widget),
+    ("SIGTERM restores the terminal", case_sigterm_restores_the_terminal),
+]
+
+
+def main():
+    passed = failed = 0
+    for name, fn in CASES:
+        try:
+            fn()
+            passed += 1
+            print(f"ok   {name}")
+        except Exception:  # noqa: BLE001 - every failure is reported the same way
+            failed += 1
+            print(f"FAIL {name}")
+            traceback.print_exc(file=sys.stdout)
+    os.unlink(DATA)
+    print(f"{passed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

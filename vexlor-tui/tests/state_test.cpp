@@ -1,0 +1,290 @@
+#include "vexlor_tui/state.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "state_fixtures.hpp"
+#include "vexlor_protocol/kitty.hpp"
+
+namespace vexlor_tui::state {
+namespace {
+
+using namespace vexlor_tui::testing;
+using vexlor_term::RenderMode;
+
+// Records what reaches it; can be told to fail writes or flushes.
+class RecordingOutput final : public Output {
+public:
+    std::string written;
+    int flushes = 0;
+    std::error_code write_error, flush_error;
+    std::error_code write(std::string_view bytes) override {
+        if (write_error) return write_error;
+        written.append(bytes);
+        return {};
+    }
+    std::error_code flush() override {
+        ++flushes;
+        return flush_error;
+    }
+};
+
+TEST(PlotState, ImageIdsFromTheCounterAreConsecutive) {
+    PlotStateOptions o = options();
+    o.image_id.reset();
+    PlotState a(vexlor_core::Plot{}, o);
+    PlotState b(vexlor_core::Plot{}, o);
+    EXPECT_EQ(b.image_id, a.image_id + 1);
+    EXPECT_GE(a.image_id, 4242u);
+    o.image_id = 5;
+    EXPECT_EQ(PlotState(vexlor_core::Plot{}, o).image_id, 5u);
+}
+
+TEST(PlotState, NewStateStartsBlank) {
+    PlotState s(two_lines(), options());
+    EXPECT_EQ(s.generation(), 0u);
+    EXPECT_EQ(s.area, Rect{});
+    EXPECT_FALSE(s.frame);
+    EXPECT_FALSE(s.frame_key);
+    EXPECT_TRUE(s.overlay.empty());
+    EXPECT_FALSE(s.pressed);
+    EXPECT_EQ(s.cell_w, CELL_W);
+    EXPECT_EQ(s.cell_h, CELL_H);
+    EXPECT_EQ(s.mode, RenderMode::Placeholder);
+}
+
+TEST(PlotState, ScaleIsClamped) {
+    struct Case {
+        const char* name;
+        double given, stored;
+    };
+    const Case cases[] = {
+        {"below", 0.01, 0.05}, {"inside", 0.5, 0.5}, {"above", 2.0, 1.0},
+        {"NaN means none", std::numeric_limits<double>::quiet_NaN(), 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlotStateOptions o = options();
+        o.scale = c.given;
+        EXPECT_EQ(PlotState(vexlor_core::Plot{}, o).scale, c.stored);
+    }
+}
+
+TEST(PlotState, PlotMutAndSetVisibleCountChanges) {
+    PlotState s(two_lines(), options());
+    s.plot_mut();
+    EXPECT_EQ(s.generation(), 1u);
+    EXPECT_TRUE(s.set_visible(0, false));
+    EXPECT_EQ(s.generation(), 2u);
+    EXPECT_FALSE(s.set_visible(0, false));
+    EXPECT_FALSE(s.set_visible(7, true));
+    EXPECT_EQ(s.generation(), 2u);
+    s.mark_changed();
+    EXPECT_EQ(s.generation(), 3u);
+}
+
+TEST(PlotState, TickSpinsOnlyWhenItTurnsTheCamera) {
+    PlotStateOptions o = options();
+    PlotState off(scatter3d(10), o);
+    off.tick();
+    EXPECT_EQ(off.generation(), 0u);
+
+    o.auto_spin = true;
+    PlotState on(scatter3d(10), o);
+    const double yaw = on.plot().camera.yaw;
+    on.tick();
+    EXPECT_EQ(on.generation(), 1u);
+    EXPECT_DOUBLE_EQ(on.plot().camera.yaw, yaw - 0.02);
+
+    // Spin has nothing to turn on a 2D chart: no change, no recomposition.
+    PlotState flat(two_lines(), o);
+    flat.tick();
+    EXPECT_EQ(flat.generation(), 0u);
+}
+
+// The scale the next frame is composed at.
+double composed_scale(PlotState& s) {
+    s.ensure_frame(4, 2);
+    return s.frame_key ? s.frame_key->scale : -1.0;
+}
+
+TEST(PlotState, ReducedScaleOnlyWhileAHeavySceneMoves) {
+    struct Case {
+        const char* name;
+        vexlor_core::Plot (*plot)();
+        bool spin;
+        bool pressed, moved;
+        double want;
+    };
+    const Case cases[] = {
+        {"399 vertices, moving drag", [] { return scatter3d(399); }, false, true, true, 1.0},
+        {"400 vertices, moving drag", [] { return scatter3d(400); }, false, true, true, 0.5},
+        {"400 vertices, press without motion", [] { return scatter3d(400); }, false, true, false, 1.0},
+        {"400 vertices, spinning", [] { return scatter3d(400); }, true, false, false, 0.5},
+        {"400 vertices, idle", [] { return scatter3d(400); }, false, false, false, 1.0},
+        {"2D, moving drag", [] { return two_lines(); }, false, true, true, 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlotStateOptions o = options();
+        o.auto_spin = c.spin;
+        PlotState s = make_state(c.plot(), o);
+        s.pressed = c.pressed;
+        s.moved = c.moved;
+        if (c.spin) s.tick();
+        EXPECT_EQ(composed_scale(s), c.want);
+    }
+}
+
+TEST(PlotState, FullResolutionAgainOnceTheViewStops) {
+    PlotStateOptions o = options();
+    o.auto_spin = true;
+    PlotState s = make_state(scatter3d(400), o);
+    s.tick();
+    EXPECT_EQ(composed_scale(s), 0.5);
+    // Paused (no tick this pass): the same view once more at full resolution.
+    const std::uint64_t g = s.generation();
+    EXPECT_EQ(composed_scale(s), 1.0);
+    EXPECT_EQ(s.generation(), g);
+    // A held drag that stops moving keeps the reduced frame only while it moves.
+    s.pressed = s.moved = true;
+    EXPECT_EQ(composed_scale(s), 0.5);
+    s.pressed = false;
+    EXPECT_EQ(composed_scale(s), 1.0);
+}
+
+TEST(PlotState, ScaleOneNeverReduces) {
+    PlotStateOptions o = options();
+    o.scale = 2.0;
+    PlotState s = make_state(scatter3d(1000), o);
+    s.pressed = s.moved = true;
+    EXPECT_EQ(composed_scale(s), 1.0);
+}
+
+TEST(PlotState, FrameIsReusedUntilItsKeyChanges) {
+    PlotState s = make_state(two_lines());
+    s.ensure_frame(4, 2);
+    ASSERT_TRUE(s.frame_key);
+    const FrameKey first = *s.frame_key;
+    s.set_overlay({OverlaySpan{"note", Style{}, 0, 0}});
+    EXPECT_EQ(s.generation(), first.generation);
+    s.ensure_frame(4, 2);
+    EXPECT_EQ(*s.frame_key, first);
+    s.ensure_frame(5, 2);
+    EXPECT_EQ(s.frame_key->cols, 5);
+    s.plot_mut();
+    s.ensure_frame(5, 2);
+    EXPECT_EQ(s.frame_key->generation, first.generation + 1);
+}
+
+TEST(PlotState, UnsupportedComposesAndCleansNothing) {
+    PlotState s = make_state(two_lines(), options(RenderMode::Unsupported));
+    s.ensure_frame(4, 2);
+    EXPECT_FALSE(s.frame);
+    EXPECT_FALSE(s.frame_key);
+    RecordingOutput out;
+    EXPECT_TRUE(s.cleanup(out));
+    EXPECT_EQ(out.written, "");
+    EXPECT_EQ(out.flushes, 0);
+}
+
+TEST(PlotState, ScrollZoomsCameraOrWindow) {
+    // No window: the camera zooms, no event.
+    PlotState s = make_state(two_lines());
+    EXPECT_FALSE(s.scroll(20, 10, 1.1));
+    EXPECT_DOUBLE_EQ(s.plot().camera.zoom, 1.1);
+    EXPECT_EQ(s.generation(), 1u);
+
+    // A window: zoomed about the pointer, reported when it changed.
+    s.plot_mut().x_window = vexlor_core::Window{20.0, 80.0};
+    const std::uint64_t g = s.generation();
+    const auto e = s.scroll(20, 10, 1.1);
+    ASSERT_TRUE(e);
+    const auto& changed = std::get<PlotEvent::XWindowChanged>(e->kind);
+    ASSERT_TRUE(changed.window);
+    EXPECT_LT(changed.window->second - changed.window->first, 60.0);
+    EXPECT_EQ(changed.window, s.plot().x_window);
+    EXPECT_EQ(s.generation(), g + 1);
+    EXPECT_DOUBLE_EQ(s.plot().camera.zoom, 1.1);  // the camera is left alone
+
+    // A refused zoom (bad factor) reports nothing and changes nothing.
+    EXPECT_FALSE(s.scroll(20, 10, 0.0));
+    EXPECT_EQ(s.generation(), g + 1);
+
+    // 3D: always the camera, even with a window set.
+    PlotState d = make_state(scatter3d(10));
+    d.plot_mut().x_window = vexlor_core::Window{0.0, 1.0};
+    EXPECT_FALSE(d.scroll(5, 5, 0.9));
+    EXPECT_DOUBLE_EQ(d.plot().camera.zoom, 0.9);
+}
+
+TEST(PlotState, ClickAtReplacesTheSelection) {
+    PlotState s = make_state(small_graph());
+    const auto node_cell = find_cell(s, [&](std::size_t w, std::size_t h, float x, float y) {
+        return s.plot().pick(w, h, x, y, static_cast<float>(CELL_H)) == std::optional<std::size_t>(1);
+    });
+    ASSERT_TRUE(node_cell);
+    const auto empty_cell = find_cell(s, [&](std::size_t w, std::size_t h, float x, float y) {
+        return !s.plot().pick_element(w, h, x, y, static_cast<float>(CELL_H), 0.75f * CELL_H);
+    });
+    ASSERT_TRUE(empty_cell);
+
+    EXPECT_EQ(s.click_at(node_cell->first, node_cell->second), PlotEvent{PlotEvent::NodeClicked{1}});
+    EXPECT_EQ(s.plot().selected, vexlor_core::Element::node(1));
+    EXPECT_EQ(s.generation(), 1u);
+    EXPECT_EQ(s.click_at(empty_cell->first, empty_cell->second), PlotEvent{PlotEvent::NodeClicked{std::nullopt}});
+    EXPECT_FALSE(s.plot().selected);
+    EXPECT_EQ(s.generation(), 2u);
+
+    s.pick_elements = true;
+    EXPECT_EQ(s.click_at(node_cell->first, node_cell->second),
+              PlotEvent{PlotEvent::ElementClicked{vexlor_core::Element::node(1)}});
+    EXPECT_EQ(s.click_at(empty_cell->first, empty_cell->second), PlotEvent{PlotEvent::ElementClicked{std::nullopt}});
+    EXPECT_FALSE(s.plot().selected);
+    EXPECT_EQ(s.generation(), 4u);
+}
+
+TEST(PlotState, CleanupDeletesTheImage) {
+    struct Case {
+        const char* name;
+        RenderMode mode;
+        bool tmux;
+        std::string want;
+    };
+    const Case cases[] = {
+        {"direct", RenderMode::Direct, false, "\x1b_Ga=d,d=i,i=9000\x1b\\"},
+        {"placeholder", RenderMode::Placeholder, false, "\x1b_Ga=d,d=i,i=9000\x1b\\"},
+        {"inside tmux", RenderMode::Direct, true, "\x1bPtmux;\x1b\x1b_Ga=d,d=i,i=9000\x1b\x1b\\\x1b\\"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlotState s = make_state(two_lines(), options(c.mode));
+        s.in_tmux = c.tmux;
+        RecordingOutput out;
+        EXPECT_TRUE(s.cleanup(out));
+        EXPECT_EQ(out.written, c.want);
+        EXPECT_EQ(out.flushes, 1);
+    }
+}
+
+TEST(PlotState, CleanupReportsWriteAndFlushErrors) {
+    PlotState s = make_state(two_lines(), options(RenderMode::Direct));
+    RecordingOutput failing_write;
+    failing_write.write_error = std::make_error_code(std::errc::broken_pipe);
+    const auto w = s.cleanup(failing_write);
+    ASSERT_FALSE(w);
+    EXPECT_EQ(w.error(), std::make_error_code(std::errc::broken_pipe));
+    EXPECT_EQ(failing_write.flushes, 0);
+
+    RecordingOutput failing_flush;
+    failing_flush.flush_error = std::make_error_code(std::errc::io_error);
+    const auto f = s.cleanup(failing_flush);
+    ASSERT_FALSE(f);
+    EXPECT_EQ(f.error(), std::make_error_code(std::errc::io_error));
+}
+
+}  // namespace
+}  // namespace vexlor_tui::state
