@@ -1,12 +1,11 @@
 // Reading delimited tables: the first thing a user waits for.
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
 #include <cstdint>
 #include <optional>
 #include <random>
 #include <string>
-
-#include <fmt/format.h>
 
 #include "vexlor/input.hpp"
 
@@ -34,7 +33,8 @@ const std::string& numeric_csv() {
         std::string s;
         std::mt19937 rng(2);
         std::uniform_real_distribution<double> u(-1e3, 1e3);
-        for (int i = 0; i < 1'000'000; ++i) fmt::format_to(std::back_inserter(s), "{},{:.6g},{:.6g}\n", i, u(rng), u(rng));
+        for (int i = 0; i < 1'000'000; ++i)
+            fmt::format_to(std::back_inserter(s), "{},{:.6g},{:.6g}\n", i, u(rng), u(rng));
         return s;
     }();
     return text;
@@ -47,8 +47,7 @@ void parse_text(benchmark::State& state, const std::string& text, bool header) {
         benchmark::DoNotOptimize(t);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
-    state.counters["rows/s"] =
-        benchmark::Counter(1e6, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["rows/s"] = benchmark::Counter(1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_parse_dated_1e6(benchmark::State& state) { parse_text(state, dated_csv(), true); }

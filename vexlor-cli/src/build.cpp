@@ -1,11 +1,11 @@
 #include "vexlor/build.hpp"
 
+#include <fmt/format.h>
+
 #include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
-
-#include <fmt/format.h>
 
 namespace vexlor::build {
 namespace {
@@ -43,8 +43,8 @@ void add_boxes(Plot& plot, const input::Table& table) {
     labels.reserve(table.ys.size());
     for (std::size_t k = 0; k < table.ys.size(); ++k) {
         // Offsets are 32-bit; a table past 4 billion values would not fit in memory as floats anyway.
-        starts.push_back(static_cast<std::uint32_t>(std::min<std::size_t>(samples.size(),
-                                                                          std::numeric_limits<std::uint32_t>::max())));
+        starts.push_back(static_cast<std::uint32_t>(
+            std::min<std::size_t>(samples.size(), std::numeric_limits<std::uint32_t>::max())));
         samples.insert(samples.end(), table.ys[k].begin(), table.ys[k].end());
         const auto& name = k < table.names.size() ? table.names[k] : std::nullopt;
         labels.push_back(name ? *name : fmt::format("col {}", k + 1));

@@ -1,6 +1,7 @@
 #include "vexlor/input.hpp"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,8 +12,6 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
-
-#include <fmt/format.h>
 
 #include "vexlor/io_error.hpp"
 #include "vexlor_core/ticks.hpp"
@@ -39,12 +38,15 @@ inline std::size_t space_at(std::string_view s, std::size_t i) {
     if (rest < 3) return 0;
     const unsigned char b1 = byte_at(s, i + 1), b2 = byte_at(s, i + 2);
     switch (b) {
-        case 0xE1: return b1 == 0x9A && b2 == 0x80 ? 3 : 0;
+        case 0xE1:
+            return b1 == 0x9A && b2 == 0x80 ? 3 : 0;
         case 0xE2:
             if (b1 == 0x80) return (b2 >= 0x80 && b2 <= 0x8A) || b2 == 0xA8 || b2 == 0xA9 || b2 == 0xAF ? 3 : 0;
             return b1 == 0x81 && b2 == 0x9F ? 3 : 0;
-        case 0xE3: return b1 == 0x80 && b2 == 0x80 ? 3 : 0;
-        default: return 0;
+        case 0xE3:
+            return b1 == 0x80 && b2 == 0x80 ? 3 : 0;
+        default:
+            return 0;
     }
 }
 
@@ -98,12 +100,24 @@ std::string quoted(std::string_view s) {
             continue;
         }
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\t': out += "\\t"; break;
-            case '\r': out += "\\r"; break;
-            case '\n': out += "\\n"; break;
-            case 0: out += "\\0"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case 0:
+                out += "\\0";
+                break;
             default:
                 if (c < 0x20 || (c >= 0x7F && c <= 0x9F))
                     out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(c));
@@ -232,8 +246,8 @@ std::expected<Delimiter, std::string> parse_delimiter(std::string_view text) {
     if (text == "\t" || text == "\\t" || text == "tab") return Delimiter::character('\t');
     if (text == " " || text == "space") return Delimiter::whitespace();
     if (auto c = single_char(text)) return Delimiter::character(*c);
-    return std::unexpected(fmt::format(
-        "unrecognized delimiter {} (use a single character, \"tab\", or \"space\")", quoted(text)));
+    return std::unexpected(
+        fmt::format("unrecognized delimiter {} (use a single character, \"tab\", or \"space\")", quoted(text)));
 }
 
 Delimiter sniff_delimiter(std::string_view line) {
@@ -303,7 +317,7 @@ namespace {
 // significant digits gathered in m.
 struct Decimal {
     std::uint64_t m = 0;
-    int sig = 0;             // significant digits in m
+    int sig = 0;  // significant digits in m
     std::int64_t e10 = 0;
     bool truncated = false;  // non-zero digits past the 19th were dropped
     bool neg = false;
@@ -543,8 +557,7 @@ std::optional<double> parse_iso(std::string_view text) {
             const unsigned second = n == 19 ? dig(17) * 10 + dig(18) : 0;
             if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 59)
                 return std::nullopt;
-            const std::int64_t days =
-                vexlor_core::ticks::days_from_civil(static_cast<std::int32_t>(year), month, day);
+            const std::int64_t days = vexlor_core::ticks::days_from_civil(static_cast<std::int32_t>(year), month, day);
             return static_cast<double>(days * 86400 + hour * 3600 + minute * 60 + second);
         }
     }
@@ -591,9 +604,8 @@ std::expected<void, std::string> Schema::parse_row_into(std::string_view line, s
     return detail::parse_row_general(*this, line, line_no, first_row_without_header, row);
 }
 
-std::expected<void, std::string> detail::parse_row_general(Schema& schema, std::string_view line,
-                                                           std::size_t line_no, bool first_row_without_header,
-                                                           Row& row) {
+std::expected<void, std::string> detail::parse_row_general(Schema& schema, std::string_view line, std::size_t line_no,
+                                                           bool first_row_without_header, Row& row) {
     auto& [epoch, ncols, next_index, delimiter, date_x] = schema;
     enum class Fail : std::uint8_t { None, Date, Number };
     Fail fail = Fail::None;
@@ -627,8 +639,8 @@ std::expected<void, std::string> detail::parse_row_general(Schema& schema, std::
     }
     if (n != ncols) return std::unexpected(fmt::format("line {}: expected {} fields, found {}", line_no, ncols, n));
     if (fail == Fail::Date)
-        return std::unexpected(fmt::format("line {}: {} is not an ISO-8601 date (mixed date and numeric x?)",
-                                           line_no, quoted(bad)));
+        return std::unexpected(
+            fmt::format("line {}: {} is not an ISO-8601 date (mixed date and numeric x?)", line_no, quoted(bad)));
     if (date_x) {
         if (!epoch) epoch = std::floor(t / 86400.0) * 86400.0;
         row.x = static_cast<float>(t - *epoch);

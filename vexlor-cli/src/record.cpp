@@ -1,6 +1,7 @@
 #include "vexlor/record.hpp"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,8 +10,6 @@
 #include <csignal>
 #include <cstring>
 #include <utility>
-
-#include <fmt/format.h>
 
 extern char** environ;
 
@@ -58,8 +57,7 @@ bool is_utf8(std::string_view s) {
             if ((c & 0xC0) != 0x80) return false;
             cp = (cp << 6) | (c & 0x3F);
         }
-        if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-            (cp >= 0xD800 && cp <= 0xDFFF))
+        if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
             return false;
         i += len;
     }
@@ -105,8 +103,19 @@ std::expected<Container, IoError> container(std::string_view path) {
 
 std::vector<std::string> ffmpeg_args(std::string_view path, Container c, std::size_t w, std::size_t h,
                                      std::uint32_t fps) {
-    std::vector<std::string> args = {"-y",        "-v", "error", "-f", "rawvideo", "-pix_fmt", "rgba", "-s",
-                                     fmt::format("{}x{}", w, h), "-r", fmt::format("{}", fps), "-i", "-"};
+    std::vector<std::string> args = {"-y",
+                                     "-v",
+                                     "error",
+                                     "-f",
+                                     "rawvideo",
+                                     "-pix_fmt",
+                                     "rgba",
+                                     "-s",
+                                     fmt::format("{}x{}", w, h),
+                                     "-r",
+                                     fmt::format("{}", fps),
+                                     "-i",
+                                     "-"};
     switch (c) {
         case Container::Mp4:
             args.insert(args.end(), {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-movflags", "+faststart"});
@@ -209,7 +218,8 @@ std::expected<FfmpegChild, IoError> spawn_ffmpeg(std::string_view path, Containe
     if (err != 0) {
         ::close(fds[1]);
         if (err == ENOENT)
-            return std::unexpected(message("exporting needs ffmpeg on your PATH (brew install ffmpeg / apt install ffmpeg)"));
+            return std::unexpected(
+                message("exporting needs ffmpeg on your PATH (brew install ffmpeg / apt install ffmpeg)"));
         return std::unexpected(io_error_from_errno(err));
     }
     return FfmpegChild(pid, fds[1]);

@@ -1,6 +1,7 @@
 #include "vexlor/render.hpp"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -8,8 +9,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-
-#include <fmt/format.h>
 
 #include "vexlor_core/fatal.hpp"
 #include "vexlor_term/ids.hpp"

@@ -38,7 +38,7 @@ struct Schema {
     std::size_t ncols = 0;        // fields every data row must have
     std::size_t next_index = 0;   // x of the next single-column row
     Delimiter delimiter;
-    bool date_x = false;          // the first field is an ISO-8601 date
+    bool date_x = false;  // the first field is an ISO-8601 date
 
     // Reads one data line (`line_no` is 1-based, used in messages). Sets
     // `epoch` on the first date row and advances `next_index` for each

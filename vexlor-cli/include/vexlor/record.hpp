@@ -33,11 +33,11 @@ enum class Container : std::uint8_t {
 
 // An animated export: where, how large (pixels), how fast and how long.
 struct RecordTarget {
-    std::string path;         // as typed
-    std::size_t width = 0;    // pixels
-    std::size_t height = 0;   // pixels
-    std::uint32_t fps = 30;   // frames per second, and the recording clock (1000 / fps ms per frame)
-    std::uint32_t frames = 0; // frames to record
+    std::string path;          // as typed
+    std::size_t width = 0;     // pixels
+    std::size_t height = 0;    // pixels
+    std::uint32_t fps = 30;    // frames per second, and the recording clock (1000 / fps ms per frame)
+    std::uint32_t frames = 0;  // frames to record
 };
 
 // The format of `path` from the extension of its last component, compared
