@@ -151,28 +151,41 @@ void draw_heatmap2d(const Heatmap2d& t, const SeriesFrame& f) {
     const std::size_t nz = t.zs.size();
     const float* zs = t.zs.data();
 
-    std::size_t last_idx = std::numeric_limits<std::size_t>::max();
+    // The latest cell column over each pixel column: the usual winner.
+    constexpr std::size_t NONE = std::numeric_limits<std::size_t>::max();
+    std::vector<std::size_t> top_col(static_cast<std::size_t>(std::max(px1 - px0 + 1, 0)), NONE);
+    for (std::int32_t x = px0; x <= px1; ++x) {
+        const auto is = by_x.at(x);
+        if (!is.empty()) top_col[static_cast<std::size_t>(x - px0)] = is.back();
+    }
+
+    std::size_t last_idx = NONE;
     Rgb last_color;
     for (std::int32_t y = py0; y <= py1; ++y) {
         const auto js = by_y.at(y);
         if (js.empty()) continue;
+        const std::size_t top_row = js.back() * nx;
         for (std::int32_t x = px0; x <= px1; ++x) {
-            const auto is = by_x.at(x);
-            if (is.empty()) continue;
-            // The last drawable cell in painting order: latest row first,
-            // then latest column.
-            std::size_t idx = nz;
-            for (auto j = js.rbegin(); j != js.rend() && idx == nz; ++j) {
-                const std::size_t row = *j * nx;
-                for (auto i = is.rbegin(); i != is.rend(); ++i) {
-                    const std::size_t k = row + *i;
-                    if (k < nz && std::isfinite(zs[k])) {
-                        idx = k;
-                        break;
+            const std::size_t col = top_col[static_cast<std::size_t>(x - px0)];
+            if (col == NONE) continue;
+            std::size_t idx = top_row + col;
+            if (idx >= nz || !std::isfinite(zs[idx])) {
+                // A hole in the latest cell: the last drawable cell in
+                // painting order, latest row first, then latest column.
+                idx = nz;
+                const auto is = by_x.at(x);
+                for (auto j = js.rbegin(); j != js.rend() && idx == nz; ++j) {
+                    const std::size_t row = *j * nx;
+                    for (auto i = is.rbegin(); i != is.rend(); ++i) {
+                        const std::size_t k = row + *i;
+                        if (k < nz && std::isfinite(zs[k])) {
+                            idx = k;
+                            break;
+                        }
                     }
                 }
+                if (idx == nz) continue;
             }
-            if (idx == nz) continue;
             if (idx != last_idx) {
                 const float u = span > 0.0 ? static_cast<float>((static_cast<double>(zs[idx]) - zmin) / span) : 0.5f;
                 last_color = colormap_eval(t.colormap, u);
