@@ -86,8 +86,24 @@ void Plot::draw_graph2d(Framebuffer& fb, std::size_t handle, const Layout2d& lay
         return el && el->kind == kind && el->index == index;
     };
 
+    // What can be written: the frame cut by the clip rectangle, widened by
+    // more than any stroke, ring, arrowhead or glyph reaches past a box or a
+    // path. Geometry wholly outside it is skipped without changing a pixel.
+    const double reach = 12.0 * s + 4.0;
+    double vx0 = 0.0, vy0 = 0.0;
+    double vx1 = static_cast<double>(fb.width()), vy1 = static_cast<double>(fb.height());
+    if (fb.clip) {
+        vx0 = std::max(vx0, static_cast<double>(fb.clip->x0)), vy0 = std::max(vy0, static_cast<double>(fb.clip->y0));
+        vx1 = std::min(vx1, fb.clip->x1 + 1.0), vy1 = std::min(vy1, fb.clip->y1 + 1.0);
+    }
+    const auto off_frame = [&](double x0, double y0, double x1, double y1) {
+        return x1 < vx0 - reach || x0 > vx1 + reach || y1 < vy0 - reach || y0 > vy1 + reach;
+    };
+
     // Edges, dim ones first so the brightest lie on top.
     for (const std::uint32_t e : graph2d_edge_order(*g)) {
+        if (const auto b = graph2d_edge_bounds(*g, e, boxes, layout.map); b && off_frame((*b)[0], (*b)[1], (*b)[2], (*b)[3]))
+            continue;
         const auto path = graph2d_edge_path(traces, handle, boxes, arrow, layout, e);
         if (!path) continue;
         if (path->size() < 2) fatal("2D edge path with fewer than two points");
@@ -137,6 +153,7 @@ void Plot::draw_graph2d(Framebuffer& fb, std::size_t handle, const Layout2d& lay
         if (!std::isfinite(pos[0]) || !std::isfinite(pos[1])) continue;
         const NodeShape shape = node_shape_at(*g, i);
         const NodeBox& box = boxes[i];
+        if (off_frame(box.cx - box.hw, box.cy - box.hh, box.cx + box.hw, box.cy + box.hh)) continue;
         const std::size_t flat = node_base + i;
         double grow = 0.0;
         if (is(selected, Element::Kind::Node, flat)) grow = 2.2 * s;

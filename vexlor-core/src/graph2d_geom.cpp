@@ -250,6 +250,31 @@ std::vector<std::uint32_t> graph2d_edge_order(const Graph2d& graph) {
     return out;
 }
 
+std::optional<std::array<double, 4>> graph2d_edge_bounds(const Graph2d& graph, std::size_t e,
+                                                         std::span<const NodeBox> boxes, const AxisMap& map) {
+    if (e >= graph.edges.size()) return std::nullopt;
+    const auto [from, to] = graph.edges[e];
+    if (from >= boxes.size() || to >= boxes.size()) return std::nullopt;
+    const NodeBox& a = boxes[from];
+    const NodeBox& b = boxes[to];
+    std::array<double, 4> r{std::min(a.cx - a.hw, b.cx - b.hw), std::min(a.cy - a.hh, b.cy - b.hh),
+                            std::max(a.cx + a.hw, b.cx + b.hw), std::max(a.cy + a.hh, b.cy + b.hh)};
+    if (e < graph.route_starts.size()) {
+        const std::size_t start = graph.route_starts[e];
+        const std::size_t end = e + 1 < graph.route_starts.size() ? graph.route_starts[e + 1] : graph.route_points.size();
+        for (std::size_t k = start; k < end && k < graph.route_points.size(); ++k) {
+            const double x = map.x_px(graph.route_points[k][0]);
+            const double y = map.y_px(graph.route_points[k][1]);
+            if (!std::isfinite(x) || !std::isfinite(y)) continue;
+            r[0] = std::min(r[0], x), r[1] = std::min(r[1], y);
+            r[2] = std::max(r[2], x), r[3] = std::max(r[3], y);
+        }
+    }
+    for (const double v : r)
+        if (!std::isfinite(v)) return std::nullopt;
+    return r;
+}
+
 std::size_t flat_node_offset(std::span<const Trace> traces, std::size_t handle) {
     std::size_t n = 0;
     for (std::size_t i = 0; i < handle && i < traces.size(); ++i) {

@@ -40,52 +40,116 @@ double box_dist2(const NodeBox& b, double px, double py) {
     return ex * ex + ey * ey;
 }
 
-// The pixel rectangle that holds every point of a 2D edge's path: both end
-// boxes and the mapped route points (the path runs from outline to outline
-// through them, and corner rounding stays inside their hull).
-struct Bounds {
-    double x0 = std::numeric_limits<double>::infinity(), y0 = x0;
-    double x1 = -x0, y1 = -x0;
-    void take_box(const NodeBox& b) {
-        x0 = std::min(x0, b.cx - b.hw), x1 = std::max(x1, b.cx + b.hw);
-        y0 = std::min(y0, b.cy - b.hh), y1 = std::max(y1, b.cy + b.hh);
-    }
-    void take(double x, double y) {
-        x0 = std::min(x0, x), x1 = std::max(x1, x);
-        y0 = std::min(y0, y), y1 = std::max(y1, y);
-    }
-    double dist(double px, double py) const {
-        const double ex = std::max({x0 - px, px - x1, 0.0});
-        const double ey = std::max({y0 - py, py - y1, 0.0});
-        return std::hypot(ex, ey);
-    }
-};
-
 // True when edge e of g certainly lies farther than `reach` pixels from
 // (px, py), so computing its path cannot make it a candidate. Conservative:
 // anything it cannot rule out (non-finite values included) is kept.
 bool edge_out_of_reach(const Graph2d& g, std::size_t e, std::span<const NodeBox> boxes, const AxisMap& map,
                        double px, double py, double reach) {
-    const auto [from, to] = g.edges[e];
-    if (from >= boxes.size() || to >= boxes.size()) return false;
-    Bounds b;
-    b.take_box(boxes[from]);
-    b.take_box(boxes[to]);
-    if (e < g.route_starts.size()) {
-        const std::size_t start = g.route_starts[e];
-        const std::size_t end = e + 1 < g.route_starts.size() ? g.route_starts[e + 1] : g.route_points.size();
-        for (std::size_t k = start; k < end && k < g.route_points.size(); ++k) {
-            const double x = map.x_px(g.route_points[k][0]), y = map.y_px(g.route_points[k][1]);
-            if (std::isfinite(x) && std::isfinite(y)) b.take(x, y);
-        }
-    }
-    const double d = b.dist(px, py);
-    if (!std::isfinite(d) || !std::isfinite(b.x0) || !std::isfinite(b.y0) || !std::isfinite(b.x1) ||
-        !std::isfinite(b.y1))
-        return false;
+    const auto b = graph2d_edge_bounds(g, e, boxes, map);
+    if (!b) return false;
+    const auto [x0, y0, x1, y1] = *b;
+    const double d = std::hypot(std::max({x0 - px, px - x1, 0.0}), std::max({y0 - py, py - y1, 0.0}));
+    if (!std::isfinite(d)) return false;
     // Slack for the f32 rounding of path points far from the origin.
-    const double mag = std::max({std::fabs(b.x0), std::fabs(b.x1), std::fabs(b.y0), std::fabs(b.y1), 1.0});
+    const double mag = std::max({std::fabs(x0), std::fabs(x1), std::fabs(y0), std::fabs(y1), 1.0});
     return d > reach + 1.0 + mag * 1e-6;
+}
+
+// The nearest shown 2D graph node box within `radius` of (px, py), in f64.
+std::optional<std::size_t> pick_nodes_2d(const Plot& plot, const Layout2d& layout, float px, float py,
+                                         float radius) {
+    const double x = px, y = py;
+    Nearest<double> near{static_cast<double>(radius) * static_cast<double>(radius), std::nullopt};
+    std::size_t base = 0;
+    for (std::size_t h = 0; h < plot.traces.size(); ++h) {
+        const auto* g = plot.traces[h].as<Graph2d>();
+        if (!g) continue;
+        if (plot.is_shown(h)) {
+            const std::vector<NodeBox> boxes = Plot::graph2d_boxes(*g, layout);
+            for (std::size_t i = 0; i < boxes.size(); ++i)
+                if (finite2(g->positions[i])) near.offer(box_dist2(boxes[i], x, y), base + i);
+        }
+        base += g->positions.size();
+    }
+    return near.index;
+}
+
+// The nearest shown 2D graph edge path within `radius` of (px, py), in f32.
+std::optional<std::size_t> pick_edges_2d(const Plot& plot, const Layout2d& layout, float px, float py,
+                                         float radius) {
+    Nearest<float> near{radius * radius, std::nullopt};
+    std::size_t base = 0;
+    const auto& traces = plot.traces;
+    for (std::size_t h = 0; h < traces.size(); ++h) {
+        const auto* g = traces[h].as<Graph2d>();
+        if (!g) continue;
+        if (plot.is_shown(h)) {
+            const std::vector<NodeBox> boxes = Plot::graph2d_boxes(*g, layout);
+            for (std::size_t e = 0; e < g->edges.size(); ++e) {
+                // Most edges are far away: rule them out before building paths.
+                const double reach = std::sqrt(static_cast<double>(near.best));
+                if (std::isfinite(reach) &&
+                    edge_out_of_reach(*g, e, boxes, layout.map, px, py, reach))
+                    continue;
+                const auto path = Plot::graph2d_edge_path(traces, h, boxes, 0.0, layout, e);
+                if (!path) continue;
+                for (std::size_t k = 0; k + 1 < path->size(); ++k) {
+                    const PointPx& a = (*path)[k];
+                    const PointPx& b = (*path)[k + 1];
+                    near.offer(segment_dist2(px, py, static_cast<float>(a[0]), static_cast<float>(a[1]),
+                                             static_cast<float>(b[0]), static_cast<float>(b[1])),
+                               base + e);
+                }
+            }
+        }
+        base += g->edges.size();
+    }
+    return near.index;
+}
+
+// Which samples hover snapping may take: finite ones inside the x window
+// (ends included) when there is one.
+struct SnapFilter {
+    bool windowed = false;
+    double lo = 0.0, hi = 0.0;
+    bool inside(double v) const { return !windowed || (v >= lo && v <= hi); }
+};
+
+// (least |v - x|, index of the first sample at that distance) over the
+// samples the filter admits, for a finite x; none when it admits none. Four
+// independent lanes, each keeping its first minimum with selects instead of
+// branches; of lanes that tie, the smallest index is the first sample.
+std::optional<std::pair<double, std::size_t>> nearest_sample(std::span<const float> xs, double x,
+                                                             const SnapFilter& f) {
+    constexpr double INF = std::numeric_limits<double>::infinity();
+    // Non-finite samples give NaN or inf and never beat a lane's minimum.
+    const auto dist = [&](float s) {
+        const double v = s;
+        const double d = std::fabs(v - x);
+        return f.inside(v) ? d : INF;
+    };
+    double lane[4] = {INF, INF, INF, INF};
+    std::size_t at[4] = {0, 0, 0, 0};
+    const std::size_t n = xs.size(), n4 = n - n % 4;
+    for (std::size_t i = 0; i < n4; i += 4)
+        for (std::size_t k = 0; k < 4; ++k) {
+            const double d = dist(xs[i + k]);
+            const bool better = d < lane[k];
+            at[k] = better ? i + k : at[k];
+            lane[k] = better ? d : lane[k];
+        }
+    for (std::size_t i = n4; i < n; ++i) {
+        const double d = dist(xs[i]);
+        const bool better = d < lane[0];
+        at[0] = better ? i : at[0];
+        lane[0] = better ? d : lane[0];
+    }
+    std::optional<std::pair<double, std::size_t>> out;
+    for (std::size_t k = 0; k < 4; ++k) {
+        if (!(lane[k] < INF)) continue;
+        if (!out || lane[k] < out->first || (lane[k] == out->first && at[k] < out->second)) out = {lane[k], at[k]};
+    }
+    return out;
 }
 
 }  // namespace
@@ -132,21 +196,7 @@ std::optional<std::size_t> Plot::pick(std::size_t px_w, std::size_t px_h, float 
         return near.index;
     }
 
-    const Layout2d layout = layout_2d(px_w, px_h);
-    const double x = px, y = py;
-    Nearest<double> near{static_cast<double>(radius) * static_cast<double>(radius), std::nullopt};
-    std::size_t base = 0;
-    for (std::size_t h = 0; h < traces.size(); ++h) {
-        const auto* g = traces[h].as<Graph2d>();
-        if (!g) continue;
-        if (is_shown(h)) {
-            const std::vector<NodeBox> boxes = graph2d_boxes(*g, layout);
-            for (std::size_t i = 0; i < boxes.size(); ++i)
-                if (finite2(g->positions[i])) near.offer(box_dist2(boxes[i], x, y), base + i);
-        }
-        base += g->positions.size();
-    }
-    return near.index;
+    return pick_nodes_2d(*this, layout_2d(px_w, px_h), px, py, radius);
 }
 
 std::optional<std::size_t> Plot::pick_edge(std::size_t px_w, std::size_t px_h, float px, float py,
@@ -173,38 +223,20 @@ std::optional<std::size_t> Plot::pick_edge(std::size_t px_w, std::size_t px_h, f
         return near.index;
     }
 
-    const Layout2d layout = layout_2d(px_w, px_h);
-    for (std::size_t h = 0; h < traces.size(); ++h) {
-        const auto* g = traces[h].as<Graph2d>();
-        if (!g) continue;
-        if (is_shown(h)) {
-            const std::vector<NodeBox> boxes = graph2d_boxes(*g, layout);
-            for (std::size_t e = 0; e < g->edges.size(); ++e) {
-                // Most edges are far away: rule them out before building paths.
-                const double reach = std::sqrt(static_cast<double>(near.best));
-                if (std::isfinite(reach) &&
-                    edge_out_of_reach(*g, e, boxes, layout.map, px, py, reach))
-                    continue;
-                const auto path = graph2d_edge_path(traces, h, boxes, 0.0, layout, e);
-                if (!path) continue;
-                for (std::size_t k = 0; k + 1 < path->size(); ++k) {
-                    const PointPx& a = (*path)[k];
-                    const PointPx& b = (*path)[k + 1];
-                    near.offer(segment_dist2(px, py, static_cast<float>(a[0]), static_cast<float>(a[1]),
-                                             static_cast<float>(b[0]), static_cast<float>(b[1])),
-                               base + e);
-                }
-            }
-        }
-        base += g->edges.size();
-    }
-    return near.index;
+    return pick_edges_2d(*this, layout_2d(px_w, px_h), px, py, radius);
 }
 
 std::optional<Element> Plot::pick_element(std::size_t px_w, std::size_t px_h, float px, float py, float node_radius,
                                           float edge_radius) const {
-    if (const auto n = pick(px_w, px_h, px, py, node_radius)) return Element::node(*n);
-    if (const auto e = pick_edge(px_w, px_h, px, py, edge_radius)) return Element::edge(*e);
+    if (is_3d()) {
+        if (const auto n = pick(px_w, px_h, px, py, node_radius)) return Element::node(*n);
+        if (const auto e = pick_edge(px_w, px_h, px, py, edge_radius)) return Element::edge(*e);
+        return std::nullopt;
+    }
+    // One layout serves both tests: it depends only on the plot and the frame size.
+    const Layout2d layout = layout_2d(px_w, px_h);
+    if (const auto n = pick_nodes_2d(*this, layout, px, py, node_radius)) return Element::node(*n);
+    if (const auto e = pick_edges_2d(*this, layout, px, py, edge_radius)) return Element::edge(*e);
     return std::nullopt;
 }
 
@@ -256,32 +288,31 @@ std::optional<std::pair<float, float>> Plot::drag_node(std::size_t px_w, std::si
 }
 
 std::optional<float> Plot::hover2d_snap(double x) const {
-    if (traces.empty()) return std::nullopt;
-    const bool windowed = x_window.has_value();
-    const double lo = windowed ? x_window->first : 0.0;
-    const double hi = windowed ? x_window->second : 0.0;
-    double best = std::numeric_limits<double>::infinity();
-    std::optional<float> found;
+    if (traces.empty() || std::isnan(x)) return std::nullopt;
+    const SnapFilter f{x_window.has_value(), x_window ? x_window->first : 0.0, x_window ? x_window->second : 0.0};
     // Only a strictly nearer sample replaces the best: the first of equally
     // near samples, in trace and sample order, wins.
+    double best = std::numeric_limits<double>::infinity();
+    std::optional<float> found;
     const auto scan = [&](std::span<const float> xs) {
-        double b = best;
-        std::size_t at = xs.size();
-        for (std::size_t i = 0; i < xs.size(); ++i) {
-            const double v = xs[i];
-            if (!std::isfinite(v) || (windowed && (v < lo || v > hi))) continue;
-            const double d = std::fabs(v - x);
-            if (d < b) {
-                b = d;
-                at = i;
-            }
+        if (!std::isfinite(x)) {
+            // Every sample is infinitely far: the first one counts.
+            if (found) return;
+            for (const float v : xs)
+                if (std::isfinite(v) && f.inside(v)) {
+                    found = v;
+                    return;
+                }
+            return;
         }
-        if (at < xs.size()) {
-            best = b;
-            found = xs[at];
+        const auto hit = nearest_sample(xs, x, f);
+        if (hit && hit->first < best) {
+            best = hit->first;
+            found = xs[hit->second];
         }
     };
     HistBins scratch;
+    std::vector<float> centres;
     for (std::size_t h = 0; h < traces.size(); ++h) {
         if (!is_shown(h)) continue;
         const Trace& t = traces[h];
@@ -293,7 +324,7 @@ std::optional<float> Plot::hover2d_snap(double x) const {
             if (bar->orientation == Orientation::Vertical) scan(bar->xs);
         } else if (const auto* hist = t.as<Histogram2d>()) {
             const HistBins& bins = histogram_bins(*this, h, *hist, scratch);
-            std::vector<float> centres(bins.counts.size());
+            centres.resize(bins.counts.size());
             for (std::size_t k = 0; k < centres.size(); ++k) centres[k] = hist_bin_centre(bins, k);
             scan(centres);
         }

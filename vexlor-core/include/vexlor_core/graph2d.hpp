@@ -79,6 +79,14 @@ Rgb graph2d_edge_color(const Graph2d& graph, std::size_t e);
 // edge colour's channels, edge index), so the brightest edges lie on top.
 std::vector<std::uint32_t> graph2d_edge_order(const Graph2d& graph);
 
+// A pixel rectangle (x0, y0, x1, y1) holding every point of edge e's path
+// (Plot::graph2d_edge_path with no pull-back): both end boxes and the edge's
+// route points mapped through `map`; corner rounding stays inside their hull.
+// None when an end is past the boxes or a bound is not finite. Lets callers
+// skip edges far from a pixel or outside the frame without building paths.
+std::optional<std::array<double, 4>> graph2d_edge_bounds(const Graph2d& graph, std::size_t e,
+                                                         std::span<const NodeBox> boxes, const struct AxisMap& map);
+
 // First flat node index of trace `handle`: the nodes of all earlier
 // Scatter3d, Graph3d and Graph2d traces, hidden and muted ones included.
 std::size_t flat_node_offset(std::span<const Trace> traces, std::size_t handle);
