@@ -14,17 +14,27 @@ namespace {
 
 using namespace vexlor_core;
 
-// A noisy sine of n samples: dense data whose pixel columns each hold many
-// samples spread over a few rows, as measured signals do.
-Plot line_chart(std::size_t n) {
+// Series shapes for line charts of n samples.
+enum class Shape2 { Walk, Sine, NoisySine };
+
+// Walk: a Gaussian random walk (the classic large time series). Sine: three
+// smooth periods. NoisySine: the same with 5 % noise, so that each sample
+// jumps a good many pixels and the stroke fills a solid band.
+Plot line_chart(std::size_t n, Shape2 shape = Shape2::Walk) {
     Plot p;
     p.canvas = p.bg;
     std::mt19937 rng(7);
-    std::normal_distribution<float> noise(0.0f, 0.05f);
+    std::normal_distribution<float> g(0.0f, 1.0f);
     std::vector<float> xs(n), ys(n);
+    float walk = 0.0f;
     for (std::size_t i = 0; i < n; ++i) {
         xs[i] = static_cast<float>(i) * 1e-3f;
-        ys[i] = std::sin(xs[i] * 6.2831853f / (static_cast<float>(n) * 1e-3f) * 3.0f) + noise(rng);
+        const float wave = std::sin(static_cast<float>(i) / static_cast<float>(n) * 6.2831853f * 3.0f);
+        switch (shape) {
+            case Shape2::Walk: ys[i] = (walk += g(rng)); break;
+            case Shape2::Sine: ys[i] = wave; break;
+            case Shape2::NoisySine: ys[i] = wave + 0.05f * g(rng); break;
+        }
     }
     p.add_line2d(std::move(xs), std::move(ys), p.resolve_color(std::nullopt), 2.0f, std::string("signal"), YAxis::Y);
     p.title = "signal";
@@ -33,18 +43,36 @@ Plot line_chart(std::size_t n) {
     return p;
 }
 
-void render_line(benchmark::State& state, std::size_t n, std::size_t w, std::size_t h) {
-    const Plot p = line_chart(n);
+void render_line(benchmark::State& state, std::size_t n, std::size_t w, std::size_t h, Shape2 shape) {
+    const Plot p = line_chart(n, shape);
     for (auto _ : state) {
         Framebuffer fb = p.render(w, h);
         benchmark::DoNotOptimize(fb.color().data());
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
 }
-BENCHMARK_CAPTURE(render_line, 1e6, 1'000'000, 1600, 1000)
+BENCHMARK_CAPTURE(render_line, walk, 1'000'000, 1600, 1000, Shape2::Walk)
     ->Name("core/render2d/line_1e6_1600x1000")
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(render_line, 1e4, 10'000, 960, 576)->Name("core/render2d/line_1e4_960x576")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(render_line, sine, 1'000'000, 1600, 1000, Shape2::Sine)
+    ->Name("core/render2d/line_1e6_sine_1600x1000")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(render_line, noisy, 1'000'000, 1600, 1000, Shape2::NoisySine)
+    ->Name("core/render2d/line_1e6_noisy_sine_1600x1000")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(render_line, small, 10'000, 960, 576, Shape2::Walk)
+    ->Name("core/render2d/line_1e4_960x576")
+    ->Unit(benchmark::kMillisecond);
+
+void render_empty(benchmark::State& state) {
+    // The fixed cost of a frame: allocation, canvas, layout, grid, texts, legend.
+    const Plot p = line_chart(2);
+    for (auto _ : state) {
+        Framebuffer fb = p.render(1600, 1000);
+        benchmark::DoNotOptimize(fb.color().data());
+    }
+}
+BENCHMARK(render_empty)->Name("core/render2d/frame_only_1600x1000")->Unit(benchmark::kMillisecond);
 
 void render_line_window(benchmark::State& state) {
     // Zoomed into 1 % of a 1e6-point line: the cost follows what is visible.

@@ -3,7 +3,12 @@
 // of nearly identical stamps that dense series make.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "render2d_detail.hpp"
 #include "vexlor_core/numeric.hpp"
@@ -24,6 +29,168 @@ std::int32_t iceil(float v) {
     return i + (v > static_cast<float>(i) ? 1 : 0);
 }
 
+// floor and ceil of a double within the i32 range.
+std::int32_t dfloor(double v) {
+    const auto i = static_cast<std::int32_t>(v);
+    return i - (v < static_cast<double>(i) ? 1 : 0);
+}
+std::int32_t dceil(double v) {
+    const auto i = static_cast<std::int32_t>(v);
+    return i + (v > static_cast<double>(i) ? 1 : 0);
+}
+
+// Discs this large never skip: the bounds below assume f32 errors far below
+// a pixel.
+constexpr float MAX_SKIP_RADIUS = 1000.0f;
+
+// The candidate rows of a disc inside the box, [ya, yb]; false when the
+// disc's candidate square misses the box.
+bool candidate_rows(float cx, float cy, float r, const WriteBox& box, std::int32_t& ya, std::int32_t& yb) {
+    const double ylo = static_cast<double>(cy) - r, yhi = static_cast<double>(cy) + r;
+    const double xlo = static_cast<double>(cx) - r, xhi = static_cast<double>(cx) + r;
+    // Compared before rounding (the floor of v is below b + 1 exactly when v is).
+    if (yhi <= box.y0 - 1.0 || ylo >= box.y1 + 1.0 || xhi <= box.x0 - 1.0 || xlo >= box.x1 + 1.0) return false;
+    ya = ylo < box.y0 ? box.y0 : dfloor(ylo);
+    yb = yhi > box.y1 ? box.y1 : dceil(yhi);
+    return true;
+}
+
+// The runs of a disc in rows [ya, yb] (not cut to the box's columns).
+//
+// Pixel (x, y) is inside a disc when (x + 0.5 - cx)^2 + (y + 0.5 - cy)^2 <= r^2
+// evaluated in f32 exactly as Framebuffer::disc does. Within one row that
+// value only grows with |x + 0.5 - cx| (every f32 step is monotone), so the
+// row's pixels form one run. Its ends are guessed (from the runs of a disc
+// less than a pixel away when there is one, else from a square root) and
+// settled by the exact test: lo and hi inside, lo - 1 and hi + 1 outside.
+//
+// Returns the margin: the smallest |v - r^2| over the candidate pixels of
+// these rows, v being the f32 test value (for a row that misses the disc, a
+// lower bound); see safe_shift.
+double disc_rows(float cx, float cy, float r, std::int32_t ya, std::int32_t yb, const DiscRuns* near,
+                 DiscRuns& out) {
+    const float r2 = r * r;
+    const std::int32_t xc = ifloor(cx);  // the pixel whose centre is nearest cx
+    const auto n = static_cast<std::size_t>(yb - ya + 1);
+    out.ya = ya;
+    out.lo.resize(n);
+    out.hi.resize(n);
+    float margin = std::numeric_limits<float>::infinity();
+#if defined(__SSE2__)
+    const __m128 v_half = _mm_set1_ps(0.5f), v_cx = _mm_set1_ps(cx), v_r2 = _mm_set1_ps(r2);
+    const __m128 v_abs = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    __m128 v_margin = _mm_set1_ps(std::numeric_limits<float>::infinity());
+#endif
+    for (std::size_t j = 0; j < n; ++j) {
+        const std::int32_t y = ya + static_cast<std::int32_t>(j);
+        const float ddy = static_cast<float>(y) + 0.5f - cy;
+        const float t = ddy * ddy;
+        out.lo[j] = 1, out.hi[j] = 0;  // empty until found
+        if (!(t <= r2)) {
+            margin = std::min(margin, t - r2);
+            continue;
+        }
+        const auto value = [&](std::int32_t x) {
+            const float ddx = static_cast<float>(x) + 0.5f - cx;
+            return ddx * ddx + t;
+        };
+        std::int32_t lo, hi;
+        const std::int64_t k = near ? static_cast<std::int64_t>(y) - near->ya : -1;
+        if (k >= 0 && k < static_cast<std::int64_t>(near->lo.size()) && near->lo[k] <= near->hi[k]) {
+            lo = near->lo[k], hi = near->hi[k];
+        } else {
+            const float half = std::sqrt(r2 - t);
+            lo = iceil(cx - half - 0.5f);
+            hi = ifloor(cx + half - 0.5f);
+        }
+        if (lo <= hi) {
+            // The four decisive tests at once: lo - 1 and hi + 1 outside, lo and hi inside.
+#if defined(__SSE2__)
+            const __m128 xf = _mm_cvtepi32_ps(_mm_set_epi32(hi + 1, hi, lo, lo - 1));
+            const __m128 d = _mm_sub_ps(_mm_add_ps(xf, v_half), v_cx);
+            const __m128 v = _mm_add_ps(_mm_mul_ps(d, d), _mm_set1_ps(t));
+            if (_mm_movemask_ps(_mm_cmple_ps(v, v_r2)) == 0b0110) {
+                v_margin = _mm_min_ps(v_margin, _mm_and_ps(_mm_sub_ps(v, v_r2), v_abs));
+                out.lo[j] = lo, out.hi[j] = hi;
+                continue;
+            }
+#else
+            const float v0 = value(lo - 1), v1 = value(lo), v2 = value(hi), v3 = value(hi + 1);
+            if (!(v0 <= r2) && v1 <= r2 && v2 <= r2 && !(v3 <= r2)) {
+                margin = std::min({margin, v0 - r2, r2 - v1, r2 - v2, v3 - r2});
+                out.lo[j] = lo, out.hi[j] = hi;
+                continue;
+            }
+#endif
+        }
+        const float vc = value(xc);
+        if (!(vc <= r2)) {
+            margin = std::min(margin, vc - r2);
+            continue;
+        }
+        // Guesses are within a pixel or two of the ends; walk to them.
+        lo = std::min(lo, xc), hi = std::max(hi, xc);
+        if (value(lo) <= r2) {
+            while (value(lo - 1) <= r2) --lo;
+        } else {
+            while (!(value(lo) <= r2)) ++lo;
+        }
+        if (value(hi) <= r2) {
+            while (value(hi + 1) <= r2) ++hi;
+        } else {
+            while (!(value(hi) <= r2)) --hi;
+        }
+        margin = std::min({margin, value(lo - 1) - r2, r2 - value(lo), r2 - value(hi), value(hi + 1) - r2});
+        out.lo[j] = lo, out.hi[j] = hi;
+    }
+#if defined(__SSE2__)
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, v_margin);
+    margin = std::min({margin, lanes[0], lanes[1], lanes[2], lanes[3]});
+#endif
+    // The differences above are f32 (exact while v and r^2 are within a
+    // factor of two, else within half an ulp); shave a hair off to stay a
+    // lower bound.
+    return static_cast<double>(margin) * (1.0 - 1e-6);
+}
+
+// How far (in |dx| + |dy|, which is at least the distance) a disc's centre
+// may move while no pixel changes side of the rim, for a disc whose
+// candidate pixels all lie at least `margin` away from r^2 in test value.
+// Moving the centre by delta changes the squared distance of a pixel at
+// distance d by at most 2 d delta + delta^2; the pixels that decide the
+// margin sit near the rim, d <= sqrt(r^2 + m), and pixels farther out have
+// proportionally more margin. The f32 test is within a few units in the
+// last place of the exact value (relative 4 * 2^-24, allowed twice: once per
+// disc). Always below 0.5, so that a moved disc gains no candidate row or
+// column that could reach inside it.
+double safe_shift(double margin, float r) {
+    if (!(margin > 0.0) || !(r <= MAX_SKIP_RADIUS)) return 0.0;
+    const double m = std::min(margin, 1e6);
+    const double r2 = static_cast<double>(r) * r;
+    const double reach = std::sqrt(r2 + m + 1.0);
+    const double room = m - 2.0 * 5e-7 * (reach * reach);
+    if (!(room > 0.0)) return 0.0;
+    // Positive root of delta^2 + 2 reach delta = room, trimmed for rounding.
+    const double d = room / (reach + std::sqrt(reach * reach + room));
+    return std::min(d * (1.0 - 1e-6), 0.49);
+}
+
+// A disc less than a pixel from the previous one: its runs are good guesses.
+const DiscRuns* guess_from(bool have_ref, float ref_x, float ref_y, float ref_r, float cx, float cy, float r,
+                           const DiscRuns& runs) {
+    if (!have_ref || ref_r != r) return nullptr;
+    if (!(std::fabs(cx - ref_x) < 1.0f && std::fabs(cy - ref_y) < 1.0f)) return nullptr;
+    return &runs;
+}
+
+// Whether row y of `runs` already holds [a, b].
+bool holds(const DiscRuns& runs, std::int32_t y, std::int32_t a, std::int32_t b) {
+    const std::int64_t k = static_cast<std::int64_t>(y) - runs.ya;
+    if (k < 0 || k >= static_cast<std::int64_t>(runs.lo.size())) return false;
+    return runs.lo[k] <= a && b <= runs.hi[k];
+}
+
 }  // namespace
 
 WriteBox WriteBox::of(const Framebuffer& fb) {
@@ -37,308 +204,311 @@ WriteBox WriteBox::of(const Framebuffer& fb) {
     return b;
 }
 
-namespace {
-
-// Pixel (x, y) is inside a disc when (x + 0.5 - cx)^2 + (y + 0.5 - cy)^2 <= r^2
-// evaluated in f32 exactly as Framebuffer::disc does. Within one row that
-// value only grows with |x + 0.5 - cx| (every f32 step is monotone), so the
-// row's pixels form one run: a square-root guess gives its ends and the
-// exact test settles them.
-//
-// The margin returned is the smallest |v - r^2| over the candidate pixels of
-// the rows inside the box, v being the f32 test value (a lower bound for rows
-// that miss the disc entirely); DiscUnion uses it to prove that a nearby disc
-// has the same pixel set.
-//
-// With a threshold T > 0, every pixel of those rows (inside the box) that lies
-// outside the disc but with v - r^2 < T is also reported to `near`: these are
-// the only outside pixels that a disc moved by a provably small distance can
-// take in (see same_disc_pixels).
-template <class Sink, class Near>
-double disc_spans(float cx, float cy, float r, const WriteBox& box, Sink&& sink, float crit, Near&& near) {
-    const double ylo = std::floor(static_cast<double>(cy) - r), yhi = std::ceil(static_cast<double>(cy) + r);
-    const double xlo = std::floor(static_cast<double>(cx) - r), xhi = std::ceil(static_cast<double>(cx) + r);
-    if (yhi < box.y0 || ylo > box.y1 || xhi < box.x0 || xlo > box.x1) return INF;
-    const std::int32_t ya = ylo < box.y0 ? box.y0 : static_cast<std::int32_t>(ylo);
-    const std::int32_t yb = yhi > box.y1 ? box.y1 : static_cast<std::int32_t>(yhi);
-    const float r2 = r * r;
-    const double dr2 = r2;
-    const std::int32_t xc = ifloor(cx);  // the pixel whose centre is nearest cx
-    double margin = INF;
-    for (std::int32_t y = ya; y <= yb; ++y) {
-        const float ddy = static_cast<float>(y) + 0.5f - cy;
-        const float t = ddy * ddy;
-        const auto value = [&](std::int32_t x) {
-            const float ddx = static_cast<float>(x) + 0.5f - cx;
-            return ddx * ddx + t;
-        };
-        // Outside pixels close to the rim, walking away from the disc from
-        // `from` in direction `step` (v grows along the walk).
-        const auto near_run = [&](std::int32_t from, std::int32_t step) {
-            for (std::int32_t x = from; step < 0 ? x >= box.x0 : x <= box.x1; x += step) {
-                const float v = value(x);
-                if (!(static_cast<double>(v) - dr2 < crit)) break;
-                if (x >= box.x0 && x <= box.x1) near(y, x);
-            }
-        };
-        if (!(t <= r2)) {
-            margin = std::min(margin, static_cast<double>(t) - dr2);
-            if (static_cast<double>(t) - dr2 < crit) near_run(xc, -1), near_run(xc + 1, 1);
-            continue;
-        }
-        const float half = std::sqrt(r2 - t);
-        std::int32_t lo = iceil(cx - half - 0.5f);
-        std::int32_t hi = ifloor(cx + half - 0.5f);
-        float vlo, vlo1, vhi, vhi1;
-        bool settled = false;
-        if (lo <= hi) {
-            vlo = value(lo), vlo1 = value(lo - 1), vhi = value(hi), vhi1 = value(hi + 1);
-            settled = vlo <= r2 && !(vlo1 <= r2) && vhi <= r2 && !(vhi1 <= r2);
-        }
-        if (!settled) {
-            const float vc = value(xc);
-            if (!(vc <= r2)) {
-                margin = std::min(margin, static_cast<double>(vc) - dr2);
-                if (crit > 0.0f) near_run(xc, -1), near_run(xc + 1, 1);
-                continue;
-            }
-            lo = std::min(lo, xc), hi = std::max(hi, xc);
-            if (value(lo) <= r2) {
-                while (value(lo - 1) <= r2) --lo;
-            } else {
-                while (!(value(lo) <= r2)) ++lo;
-            }
-            if (value(hi) <= r2) {
-                while (value(hi + 1) <= r2) ++hi;
-            } else {
-                while (!(value(hi) <= r2)) --hi;
-            }
-            vlo = value(lo), vlo1 = value(lo - 1), vhi = value(hi), vhi1 = value(hi + 1);
-        }
-        margin = std::min({margin, dr2 - static_cast<double>(vlo), dr2 - static_cast<double>(vhi),
-                           static_cast<double>(vlo1) - dr2, static_cast<double>(vhi1) - dr2});
-        if (crit > 0.0f) near_run(lo - 1, -1), near_run(hi + 1, 1);
-        const std::int32_t a = std::max(lo, box.x0), b = std::min(hi, box.x1);
-        if (a <= b) sink(y, a, b);
-    }
-    return margin;
-}
-
-// Discs this large never skip: the bounds below assume f32 errors far below
-// a pixel.
-constexpr float MAX_SKIP_RADIUS = 1000.0f;
-
-// The rim threshold T of a radius: outside pixels with v - r^2 < T are kept
-// as candidates, so that discs up to about 0.4 px away reuse the drawn one.
-// T stays below r + 0.2, which no pixel outside the disc's own candidate
-// rows and columns can reach.
-float near_threshold(float r) {
-    if (!(r <= MAX_SKIP_RADIUS)) return 0.0f;
-    return std::min(0.8f * (r + 1.0f) + 0.2f, r + 0.2f);
-}
-
-// How far (in |dx| + |dy|, which is at least the distance) a disc's centre
-// may move while no pixel changes side of the rim, for a disc whose pixels
-// all lie at least `margin` away from r^2 in test value. Moving the centre by
-// delta changes the squared distance of a pixel at distance d by at most
-// 2 d delta + delta^2; the pixels that decide the margin sit near the rim,
-// d <= sqrt(r^2 + m), and pixels farther out have proportionally more
-// margin. The f32 test is within a few units in the last place of the exact
-// value (relative 4 * 2^-24, allowed twice: once per disc). Never 0.5 or more,
-// so that a moved disc gains no row or column of candidates.
-double safe_shift(double margin, float r) {
-    if (!(margin > 0.0) || !(r <= MAX_SKIP_RADIUS)) return 0.0;
-    const double r2 = static_cast<double>(r) * r;
-    const double reach = std::sqrt(r2 + std::min(margin, 1e6) + 1.0);
-    const double eta = 5e-7 * (reach * reach);
-    const double room = std::min(margin, 1e6) - 2.0 * eta;
-    if (!(room > 0.0)) return 0.0;
-    // Positive root of delta^2 + 2 reach delta = room, trimmed for rounding.
-    const double d = room / (reach + std::sqrt(reach * reach + room));
-    return std::min(d * (1.0 - 1e-6), 0.49);
-}
-
-}  // namespace
-
 // ---- DiscStamper ----------------------------------------------------------------
 
 DiscStamper::DiscStamper(Framebuffer& fb) : fb_(fb), box_(WriteBox::of(fb)) {}
 
 void DiscStamper::stamp(float cx, float cy, float r, Rgb c) {
     r = std::fmax(r, 0.5f);
-    if (!std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(r)) return;
-    if (have_ref_ && r == ref_r_ && c == ref_c_) {
-        const double delta =
-            std::fabs(static_cast<double>(cx) - ref_x_) + std::fabs(static_cast<double>(cy) - ref_y_);
+    if (!std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(r) || box_.empty()) return;
+    const bool same = have_ref_ && r == ref_r_ && c == ref_c_;
+    double delta = INF;
+    if (same) {
+        delta = std::fabs(static_cast<double>(cx) - ref_x_) + std::fabs(static_cast<double>(cy) - ref_y_);
         if (delta == 0.0 || delta < ref_shift_) return;
     }
-    if (box_.empty()) return;
-    have_ref_ = true;
-    ref_x_ = cx, ref_y_ = cy, ref_r_ = r, ref_c_ = c;
-    const double margin = disc_spans(
-        cx, cy, r, box_, [&](std::int32_t y, std::int32_t a, std::int32_t b) { fb_.rect_fill(a, y, b, y, c, 0.0f); },
-        0.0f, [](std::int32_t, std::int32_t) {});
+    std::int32_t ya, yb;
+    if (!candidate_rows(cx, cy, r, box_, ya, yb)) {
+        // Nothing of it can be written, nor of any disc less than half a pixel away.
+        have_ref_ = true, ref_x_ = cx, ref_y_ = cy, ref_r_ = r, ref_c_ = c;
+        ref_shift_ = r <= MAX_SKIP_RADIUS ? 0.49 : 0.0;
+        runs_.lo.clear(), runs_.hi.clear();
+        return;
+    }
+    const double margin =
+        disc_rows(cx, cy, r, ya, yb, guess_from(have_ref_, ref_x_, ref_y_, ref_r_, cx, cy, r, runs_), next_);
+    for (std::size_t j = 0; j < next_.lo.size(); ++j) {
+        const std::int32_t y = ya + static_cast<std::int32_t>(j);
+        const std::int32_t a = std::max(next_.lo[j], box_.x0), b = std::min(next_.hi[j], box_.x1);
+        if (a > b || (same && holds(runs_, y, a, b))) continue;
+        fb_.rect_fill(a, y, b, y, c, 0.0f);
+    }
+    std::swap(runs_, next_);
+    have_ref_ = true, ref_x_ = cx, ref_y_ = cy, ref_r_ = r, ref_c_ = c;
     ref_shift_ = safe_shift(margin, r);
 }
 
 // ---- DiscUnion --------------------------------------------------------------------
 
-// The coverage mask is kept in 8 x 8 tiles, one u64 each: byte k holds row k
-// of the tile, bit j column j. Bits of a tile that lie outside the box start
-// set, so a tile is fully covered exactly when it reads all ones.
+// The coverage mask is a bitset per row of the box (bit x - box.x0 of a
+// row), with a word of slack after each row so that any run of up to 57
+// bits can be read or set through one unaligned 64-bit access.
+
+namespace {
+
+std::uint64_t load64(const std::uint8_t* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+void store64(std::uint8_t* p, std::uint64_t v) { std::memcpy(p, &v, sizeof v); }
+
+}  // namespace
 
 DiscUnion::DiscUnion(Framebuffer& fb, Rgb c) : fb_(fb), box_(WriteBox::of(fb)), c_(c) {
     if (box_.empty()) return;
     bw_ = static_cast<std::size_t>(box_.x1 - box_.x0) + 1;
     bh_ = static_cast<std::size_t>(box_.y1 - box_.y0) + 1;
-    tw_ = (bw_ + 7) / 8;
-    th_ = (bh_ + 7) / 8;
+    stride_ = (bw_ + 7) / 8 + 8;
 }
 
 DiscUnion::~DiscUnion() { flush(); }
 
 void DiscUnion::ensure_storage() {
-    if (!tiles_.empty()) return;
-    tiles_.assign(tw_ * th_, 0);
+    if (!bits_.empty()) return;
+    bits_.assign(stride_ * bh_, 0);
     row_lo_.assign(bh_, std::numeric_limits<std::int32_t>::max());
     row_hi_.assign(bh_, -1);
-    const std::size_t extra_cols = tw_ * 8 - bw_, extra_rows = th_ * 8 - bh_;
-    if (extra_cols > 0) {
-        const std::uint64_t cols = (0xFFull << (8 - extra_cols)) & 0xFFull;
-        std::uint64_t all = 0;
-        for (int k = 0; k < 8; ++k) all |= cols << (8 * k);
-        for (std::size_t ty = 0; ty < th_; ++ty) tiles_[ty * tw_ + tw_ - 1] |= all;
-    }
-    if (extra_rows > 0) {
-        const std::uint64_t rows = ~0ull << (8 * (8 - extra_rows));
-        for (std::size_t tx = 0; tx < tw_; ++tx) tiles_[(th_ - 1) * tw_ + tx] |= rows;
+}
+
+// Calls f(byte offset, bit shift, length) for the pieces of [xa, xb] (box
+// columns) that one 64-bit access can hold.
+template <class F>
+void for_each_word(std::size_t xa, std::size_t xb, F&& f) {
+    while (xa <= xb) {
+        const std::size_t len = std::min<std::size_t>(xb - xa + 1, 56);
+        if (!f(xa / 8, static_cast<unsigned>(xa % 8), len)) return;
+        xa += len;
     }
 }
 
-bool DiscUnion::covered(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) const {
-    const std::size_t tx0 = static_cast<std::size_t>(x0 - box_.x0) / 8, tx1 = static_cast<std::size_t>(x1 - box_.x0) / 8;
-    const std::size_t ty0 = static_cast<std::size_t>(y0 - box_.y0) / 8, ty1 = static_cast<std::size_t>(y1 - box_.y0) / 8;
-    for (std::size_t ty = ty0; ty <= ty1; ++ty)
-        for (std::size_t tx = tx0; tx <= tx1; ++tx)
-            if (tiles_[ty * tw_ + tx] != ~0ull) return false;
+inline bool DiscUnion::row_full(std::int32_t y, std::int32_t a, std::int32_t b) const {
+    const std::uint8_t* row = bits_.data() + static_cast<std::size_t>(y - box_.y0) * stride_;
+    auto xa = static_cast<std::size_t>(a - box_.x0);
+    const auto xb = static_cast<std::size_t>(b - box_.x0);
+    while (xa <= xb) {
+        const std::size_t len = std::min<std::size_t>(xb - xa + 1, 56);
+        const std::uint64_t need = ((std::uint64_t{1} << len) - 1) << (xa % 8);
+        if ((load64(row + xa / 8) & need) != need) return false;
+        xa += len;
+    }
+    return true;
+}
+
+void DiscUnion::add(std::int32_t y, std::int32_t a, std::int32_t b) {
+    const std::size_t r = static_cast<std::size_t>(y - box_.y0);
+    std::uint8_t* row = bits_.data() + r * stride_;
+    const std::size_t xa = static_cast<std::size_t>(a - box_.x0), xb = static_cast<std::size_t>(b - box_.x0);
+    for_each_word(xa, xb, [&](std::size_t off, unsigned sh, std::size_t len) {
+        store64(row + off, load64(row + off) | (((std::uint64_t{1} << len) - 1) << sh));
+        return true;
+    });
+    row_lo_[r] = std::min(row_lo_[r], static_cast<std::int32_t>(xa));
+    row_hi_[r] = std::max(row_hi_[r], static_cast<std::int32_t>(xb));
+}
+
+// A pixel inside a disc of radius r lies within r (1 + 1e-5) + 1e-3 of its
+// centre (the f32 test errs by a relative 1e-6 at most), and the f32 centres
+// of a stroke's discs sit within 1e-4 of the exact segment in any frame
+// below 100000 pixels; so these rows hold every pixel the discs can take.
+double DiscUnion::reach(float r) { return static_cast<double>(r) * (1.0 + 1e-5) + 1e-3; }
+
+// Masks for the covered test of discs of one radius. For a centre whose
+// offsets within its pixel fall in the 16th qx of x and the 16th qy of y,
+// row k (the row minus floor(cy)) may only reach the columns floor(cx) + o,
+// o in [-w, w], whose bits are set in masks_[(k + w) * 256 + qy * 16 + qx]
+// (bit o + w): those whose centre lies within reach of some centre in that
+// 16th. A little wider than the disc, never narrower.
+void DiscUnion::build_masks(float r) {
+    const double rad = reach(r), rad2 = rad * rad;
+    mask_w_ = static_cast<std::int32_t>(std::ceil(rad)) + 1;
+    const std::int32_t w = mask_w_;
+    masks_.assign(static_cast<std::size_t>(2 * w + 1) * 256, 0);
+    // The distance from a pixel centre at offset c + 0.5 to the 16th [q, q + 1] / 16.
+    const auto gap = [](std::int32_t c, std::size_t q) {
+        const double p = static_cast<double>(c) + 0.5;
+        const double lo = static_cast<double>(q) / 16.0, hi = static_cast<double>(q + 1) / 16.0;
+        return p < lo ? lo - p : p > hi ? p - hi : 0.0;
+    };
+    for (std::int32_t k = -w; k <= w; ++k)
+        for (std::size_t qy = 0; qy < 16; ++qy) {
+            const double dy = gap(k, qy);
+            for (std::size_t qx = 0; qx < 16; ++qx) {
+                std::uint64_t m = 0;
+                for (std::int32_t o = -w; o <= w; ++o) {
+                    const double dx = gap(o, qx);
+                    if (dx * dx + dy * dy <= rad2) m |= std::uint64_t{1} << (o + w);
+                }
+                masks_[static_cast<std::size_t>(k + w) * 256 + qy * 16 + qx] = m;
+            }
+        }
+    mask_r_ = r;
+}
+
+bool DiscUnion::disc_covered(float cx, float cy, float r, std::int32_t ya, std::int32_t yb) {
+    if (r != mask_r_) {
+        if (!(reach(r) < 25.0)) return disc_covered_slow(cx, cy, r, ya, yb);
+        build_masks(r);
+    }
+    const std::int32_t w = mask_w_;
+    const std::int32_t ix = dfloor(cx), iy = dfloor(cy);
+    const auto qx = static_cast<std::size_t>(std::min((static_cast<double>(cx) - ix) * 16.0, 15.0));
+    const auto qy = static_cast<std::size_t>(std::min((static_cast<double>(cy) - iy) * 16.0, 15.0));
+    const std::uint64_t* masks = masks_.data() + qy * 16 + qx;
+    // Columns ix - w .. ix + w, cut to the box.
+    const std::int64_t col0 = static_cast<std::int64_t>(ix) - w;
+    const std::int64_t cut_lo = std::max<std::int64_t>(box_.x0 - col0, 0);
+    const std::int64_t cut_hi = std::max<std::int64_t>(col0 + 2 * w - box_.x1, 0);
+    if (cut_lo + cut_hi > 2 * w) return true;
+    const std::uint64_t keep = (~std::uint64_t{0} >> (64 - (2 * w + 1 - cut_hi))) & (~std::uint64_t{0} << cut_lo);
+    const std::size_t xa = static_cast<std::size_t>(col0 + cut_lo - box_.x0);
+    const std::int32_t k_lo = std::max(ya - iy, -w), k_hi = std::min(yb - iy, w);
+    const auto row_ok = [&](std::int32_t k) {
+        const std::uint64_t need = (masks[static_cast<std::size_t>(k + w) * 256] & keep) >> cut_lo;
+        if (!need) return true;
+        const std::uint8_t* row = bits_.data() + static_cast<std::size_t>(iy + k - box_.y0) * stride_;
+        return ((load64(row + xa / 8) >> (xa % 8)) & need) == need;
+    };
+    if (k_lo > k_hi) return true;
+    // The middle row first (sideways motion adds pixels there), then from
+    // the outside in (up and down motion adds them at the ends).
+    if (!row_ok(std::clamp(0, k_lo, k_hi))) return false;
+    for (std::int32_t lo = k_lo, hi = k_hi; lo <= hi; ++lo, --hi)
+        if (!row_ok(hi) || (lo != hi && !row_ok(lo))) return false;
+    return true;
+}
+
+bool DiscUnion::disc_covered_slow(float cx, float cy, float r, std::int32_t ya, std::int32_t yb) const {
+    const double rad = reach(r), rad2 = rad * rad;
+    const double fx = static_cast<double>(cx) - 0.5, fy = static_cast<double>(cy) - 0.5;
+    for (std::int32_t y = ya; y <= yb; ++y) {
+        const double dy = static_cast<double>(y) - fy;
+        const double h2 = rad2 - dy * dy;
+        if (!(h2 >= 0.0)) continue;
+        const double h = std::sqrt(h2);
+        const std::int32_t a = std::max(dceil(fx - h), box_.x0), b = std::min(dfloor(fx + h), box_.x1);
+        if (a <= b && !row_full(y, a, b)) return false;
+    }
     return true;
 }
 
 void DiscUnion::stamp(float cx, float cy, float r) {
     r = std::fmax(r, 0.5f);
     if (!std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(r) || box_.empty()) return;
-    if (have_ref_ && r == ref_r_) {
+    // The same centre as the stamp just before (the shared end of two pieces).
+    if (have_last_ && cx == last_x_ && cy == last_y_ && r == last_r_) return;
+    have_last_ = true, last_x_ = cx, last_y_ = cy, last_r_ = r;
+    const bool same = have_ref_ && r == ref_r_;
+    if (same) {
         const double delta =
             std::fabs(static_cast<double>(cx) - ref_x_) + std::fabs(static_cast<double>(cy) - ref_y_);
-        if (delta == 0.0) return;
-        if (delta < ref_shift_) {
-            // Only rim candidates of the drawn disc whose test value lies
-            // within reach of the move can join (they are sorted by it).
-            if (!near_built_) build_near();
-            const float r2 = r * r;
-            const double reach = shift_bound(delta);
-            for (const Near& p : near_) {
-                if (!(p.gap < reach)) break;
-                std::uint64_t& tile = tiles_[p.tile];
-                if ((tile >> p.bit) & 1u) continue;
-                const float ddx = p.fx - cx;
-                const float ddy = p.fy - cy;
-                if (ddx * ddx + ddy * ddy <= r2) {
-                    tile |= std::uint64_t{1} << p.bit;
-                    const std::size_t row = static_cast<std::size_t>(p.y - box_.y0);
-                    const auto bx = static_cast<std::int32_t>(p.x - box_.x0);
-                    row_lo_[row] = std::min(row_lo_[row], bx);
-                    row_hi_[row] = std::max(row_hi_[row], bx);
-                }
-            }
-            return;
-        }
+        if (delta < ref_shift_) return;
+    }
+    std::int32_t ya, yb;
+    if (!candidate_rows(cx, cy, r, box_, ya, yb)) {
+        // Nothing of it can be written, nor of any disc less than half a pixel away.
+        have_ref_ = true, ref_x_ = cx, ref_y_ = cy, ref_r_ = r;
+        ref_shift_ = r <= MAX_SKIP_RADIUS ? 0.49 : 0.0;
+        runs_.lo.clear(), runs_.hi.clear();
+        return;
     }
     ensure_storage();
-    // Everything the disc could touch is already set: nothing to add.
-    if (covered_box(static_cast<double>(cx) - r, static_cast<double>(cy) - r, static_cast<double>(cx) + r,
-                    static_cast<double>(cy) + r))
-        return;
-    have_ref_ = true, ref_x_ = cx, ref_y_ = cy, ref_r_ = r;
-    near_built_ = false;
-    const float r2 = r * r;
-    disc_spans(
-        cx, cy, r, box_, [&](std::int32_t y, std::int32_t a, std::int32_t b) { add(y, a, b); }, 0.0f,
-        [](std::int32_t, std::int32_t) {});
-    const float crit = near_threshold(r);
-    ref_shift_ = safe_shift(crit, r);
-    const double rr = static_cast<double>(r2) + crit + 1.0;
-    ref_reach_ = std::sqrt(rr);
-    ref_eta2_ = 2.0 * 5e-7 * rr;
-}
-
-// The rim candidates of the drawn disc, gathered only once a later stamp
-// comes close enough to use them (stamps a pixel or more apart never do).
-void DiscUnion::build_near() {
-    near_.clear();
-    const float cx = ref_x_, cy = ref_y_, r = ref_r_;
-    const float r2 = r * r;
-    disc_spans(
-        cx, cy, r, box_, [](std::int32_t, std::int32_t, std::int32_t) {}, near_threshold(r),
-        [&](std::int32_t y, std::int32_t x) {
-            Near p;
-            p.x = x, p.y = y;
-            p.fx = static_cast<float>(x) + 0.5f, p.fy = static_cast<float>(y) + 0.5f;
-            const float ddx = p.fx - cx, ddy = p.fy - cy;
-            p.gap = static_cast<double>(ddx * ddx + ddy * ddy) - static_cast<double>(r2);
-            const auto bx = static_cast<std::size_t>(x - box_.x0), by = static_cast<std::size_t>(y - box_.y0);
-            p.tile = (by / 8) * tw_ + bx / 8;
-            p.bit = static_cast<unsigned>(8 * (by % 8) + bx % 8);
-            near_.push_back(p);
-        });
-    std::sort(near_.begin(), near_.end(), [](const Near& a, const Near& b) { return a.gap < b.gap; });
-    near_built_ = true;
-}
-
-double DiscUnion::shift_bound(double delta) const {
-    // A move by delta changes a rim pixel's test value by at most this much
-    // (see safe_shift).
-    return 2.0 * ref_reach_ * delta + delta * delta + ref_eta2_;
-}
-
-bool DiscUnion::covered_box(double x0, double y0, double x1, double y1) {
-    if (box_.empty()) return true;
-    const double xa = std::max(std::floor(x0), static_cast<double>(box_.x0));
-    const double xb = std::min(std::ceil(x1), static_cast<double>(box_.x1));
-    const double ya = std::max(std::floor(y0), static_cast<double>(box_.y0));
-    const double yb = std::min(std::ceil(y1), static_cast<double>(box_.y1));
-    if (!(xa <= xb && ya <= yb)) return true;  // nothing of it can be written
-    if (tiles_.empty()) return false;
-    return covered(static_cast<std::int32_t>(xa), static_cast<std::int32_t>(ya), static_cast<std::int32_t>(xb),
-                   static_cast<std::int32_t>(yb));
-}
-
-void DiscUnion::add(std::int32_t y, std::int32_t a, std::int32_t b) {
-    const std::size_t row = static_cast<std::size_t>(y - box_.y0);
-    const std::size_t xa = static_cast<std::size_t>(a - box_.x0), xb = static_cast<std::size_t>(b - box_.x0);
-    std::uint64_t* tiles = tiles_.data() + (row / 8) * tw_;
-    const unsigned shift = static_cast<unsigned>(8 * (row % 8));
-    for (std::size_t tx = xa / 8; tx <= xb / 8; ++tx) {
-        const std::size_t lo = std::max(xa, tx * 8) - tx * 8, hi = std::min(xb, tx * 8 + 7) - tx * 8;
-        const std::uint64_t bits = ((0xFFu >> (7 - hi)) & (0xFFu << lo)) & 0xFFu;
-        tiles[tx] |= bits << shift;
+    // Everything the disc could take is already set: nothing to add.
+    if (disc_covered(cx, cy, r, ya, yb)) return;
+    const double margin =
+        disc_rows(cx, cy, r, ya, yb, guess_from(have_ref_, ref_x_, ref_y_, ref_r_, cx, cy, r, runs_), next_);
+    for (std::size_t j = 0; j < next_.lo.size(); ++j) {
+        const std::int32_t y = ya + static_cast<std::int32_t>(j);
+        const std::int32_t a = std::max(next_.lo[j], box_.x0), b = std::min(next_.hi[j], box_.x1);
+        // Runs the previous disc already set need no second visit.
+        if (a > b || (same && holds(runs_, y, a, b))) continue;
+        add(y, a, b);
     }
-    row_lo_[row] = std::min(row_lo_[row], static_cast<std::int32_t>(xa));
-    row_hi_[row] = std::max(row_hi_[row], static_cast<std::int32_t>(xb));
+    std::swap(runs_, next_);
+    have_ref_ = true, ref_x_ = cx, ref_y_ = cy, ref_r_ = r;
+    ref_shift_ = safe_shift(margin, r);
+}
+
+bool DiscUnion::covers_capsule(double ax, double ay, double bx, double by, float r) {
+    if (box_.empty()) return true;
+    if (bits_.empty()) return false;
+    const double rad = reach(r), rad2 = rad * rad;
+    const double ylo = std::max(std::floor(std::min(ay, by) - rad), static_cast<double>(box_.y0));
+    const double yhi = std::min(std::ceil(std::max(ay, by) + rad), static_cast<double>(box_.y1));
+    if (!(ylo <= yhi)) return true;
+    const double dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy, len = std::sqrt(len2);
+    const auto row_ok = [&](std::int32_t y) {
+        const double yc = static_cast<double>(y) + 0.5;
+        // The capsule is convex: its row is the hull of the two end discs'
+        // rows and the band along the segment (perpendicular distance at most
+        // rad, projection within the segment; both linear in x).
+        double xl = std::numeric_limits<double>::infinity(), xr = -xl;
+        const auto take = [&](double l, double h) {
+            if (l <= h) xl = std::min(xl, l), xr = std::max(xr, h);
+        };
+        const auto end_disc = [&](double ex, double ey) {
+            const double h2 = rad2 - (yc - ey) * (yc - ey);
+            if (h2 >= 0.0) take(ex - std::sqrt(h2), ex + std::sqrt(h2));
+        };
+        end_disc(ax, ay);
+        end_disc(bx, by);
+        if (len2 > 0.0) {
+            double l = -std::numeric_limits<double>::infinity(), h = -l;
+            const double c0 = dx * (yc - ay) + dy * ax;  // cross(d, X - A) = c0 - dy x
+            if (dy == 0.0) {
+                if (std::fabs(c0) > rad * len) l = 1.0, h = 0.0;
+            } else {
+                const double u = (c0 - rad * len) / dy, v = (c0 + rad * len) / dy;
+                l = std::max(l, std::min(u, v)), h = std::min(h, std::max(u, v));
+            }
+            const double p0 = dy * (yc - ay);  // (X - A) . d = dx (x - ax) + p0
+            if (dx == 0.0) {
+                if (p0 < 0.0 || p0 > len2) l = 1.0, h = 0.0;
+            } else {
+                const double u = ax - p0 / dx, v = ax + (len2 - p0) / dx;
+                l = std::max(l, std::min(u, v)), h = std::min(h, std::max(u, v));
+            }
+            take(l, h);
+        }
+        if (!(xl <= xr)) return true;
+        const double a = std::max(std::ceil(xl - 0.5), static_cast<double>(box_.x0));
+        const double b = std::min(std::floor(xr - 0.5), static_cast<double>(box_.x1));
+        if (!(a <= b)) return true;
+        return row_full(y, static_cast<std::int32_t>(a), static_cast<std::int32_t>(b));
+    };
+    for (auto lo = static_cast<std::int32_t>(ylo), hi = static_cast<std::int32_t>(yhi); lo <= hi; ++lo, --hi)
+        if (!row_ok(hi) || (lo != hi && !row_ok(lo))) return false;
+    return true;
+}
+
+// The rectangle widened by the reach: a rounded rectangle, one interval per row.
+bool DiscUnion::covers_box(double x0, double y0, double x1, double y1, float r) {
+    if (box_.empty()) return true;
+    if (bits_.empty()) return false;
+    const double rad = reach(r), rad2 = rad * rad;
+    const double ylo = std::max(std::floor(y0 - rad), static_cast<double>(box_.y0));
+    const double yhi = std::min(std::ceil(y1 + rad), static_cast<double>(box_.y1));
+    for (auto y = static_cast<std::int32_t>(ylo); y <= static_cast<std::int32_t>(yhi) && ylo <= yhi; ++y) {
+        const double yc = static_cast<double>(y) + 0.5;
+        const double d = yc < y0 ? y0 - yc : yc > y1 ? yc - y1 : 0.0;
+        const double h2 = rad2 - d * d;
+        if (!(h2 >= 0.0)) continue;
+        const double h = std::sqrt(h2);
+        const std::int32_t a = std::max(dceil(x0 - h - 0.5), box_.x0), b = std::min(dfloor(x1 + h - 0.5), box_.x1);
+        if (a <= b && !row_full(y, a, b)) return false;
+    }
+    return true;
 }
 
 void DiscUnion::flush() {
-    if (tiles_.empty()) return;
-    for (std::size_t row = 0; row < bh_; ++row) {
-        if (row_hi_[row] < 0) continue;
-        const std::uint64_t* tiles = tiles_.data() + (row / 8) * tw_;
-        const unsigned shift = static_cast<unsigned>(8 * (row % 8));
-        const auto bit = [&](std::int32_t x) {
-            return (tiles[static_cast<std::size_t>(x) / 8] >> (shift + static_cast<unsigned>(x) % 8)) & 1u;
-        };
-        const auto y = static_cast<std::int32_t>(row) + box_.y0;
-        std::int32_t x = row_lo_[row];
-        const std::int32_t end = row_hi_[row];
+    if (bits_.empty()) return;
+    for (std::size_t r = 0; r < bh_; ++r) {
+        if (row_hi_[r] < 0) continue;
+        const std::uint8_t* row = bits_.data() + r * stride_;
+        const auto bit = [&](std::int32_t x) { return (row[static_cast<std::size_t>(x) / 8] >> (x % 8)) & 1u; };
+        const auto y = static_cast<std::int32_t>(r) + box_.y0;
+        std::int32_t x = row_lo_[r];
+        const std::int32_t end = row_hi_[r];
         while (x <= end) {
             while (x <= end && !bit(x)) ++x;
             const std::int32_t run = x;
@@ -346,10 +516,10 @@ void DiscUnion::flush() {
             if (run < x) fb_.rect_fill(run + box_.x0, y, x - 1 + box_.x0, y, c_, 0.0f);
         }
     }
-    tiles_.clear();
+    bits_.clear();
     row_lo_.clear();
     row_hi_.clear();
-    have_ref_ = false;
+    have_ref_ = have_last_ = false;
 }
 
 // ---- ThinLine ----------------------------------------------------------------------

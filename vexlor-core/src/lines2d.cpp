@@ -146,16 +146,19 @@ public:
                           static_cast<float>(b.y));
             return;
         }
-        const double k = std::max(1.0, std::ceil(std::max(std::fabs(b.x - a.x), std::fabs(b.y - a.y))));
         const double dx = b.x - a.x, dy = b.y - a.y;
+        const double k = std::max(1.0, std::ceil(std::max(std::fabs(dx), std::fabs(dy))));
+        if (k == 1.0) {
+            // The common piece of a dense series: its two ends (j / k is 0 or 1).
+            discs_.stamp(static_cast<float>(a.x + 0.0), static_cast<float>(a.y + 0.0), r_);
+            discs_.stamp(static_cast<float>(a.x + dx), static_cast<float>(a.y + dy), r_);
+            return;
+        }
+        // A longer piece inside fully covered tiles adds nothing (dense,
+        // noisy series overdraw the same band again and again).
+        if (k >= 3.0 && discs_.covers_capsule(a.x, a.y, b.x, b.y, r_)) return;
         // k is bounded by the clip when windowed; otherwise very long pieces
         // are cut to the part that can reach the frame first.
-        // A piece inside fully covered tiles adds nothing (dense, noisy
-        // series overdraw the same band again and again).
-        const double pad = static_cast<double>(r_) + 1.0;
-        if (discs_.covered_box(std::min(a.x, b.x) - pad, std::min(a.y, b.y) - pad, std::max(a.x, b.x) + pad,
-                               std::max(a.y, b.y) + pad))
-            return;
         double j0 = 0.0, j1 = k;
         if (!windowed_ && k > 4096.0 && !visible_steps(a, dx, dy, k, j0, j1)) return;
         // Counting from j0 keeps the loop finite even where j itself is too
@@ -166,6 +169,10 @@ public:
             discs_.stamp(static_cast<float>(a.x + dx * j / k), static_cast<float>(a.y + dy * j / k), r_);
         }
     }
+
+    bool thick() const { return r_ > 0.75f; }
+    // True when every stamp centred in the rectangle would add nothing.
+    bool covers_box(double x0, double y0, double x1, double y1) { return discs_.covers_box(x0, y0, x1, y1, r_); }
 
     // The part [ua, ub] (0 <= ua <= ub <= 1) of the segment a -> b that can
     // touch the frame, widened by the stroke; false when none can.
@@ -301,41 +308,80 @@ void draw_line2d(const Line2d& t, const SeriesFrame& f) {
         }
     };
 
-    std::optional<Pt> prev;
+    const auto pair = [&](Pt a, Pt b) {
+        switch (t.step) {
+            case StepMode::Linear:
+                segment(a, b);
+                break;
+            case StepMode::Pre:
+                segment(a, {a.x, b.y});
+                segment({a.x, b.y}, b);
+                break;
+            case StepMode::Post:
+                segment(a, {b.x, a.y});
+                segment({b.x, a.y}, b);
+                break;
+            case StepMode::Mid: {
+                const double m = (a.x + b.x) / 2.0;
+                segment(a, {m, a.y});
+                segment({m, a.y}, {m, b.y});
+                segment({m, b.y}, b);
+                break;
+            }
+        }
+    };
+
+    // Solid thick lines go in runs of samples that stay within a small box:
+    // every stamp of the run is centred in the box (step corners and clipped
+    // pieces included), so when the stroke already covers the box widened by
+    // its radius, the whole run adds nothing. Dense series mostly retrace
+    // ground they have covered a moment before.
+    const bool runs = !dashed && stroke.thick();
+    constexpr std::size_t RUN = 32;
+    constexpr double RUN_W = 4.0, RUN_H = 32.0;
+    std::vector<Pt> run;
+    run.reserve(RUN + 1);
+    double bx0 = 0.0, by0 = 0.0, bx1 = 0.0, by1 = 0.0;
+    const auto flush_run = [&]() {
+        if (run.size() >= 2 && !stroke.covers_box(bx0, by0, bx1, by1))
+            for (std::size_t j = 1; j < run.size(); ++j) pair(run[j - 1], run[j]);
+        if (!run.empty()) run.erase(run.begin(), run.end() - 1);  // the last sample starts the next run
+        if (!run.empty()) bx0 = bx1 = run[0].x, by0 = by1 = run[0].y;
+    };
+
+    bool have_prev = false;
+    Pt prev{0.0, 0.0};
     for (std::size_t i = 0; i < n; ++i) {
         const double px = f.map.x_px(t.xs[i]);
         const double py = f.map.y_px(t.ys[i]);
         if (!finite2(px, py)) {
-            prev.reset();
+            if (runs) flush_run(), run.clear();
+            have_prev = false;
             phase = 0.0;
             continue;
         }
         const Pt b{px, py};
-        if (prev) {
-            const Pt a = *prev;
-            switch (t.step) {
-                case StepMode::Linear:
-                    segment(a, b);
-                    break;
-                case StepMode::Pre:
-                    segment(a, {a.x, b.y});
-                    segment({a.x, b.y}, b);
-                    break;
-                case StepMode::Post:
-                    segment(a, {b.x, a.y});
-                    segment({b.x, a.y}, b);
-                    break;
-                case StepMode::Mid: {
-                    const double m = (a.x + b.x) / 2.0;
-                    segment(a, {m, a.y});
-                    segment({m, a.y}, {m, b.y});
-                    segment({m, b.y}, b);
-                    break;
-                }
-            }
+        if (!runs) {
+            if (have_prev) pair(prev, b);
+            prev = b, have_prev = true;
+            continue;
         }
-        prev = b;
+        if (run.empty()) {
+            run.push_back(b);
+            bx0 = bx1 = px, by0 = by1 = py;
+            continue;
+        }
+        const double nx0 = std::min(bx0, px), nx1 = std::max(bx1, px);
+        const double ny0 = std::min(by0, py), ny1 = std::max(by1, py);
+        if (run.size() > RUN || nx1 - nx0 > RUN_W || ny1 - ny0 > RUN_H) {
+            flush_run();
+            bx0 = std::min(bx0, px), bx1 = std::max(bx1, px), by0 = std::min(by0, py), by1 = std::max(by1, py);
+        } else {
+            bx0 = nx0, bx1 = nx1, by0 = ny0, by1 = ny1;
+        }
+        run.push_back(b);
     }
+    if (runs) flush_run();
 }
 
 }  // namespace detail

@@ -63,10 +63,18 @@ struct WriteBox {
     static WriteBox of(const Framebuffer& fb);
 };
 
-// Discs with exactly the pixel set of Framebuffer::disc, written row span by
-// row span at depth 0, each in its own colour (for per-point colours, where
+// The runs of one disc: row ya + k holds columns lo[k]..hi[k] (empty when
+// lo[k] > hi[k]), not yet cut to the writable box.
+struct DiscRuns {
+    std::int32_t ya = 0;
+    std::vector<std::int32_t> lo, hi;
+};
+
+// Discs with exactly the pixel set of Framebuffer::disc, written row run by
+// row run at depth 0, each in its own colour (for per-point colours, where
 // the order of the stamps matters). A disc whose pixel set provably equals
-// the previous stamp's in the same colour and radius is skipped.
+// the previous stamp's in the same colour and radius is skipped, and runs
+// the previous stamp already wrote in that colour are not written again.
 class DiscStamper {
 public:
     explicit DiscStamper(Framebuffer& fb);
@@ -81,15 +89,15 @@ private:
     float ref_x_ = 0.0f, ref_y_ = 0.0f, ref_r_ = 0.0f;
     Rgb ref_c_;
     double ref_shift_ = 0.0;  // how far a centre may move from the previous stamp with the same pixels
+    DiscRuns runs_, next_;    // the previous stamp's runs, and scratch for the next
 };
 
 // The union of many discs in one colour: the pixel set of the same discs
 // drawn with Framebuffer::disc, gathered in a coverage mask and written once
 // at depth 0 by flush() (also on destruction). Since every stamp has the same
 // colour and depth, their order does not matter. Stamps that provably add
-// nothing are skipped, or reduced to the few rim pixels that can differ: a
-// stamp close to the last fully drawn one, and a stamp whose whole candidate
-// box already lies in fully covered tiles.
+// nothing are skipped: one with the pixel set of the last stamp worked out,
+// and one whose every possible pixel is already set.
 class DiscUnion {
 public:
     DiscUnion(Framebuffer& fb, Rgb c);
@@ -97,40 +105,39 @@ public:
     DiscUnion(const DiscUnion&) = delete;
     DiscUnion& operator=(const DiscUnion&) = delete;
     void stamp(float cx, float cy, float r);
-    // True when every writable pixel of the rectangle (frame pixels, any
-    // fractional bounds, rounded outwards) is already set, so that anything
-    // drawn inside it adds nothing; also true when none of it is writable.
-    bool covered_box(double x0, double y0, double x1, double y1);
+    // True when every writable pixel that any disc of radius r centred on
+    // the segment a -> b (frame pixels) could take is already set.
+    bool covers_capsule(double ax, double ay, double bx, double by, float r);
+    // True when every writable pixel that any disc of radius r centred in
+    // the rectangle (frame pixels) could take is already set.
+    bool covers_box(double x0, double y0, double x1, double y1, float r);
     void flush();
 
 private:
+    static double reach(float r);
     void ensure_storage();
-    bool covered(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) const;
-    double shift_bound(double delta) const;
-    void build_near();
+    bool row_full(std::int32_t y, std::int32_t a, std::int32_t b) const;
+    bool disc_covered(float cx, float cy, float r, std::int32_t ya, std::int32_t yb);
+    bool disc_covered_slow(float cx, float cy, float r, std::int32_t ya, std::int32_t yb) const;
+    void build_masks(float r);
     void add(std::int32_t y, std::int32_t a, std::int32_t b);
 
     Framebuffer& fb_;
     WriteBox box_;
     Rgb c_;
-    std::size_t bw_ = 0, bh_ = 0, tw_ = 0, th_ = 0;
-    std::vector<std::uint64_t> tiles_;  // 8 x 8 tiles of the box, row-major
+    std::size_t bw_ = 0, bh_ = 0, stride_ = 0;
+    std::vector<std::uint8_t> bits_;  // coverage bitset, one row of the box per stride_ bytes
     std::vector<std::int32_t> row_lo_, row_hi_;
-    bool have_ref_ = false;
+    bool have_last_ = false;  // the last stamp, whatever became of it
+    float last_x_ = 0.0f, last_y_ = 0.0f, last_r_ = 0.0f;
+    bool have_ref_ = false;  // the last stamp whose runs were worked out
     float ref_x_ = 0.0f, ref_y_ = 0.0f, ref_r_ = 0.0f;
-    double ref_shift_ = 0.0;  // how far a stamp may move and reuse the drawn disc
-    double ref_reach_ = 0.0, ref_eta2_ = 0.0;
-    // An outside rim pixel of the drawn disc: its place, the f32 centre
-    // coordinates the test uses, its test value minus r^2, and its mask bit.
-    struct Near {
-        std::int32_t x = 0, y = 0;
-        float fx = 0.0f, fy = 0.0f;
-        double gap = 0.0;
-        std::size_t tile = 0;
-        unsigned bit = 0;
-    };
-    std::vector<Near> near_;  // sorted by gap
-    bool near_built_ = false;
+    double ref_shift_ = 0.0;
+    DiscRuns runs_, next_;
+    // Row masks of the covered test for one radius (see build_masks).
+    std::vector<std::uint64_t> masks_;
+    float mask_r_ = -1.0f;
+    std::int32_t mask_w_ = 0;
 };
 
 // One-pixel lines with exactly the pixels of Framebuffer::line at depth 0:
