@@ -309,3 +309,29 @@ std::expected<void, IoError> record_frames(const AnimationPlan& plan, const Reco
 }
 
 }  // namespace vexlor::record
+
+namespace vexlor::record {
+
+std::expected<void, IoError> record(vexlor_core::Plot plot, interactive::Hooks hooks, const RecordTarget& target) {
+    const auto plan = plan_animation(target);
+    if (!plan) return std::unexpected(plan.error());
+    vexlor_tui::state::PlotStateOptions options;
+    options.image_id = std::nullopt;
+    options.scale = 0.5;
+    options.cell_px = std::pair<std::uint16_t, std::uint16_t>{12, 24};
+    options.auto_spin = hooks.spin;
+    options.pick_elements = false;
+    options.hover_readout = true;
+    options.drag_nodes = true;
+    options.mode = vexlor_term::RenderMode::Unsupported;  // the state never writes to a terminal
+    vexlor_tui::state::PlotState state(std::move(plot), options);
+    const FrameSource source{
+        [&](double ms) {
+            if (hooks.on_tick) hooks.on_tick(state, ms);
+            if (hooks.spin) state.tick();
+        },
+        [&]() -> const vexlor_core::Plot& { return state.plot(); }};
+    return record_frames(*plan, target, source);
+}
+
+}  // namespace vexlor::record

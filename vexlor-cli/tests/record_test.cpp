@@ -288,6 +288,51 @@ TEST_F(Export, AnimationTicksOncePerFrameAtTheRecordingClock) {
     EXPECT_TRUE(no_children());
 }
 
+TEST_F(Export, RecordDrivesAViewerStateThroughTheHooks) {
+    use_fake_ffmpeg();
+    vexlor_core::Plot plot;
+    plot.add_scatter3d({{0, 0, 0}, {1, 1, 1}}, {230, 60, 120}, 4.0f, std::nullopt);
+    const double yaw0 = plot.camera.yaw;
+    vexlor_core::Plot after_one = plot.clone();
+    after_one.spin(0.02);
+
+    std::vector<double> steps, yaws;
+    interactive::Hooks hooks;
+    hooks.on_tick = [&](vexlor_tui::state::PlotState& s, double ms) {
+        steps.push_back(ms);
+        yaws.push_back(s.plot().camera.yaw);
+    };
+    hooks.on_key = [](vexlor_tui::state::PlotState&, const vexlor_tui::KeyCode&) -> bool {
+        ADD_FAILURE() << "on_key is not used";
+        return false;
+    };
+    hooks.spin = true;
+    const RecordTarget target{"spin.webm", 32, 24, 30, 4};
+    std::expected<void, IoError> r;
+    const std::string err = capture_stderr([&] { r = record(std::move(plot), std::move(hooks), target); });
+    ASSERT_TRUE(r.has_value()) << r.error().message;
+    EXPECT_EQ(err, "wrote spin.webm (4 frames, 32x24 @ 30 fps)\n");
+    EXPECT_EQ(steps, std::vector<double>(4, 1000.0 / 30.0));
+    ASSERT_EQ(yaws.size(), 4u);
+    EXPECT_EQ(yaws[0], yaw0);  // on_tick runs before the spin step
+    for (std::size_t i = 1; i < yaws.size(); ++i) EXPECT_LT(yaws[i], yaws[i - 1]);
+    // The first frame already shows one step of the animation.
+    const std::string sent = slurp(dir_ / "stdin");
+    ASSERT_EQ(sent.size(), 4u * 32u * 24u * 4u);
+    const auto first = frame_rgba(after_one, 32, 24);
+    EXPECT_EQ(sent.substr(0, first.size()), std::string(first.begin(), first.end()));
+    EXPECT_EQ(fake_args(), ffmpeg_args("spin.webm", Container::Webm, 32, 24, 30));
+    EXPECT_TRUE(no_children());
+
+    // A .png is refused before any tick.
+    interactive::Hooks counting;
+    int ticks = 0;
+    counting.on_tick = [&](vexlor_tui::state::PlotState&, double) { ++ticks; };
+    EXPECT_EQ(record(vexlor_core::Plot(), std::move(counting), {"a.png", 32, 24, 30, 4}).error().message,
+              "a .png holds one frame; pick .mp4/.webm/.gif for animation (or use --static)");
+    EXPECT_EQ(ticks, 0);
+}
+
 // ---- with the real ffmpeg ---------------------------------------------------------------
 
 // Runs a shell command (test helper only) and returns its standard output.

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "vexlor/interactive.hpp"
 #include "vexlor/io_error.hpp"
 #include "vexlor_core/plot.hpp"
 
@@ -102,18 +103,15 @@ std::expected<void, IoError> record_static(const vexlor_core::Plot& plot, std::s
                                            std::size_t h);
 
 // ---- animations ----------------------------------------------------------------
-//
-// An animated export drives a viewer state without a terminal. The export
-// itself is written against this seam, which the interactive viewer's state
-// fills in: `record(plot, hooks, target)` is
-//   1. plan_animation(target)          (format checks, rounding notice)
-//   2. a viewer state owning the plot: cell size 12 x 24, interaction scale
-//      0.5, auto-spin = hooks.spin, picking off, hover readout and node
-//      dragging on, render path unsupported, image id from the counter
-//   3. record_frames(plan, target, source) with
-//        advance = [&](double ms) { if (hooks.on_tick) hooks.on_tick(state, ms);
-//                                   if (hooks.spin) state.tick(); }
-//        plot    = [&]() -> const Plot& { return state.plot(); }
+
+// Records an animation: plan_animation, then a viewer state without a
+// terminal owns the chart (cell size 12 x 24, interaction scale 0.5,
+// auto-spin = hooks.spin, picking off, hover readout and node dragging on,
+// render path unsupported, the next image id), then record_frames with each
+// frame preceded by hooks.on_tick (1000 / fps ms) and, with hooks.spin, the
+// state's spin step. on_key, on_event and pick are not used. The chart, the
+// state and the hooks are released on every way out.
+std::expected<void, IoError> record(vexlor_core::Plot plot, interactive::Hooks hooks, const RecordTarget& target);
 
 // What the frames are drawn from: `advance` runs once before each frame with
 // the frame's clock step in milliseconds (the tick hook, then the auto-spin);
