@@ -134,18 +134,13 @@ double detail::graph_scale_floor_reference(const Plot& plot, std::int32_t s) {
     return best;
 }
 
-// The largest pair scale without looking at every pair. A pair can beat the
-// best scale K found so far only if it is closer than 2 hw_max / K in x and
-// 2 hh / K in y, so nodes are swept in x order while an active set ordered by
-// y holds those still close enough in x; each node is compared with the
-// active nodes inside its y window. Every pair examined is scored with the
-// same formula as the pairwise reference, so the maximum is bit-identical.
-// Nodes sharing a centre never constrain each other; of them only the widest
-// box matters against any third node, so duplicates are merged first, which
-// also keeps the number of nodes in any window bounded.
-double Plot::graph_scale_floor(std::int32_t s) const {
-    std::vector<FloorNode> nodes = floor_nodes(*this, s);
-    if (nodes.size() < 2) return 0.0;
+namespace {
+
+// Merges nodes that share a centre, keeping the widest box: coincident
+// centres never constrain each other, and against any third node only the
+// widest of them matters. This also keeps the number of nodes in any
+// window of the sweep below bounded.
+std::vector<FloorNode> distinct_nodes(std::vector<FloorNode> nodes) {
     std::sort(nodes.begin(), nodes.end(), [](const FloorNode& a, const FloorNode& b) {
         return a.x != b.x ? a.x < b.x : a.y != b.y ? a.y < b.y : a.hw > b.hw;
     });
@@ -153,40 +148,107 @@ double Plot::graph_scale_floor(std::int32_t s) const {
     for (std::size_t i = 0; i < nodes.size(); ++i)
         if (m == 0 || nodes[i].x != nodes[m - 1].x || nodes[i].y != nodes[m - 1].y) nodes[m++] = nodes[i];
     nodes.resize(m);
-    if (nodes.size() < 2) return 0.0;
+    return nodes;
+}
 
-    const double hh = 13.0 * s / 2.0;
+// The largest pair scale without looking at every pair, and every pair
+// within a relative `tol` of it. A pair can reach a scale K only if it is
+// closer than 2 hw_max / K in x and 2 hh / K in y, so nodes (sorted by x) are
+// swept while an active set ordered by y holds those still close enough in
+// x; each node is compared with the active nodes inside its y window. Every
+// pair examined is scored with the same formula as the pairwise reference,
+// so the maximum is bit-identical.
+double sweep_pairs(const std::vector<FloorNode>& nodes, double hh, double tol,
+                   std::vector<std::pair<std::size_t, std::size_t>>* near_best) {
     double hw_max = 0.0;
     for (const auto& n : nodes) hw_max = std::max(hw_max, n.hw);
     // Window reach with a little slack so that rounding in the bound can
-    // never drop a pair whose exact score beats the best.
-    constexpr double SLACK = 1.0 + 1e-9;
+    // never drop a pair that scores within tol of the best.
+    const double slack = (1.0 + 1e-9) / (1.0 - tol);
     double best = 0.0;
+    std::vector<std::pair<double, std::pair<std::size_t, std::size_t>>> found;
+    std::size_t kept = 0;
     std::set<std::pair<double, std::size_t>> active;  // (y, node index)
     std::size_t tail = 0;                              // first node still in `active`
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         const FloorNode& b = nodes[i];
+        auto it = active.begin();
+        auto end = active.end();
         if (best > 0.0) {
-            const double reach_x = (2.0 * hw_max / best) * SLACK;
+            const double reach_x = (2.0 * hw_max / best) * slack;
             while (tail < i && b.x - nodes[tail].x > reach_x) {
                 active.erase({nodes[tail].y, tail});
                 ++tail;
             }
-        }
-        auto it = active.begin();
-        auto end = active.end();
-        if (best > 0.0) {
-            const double reach_y = (2.0 * hh / best) * SLACK;
+            const double reach_y = (2.0 * hh / best) * slack;
             it = active.lower_bound({b.y - reach_y, 0});
             end = active.upper_bound({b.y + reach_y, std::numeric_limits<std::size_t>::max()});
         }
         for (; it != end; ++it) {
             const double k = pair_scale(nodes[it->second], b, hh);
-            if (std::isfinite(k) && k > best) best = k;
+            if (!std::isfinite(k)) continue;
+            if (k > best) best = k;
+            if (near_best && k >= best * (1.0 - tol)) {
+                found.push_back({k, {it->second, i}});
+                if (found.size() >= kept * 2 + 64) {
+                    // Drop pairs the best has left behind.
+                    std::erase_if(found, [&](const auto& f) { return f.first < best * (1.0 - tol); });
+                    kept = found.size();
+                }
+            }
         }
         active.insert({b.y, i});
     }
+    if (near_best)
+        for (const auto& [k, pr] : found)
+            if (k >= best * (1.0 - tol)) near_best->push_back(pr);
     return best;
+}
+
+// The scale floor at every text scale s >= 1 from one sweep. Box half sizes
+// grow in proportion to s (hw = s (4 + 3c), hh = 6.5 s), so a pair's scale
+// is s times its scale at s = 1 up to rounding; the pair that decides the
+// floor at any s is among those within a hair (1e-9, far above rounding) of
+// the best at s = 1, and those few are scored exactly at each s.
+class ScaleFloors {
+public:
+    explicit ScaleFloors(const Plot& plot) {
+        nodes_ = distinct_nodes(floor_nodes(plot, 1));
+        if (nodes_.size() < 2) return;
+        sweep_pairs(nodes_, 13.0 / 2.0, 1e-9, &pairs_);
+        // Keep the label length of each node; widths are rebuilt per scale.
+        chars_.resize(nodes_.size());
+        for (std::size_t i = 0; i < nodes_.size(); ++i) chars_[i] = (2.0 * nodes_[i].hw - 8.0) / 6.0;
+    }
+
+    double at(std::int32_t s) const {
+        double best = 0.0;
+        const double hh = 13.0 * s / 2.0;
+        const double s6 = 6.0 * std::max(s, 1);
+        const auto node = [&](std::size_t i) {
+            const double bw = std::max(8.0 * s, 8.0 * s + chars_[i] * s6);
+            return FloorNode{nodes_[i].x, nodes_[i].y, bw / 2.0};
+        };
+        for (const auto& [a, b] : pairs_) {
+            const double k = pair_scale(node(a), node(b), hh);
+            if (std::isfinite(k) && k > best) best = k;
+        }
+        return best;
+    }
+
+private:
+    std::vector<FloorNode> nodes_;
+    std::vector<double> chars_;
+    std::vector<std::pair<std::size_t, std::size_t>> pairs_;
+};
+
+}  // namespace
+
+double Plot::graph_scale_floor(std::int32_t s) const {
+    if (s >= 1) return ScaleFloors(*this).at(s);
+    const std::vector<FloorNode> nodes = distinct_nodes(floor_nodes(*this, s));
+    if (nodes.size() < 2) return 0.0;
+    return sweep_pairs(nodes, 13.0 * s / 2.0, 0.0, nullptr);
 }
 
 Layout2d Plot::layout_2d(std::size_t w_in, std::size_t h_in) const {
@@ -213,12 +275,11 @@ Layout2d Plot::layout_2d(std::size_t w_in, std::size_t h_in) const {
         if (!box) return 0;
         return static_cast<std::int64_t>(box->x1) - box->x0 + box->margin;
     };
-    // The scale floor is the costliest piece; each text scale needs it once.
-    std::array<std::optional<double>, 5> floor_cache;
+    // The scale floor is the costliest piece: one sweep serves every text scale.
+    std::optional<ScaleFloors> floors;
     const auto scale_floor = [&](std::int32_t sc) {
-        auto& slot = floor_cache[static_cast<std::size_t>(std::clamp(sc, 0, 4))];
-        if (!slot) slot = graph_scale_floor(sc);
-        return *slot;
+        if (!floors) floors.emplace(*this);
+        return floors->at(sc);
     };
 
     bool fitting = false;

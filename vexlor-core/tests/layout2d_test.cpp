@@ -327,7 +327,7 @@ TEST(Layout2d, GraphScaleFloorSweepMatchesAllPairs) {
         // A second, muted graph must not count.
         p.add_graph2d({{0.1f, 0.1f}}, {"zzz"}, {}, {}, false, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
         ASSERT_TRUE(p.toggle_muted(1).has_value());
-        for (std::int32_t s = 1; s <= 4; ++s) EXPECT_EQ(p.graph_scale_floor(s), detail::graph_scale_floor_reference(p, s));
+        for (std::int32_t s = 0; s <= 4; ++s) EXPECT_EQ(p.graph_scale_floor(s), detail::graph_scale_floor_reference(p, s));
     }
 }
 
