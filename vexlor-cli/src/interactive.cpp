@@ -106,15 +106,31 @@ std::expected<void, IoError> run_on(vexlor_tui::Backend& backend, PlotState stat
         widget.render(area, buffer, state);
     };
 
-    auto previous = backend.now();
     bool spinning = hooks.spin;
+    // Routes one event; true when it was a quit key.
+    const auto route = [&](const vexlor_tui::Event& event) {
+        if (const auto* key = std::get_if<vexlor_tui::KeyEvent>(&event)) {
+            if (is_quit_key(*key)) return true;
+            if (key->kind == vexlor_tui::KeyKind::Press) {
+                if (hooks.spin && key->code.is_char(U' ')) {
+                    spinning = !spinning;
+                    return false;
+                }
+                if (hooks.on_key && hooks.on_key(state, key->code)) return false;
+            }
+        }
+        if (auto reported = state.handle_event(event); reported && hooks.on_event) hooks.on_event(state, *reported);
+        return false;
+    };
+
+    auto previous = backend.now();
     for (;;) {
         const auto now = backend.now();
         const double elapsed_ms =
             std::min(std::chrono::duration<double, std::milli>(now - previous).count(), MAX_ELAPSED_MS);
         previous = now;
 
-        // Decided before the tick hook runs: it may select or drag nothing itself.
+        // Decided on the state as the last pass left it, before the tick hook runs.
         const bool may_spin = spinning && !(state.pressed && state.moved) && !state.plot().selected;
         if (hooks.on_tick) hooks.on_tick(state, elapsed_ms);
         if (may_spin) state.tick();
@@ -124,19 +140,16 @@ std::expected<void, IoError> run_on(vexlor_tui::Backend& backend, PlotState stat
         auto polled = backend.poll_event(std::chrono::milliseconds(PASS_WAIT_MS));
         if (!polled) return finish(std::unexpected(io_error(polled.error())));
         if (!*polled) continue;
-        const vexlor_tui::Event& event = **polled;
-
-        if (const auto* key = std::get_if<vexlor_tui::KeyEvent>(&event)) {
-            if (is_quit_key(*key)) return finish({});
-            if (key->kind == vexlor_tui::KeyKind::Press) {
-                if (hooks.spin && key->code.is_char(U' ')) {
-                    spinning = !spinning;
-                    continue;
-                }
-                if (hooks.on_key && hooks.on_key(state, key->code)) continue;
-            }
+        if (route(**polled)) return finish({});
+        // Input that is already waiting is routed before the next draw: when
+        // a frame takes longer than the pointer's reports arrive, drawing
+        // after each of them would leave the view ever further behind.
+        for (int batched = 1; batched < MAX_EVENTS_PER_PASS; ++batched) {
+            auto more = backend.poll_event(std::chrono::milliseconds(0));
+            if (!more) return finish(std::unexpected(io_error(more.error())));
+            if (!*more) break;
+            if (route(**more)) return finish({});
         }
-        if (auto reported = state.handle_event(event); reported && hooks.on_event) hooks.on_event(state, *reported);
     }
 }
 

@@ -25,9 +25,10 @@ constexpr std::string_view RESTORED = "<restored>";
 const std::string DELETE = "\x1b_Ga=d,d=i,i=31\x1b\\";
 
 // A terminal driven by a script: each wait hands out the next scripted item
-// (an event or nothing); when the script runs out the wait fails, so a loop
-// that never quits ends the test instead of hanging it. The clock advances
-// by the scripted steps.
+// (an event, or nothing: a wait that times out); a wait without a timeout
+// (events already queued) takes only events. When the script runs out the
+// wait fails, so a loop that never quits ends the test instead of hanging
+// it. The clock advances by the scripted steps.
 class ScriptedBackend final : public vexlor_tui::Backend {
 public:
     std::deque<std::optional<Event>> script;
@@ -45,8 +46,9 @@ public:
     std::error_code flush() override { return {}; }
     std::expected<vexlor_tui::TermSize, std::error_code> size() override { return term; }
     std::expected<std::optional<Event>, std::error_code> poll_event(std::chrono::milliseconds timeout) override {
-        EXPECT_EQ(timeout.count(), 33);
+        EXPECT_TRUE(timeout.count() == 33 || timeout.count() == 0);
         if (script.empty()) return std::unexpected(std::make_error_code(std::errc::io_error));
+        if (timeout.count() == 0 && !script.front()) return std::nullopt;  // nothing queued
         auto next = script.front();
         script.pop_front();
         return next;
@@ -148,7 +150,7 @@ TEST(RunOn, QuitKeysEndWithSuccessAndRestoreInOrder) {
 TEST(RunOn, KeyRoutingThroughTheKeyHook) {
     ScriptedBackend b;
     b.script = {key('Q', KeyModifiers::Shift), key('+'), key('-'), key(' '),
-                key('-', KeyModifiers::None, KeyKind::Repeat), key('q')};
+                key('-', KeyModifiers::None, KeyKind::Repeat), std::nullopt, key('q')};
     std::vector<KeyCode> seen;
     double zoom = 0;
     Hooks hooks;
@@ -163,6 +165,23 @@ TEST(RunOn, KeyRoutingThroughTheKeyHook) {
                                        KeyCode::character(' ')};
     EXPECT_EQ(seen, want);
     EXPECT_DOUBLE_EQ(zoom, 0.9 * 0.9);
+}
+
+TEST(RunOn, WaitingEventsAreRoutedBeforeTheNextDraw) {
+    ScriptedBackend b;
+    b.script = {key('+'), key('+'), key('+'), std::nullopt, key('q')};
+    std::vector<double> zooms;
+    Hooks hooks;
+    hooks.on_tick = [&](PlotState& s, double) { zooms.push_back(s.plot().camera.zoom); };
+    ASSERT_TRUE(run(b, hooks));
+    // Pass 0 takes all three keys; pass 1 sees them applied; pass 2 quits.
+    ASSERT_EQ(zooms.size(), 3u);
+    EXPECT_DOUBLE_EQ(zooms[1], 1.1 * 1.1 * 1.1);
+    // Only two frames were composed: the first and the one after the keys.
+    std::size_t frames = 0;
+    for (std::size_t at = b.written.find("a=T,"); at != std::string::npos; at = b.written.find("a=T,", at + 1))
+        ++frames;
+    EXPECT_EQ(frames, 2u);
 }
 
 TEST(RunOn, EventHookGetsWhatTheStateReports) {

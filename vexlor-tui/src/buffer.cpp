@@ -1,6 +1,7 @@
 #include "vexlor_tui/buffer.hpp"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 
 #include "buffer_width_detail.hpp"
@@ -40,8 +41,45 @@ bool Rect::contains(std::uint16_t col, std::uint16_t row) const {
     return col >= x && col < right() && row >= y && row < bottom();
 }
 
+namespace {
+
+// Widths of the Basic Multilingual Plane, two bits each, from the range
+// tables: every cell the widget writes (placeholders and their diacritics)
+// is measured on every pass, so this must not be a search.
+class BmpWidths {
+public:
+    BmpWidths() {
+        for (const auto& r : detail::ZERO_WIDTH) fill(r, 0);
+        for (const auto& r : detail::WIDE) fill(r, 2);
+    }
+    int operator()(char32_t c) const { return (bits_[c >> 2] >> ((c & 3) * 2)) & 3; }
+
+private:
+    void fill(const detail::WidthRange& r, unsigned width) {
+        for (char32_t c = r.lo; c <= r.hi && c < 0x10000; ++c) {
+            const unsigned shift = (c & 3) * 2;
+            bits_[c >> 2] = static_cast<std::uint8_t>((bits_[c >> 2] & ~(3u << shift)) | (width << shift));
+        }
+    }
+    // 1 (binary 01) in every slot to start with.
+    std::array<std::uint8_t, 0x10000 / 4> bits_ = [] {
+        std::array<std::uint8_t, 0x10000 / 4> a{};
+        a.fill(0x55);
+        return a;
+    }();
+};
+
+}  // namespace
+
 int scalar_width(char32_t c) {
     if (c < 0x300) return 1;
+    if (c < 0x10000) {
+        static const BmpWidths bmp;
+        return bmp(c);
+    }
+    // Past the ideographic planes only the tag and variation-selector block
+    // (plane 14) has anything but width 1; the placeholder U+10EEEE lives here.
+    if (c >= 0x40000 && (c < 0xE0000 || c > 0xE0FFF)) return 1;
     if (in_ranges(detail::ZERO_WIDTH, c)) return 0;
     return in_ranges(detail::WIDE, c) ? 2 : 1;
 }

@@ -247,6 +247,21 @@ def case_width_and_height_confine_the_widget():
         v.close()
 
 
+def case_resize_composes_for_the_new_size():
+    v, first = start()
+    try:
+        expect(b"c=80,r=24," in first, "first frame not 80 x 24 cells")
+        # The kernel sends SIGWINCH to the viewer when the size changes.
+        fcntl.ioctl(v.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 30, 100, 1200, 720))
+        after = v.read_until(lambda b: TRANSMIT in b)
+        expect(b"c=100,r=30," in after, f"no frame for 100 x 30: {after[:120]!r}")
+        expect(after.count(TRANSMIT) == 1, "not one frame after the resize")
+        v.send(b"q")
+        expect_exit_ok(v, v.wait())
+    finally:
+        v.close()
+
+
 def case_sigterm_restores_the_terminal():
     v, _ = start()
     try:
@@ -271,6 +286,7 @@ CASES = [
     ("a drag composes frames and the release ends it", case_drag_and_release),
     ("direct path", case_direct_path),
     ("-w 40 -h 10 confine the viewer", case_width_and_height_confine_the_widget),
+    ("a resize composes one frame for the new size", case_resize_composes_for_the_new_size),
     ("SIGTERM restores the terminal", case_sigterm_restores_the_terminal),
 ]
 

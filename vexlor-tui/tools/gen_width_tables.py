@@ -3,7 +3,8 @@
 ranges the cell buffer measures text with, from this Python's unicodedata.
 
 Zero width: general categories Mn, Me and Cf (except U+00AD) and the Hangul
-medial vowels and final consonants; wide: East Asian Width W or F.
+medial vowels and final consonants; wide: East Asian Width W or F (unassigned code points
+only in the ideographic planes 2 and 3).
 Run: /usr/bin/python3 vexlor-tui/tools/gen_width_tables.py > vexlor-tui/src/buffer_width_detail.hpp
 """
 import sys
@@ -33,6 +34,10 @@ def zero(ch):
 
 
 def wide(ch):
+    cp = ord(ch)
+    # Unassigned code points count as wide only in the ideographic planes.
+    if unicodedata.category(ch) == "Cn" and not (0x20000 <= cp <= 0x3FFFD):
+        return False
     return unicodedata.east_asian_width(ch) in ("W", "F") and not zero(ch)
 
 

@@ -48,6 +48,9 @@ inline constexpr std::string_view MOUSE_OFF = "\x1b[?1006l\x1b[?1015l\x1b[?1003l
 inline constexpr double MAX_ELAPSED_MS = 250.0;
 // How long one pass waits for input.
 inline constexpr int PASS_WAIT_MS = 33;
+// Events already waiting are routed together before the next draw, at most
+// this many, so a slow frame never leaves a backlog of pointer reports.
+inline constexpr int MAX_EVENTS_PER_PASS = 256;
 
 // The viewer state options of the viewer: next image id, interaction scale
 // 0.5, cell size from the terminal, auto-spin and picking from the hooks,

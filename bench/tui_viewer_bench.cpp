@@ -1,0 +1,132 @@
+// The interactive viewer's pass while the user drags, at 200 x 50 cells of
+// 12 x 24 pixels (a 2400 x 1200 frame): the drag event, the widget drawing
+// the state (which composes the new frame: render, compress, encode) and
+// the redraw diff written to a terminal. items_per_second is frames per
+// second. The idle pass draws an unchanged state and must write nothing.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "vexlor_tui/state.hpp"
+#include "vexlor_tui/terminal.hpp"
+#include "vexlor_tui/widget.hpp"
+
+namespace {
+
+using vexlor_tui::state::PlotState;
+
+constexpr std::uint16_t COLS = 200;
+constexpr std::uint16_t ROWS = 50;
+
+// A terminal that counts what it is sent.
+class CountingBackend final : public vexlor_tui::Backend {
+public:
+    std::size_t bytes = 0;
+    std::error_code write(std::string_view b) override {
+        bytes += b.size();
+        return {};
+    }
+    std::error_code flush() override { return {}; }
+    std::expected<vexlor_tui::TermSize, std::error_code> size() override {
+        return vexlor_tui::TermSize{COLS, ROWS};
+    }
+    std::expected<std::optional<vexlor_tui::Event>, std::error_code> poll_event(std::chrono::milliseconds) override {
+        return std::nullopt;
+    }
+    void restore() override {}
+};
+
+vexlor_core::Plot line_1e5() {
+    vexlor_core::Plot p;
+    std::vector<float> xs(100000), ys(100000);
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+        xs[i] = static_cast<float>(i);
+        ys[i] = std::sin(static_cast<float>(i) * 0.001f) + 0.1f * std::sin(static_cast<float>(i) * 0.37f);
+    }
+    p.add_line2d(std::move(xs), std::move(ys), vexlor_core::Rgb{230, 80, 120}, 2.0f, std::string("signal"),
+                 vexlor_core::YAxis::Y);
+    return p;
+}
+
+vexlor_core::Plot scatter3d_1e5() {
+    vexlor_core::Plot p;
+    std::vector<vexlor_core::P3> pts(100000);
+    std::uint32_t s = 12345;
+    const auto next = [&] {
+        s = s * 1664525u + 1013904223u;
+        return static_cast<float>(s >> 8) / 16777216.0f - 0.5f;
+    };
+    for (auto& q : pts) q = {next(), next(), next()};
+    p.add_scatter3d(std::move(pts), vexlor_core::Rgb{90, 200, 230}, 2.0f, std::string("cloud"));
+    return p;
+}
+
+PlotState viewer_state(vexlor_core::Plot plot) {
+    vexlor_tui::state::PlotStateOptions o;
+    o.mode = vexlor_term::RenderMode::Placeholder;
+    o.cell_px = std::pair<std::uint16_t, std::uint16_t>{12, 24};
+    o.image_id = 4242;
+    PlotState s(std::move(plot), o);
+    s.in_tmux = false;
+    s.replace = false;
+    return s;
+}
+
+vexlor_tui::MouseEvent mouse(vexlor_tui::MouseKind kind, std::uint16_t col, std::uint16_t row) {
+    return vexlor_tui::MouseEvent{kind, vexlor_tui::MouseButton::Left, col, row, vexlor_tui::KeyModifiers::None};
+}
+
+// One pass per iteration: a drag of one cell (back and forth), then the draw.
+void drag_passes(benchmark::State& bench, vexlor_core::Plot plot) {
+    PlotState state = viewer_state(std::move(plot));
+    CountingBackend backend;
+    vexlor_tui::Terminal terminal(backend);
+    const vexlor_tui::widget::PlotWidget widget;
+    const auto draw = [&](vexlor_tui::Rect area, vexlor_tui::Buffer& buffer) { widget.render(area, buffer, state); };
+    (void)terminal.draw(draw);
+    state.handle_event(mouse(vexlor_tui::MouseKind::Down, 100, 25));
+    std::uint16_t col = 100;
+    std::int64_t frames = 0;
+    for (auto _ : bench) {
+        col = col == 100 ? 101 : 100;
+        state.handle_event(mouse(vexlor_tui::MouseKind::Drag, col, 25));
+        const std::uint64_t before = state.frame_key ? state.frame_key->generation : 0;
+        if (terminal.draw(draw)) bench.SkipWithError("draw failed");
+        frames += state.frame_key && state.frame_key->generation != before ? 1 : 0;
+    }
+    bench.SetItemsProcessed(frames);
+    bench.counters["frame_scale"] = state.frame_key ? state.frame_key->scale : 0.0;
+    bench.counters["bytes_per_frame"] =
+        benchmark::Counter(static_cast<double>(backend.bytes), benchmark::Counter::kAvgIterations);
+}
+
+void BM_drag_line_1e5(benchmark::State& bench) { drag_passes(bench, line_1e5()); }
+void BM_drag_scatter3d_1e5(benchmark::State& bench) { drag_passes(bench, scatter3d_1e5()); }
+
+// A pass with nothing changed: the widget redraws the same cells, the diff
+// finds none, and not a byte reaches the terminal.
+void BM_idle_pass(benchmark::State& bench) {
+    PlotState state = viewer_state(line_1e5());
+    CountingBackend backend;
+    vexlor_tui::Terminal terminal(backend);
+    const vexlor_tui::widget::PlotWidget widget;
+    const auto draw = [&](vexlor_tui::Rect area, vexlor_tui::Buffer& buffer) { widget.render(area, buffer, state); };
+    (void)terminal.draw(draw);
+    const std::size_t after_first = backend.bytes;
+    for (auto _ : bench) {
+        if (terminal.draw(draw)) bench.SkipWithError("draw failed");
+    }
+    if (backend.bytes != after_first) bench.SkipWithError("an idle pass wrote to the terminal");
+    bench.counters["idle_bytes"] = static_cast<double>(backend.bytes - after_first);
+}
+
+}  // namespace
+
+BENCHMARK(BM_drag_line_1e5)->Name("tui/viewer/drag_line_1e5_200x50")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_drag_scatter3d_1e5)
+    ->Name("tui/viewer/drag_scatter3d_1e5_200x50")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_idle_pass)->Name("tui/viewer/idle_pass_200x50")->Unit(benchmark::kMicrosecond);
