@@ -17,10 +17,11 @@ const std::array<Rgb, 5>& colormap_stops(Colormap cm) { return cm == Colormap::P
 
 Rgb colormap_eval(Colormap cm, float t) {
     const auto& stops = colormap_stops(cm);
-    if (std::isnan(t)) t = 0.0f;
-    t = std::fmin(std::fmax(t, 0.0f), 1.0f);
+    // Clamp to [0, 1]; NaN counts as 0.
+    if (!(t > 0.0f)) t = 0.0f;
+    if (t > 1.0f) t = 1.0f;
     const float u = 4.0f * t;
-    int i = static_cast<int>(std::floor(u));
+    int i = static_cast<int>(u);  // u >= 0, so truncation is the floor
     if (i > 3) i = 3;
     const float f = u - static_cast<float>(i);
     const Rgb a = stops[static_cast<std::size_t>(i)];

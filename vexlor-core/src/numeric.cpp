@@ -9,13 +9,6 @@ namespace vexlor_core {
 
 namespace {
 
-std::int32_t saturate_i32(double r) {
-    if (std::isnan(r)) return 0;
-    if (r >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
-    if (r <= -2147483648.0) return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(r);
-}
-
 template <class F>
 std::string plain_impl(F v) {
     if (std::isnan(v)) return "NaN";
@@ -28,9 +21,8 @@ std::string plain_impl(F v) {
 
 }  // namespace
 
-std::int32_t round_i32(double v) { return saturate_i32(std::round(v)); }
-std::int32_t floor_i32(double v) { return saturate_i32(std::floor(v)); }
-std::int32_t ceil_i32(double v) { return saturate_i32(std::ceil(v)); }
+std::int32_t floor_i32(double v) { return detail::saturate_i32(std::floor(v)); }
+std::int32_t ceil_i32(double v) { return detail::saturate_i32(std::ceil(v)); }
 
 std::int64_t round_i64(double v) {
     if (std::isnan(v)) return 0;
@@ -38,20 +30,6 @@ std::int64_t round_i64(double v) {
     if (r >= 9223372036854775807.0) return std::numeric_limits<std::int64_t>::max();
     if (r <= -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
     return static_cast<std::int64_t>(r);
-}
-
-std::uint8_t trunc_channel(float v) {
-    if (!(v > 0.0f)) return 0;  // NaN and negatives
-    if (v >= 255.0f) return 255;
-    return static_cast<std::uint8_t>(v);
-}
-
-std::uint8_t round_channel(float v) {
-    if (std::isnan(v)) return 0;
-    float r = std::round(v);
-    if (r <= 0.0f) return 0;
-    if (r >= 255.0f) return 255;
-    return static_cast<std::uint8_t>(r);
 }
 
 int total_cmp(float a, float b) {

@@ -94,3 +94,35 @@ TEST(Utf8, CountsScalarsAndBadSequencesOnce) {
 
 }  // namespace
 }  // namespace vexlor_core
+
+namespace vexlor_core {
+namespace {
+
+// The inline rounding against the library's round() on edge values and
+// seeded random inputs.
+TEST(RoundI32, MatchesLibraryRound) {
+    std::vector<double> values = {0.49999999999999994, -0.49999999999999994, 0.5, 1.5, 2.5, -1.5, 4503599627370495.5,
+                                  4503599627370497.0, -4503599627370495.5, 2147483647.4, 2147483647.5, -2147483648.5,
+                                  1e-320, -0.0};
+    std::uint64_t x = 0x9E3779B97F4A7C15ull;
+    for (int i = 0; i < 200000; ++i) {
+        x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+        const double scale = std::ldexp(1.0, static_cast<int>(x % 40) - 8);
+        values.push_back((static_cast<double>(x >> 11) / 9007199254740992.0 - 0.5) * scale);
+        values.push_back(std::floor(values.back()) + 0.5);
+    }
+    for (double v : values) {
+        const double r = std::round(v);
+        const std::int32_t want =
+            r >= 2147483647.0 ? 2147483647 : (r <= -2147483648.0 ? INT32_MIN : static_cast<std::int32_t>(r));
+        ASSERT_EQ(round_i32(v), want) << v;
+        const float f = static_cast<float>(v);
+        if (f > -1000.0f && f < 1000.0f) {
+            const float rf = std::round(f);
+            ASSERT_EQ(round_channel(f), rf <= 0.0f ? 0 : (rf >= 255.0f ? 255 : static_cast<int>(rf))) << f;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vexlor_core

@@ -8,8 +8,35 @@
 
 namespace vexlor_core {
 
+namespace detail {
+// Round half away from zero without a library call: truncation plus an exact
+// look at the remainder (v - trunc(v) is exact for every double).
+inline double round_half_away(double v) {
+    if (!(v > -4503599627370496.0 && v < 4503599627370496.0)) return v;  // |v| >= 2^52 is whole (or NaN/inf)
+    const double t = static_cast<double>(static_cast<std::int64_t>(v));
+    const double rem = v - t;
+    if (rem >= 0.5) return t + 1.0;
+    if (rem <= -0.5) return t - 1.0;
+    return t;
+}
+inline float round_half_away(float v) {
+    if (!(v > -8388608.0f && v < 8388608.0f)) return v;  // |v| >= 2^23 is whole (or NaN/inf)
+    const float t = static_cast<float>(static_cast<std::int32_t>(v));
+    const float rem = v - t;
+    if (rem >= 0.5f) return t + 1.0f;
+    if (rem <= -0.5f) return t - 1.0f;
+    return t;
+}
+inline std::int32_t saturate_i32(double r) {
+    if (r != r) return 0;
+    if (r >= 2147483647.0) return 2147483647;
+    if (r <= -2147483648.0) return -2147483647 - 1;
+    return static_cast<std::int32_t>(r);
+}
+}  // namespace detail
+
 // Round half away from zero to i32, saturating at the i32 range; NaN gives 0.
-std::int32_t round_i32(double v);
+inline std::int32_t round_i32(double v) { return detail::saturate_i32(detail::round_half_away(v)); }
 // Floor / ceiling to i32 with the same saturation and NaN rule.
 std::int32_t floor_i32(double v);
 std::int32_t ceil_i32(double v);
@@ -18,10 +45,19 @@ std::int64_t round_i64(double v);
 
 // Colour channel from a float: clamp to [0, 255], then truncate toward zero.
 // NaN gives 0.
-std::uint8_t trunc_channel(float v);
+inline std::uint8_t trunc_channel(float v) {
+    if (!(v > 0.0f)) return 0;  // NaN and negatives
+    if (v >= 255.0f) return 255;
+    return static_cast<std::uint8_t>(v);
+}
 // Colour channel from a float: round half away from zero, then clamp to
 // [0, 255]. NaN gives 0.
-std::uint8_t round_channel(float v);
+inline std::uint8_t round_channel(float v) {
+    if (!(v > 0.0f)) return 0;  // NaN and negatives (which round to 0 or below)
+    if (v >= 254.5f) return 255;
+    const auto t = static_cast<std::uint8_t>(v);
+    return static_cast<std::uint8_t>(v - static_cast<float>(t) >= 0.5f ? t + 1 : t);
+}
 
 // Total order on floats: -NaN < -inf < ... < -0 < +0 < ... < +inf < +NaN.
 // Returns <0, 0 or >0 like a three-way compare.
