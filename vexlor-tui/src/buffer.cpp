@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <limits>
 
 #include "buffer_width_detail.hpp"
 #include "vexlor_core/utf8.hpp"
@@ -10,13 +9,6 @@
 namespace vexlor_tui {
 
 namespace {
-
-constexpr std::uint16_t U16_MAX = std::numeric_limits<std::uint16_t>::max();
-
-std::uint16_t saturating_add(std::uint16_t a, std::uint16_t b) {
-    const unsigned sum = unsigned{a} + b;
-    return sum > U16_MAX ? U16_MAX : static_cast<std::uint16_t>(sum);
-}
 
 template <std::size_t N>
 bool in_ranges(const detail::WidthRange (&ranges)[N], char32_t c) {
@@ -34,12 +26,6 @@ std::uint8_t measure(std::string_view symbol) {
 }
 
 }  // namespace
-
-std::uint16_t Rect::right() const { return saturating_add(x, width); }
-std::uint16_t Rect::bottom() const { return saturating_add(y, height); }
-bool Rect::contains(std::uint16_t col, std::uint16_t row) const {
-    return col >= x && col < right() && row >= y && row < bottom();
-}
 
 namespace {
 
@@ -91,6 +77,13 @@ Cell& Cell::set_symbol(std::string_view symbol) {
     return *this;
 }
 
+Cell& Cell::set_symbol(std::string_view symbol, std::uint8_t width) {
+    symbol_.assign(symbol);
+    raw_len_ = 0;
+    width_ = width;
+    return *this;
+}
+
 Cell& Cell::prefix_raw(std::string_view bytes) {
     symbol_.insert(0, bytes);
     raw_len_ += bytes.size();
@@ -104,7 +97,16 @@ Cell& Cell::set_style(const Style& style) {
     return *this;
 }
 
-void Cell::reset() { *this = Cell(); }
+void Cell::reset() {
+    // Keeps the symbol's storage: the cell that carried a frame escape is
+    // reused for the next one without reallocating.
+    symbol_.assign(1, ' ');
+    raw_len_ = 0;
+    width_ = 1;
+    fg.reset();
+    bg.reset();
+    modifiers = Modifier::None;
+}
 
 Buffer::Buffer(Rect area) : area_(area), content_(area.area()) {}
 

@@ -35,7 +35,7 @@ void draw_placeholder(const FrameOutput::Placeholder& p, Rect area, Buffer& buff
             if (x > 65535 || y > 65535) continue;
             Cell* cell = buffer.cell(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y));
             if (!cell) continue;
-            cell->set_symbol(row[c]);
+            cell->set_symbol(row[c], 1);  // U+10EEEE and combining diacritics: one column
             cell->fg = p.color;
         }
     }

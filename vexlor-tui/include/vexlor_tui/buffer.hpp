@@ -25,12 +25,19 @@ struct Rect {
     std::uint16_t height = 0;
 
     // One past the last column and row, saturating at 65535.
-    std::uint16_t right() const;
-    std::uint16_t bottom() const;
+    constexpr std::uint16_t right() const { return saturating_sum(x, width); }
+    constexpr std::uint16_t bottom() const { return saturating_sum(y, height); }
     // True when the cell (col, row) lies inside.
-    bool contains(std::uint16_t col, std::uint16_t row) const;
+    constexpr bool contains(std::uint16_t col, std::uint16_t row) const {
+        return col >= x && col < right() && row >= y && row < bottom();
+    }
     std::size_t area() const { return std::size_t{width} * height; }
     friend constexpr bool operator==(const Rect&, const Rect&) = default;
+
+private:
+    static constexpr std::uint16_t saturating_sum(std::uint16_t a, std::uint16_t b) {
+        return static_cast<std::uint16_t>(unsigned{a} + b > 65535u ? 65535u : unsigned{a} + b);
+    }
 };
 
 // Text attributes, as a set of bits.
@@ -78,6 +85,9 @@ public:
 
     // Replaces the symbol (no raw prefix) and measures it.
     Cell& set_symbol(std::string_view symbol);
+    // Replaces the symbol with text the caller knows to take `width` columns
+    // (a Kitty placeholder cell is one column by construction), unmeasured.
+    Cell& set_symbol(std::string_view symbol, std::uint8_t width);
     // Puts raw bytes (an escape) in front of the symbol. They count as no
     // column, so the cell stays exactly as wide as its text.
     Cell& prefix_raw(std::string_view bytes);
