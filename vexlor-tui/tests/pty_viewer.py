@@ -27,6 +27,14 @@ DELETE_TMUX = b"\x1bPtmux;\x1b\x1b_Ga=d,d=i,i=4242\x1b\x1b\\\x1b\\"
 ALT_ON = b"\x1b[?1049h"
 ALT_OFF = b"\x1b[?1049l"
 TRANSMIT = b"a=T,"  # the first chunk of every image transmission
+# How a draw that sent a frame ends: the style reset after the placeholder
+# cells, or the cursor restore of a direct escape and the cell's space.
+DRAW_ENDS = (b"\x1b[0m", b"\x1b[u ")
+
+
+def frame_sent(b):
+    """True once a whole draw with a new frame has arrived."""
+    return TRANSMIT in b and b.endswith(DRAW_ENDS)
 # Long enough for a frame even under the sanitizers, short enough to keep the run quick.
 FRAME_TIMEOUT = 20.0
 SETTLE = 0.4
@@ -145,7 +153,7 @@ DATA = data_file()
 
 def start(env_extra=None, args=None):
     v = Viewer(args or ["line", "-H", DATA], env_extra)
-    first = v.read_until(lambda b: TRANSMIT in b)
+    first = v.read_until(frame_sent)
     return v, first
 
 
@@ -183,12 +191,12 @@ def case_plus_and_wheel_compose_new_frames():
     v, _ = start()
     try:
         v.send(b"+")
-        after_plus = v.read_until(lambda b: TRANSMIT in b)
+        after_plus = v.read_until(frame_sent)
         expect(after_plus.count(TRANSMIT) == 1, "not exactly one new frame after +")
         # Only the top-left cell, which carries the transmission, is written again.
         expect(after_plus.count("\U0010EEEE".encode()) == 1, "placeholder cells resent for an unchanged size")
         v.send(b"\x1b[<64;30;10M")  # SGR wheel up inside the chart
-        after_wheel = v.read_until(lambda b: TRANSMIT in b)
+        after_wheel = v.read_until(frame_sent)
         expect(after_wheel.count(TRANSMIT) == 1, "not exactly one new frame after a wheel report")
         v.send(b"Q")
         nothing = v.read_for(1.0)
@@ -214,7 +222,7 @@ def case_drag_and_release():
     try:
         v.send(b"\x1b[<0;20;10M")
         v.send(b"\x1b[<32;24;10M")
-        moved = v.read_until(lambda b: TRANSMIT in b)
+        moved = v.read_until(frame_sent)
         expect(moved.count(TRANSMIT) >= 1, "no frame while dragging")
         v.send(b"\x1b[<0;24;10m")
         v.quiet_read()
@@ -230,7 +238,7 @@ def case_direct_path():
         expect(first.count(TRANSMIT) == 1, "not one direct frame")
         expect("\U0010EEEE".encode() not in first, "placeholder cells on the direct path")
         v.send(b"-")
-        expect(v.read_until(lambda b: TRANSMIT in b).count(TRANSMIT) == 1, "no new direct frame after -")
+        expect(v.read_until(frame_sent).count(TRANSMIT) == 1, "no new direct frame after -")
         v.send(b"\x1b")
         expect_exit_ok(v, v.wait())
     finally:
@@ -253,7 +261,7 @@ def case_resize_composes_for_the_new_size():
         expect(b"c=80,r=24," in first, "first frame not 80 x 24 cells")
         # The kernel sends SIGWINCH to the viewer when the size changes.
         fcntl.ioctl(v.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 30, 100, 1200, 720))
-        after = v.read_until(lambda b: TRANSMIT in b)
+        after = v.read_until(frame_sent)
         expect(b"c=100,r=30," in after, f"no frame for 100 x 30: {after[:120]!r}")
         expect(after.count(TRANSMIT) == 1, "not one frame after the resize")
         v.send(b"q")
