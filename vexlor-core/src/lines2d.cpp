@@ -337,8 +337,8 @@ void draw_line2d(const Line2d& t, const SeriesFrame& f) {
     // its radius, the whole run adds nothing. Dense series mostly retrace
     // ground they have covered a moment before.
     const bool runs = !dashed && stroke.thick();
-    constexpr std::size_t RUN = 32;
-    constexpr double RUN_W = 4.0, RUN_H = 32.0;
+    constexpr std::size_t RUN = 8;
+    constexpr double RUN_W = 4.0, RUN_H = 64.0;
     std::vector<Pt> run;
     run.reserve(RUN + 1);
     double bx0 = 0.0, by0 = 0.0, bx1 = 0.0, by1 = 0.0;
