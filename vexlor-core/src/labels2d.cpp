@@ -150,6 +150,11 @@ struct StripTrace {
         const std::size_t n = std::min(t.xs.size(), t.ys.size());
         const Rgb c = tone(t.color);
         detail::ThinLine line(fb, c);
+        // Every pixel of a segment lies between its ends' columns, so a
+        // segment wholly beside the clip (as most are in the window pass) is
+        // passed over.
+        const float left = fb.clip ? static_cast<float>(fb.clip->x0) - 1.0f : -INFINITY;
+        const float right = fb.clip ? static_cast<float>(fb.clip->x1) + 1.0f : INFINITY;
         bool have_prev = false;
         float ax = 0.0f, ay = 0.0f;
         for (std::size_t i = 0; i < n; ++i) {
@@ -159,7 +164,7 @@ struct StripTrace {
                 continue;
             }
             const float bx = static_cast<float>(px), by = static_cast<float>(py);
-            if (have_prev) line.segment(ax, ay, bx, by);
+            if (have_prev && !(std::max(ax, bx) < left || std::min(ax, bx) > right)) line.segment(ax, ay, bx, by);
             ax = bx, ay = by, have_prev = true;
         }
     }
