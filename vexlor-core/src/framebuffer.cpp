@@ -76,12 +76,49 @@ inline bool mark_inside(float dx, float dy, float s, float t) {
 
 }  // namespace
 
+namespace {
+// Pixel storage of recently dropped frames, kept per thread for the next
+// frame. Fresh multi-megabyte blocks cost a page fault per 4 KiB page on first
+// touch, which dominated a whole 2D frame; reused blocks only need a fill.
+// Only frames up to POOL_MAX_PIXELS are kept (an 8K export is not), and at
+// most POOL_SLOTS of them.
+struct PixelStorage {
+    std::vector<Rgb> color;
+    std::vector<float> depth;
+    std::vector<std::uint8_t> drawn;
+};
+constexpr std::size_t POOL_SLOTS = 2;
+constexpr std::size_t POOL_MAX_PIXELS = std::size_t{4096} * 2304;
+thread_local std::vector<PixelStorage> storage_pool;
+}  // namespace
+
 Framebuffer::Framebuffer(std::size_t width, std::size_t height)
-    : width_(std::max<std::size_t>(width, 1)),
-      height_(std::max<std::size_t>(height, 1)),
-      color_(width_ * height_, Rgb{0, 0, 0}),
-      depth_(width_ * height_, std::numeric_limits<float>::infinity()),
-      drawn_(width_ * height_, 0) {}
+    : width_(std::max<std::size_t>(width, 1)), height_(std::max<std::size_t>(height, 1)) {
+    const std::size_t n = width_ * height_;
+    if (n <= POOL_MAX_PIXELS && !storage_pool.empty()) {
+        // Take the kept block that fits best: the smallest one that holds n.
+        std::size_t pick = 0;
+        for (std::size_t k = 1; k < storage_pool.size(); ++k) {
+            const std::size_t cap = storage_pool[k].color.capacity();
+            const std::size_t best = storage_pool[pick].color.capacity();
+            if ((cap >= n && (best < n || cap < best)) || (best < n && cap > best)) pick = k;
+        }
+        PixelStorage& st = storage_pool[pick];
+        color_ = std::move(st.color);
+        depth_ = std::move(st.depth);
+        drawn_ = std::move(st.drawn);
+        storage_pool.erase(storage_pool.begin() + static_cast<std::ptrdiff_t>(pick));
+    }
+    color_.assign(n, Rgb{0, 0, 0});
+    depth_.assign(n, std::numeric_limits<float>::infinity());
+    drawn_.assign(n, 0);
+}
+
+Framebuffer::~Framebuffer() {
+    if (color_.empty() || color_.capacity() > POOL_MAX_PIXELS) return;  // moved-from, or too big to keep
+    if (storage_pool.size() >= POOL_SLOTS) storage_pool.erase(storage_pool.begin());
+    storage_pool.push_back({std::move(color_), std::move(depth_), std::move(drawn_)});
+}
 
 namespace {
 Box visible_box(std::size_t w, std::size_t h, const std::optional<ClipRect>& clip) {

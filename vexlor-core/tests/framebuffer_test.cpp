@@ -288,3 +288,31 @@ TEST(Framebuffer, AbsurdlyLongLineDrawsItsVisiblePart) {
 
 }  // namespace
 }  // namespace vexlor_core
+
+namespace vexlor_core {
+namespace {
+
+// Dropped frames hand their storage to the next one: a new frame must still
+// start black, at depth +inf and with nothing drawn, whatever came before.
+TEST(Framebuffer, ReusedStorageStartsClean) {
+    for (auto [w, h] : {std::pair<std::size_t, std::size_t>{64, 48}, {32, 16}, {80, 60}, {64, 48}}) {
+        {
+            Framebuffer dirty(80, 60);
+            dirty.rect_fill(0, 0, 79, 59, RED, -5.0f);
+        }
+        Framebuffer fb(w, h);
+        ASSERT_EQ(fb.color().size(), w * h);
+        for (std::size_t i = 0; i < w * h; ++i) {
+            ASSERT_EQ(fb.color()[i], (Rgb{0, 0, 0}));
+            ASSERT_EQ(fb.depth()[i], std::numeric_limits<float>::infinity());
+            ASSERT_EQ(fb.drawn()[i], 0);
+        }
+    }
+    Framebuffer a(10, 10);
+    a.put(1, 1, 0.0f, RED);
+    Framebuffer b = std::move(a);
+    EXPECT_TRUE(b.is_drawn(1, 1));
+}
+
+}  // namespace
+}  // namespace vexlor_core

@@ -42,6 +42,13 @@ public:
     // A frame of max(width, 1) x max(height, 1) pixels: black, depth +inf,
     // nothing drawn, no clip.
     Framebuffer(std::size_t width, std::size_t height);
+    // Dropping a frame hands its pixel storage to the next frame made on the
+    // same thread (no page faults for a fresh multi-megabyte block).
+    ~Framebuffer();
+    Framebuffer(Framebuffer&&) noexcept = default;
+    Framebuffer& operator=(Framebuffer&&) noexcept = default;
+    Framebuffer(const Framebuffer&) = default;
+    Framebuffer& operator=(const Framebuffer&) = default;
 
     std::size_t width() const { return width_; }
     std::size_t height() const { return height_; }
