@@ -6,6 +6,7 @@
 #include <variant>
 #include <vector>
 
+#include "bar_series.hpp"
 #include "render2d_detail.hpp"
 #include "vexlor_core/font.hpp"
 #include "vexlor_core/numeric.hpp"
@@ -207,9 +208,12 @@ struct StripTrace {
         else hw = bar_halfwidth(t.xs);
         const Rgb c = tone(t.color);
         const std::size_t n = std::min(t.xs.size(), t.heights.size());
+        // The same rectangles as bar_geometry, without rescanning the earlier
+        // series for every bar (stacked charts would cost bars squared).
+        const detail::SeriesBars geometry(plot, handle, t, hw);
         for (std::size_t i = 0; i < n; ++i) {
             if (!std::isfinite(t.xs[i]) || !std::isfinite(t.heights[i])) continue;
-            const auto [p0, p1, v0, v1] = plot.bar_geometry(handle, t.xs[i], t.heights[i], hw);
+            const auto [p0, p1, v0, v1] = geometry(t.xs[i], t.heights[i]);
             if (vertical)
                 fb.rect_fill(round_i32(map.x_px(p0)), round_i32(map.y_px(v0)), round_i32(map.x_px(p1)),
                              round_i32(map.y_px(v1)), c, 0.0f);
