@@ -488,8 +488,28 @@ bool DiscUnion::covers_box(double x0, double y0, double x1, double y1, float r) 
     const double rad = reach(r), rad2 = rad * rad;
     const double ylo = std::max(std::floor(y0 - rad), static_cast<double>(box_.y0));
     const double yhi = std::min(std::ceil(y1 + rad), static_cast<double>(box_.y1));
-    for (auto y = static_cast<std::int32_t>(ylo); y <= static_cast<std::int32_t>(yhi) && ylo <= yhi; ++y) {
+    if (!(ylo <= yhi)) return true;
+    // Rows whose centre lies within [y0, y1] all need the same columns; when
+    // those fit one 64-bit access, each such row costs one load.
+    const double h_mid = std::sqrt(rad2);
+    const std::int32_t a_mid = std::max(dceil(x0 - h_mid - 0.5), box_.x0);
+    const std::int32_t b_mid = std::min(dfloor(x1 + h_mid - 0.5), box_.x1);
+    const bool mid_word = a_mid <= b_mid && b_mid - a_mid < 56;
+    const std::size_t mid_off = mid_word ? static_cast<std::size_t>(a_mid - box_.x0) / 8 : 0;
+    const std::uint64_t mid_need =
+        mid_word ? ((std::uint64_t{1} << (b_mid - a_mid + 1)) - 1) << ((a_mid - box_.x0) % 8) : 0;
+    for (auto y = static_cast<std::int32_t>(ylo); y <= static_cast<std::int32_t>(yhi); ++y) {
         const double yc = static_cast<double>(y) + 0.5;
+        if (yc >= y0 && yc <= y1) {
+            if (a_mid > b_mid) continue;
+            if (mid_word) {
+                const std::uint8_t* row = bits_.data() + static_cast<std::size_t>(y - box_.y0) * stride_;
+                if ((load64(row + mid_off) & mid_need) != mid_need) return false;
+            } else if (!row_full(y, a_mid, b_mid)) {
+                return false;
+            }
+            continue;
+        }
         const double d = yc < y0 ? y0 - yc : yc > y1 ? yc - y1 : 0.0;
         const double h2 = rad2 - d * d;
         if (!(h2 >= 0.0)) continue;

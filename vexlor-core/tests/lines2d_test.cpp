@@ -103,6 +103,64 @@ TEST(DiscStamping, UnionMatchesFramebufferDiscs) {
     }
 }
 
+// A box the union calls covered must be: no disc centred anywhere in it adds
+// a pixel. Tall boxes, boxes wider than one 64-bit row word and clipped
+// frames take different row paths.
+TEST(DiscStamping, CoveredBoxesGainNothing) {
+    struct Case {
+        const char* name;
+        float r;
+        double x0, y0, x1, y1;
+        std::optional<ClipRect> clip;
+    };
+    const Case cases[] = {
+        {"tall narrow", 3.0f, 20.0, 5.0, 22.5, 30.0, std::nullopt},
+        {"short", 1.0f, 10.2, 12.7, 11.9, 13.1, std::nullopt},
+        {"wider than a word", 2.5f, 2.0, 10.0, 70.0, 14.0, std::nullopt},
+        {"clipped", 7.2f, 30.0, 2.0, 33.0, 35.0, ClipRect{25, 5, 38, 30}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto grid = [&](auto&& f) {
+            for (int i = 0; i <= 24; ++i)
+                for (int j = 0; j <= 24; ++j)
+                    f(static_cast<float>(c.x0 + (c.x1 - c.x0) * i / 24.0),
+                      static_cast<float>(c.y0 + (c.y1 - c.y0) * j / 24.0), j);
+        };
+        // Nothing stamped, the box's own discs (at the edge of covered),
+        // wider discs over it (surely covered) and wider discs with a band
+        // across the middle left out.
+        for (int stage = 0; stage < 4; ++stage) {
+            SCOPED_TRACE(stage);
+            Framebuffer fb(80, 40);
+            fb.clip = c.clip;
+            bool covered;
+            {
+                detail::DiscUnion u(fb, RED);
+                if (stage > 0)
+                    grid([&](float x, float y, int j) {
+                        if (stage != 3 || j < 9 || j > 15) u.stamp(x, y, stage == 1 ? c.r : c.r + 1.5f);
+                    });
+                covered = u.covers_box(c.x0, c.y0, c.x1, c.y1, c.r);
+            }
+            if (stage == 0) {
+                EXPECT_FALSE(covered);
+            }
+            if (stage == 2) {
+                EXPECT_TRUE(covered);
+            }
+            if (!covered) continue;
+            Framebuffer more = fb;
+            grid([&](float x, float y, int) { more.disc(x, y, 0.0f, c.r, RED); });
+            std::mt19937 rng(7);
+            std::uniform_real_distribution<double> ux(c.x0, c.x1), uy(c.y0, c.y1);
+            for (int i = 0; i < 200; ++i)
+                more.disc(static_cast<float>(ux(rng)), static_cast<float>(uy(rng)), 0.0f, c.r, RED);
+            expect_same_frame(more, fb);
+        }
+    }
+}
+
 TEST(DiscStamping, StamperKeepsPerDiscColoursInOrder) {
     for (const auto& c : stamp_cases()) {
         SCOPED_TRACE(c.name);
