@@ -202,7 +202,9 @@ TEST(RoundedPanel, SquareCornersStadiumsAndBorderBand) {
         EXPECT_EQ(fb.pixel(20, 5), EDGE);   // border band on the edge
         EXPECT_EQ(fb.pixel(20, 9), FILL);   // inside
         EXPECT_EQ(fb.pixel(10, 9), EDGE);   // middle of the left side
-        if (c.corner_drawn) EXPECT_EQ(fb.pixel(10, 5), EDGE);
+        if (c.corner_drawn) {
+            EXPECT_EQ(fb.pixel(10, 5), EDGE);
+        }
     }
 }
 
@@ -220,7 +222,9 @@ TEST(RoundedPanel, EdgesBlendOverWhatIsDrawn) {
     rounded_panel(bare, 10, 5, 29, 14, FILL, 4.0f, 0.0f, 0.0f, FILL);
     for (std::size_t y = 0; y < 20; ++y)
         for (std::size_t x = 0; x < 40; ++x)
-            if (bare.is_drawn(x, y)) EXPECT_EQ(bare.pixel(x, y), FILL);
+            if (bare.is_drawn(x, y)) {
+                EXPECT_EQ(bare.pixel(x, y), FILL);
+            }
     // A pixel holding a nearer depth keeps its colour.
     Framebuffer deep(40, 20);
     deep.rect_fill(20, 9, 20, 9, Rgb{1, 1, 1}, -1.0f);
