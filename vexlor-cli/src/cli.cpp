@@ -192,7 +192,7 @@ enum class Kind : std::uint8_t {
     Range,  // parse_range
 };
 
-struct OptionSpec {
+struct OptionDef {
     std::string_view id;
     char short_name;              // 0: none
     std::string_view long_name;   // empty: positional
@@ -208,7 +208,7 @@ constexpr std::string_view STATIC_HELP = "Render one frame and exit (default whe
 constexpr std::string_view OUT_HELP = "Export to a file instead of the terminal (.png; needs ffmpeg on PATH)";
 constexpr std::string_view SIZE_HELP = "Export frame size as WxH pixels (only with --out)";
 
-constexpr OptionSpec COMMON_OPTIONS[] = {
+constexpr OptionDef COMMON_OPTIONS[] = {
     {"file", 0, "", "FILE", Kind::Path, "", "Input file; \"-\" or absent reads stdin"},
     {"delimiter", 'd', "delimiter", "DELIMITER", Kind::Text, "",
      "Field delimiter: a single character, \"tab\", or \"space\" (default: auto-detect)"},
@@ -239,19 +239,19 @@ constexpr OptionSpec COMMON_OPTIONS[] = {
     {"size", 0, "size", "SIZE", Kind::Size, "1280x720", SIZE_HELP},
 };
 
-constexpr OptionSpec BAR_OPTIONS[] = {
+constexpr OptionDef BAR_OPTIONS[] = {
     {"horizontal", 0, "horizontal", "", Kind::Flag, "",
      "Lay the bars along x instead of y (readable for long category labels)"},
     {"stack", 0, "stack", "", Kind::Flag, "", "Stack the series on top of one another"},
     {"group", 0, "group", "", Kind::Flag, "", "Draw the series side by side within each position"},
 };
 
-constexpr OptionSpec HIST_OPTIONS[] = {
+constexpr OptionDef HIST_OPTIONS[] = {
     {"bins", 0, "bins", "BINS", Kind::USize, "", "Number of bins (default: chosen from the data's spread)"},
     {"bin_width", 0, "bin-width", "BIN_WIDTH", Kind::F64, "", "Bin width (default: chosen from the data's spread)"},
 };
 
-constexpr OptionSpec DAG_OPTIONS[] = {
+constexpr OptionDef DAG_OPTIONS[] = {
     {"file", 0, "", "FILE", Kind::Path, "", "DOT file; \"-\" or absent reads stdin"},
     {"rankdir", 0, "rankdir", "RANKDIR", Kind::Text, "",
      "Flow direction: \"tb\" (top to bottom) or \"lr\" (left to right); default: whatever the file's rankdir "
@@ -263,7 +263,7 @@ constexpr OptionSpec DAG_OPTIONS[] = {
     {"size", 0, "size", "SIZE", Kind::Size, "1280x720", SIZE_HELP},
 };
 
-constexpr OptionSpec EXAMPLE_OPTIONS[] = {
+constexpr OptionDef EXAMPLE_OPTIONS[] = {
     {"name", 0, "", "NAME", Kind::Text, "", "Example name; omit to list the available examples"},
     {"list", 0, "list", "", Kind::Flag, "", "List the available examples"},
     {"width", 'w', "width", "WIDTH", Kind::U16, "", WIDTH_HELP},
@@ -277,21 +277,21 @@ constexpr OptionSpec EXAMPLE_OPTIONS[] = {
     {"fps", 0, "fps", "FPS", Kind::U32, "30", "Frame rate for --out recordings"},
 };
 
-constexpr OptionSpec HELP_FLAG = {"help", 0, "help", "", Kind::Flag, "", "Print help"};
-constexpr OptionSpec VERSION_FLAG = {"version", 'V', "version", "", Kind::Flag, "", "Print version"};
-constexpr OptionSpec HELP_COMMANDS = {"commands", 0, "", "COMMAND", Kind::Text, "",
+constexpr OptionDef HELP_FLAG = {"help", 0, "help", "", Kind::Flag, "", "Print help"};
+constexpr OptionDef VERSION_FLAG = {"version", 'V', "version", "", Kind::Flag, "", "Print version"};
+constexpr OptionDef HELP_COMMANDS = {"commands", 0, "", "COMMAND", Kind::Text, "",
                                       "Print help for the subcommand(s)"};
 
-struct CommandSpec {
+struct CommandDef {
     std::string_view name;
     std::string_view about;
-    std::span<const OptionSpec> common;  // the shared chart options, or this command's own
-    std::span<const OptionSpec> extra;   // options after the common ones
+    std::span<const OptionDef> common;  // the shared chart options, or this command's own
+    std::span<const OptionDef> extra;   // options after the common ones
 };
 
 constexpr std::string_view HELP_ABOUT = "Print this message or the help of the given subcommand(s)";
 
-const CommandSpec COMMANDS[] = {
+const CommandDef COMMANDS[] = {
     {"line", "Line chart", COMMON_OPTIONS, {}},
     {"scatter", "Scatter plot", COMMON_OPTIONS, {}},
     {"bar", "Bar chart", COMMON_OPTIONS, BAR_OPTIONS},
@@ -307,20 +307,20 @@ const CommandSpec COMMANDS[] = {
 
 constexpr std::string_view ABOUT = "Plot data from stdin or a file as real terminal pixels (Kitty graphics).";
 
-const CommandSpec* find_command(std::string_view name) {
+const CommandDef* find_command(std::string_view name) {
     for (const auto& c : COMMANDS)
         if (c.name == name) return &c;
     return nullptr;
 }
 
 template <class F>
-void for_each_option(const CommandSpec& cmd, F&& f) {
+void for_each_option(const CommandDef& cmd, F&& f) {
     for (const auto& o : cmd.common) f(o);
     for (const auto& o : cmd.extra) f(o);
 }
 
 // "--size <SIZE>", "-H, --header" style name of an option in messages.
-std::string display_name(const OptionSpec& o) {
+std::string display_name(const OptionDef& o) {
     if (o.long_name.empty()) return fmt::format("[{}]", o.value_name);
     if (o.value_name.empty()) return fmt::format("--{}", o.long_name);
     return fmt::format("--{} <{}>", o.long_name, o.value_name);
@@ -329,10 +329,10 @@ std::string display_name(const OptionSpec& o) {
 // ---------------------------------------------------------------------------
 // Help and usage texts.
 
-std::string usage_of(const CommandSpec* cmd) {
+std::string usage_of(const CommandDef* cmd) {
     if (cmd == nullptr) return "vexlor <COMMAND>";
     std::string positional;
-    for_each_option(*cmd, [&](const OptionSpec& o) {
+    for_each_option(*cmd, [&](const OptionDef& o) {
         if (o.long_name.empty()) positional = fmt::format(" [{}]", o.value_name);
     });
     return fmt::format("vexlor {} [OPTIONS]{}", cmd->name, positional);
@@ -340,7 +340,7 @@ std::string usage_of(const CommandSpec* cmd) {
 
 constexpr std::string_view HELP_USAGE = "vexlor help [COMMAND]...";
 
-std::string option_left(const OptionSpec& o) {
+std::string option_left(const OptionDef& o) {
     std::string left = o.short_name ? fmt::format("-{}, ", o.short_name) : std::string("    ");
     left += fmt::format("--{}", o.long_name);
     if (!o.value_name.empty()) left += fmt::format(" <{}>", o.value_name);
@@ -371,10 +371,10 @@ std::string top_help() {
     return out;
 }
 
-std::string command_help(const CommandSpec& cmd) {
+std::string command_help(const CommandDef& cmd) {
     std::string out = fmt::format("{}\n\nUsage: {}\n", cmd.about, usage_of(&cmd));
     std::vector<std::pair<std::string, std::string>> args, opts;
-    for_each_option(cmd, [&](const OptionSpec& o) {
+    for_each_option(cmd, [&](const OptionDef& o) {
         if (o.long_name.empty()) {
             args.emplace_back(fmt::format("[{}]", o.value_name), std::string(o.help));
         } else {
@@ -467,24 +467,24 @@ struct Prescan {
 // and that value must not begin with "-" (it would read as an option; attach
 // it instead: --x-range=-5:5). Flags take no "=value". A short option's
 // attached value may start with "=" ("-w=80"), which is dropped.
-Prescan prescan(const CommandSpec& cmd, std::span<const std::string> raw) {
+Prescan prescan(const CommandDef& cmd, std::span<const std::string> raw) {
     Prescan result{std::nullopt, false, std::vector<std::string>(raw.begin(), raw.end())};
     auto& args = result.args;
-    auto find_long = [&](std::string_view name) -> const OptionSpec* {
-        const OptionSpec* found = nullptr;
-        for_each_option(cmd, [&](const OptionSpec& o) {
+    auto find_long = [&](std::string_view name) -> const OptionDef* {
+        const OptionDef* found = nullptr;
+        for_each_option(cmd, [&](const OptionDef& o) {
             if (!o.long_name.empty() && o.long_name == name) found = &o;
         });
         return found;
     };
-    auto find_short = [&](char c) -> const OptionSpec* {
-        const OptionSpec* found = nullptr;
-        for_each_option(cmd, [&](const OptionSpec& o) {
+    auto find_short = [&](char c) -> const OptionDef* {
+        const OptionDef* found = nullptr;
+        for_each_option(cmd, [&](const OptionDef& o) {
             if (o.short_name == c) found = &o;
         });
         return found;
     };
-    auto needs_value = [&](const OptionSpec& o, std::size_t i) -> std::optional<std::string> {
+    auto needs_value = [&](const OptionDef& o, std::size_t i) -> std::optional<std::string> {
         const std::string missing = fmt::format("a value is required for '{}' but none was supplied", display_name(o));
         if (i + 1 >= args.size()) return usage_error(missing, usage_of(&cmd));
         const std::string& next = args[i + 1];
@@ -504,7 +504,7 @@ Prescan prescan(const CommandSpec& cmd, std::span<const std::string> raw) {
         } else if (a.rfind("--", 0) == 0) {
             const std::size_t eq = a.find('=');
             const std::string_view name = std::string_view(a).substr(2, eq == std::string::npos ? a.npos : eq - 2);
-            const OptionSpec* o = find_long(name);
+            const OptionDef* o = find_long(name);
             if (o == nullptr) continue;  // unknown: CLI11 reports it
             if (o->kind == Kind::Flag) {
                 if (eq == std::string::npos) continue;
@@ -524,7 +524,7 @@ Prescan prescan(const CommandSpec& cmd, std::span<const std::string> raw) {
             ++i;
         } else if (a.size() > 1 && a.front() == '-') {
             for (std::size_t k = 1; k < a.size(); ++k) {
-                const OptionSpec* o = find_short(a[k]);
+                const OptionDef* o = find_short(a[k]);
                 if (o == nullptr) break;  // unknown or a negative number: CLI11 decides
                 if (o->kind == Kind::Flag) continue;
                 if (k + 1 < a.size()) {  // value attached
@@ -552,12 +552,12 @@ Prescan prescan(const CommandSpec& cmd, std::span<const std::string> raw) {
 // Reading the parsed values back into the option structures.
 
 struct Parsed {
-    const CommandSpec* cmd = nullptr;
-    std::vector<std::pair<const OptionSpec*, CLI::Option*>> options;
+    const CommandDef* cmd = nullptr;
+    std::vector<std::pair<const OptionDef*, CLI::Option*>> options;
 
     CLI::Option* find(std::string_view id) const {
-        for (const auto& [spec, opt] : options)
-            if (spec->id == id) return opt;
+        for (const auto& [def, opt] : options)
+            if (def->id == id) return opt;
         return nullptr;
     }
     bool flag(std::string_view id) const {
@@ -642,7 +642,7 @@ Chart read_chart(const Parsed& p) {
     return chart::Example{std::move(e)};
 }
 
-std::string cli_flags(const OptionSpec& o) {
+std::string cli_flags(const OptionDef& o) {
     if (o.long_name.empty()) return std::string(o.id);
     std::string flags = o.short_name ? fmt::format("-{},", o.short_name) : std::string();
     return flags + fmt::format("--{}", o.long_name);
@@ -656,8 +656,8 @@ std::expected<Cli, ParseExit> parse_cli(std::span<const std::string> args) {
     // Checks on the raw arguments of a chart, dag or example subcommand. Its
     // --help wins over everything else on the line.
     std::vector<std::string> reversed;
-    const CommandSpec* const first = find_command(args.front());
-    if (const CommandSpec* cmd = first) {
+    const CommandDef* const first = find_command(args.front());
+    if (const CommandDef* cmd = first) {
         Prescan scanned = prescan(*cmd, args.subspan(1));
         if (scanned.help) return std::unexpected(ParseExit{0, command_help(*cmd), ""});
         if (scanned.error) return std::unexpected(ParseExit{2, "", *scanned.error});
@@ -686,7 +686,7 @@ std::expected<Cli, ParseExit> parse_cli(std::span<const std::string> args) {
         // others are there for their names (and help), which keeps start-up
         // cheap.
         if (&cmd == first) {
-            for_each_option(cmd, [&](const OptionSpec& o) {
+            for_each_option(cmd, [&](const OptionDef& o) {
                 CLI::Option* opt;
                 if (o.kind == Kind::Flag) {
                     opt = sub->add_flag(cli_flags(o))->description(std::string(o.help));
@@ -747,14 +747,14 @@ std::expected<Cli, ParseExit> parse_cli(std::span<const std::string> args) {
     } catch (const CLI::ExcludesError&) {
         // Name the pair in the order it was given.
         const Parsed* p = selected();
-        std::vector<const OptionSpec*> given;
+        std::vector<const OptionDef*> given;
         if (p != nullptr) {
             for (const CLI::Option* opt : app.get_subcommand(std::string(p->cmd->name))->parse_order())
-                for (const auto& [spec, o] : p->options)
-                    if (o == opt && (spec->id == "stack" || spec->id == "group" || spec->id == "window" ||
-                                     spec->id == "last") &&
-                        std::find(given.begin(), given.end(), spec) == given.end())
-                        given.push_back(spec);
+                for (const auto& [def, o] : p->options)
+                    if (o == opt && (def->id == "stack" || def->id == "group" || def->id == "window" ||
+                                     def->id == "last") &&
+                        std::find(given.begin(), given.end(), def) == given.end())
+                        given.push_back(def);
         }
         if (given.size() >= 2)
             return std::unexpected(ParseExit{
@@ -765,12 +765,12 @@ std::expected<Cli, ParseExit> parse_cli(std::span<const std::string> args) {
         return std::unexpected(ParseExit{2, "", usage_error("conflicting arguments", current_usage())});
     } catch (const CLI::ArgumentMismatch& e) {
         if (const Parsed* p = selected()) {
-            for (const auto& [spec, o] : p->options)
+            for (const auto& [def, o] : p->options)
                 if (o->count() > 1)
                     return std::unexpected(ParseExit{
                         2, "",
                         usage_error(fmt::format("the argument '{}' cannot be used multiple times",
-                                                display_name(*spec)),
+                                                display_name(*def)),
                                     current_usage())});
         }
         return std::unexpected(ParseExit{2, "", usage_error(e.what(), current_usage())});
@@ -806,7 +806,7 @@ std::expected<Cli, ParseExit> parse_cli(std::span<const std::string> args) {
     if (app.got_subcommand("help")) {
         if (help_names.empty()) return std::unexpected(ParseExit{0, top_help(), ""});
         if (help_names.size() == 1) {
-            if (const CommandSpec* cmd = find_command(help_names.front()))
+            if (const CommandDef* cmd = find_command(help_names.front()))
                 return std::unexpected(ParseExit{0, command_help(*cmd), ""});
             if (help_names.front() == "help") return std::unexpected(ParseExit{0, help_command_help(), ""});
         }
