@@ -133,6 +133,16 @@ Box visible_box(std::size_t w, std::size_t h, const std::optional<ClipRect>& cli
     return b;
 }
 
+// The candidate rows and columns of a shape centred at (cx, cy) reaching rx
+// and ry: floor(c - r) to ceil(c + r), cut to the writable box.
+bool candidate_box(float cx, float cy, float rx, float ry, const Box& box, std::int32_t& xa, std::int32_t& xb,
+                   std::int32_t& ya, std::int32_t& yb) {
+    return clamp_range(std::floor(static_cast<double>(cy) - ry), std::ceil(static_cast<double>(cy) + ry), box.y0,
+                       box.y1, ya, yb) &&
+           clamp_range(std::floor(static_cast<double>(cx) - rx), std::ceil(static_cast<double>(cx) + rx), box.x0,
+                       box.x1, xa, xb);
+}
+
 // The sample indices i in [0, n] whose coordinate v0 + (i/n)*dv can round into
 // [lo, hi]; a generous margin absorbs f32 rounding of i/n, so every sample that
 // could land inside is still visited (and then tested exactly).
@@ -210,11 +220,7 @@ void Framebuffer::line(std::array<float, 3> a, std::array<float, 3> b, Rgb c) {
             const auto py = static_cast<std::size_t>(round_i32(y0 + t * dy));
             const float z = z0 + t * dz;
             const std::size_t k = py * width_ + px;
-            if (z <= depth_[k]) {
-                depth_[k] = z;
-                color_[k] = c;
-                drawn_[k] = 1;
-            }
+            write_index(k, z, c);
         }
         return;
     }
@@ -239,12 +245,7 @@ void Framebuffer::disc(float cx, float cy, float z, float r, Rgb c) {
     if (!finite(cx) || !finite(cy) || !finite(r)) return;
     const Box box = visible_box(width_, height_, clip);
     std::int32_t ya, yb, xa, xb;
-    if (!clamp_range(std::floor(static_cast<double>(cy) - r), std::ceil(static_cast<double>(cy) + r), box.y0, box.y1,
-                     ya, yb))
-        return;
-    if (!clamp_range(std::floor(static_cast<double>(cx) - r), std::ceil(static_cast<double>(cx) + r), box.x0, box.x1,
-                     xa, xb))
-        return;
+    if (!candidate_box(cx, cy, r, r, box, xa, xb, ya, yb)) return;
     const float r2 = r * r;
     for (std::int32_t y = ya; y <= yb; ++y) {
         const float ddy = static_cast<float>(y) + 0.5f - cy;
@@ -261,12 +262,7 @@ void Framebuffer::ellipse(float cx, float cy, float z, float rx, float ry, Rgb c
     if (!finite(cx) || !finite(cy) || !finite(rx) || !finite(ry)) return;
     const Box box = visible_box(width_, height_, clip);
     std::int32_t ya, yb, xa, xb;
-    if (!clamp_range(std::floor(static_cast<double>(cy) - ry), std::ceil(static_cast<double>(cy) + ry), box.y0, box.y1,
-                     ya, yb))
-        return;
-    if (!clamp_range(std::floor(static_cast<double>(cx) - rx), std::ceil(static_cast<double>(cx) + rx), box.x0, box.x1,
-                     xa, xb))
-        return;
+    if (!candidate_box(cx, cy, rx, ry, box, xa, xb, ya, yb)) return;
     for (std::int32_t y = ya; y <= yb; ++y) {
         const float ny = (static_cast<float>(y) + 0.5f - cy) / ry;
         for (std::int32_t x = xa; x <= xb; ++x) {
@@ -286,11 +282,7 @@ void Framebuffer::rect_fill(std::int32_t x0, std::int32_t y0, std::int32_t x1, s
         const std::size_t row = static_cast<std::size_t>(y) * width_;
         for (std::int32_t x = xa; x <= xb; ++x) {
             const std::size_t i = row + static_cast<std::size_t>(x);
-            if (z <= depth_[i]) {
-                depth_[i] = z;
-                color_[i] = c;
-                drawn_[i] = 1;
-            }
+            write_index(i, z, c);
         }
     }
 }
@@ -400,11 +392,7 @@ void Framebuffer::mark_shape(float cx, float cy, float z, float s, float t, Rgb 
             const float dx = static_cast<float>(x) + 0.5f - cx;
             if (!mark_inside<shape>(dx, dy, s, t)) continue;
             const std::size_t i = row + static_cast<std::size_t>(x);
-            if (z <= depth_[i]) {
-                depth_[i] = z;
-                color_[i] = c;
-                drawn_[i] = 1;
-            }
+            write_index(i, z, c);
         }
     }
 }

@@ -67,11 +67,7 @@ public:
     void put(std::int32_t x, std::int32_t y, float z, Rgb c) {
         if (x < 0 || y < 0 || static_cast<std::size_t>(x) >= width_ || static_cast<std::size_t>(y) >= height_) return;
         if (clip && (x < clip->x0 || x > clip->x1 || y < clip->y0 || y > clip->y1)) return;
-        const std::size_t i = static_cast<std::size_t>(y) * width_ + static_cast<std::size_t>(x);
-        if (!(z <= depth_[i])) return;
-        depth_[i] = z;
-        color_[i] = c;
-        drawn_[i] = 1;
+        write_index(static_cast<std::size_t>(y) * width_ + static_cast<std::size_t>(x), z, c);
     }
 
     // One-pixel-wide line sampled max(1, ceil(max(|dx|, |dy|))) + 1 times,
@@ -99,6 +95,14 @@ public:
     void rgba_into(std::span<std::uint8_t> out) const;
 
 private:
+    // The depth test and write for a pixel already known to be inside the
+    // frame and the clip.
+    void write_index(std::size_t i, float z, Rgb c) {
+        if (!(z <= depth_[i])) return;
+        depth_[i] = z;
+        color_[i] = c;
+        drawn_[i] = 1;
+    }
     template <Shape shape>
     void mark_shape(float cx, float cy, float z, float s, float t, Rgb c);
 
