@@ -18,6 +18,12 @@
 
 namespace vexlor_core {
 
+std::pair<double, double> detail::repair_log(std::pair<double, double> r) {
+    const double hi = r.second > 0.0 ? r.second : 10.0;
+    const double lo = (r.first > 0.0 && r.first < hi) ? r.first : hi / 10.0;
+    return {lo, hi};
+}
+
 namespace {
 
 constexpr double INF = std::numeric_limits<double>::infinity();
@@ -28,14 +34,6 @@ std::int32_t sat_i32(std::int64_t v) {
 }
 
 bool is_2d_kind(const Trace& t) { return !t.is_3d(); }
-
-// A log axis's range must be positive: hi' = hi when hi > 0, else 10;
-// lo' = lo when 0 < lo < hi', else hi' / 10.
-std::pair<double, double> repair_log(std::pair<double, double> r) {
-    const double hi = r.second > 0.0 ? r.second : 10.0;
-    const double lo = (r.first > 0.0 && r.first < hi) ? r.first : hi / 10.0;
-    return {lo, hi};
-}
 
 double to_unit(double v, bool log) { return log ? std::log10(v) : v; }
 double from_unit(double u, bool log) { return log ? std::pow(10.0, u) : u; }
@@ -318,8 +316,8 @@ Layout2d Plot::layout_2d(std::size_t w_in, std::size_t h_in) const {
     // 4. Data ranges.
     const Bounds2d bounds = bounds_2d_in(x_window);
     std::pair<double, double> xr = bounds.x, yr = bounds.y;
-    if (x_log_eff) xr = repair_log(xr);
-    if (y_log_eff) yr = repair_log(yr);
+    if (x_log_eff) xr = detail::repair_log(xr);
+    if (y_log_eff) yr = detail::repair_log(yr);
 
     // 5. Secondary axes.
     for (std::size_t i = 0; i < traces.size(); ++i) {
@@ -505,8 +503,8 @@ Layout2d Plot::layout_2d(std::size_t w_in, std::size_t h_in) const {
         sl.y0 = sat_i32(h - 1 - 3 * S - 24 * S);
         const Bounds2d full = x_window ? bounds_2d_in(std::nullopt) : bounds;
         std::pair<double, double> fxr = full.x, fyr = full.y;
-        if (x_log_eff) fxr = repair_log(fxr);
-        if (y_log_eff) fyr = repair_log(fyr);
+        if (x_log_eff) fxr = detail::repair_log(fxr);
+        if (y_log_eff) fyr = detail::repair_log(fyr);
         sl.lo = fxr.first;
         sl.hi = fxr.second;
         const double ul = to_unit(fxr.first, x_log_eff), uh = to_unit(fxr.second, x_log_eff);

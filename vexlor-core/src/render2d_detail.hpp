@@ -34,14 +34,12 @@ void draw_scatter2d(const Scatter2d& t, const SeriesFrame& f);
 void draw_line2d(const Line2d& t, const SeriesFrame& f);
 
 // ---- bars, boxes, histograms and bands (render2d_fill.cpp) ----
-// Owned by the filled-kinds module; until it lands these draw nothing.
 void draw_bar2d(const Bar2d& t, const SeriesFrame& f);
 void draw_box2d(const Box2d& t, const SeriesFrame& f);
 void draw_histogram2d(const Histogram2d& t, const SeriesFrame& f);
 void draw_band2d(const Band2d& t, const SeriesFrame& f);
 
 // ---- heatmaps and the colorbar (heatmap2d.cpp) ----
-// Owned by the heatmap module; until it lands these draw nothing.
 void draw_heatmap2d(const Heatmap2d& t, const SeriesFrame& f);
 // The colorbar beside the plot (drawn without a clip rectangle).
 void draw_colorbar(const Plot& plot, Framebuffer& fb, const Layout2d& layout);

@@ -1,5 +1,6 @@
 // The 3D scene pass: scene state, depth fade, box, floor, Scatter3d and
 // Line3d traces, and the order in which the pass draws everything.
+#include "vexlor_core/layout2d.hpp"
 #include "vexlor_core/render3d.hpp"
 
 #include <algorithm>
@@ -260,7 +261,7 @@ Framebuffer Plot::render_3d(std::size_t w, std::size_t h, double scale) const {
 
     // The legend of a 3D frame: the whole frame is its plot area, its text
     // scale follows the frame's actual height, and it sits in front of everything.
-    const auto s = static_cast<std::int32_t>(std::clamp(std::round(static_cast<float>(h) / 240.0f), 1.0f, 4.0f));
+    const auto s = static_cast<std::int32_t>(text_scale_2d(h));
     draw_legend(fb, 0, 0, static_cast<std::int32_t>(std::min<std::size_t>(w, INT32_MAX)) - 1, s, FRONT_DEPTH, true);
     return fb;
 }

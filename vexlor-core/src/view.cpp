@@ -20,13 +20,6 @@ namespace vexlor_core {
 
 namespace {
 
-// A log axis's range must be positive: the same repair the layout applies.
-Window repair_log(Window r) {
-    const double hi = r.second > 0.0 ? r.second : 10.0;
-    const double lo = (r.first > 0.0 && r.first < hi) ? r.first : hi / 10.0;
-    return {lo, hi};
-}
-
 bool usable(const Window& w) { return std::isfinite(w.first) && std::isfinite(w.second) && w.first <= w.second; }
 
 // The x axis as the layout treats it: logarithmic only without categories
@@ -36,7 +29,7 @@ bool effective_x_log(const Plot& p) { return p.x_log && !p.x_categories && !p.x_
 // The full x extent: the plot's x range with no window applied.
 Window full_x_extent(const Plot& p, bool log) {
     const Window x = p.bounds_2d_in(std::nullopt).x;
-    return log ? repair_log(x) : x;
+    return log ? detail::repair_log(x) : x;
 }
 
 double clamp_to(double v, double lo, double hi) { return std::min(std::max(v, lo), hi); }

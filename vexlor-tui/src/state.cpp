@@ -53,7 +53,7 @@ PlotState::PlotState(vexlor_core::Plot plot, PlotStateOptions options) : plot_(s
     replace = vexlor_term::detect::kitty_replace_env();
     in_tmux = vexlor_term::tmux::in_tmux();
     // NaN would slip through a clamp; it means "no reduction".
-    scale = std::isnan(options.scale) ? 1.0 : std::clamp(options.scale, 0.05, 1.0);
+    scale = std::isnan(options.scale) ? 1.0 : std::clamp(options.scale, vexlor_term::policy::MIN_SCALE, vexlor_term::policy::MAX_SCALE);
     auto_spin = options.auto_spin;
     pick_elements = options.pick_elements;
     hover_readout = options.hover_readout;

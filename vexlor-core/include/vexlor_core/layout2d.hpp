@@ -104,6 +104,10 @@ namespace detail {
 // The plain pairwise form of Plot::graph_scale_floor (every pair of nodes
 // compared) that the fast sweep must match exactly.
 double graph_scale_floor_reference(const Plot& plot, std::int32_t s);
+// A log axis's range made positive: hi' = hi when hi > 0, else 10;
+// lo' = lo when 0 < lo < hi', else hi' / 10. Shared by the layout and the
+// x-window operations so both map pixels the same way.
+std::pair<double, double> repair_log(std::pair<double, double> r);
 }  // namespace detail
 
 }  // namespace vexlor_core
