@@ -26,19 +26,6 @@ namespace vexlor {
 
 namespace {
 
-// Writes all of `text` to `fd`; errors are dropped (there is nowhere left to
-// report them).
-void write_all(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-}
-
 int usage_failure(std::string_view message) {
     print_error(message);
     return EXIT_USAGE;
@@ -149,9 +136,9 @@ int run_chart(const Chart& chart) {
 
 }  // namespace
 
-void print_unsupported_notice() { write_all(STDERR_FILENO, UNSUPPORTED_NOTICE); }
+void print_unsupported_notice() { (void)write_all(STDERR_FILENO, UNSUPPORTED_NOTICE); }
 
-void print_error(std::string_view message) { write_all(STDERR_FILENO, fmt::format("vexlor: {}\n", message)); }
+void print_error(std::string_view message) { (void)write_all(STDERR_FILENO, fmt::format("vexlor: {}\n", message)); }
 
 bool frame_fits(std::uint64_t width, std::uint64_t height) {
     return width <= MAX_FRAME_SIDE && height <= MAX_FRAME_SIDE && width * height <= MAX_FRAME_PIXELS;
@@ -191,8 +178,8 @@ std::expected<void, vexlor_bind::BindError> apply_axes(vexlor_core::Plot& plot, 
 int run(std::span<const std::string> args) {
     auto cli = parse_cli(args);
     if (!cli) {
-        write_all(STDOUT_FILENO, cli.error().out);
-        write_all(STDERR_FILENO, cli.error().err);
+        (void)write_all(STDOUT_FILENO, cli.error().out);
+        (void)write_all(STDERR_FILENO, cli.error().err);
         return cli.error().status;
     }
     if (const auto* dag = std::get_if<chart::Dag>(&cli->chart)) {

@@ -16,18 +16,8 @@ extern char** environ;
 namespace vexlor::record {
 namespace {
 
-// Writes all of `text` to standard error in as few writes as it takes;
-// errors are dropped (there is nowhere left to report them).
-void print_stderr(std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-}
+// Errors writing to standard error are dropped: there is nowhere left to report them.
+void print_stderr(std::string_view text) { (void)write_all(STDERR_FILENO, text); }
 
 IoError message(std::string text) { return IoError{std::move(text)}; }
 
@@ -153,15 +143,7 @@ FfmpegChild::~FfmpegChild() { (void)wait(); }
 
 std::expected<void, IoError> FfmpegChild::write(std::span<const std::uint8_t> bytes) {
     if (stdin_fd_ < 0) return std::unexpected(io_error_from_errno(EBADF));
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(stdin_fd_, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return std::unexpected(io_error_from_errno(errno));
-        }
-        bytes = bytes.subspan(static_cast<std::size_t>(n));
-    }
-    return {};
+    return write_all(stdin_fd_, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 void FfmpegChild::close_stdin() {

@@ -23,19 +23,6 @@ std::optional<Cells> winsize_of(int fd) {
     return Cells{ws.ws_col, ws.ws_row};
 }
 
-// Writes all of `bytes` to `fd`; the first failed write is the error.
-std::expected<void, IoError> write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return std::unexpected(io_error_from_errno(errno));
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return {};
-}
-
 }  // namespace
 
 Cells still_cells(std::optional<std::uint16_t> width, std::optional<std::uint16_t> height,

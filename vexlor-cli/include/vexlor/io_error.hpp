@@ -5,7 +5,9 @@
 // Consumed by: render, record, interactive, follow and the entry.
 #pragma once
 
+#include <expected>
 #include <string>
+#include <string_view>
 
 namespace vexlor {
 
@@ -16,5 +18,9 @@ struct IoError {
 // The error of a failed system call: "{description} (os error {n})", e.g.
 // "Broken pipe (os error 32)".
 IoError io_error_from_errno(int err);
+
+// Writes all of `bytes` to `fd`, retrying interrupted and short writes; the
+// first failed write is the error.
+std::expected<void, IoError> write_all(int fd, std::string_view bytes);
 
 }  // namespace vexlor
