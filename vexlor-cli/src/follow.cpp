@@ -1,6 +1,7 @@
 #include "vexlor/follow.hpp"
 
 #include <fmt/format.h>
+#include <poll.h>
 
 #include <cerrno>
 #include <system_error>
@@ -56,8 +57,9 @@ Receiver::~Receiver() {
 Receiver::Poll Receiver::take(std::string_view& line, bool wait) {
     for (;;) {
         if (pos_ < block_.size()) {
-            // Every block ends in "\n", so a line always ends inside it.
-            const std::size_t nl = block_.find('\n', pos_);
+            // Blocks end in "\n"; a block that does not ends its last line.
+            std::size_t nl = block_.find('\n', pos_);
+            if (nl == std::string::npos) nl = block_.size();
             std::string_view l(block_.data() + pos_, nl - pos_);
             if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
             pos_ = nl + 1;
@@ -105,9 +107,16 @@ void read_lines(Sender tx, int fd) {
         pending.resize(used + READ_BLOCK);
         const ssize_t n = ::read(fd, pending.data() + used, READ_BLOCK);
         if (n < 0) {
+            const int err = errno;
             pending.resize(used);
-            if (errno == EINTR) continue;
-            tx.close(io_error_from_errno(errno).message);
+            if (err == EINTR) continue;
+            if (err == EAGAIN || err == EWOULDBLOCK) {
+                // A producer may have made the shared pipe non-blocking: wait for data instead.
+                pollfd p{fd, POLLIN, 0};
+                (void)::poll(&p, 1, -1);
+                continue;
+            }
+            tx.close(io_error_from_errno(err).message);
             return;
         }
         pending.resize(used + static_cast<std::size_t>(n));
@@ -213,7 +222,9 @@ bool apply_tail(vexlor_core::Plot& plot, const Tail& tail) {
 std::size_t Follower::collect() {
     if (ys_.size() != handles.size()) ys_.resize(handles.size());
     std::string_view line;
-    while (xs_.size() < MAX_ROWS_PER_TICK) {
+    // Lines that give no row (blank or bad) are bounded too, so that a
+    // stream of them cannot hold the viewer in one tick.
+    for (std::size_t taken = 0; xs_.size() < MAX_ROWS_PER_TICK && taken < MAX_LINES_PER_TICK; ++taken) {
         const Receiver::Poll poll = rx.try_next(line);
         if (poll == Receiver::Poll::Empty) break;
         if (poll == Receiver::Poll::Closed) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -66,6 +67,20 @@ TEST(FollowReader, SplitsLinesAcrossReadsWithCrLfAndAnUnterminatedLastLine) {
     ::close(fds[1]);
     const std::vector<std::string> expected{"1,2", "", "3,4", std::string(100000, '5'), "6,7"};
     EXPECT_EQ(all_lines(rx), expected);
+    EXPECT_EQ(rx.error(), std::nullopt);
+    ::close(fds[0]);
+}
+
+TEST(FollowReader, WaitsOnANonBlockingPipeInsteadOfFailing) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ASSERT_EQ(::fcntl(fds[0], F_SETFL, ::fcntl(fds[0], F_GETFL) | O_NONBLOCK), 0);
+    auto [tx, rx] = channel();
+    spawn_reader(std::move(tx), fds[0]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(::write(fds[1], "1,2\n", 4), 4);
+    ::close(fds[1]);
+    EXPECT_EQ(all_lines(rx), std::vector<std::string>{"1,2"});
     EXPECT_EQ(rx.error(), std::nullopt);
     ::close(fds[0]);
 }
@@ -198,6 +213,22 @@ TEST(FollowDrain, SkipsBadLinesCountsEveryLineAndReportsTheFirst) {
         EXPECT_EQ(points_of(f.plot), c.points);
         EXPECT_EQ(f.follower.report(), c.report);
     }
+}
+
+TEST(FollowDrain, AFloodOfLinesWithoutRowsWaitsForTheNextTickToo) {
+    Fed f = started("0,0\n");
+    std::string flood;
+    for (int i = 0; i < 150000; ++i) flood += i % 2 ? "\n" : "x,y\n";
+    ASSERT_TRUE(f.tx.send(flood + "1,1\n"));
+    f.tx.close();
+    EXPECT_FALSE(f.follower.drain(f.plot));
+    EXPECT_EQ(f.follower.lines, 1u + MAX_LINES_PER_TICK);
+    EXPECT_FALSE(f.follower.ended);
+    EXPECT_TRUE(f.follower.drain(f.plot));
+    EXPECT_TRUE(f.follower.ended);
+    EXPECT_EQ(f.follower.lines, 150002u);
+    EXPECT_EQ(f.follower.skipped, 75000u);
+    EXPECT_EQ(points_of(f.plot), 2u);
 }
 
 TEST(FollowDrain, NothingQueuedLeavesThePlotAlone) {

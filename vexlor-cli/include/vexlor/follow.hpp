@@ -34,6 +34,9 @@ namespace vexlor::follow {
 
 // Most rows appended per tick; the rest wait in the channel for the next one.
 inline constexpr std::size_t MAX_ROWS_PER_TICK = 20000;
+// Most lines taken per tick, rows or not: a flood of blank or unparsable
+// lines waits for the next tick like rows do, and the viewer stays responsive.
+inline constexpr std::size_t MAX_LINES_PER_TICK = 5 * MAX_ROWS_PER_TICK;
 // Bytes of text the channel holds before the reader waits for the drawer: a
 // fast producer cannot grow memory while the viewer is slower, and no row
 // is ever dropped.
@@ -139,7 +142,8 @@ struct Follower {
     explicit Follower(Receiver receiver) : rx(std::move(receiver)) {}
 
     // Takes queued lines without waiting until MAX_ROWS_PER_TICK rows are
-    // collected, the queue is empty or the input has ended (sets `ended`),
+    // collected, MAX_LINES_PER_TICK lines were taken, the queue is empty or
+    // the input has ended (sets `ended`),
     // and appends the rows to `plot`, one extend per series; then applies
     // the view rule when live. True when rows were appended.
     bool drain(vexlor_core::Plot& plot);
