@@ -257,8 +257,10 @@ def case_queued_lines_drain_over_ticks():
         v.read_until(frame_sent)
         v.feed(data[1 << 16:])
         v.close_input()
-        got = v.read_until(lambda b: frames_in(b) >= 1)
-        got += v.read_for(1.0)
+        # At most 20,000 rows a tick: the rest takes at least three frames.
+        v.read_until(lambda b: frames_in(b) >= 3)
+        while v.read_for(2.0):
+            pass
         quit_and_check(v, 0, 'vexlor: skipped 1 unparsable line — line 50002: "abc" is not a number\n'.encode())
     finally:
         v.close()
