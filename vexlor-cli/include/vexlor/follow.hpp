@@ -151,6 +151,11 @@ struct Follower {
     // their count. Touches no plot.
     std::size_t collect();
     // The second half: appends the pending rows; false when there are none.
+    // Line, step and scatter series grow in O(new rows). Bars and histograms
+    // have their cached metadata rebuilt from the whole series by the engine
+    // on every extend (the bar width is the smallest gap between any two
+    // positions, automatic bins come from the quartiles of all values), so
+    // their tick costs O(history): bench cli/follow/append measures it.
     bool append_collected(vexlor_core::Plot& plot);
     // The line about skipped lines, if any: "skipped 1 unparsable line — {}"
     // or "skipped {} unparsable lines — first was {}".
