@@ -40,10 +40,13 @@ def frame_sent(b):
 class Follow:
     """vexlor -f with standard input a pipe and the pty as its terminal."""
 
-    def __init__(self, args):
+    def __init__(self, args, stdin_path=None):
         self.master, self.slave = os.openpty()
         fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 80, 960, 576))
-        stdin_r, self.stdin_w = os.pipe()
+        if stdin_path is None:
+            stdin_r, self.stdin_w = os.pipe()
+        else:
+            stdin_r, self.stdin_w = os.open(stdin_path, os.O_RDONLY), None
         self.err_r, err_w = os.pipe()
         env = {k: v for k, v in os.environ.items() if k not in ("TMUX", "KITTY_WINDOW_ID", "VEXLOR_KITTY_REPLACE")}
         env.update({"TERM": "xterm-256color", "VEXLOR_RENDER": "placeholder"})
@@ -186,6 +189,17 @@ def refused_case(args, data, message):
     return run
 
 
+def case_unreadable_input():
+    v = Follow(["line", "-f"], stdin_path="/")
+    try:
+        out = v.wait()
+        expect(v.exit_code() == 2, f"exit status {v.status!r}")
+        expect(v.err == b"vexlor: stdin: Is a directory (os error 21)\n", f"stderr {v.err!r}")
+        expect(ALT_ON not in out, "the viewer started")
+    finally:
+        v.close()
+
+
 def report_case(data, message):
     """Rows with bad lines among them, the input closed, then q: one report line."""
     def run():
@@ -267,9 +281,10 @@ def case_queued_lines_drain_over_ticks():
 
 
 def strip_press(v, col):
-    """Press and release the left button on the range-slider strip (the bottom cell row)."""
+    """Drag on the range-slider strip (the bottom cell row): press, move 5 cells left, release."""
     v.send(f"\x1b[<0;{col};24M".encode())
-    v.send(f"\x1b[<0;{col};24m".encode())
+    v.send(f"\x1b[<32;{col - 5};24M".encode())
+    v.send(f"\x1b[<0;{col - 5};24m".encode())
 
 
 def case_window_follows_drag_pauses_f_resumes():
@@ -281,10 +296,10 @@ def case_window_follows_drag_pauses_f_resumes():
         # Live: the view already shows the newest rows, so f changes nothing.
         v.send(b"f")
         expect(v.read_for(1.0) == b"", "f redrew while the view was live")
-        # A click on the slider track moves the x view and pauses following.
+        # Dragging on the slider moves the x view and pauses following.
         strip_press(v, 30)
         moved = v.read_until(frame_sent)
-        expect(frames_in(moved) >= 1, "the slider press did not move the view")
+        expect(frames_in(moved) >= 1, "the slider drag did not move the view")
         v.feed(rows(100, 200))
         v.read_until(frame_sent)
         # f: back to the newest rows at once.
@@ -352,6 +367,7 @@ CASES = [
                   b'vexlor: line 1: "t" is not a number; use -H if the first row is a header\n')),
     ("text that is not UTF-8 in the first rows",
      refused_case(["line", "-f"], b"1,\xff\n", b"vexlor: stdin: stream did not contain valid UTF-8\n")),
+    ("a read error on standard input", case_unreadable_input),
     ("the viewer starts after the header and one data row", case_header_waits_for_a_data_row),
     ("one bad line: the singular report with its line number (blank lines count)",
      report_case(GOOD + b"\n6,abc\n" + GOOD, 'vexlor: skipped 1 unparsable line — line 8: "abc" is not a number\n'
@@ -365,7 +381,7 @@ CASES = [
     ("slow input: one frame per row, silent while idle", case_slow_input_draws_each_row_and_stays_idle),
     ("the producer closes the pipe: the chart stays, status 0 after q", case_closed_input_keeps_the_chart),
     ("50,000 queued lines drain over ticks", case_queued_lines_drain_over_ticks),
-    ("--window follows; a slider press pauses; f resumes", case_window_follows_drag_pauses_f_resumes),
+    ("--window follows; a slider drag pauses; f resumes", case_window_follows_drag_pauses_f_resumes),
     ("--last 60s on a date axis", case_last_on_dates),
     ("f without --window or --last changes nothing", case_f_without_a_view_rule_changes_nothing),
     ("hist -f rebins as values arrive", case_hist_rebins),
