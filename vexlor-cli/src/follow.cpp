@@ -3,7 +3,9 @@
 #include <fmt/format.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -26,7 +28,7 @@ bool Sender::send(std::string block) {
     std::unique_lock lock(queue_->mutex);
     queue_->changed.wait(lock, [&] { return queue_->receiver_gone || queue_->queued_bytes < queue_->capacity; });
     if (queue_->receiver_gone) return false;
-    queue_->queued_bytes += block.size();
+    queue_->queued_bytes += detail::queued_size(block);
     queue_->blocks.push_back(std::move(block));
     lock.unlock();
     queue_->changed.notify_all();
@@ -71,7 +73,7 @@ Receiver::Poll Receiver::take(std::string_view& line, bool wait) {
         if (queue_->blocks.empty()) return queue_->closed ? Poll::Closed : Poll::Empty;
         block_ = std::move(queue_->blocks.front());
         queue_->blocks.pop_front();
-        queue_->queued_bytes -= block_.size();
+        queue_->queued_bytes -= detail::queued_size(block_);
         pos_ = 0;
         lock.unlock();
         queue_->changed.notify_all();
@@ -101,14 +103,14 @@ namespace {
 constexpr std::size_t READ_BLOCK = 64 * 1024;
 
 void read_lines(Sender tx, int fd) {
-    std::string pending;  // bytes read; whole lines end at the last "\n"
+    // buf[0, used) holds the start of a line whose line feed has not come yet.
+    std::string buf(READ_BLOCK, '\0');
+    std::size_t used = 0;
     for (;;) {
-        const std::size_t used = pending.size();
-        pending.resize(used + READ_BLOCK);
-        const ssize_t n = ::read(fd, pending.data() + used, READ_BLOCK);
+        if (buf.size() - used < READ_BLOCK / 2) buf.resize(std::max(2 * buf.size(), used + READ_BLOCK));
+        const ssize_t n = ::read(fd, buf.data() + used, buf.size() - used);
         if (n < 0) {
             const int err = errno;
-            pending.resize(used);
             if (err == EINTR) continue;
             if (err == EAGAIN || err == EWOULDBLOCK) {
                 // A producer may have made the shared pipe non-blocking: wait for data instead.
@@ -119,26 +121,23 @@ void read_lines(Sender tx, int fd) {
             tx.close(io_error_from_errno(err).message);
             return;
         }
-        pending.resize(used + static_cast<std::size_t>(n));
         if (n == 0) {
             // A last line without a line feed still counts.
-            if (!pending.empty()) {
-                pending += '\n';
-                if (!tx.send(std::move(pending))) return;
-            }
+            if (used > 0 && !tx.send(std::string(buf.data(), used) + '\n')) return;
             tx.close();
             return;
         }
         // Only the bytes just read can hold a new line feed: a long line
         // is not scanned again on every read.
-        const std::size_t hit = std::string_view(pending).substr(used).rfind('\n');
+        const std::size_t hit = std::string_view(buf.data() + used, static_cast<std::size_t>(n)).rfind('\n');
+        used += static_cast<std::size_t>(n);
         if (hit == std::string_view::npos) continue;
-        const std::size_t last_nl = used + hit;
-        // Send the whole lines; the partial line after them starts the next block.
-        std::string rest = pending.substr(last_nl + 1);
-        pending.resize(last_nl + 1);
-        if (!tx.send(std::move(pending))) return;
-        pending = std::move(rest);
+        const std::size_t end = used - static_cast<std::size_t>(n) + hit + 1;
+        // The block gets a buffer of its own size, so what waits in the
+        // channel is what the budget counts.
+        if (!tx.send(std::string(buf.data(), end))) return;
+        std::memmove(buf.data(), buf.data() + end, used - end);
+        used -= end;
     }
 }
 

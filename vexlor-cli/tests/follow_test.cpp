@@ -116,7 +116,7 @@ TEST(FollowChannel, BackPressureKeepsTheQueueBoundedAndLosesNothing) {
     producer.join();
     EXPECT_EQ(next, 2000);
     // A block is let in while the queue is under its budget.
-    EXPECT_LT(most, 1000u + 100u);
+    EXPECT_LT(most, 1000u + 200u);
 }
 
 TEST(FollowChannel, SendingFailsOnceTheReceiverIsGone) {

@@ -55,6 +55,10 @@ struct Span {
 using Tail = std::variant<tail::Off, tail::Samples, tail::Span>;
 
 namespace detail {
+// What one queued block counts against the budget: its text and a share for
+// the queue's own bookkeeping, so that many tiny blocks are bounded too.
+inline std::size_t queued_size(const std::string& block) { return block.size() + 64; }
+
 // What the reader and the follower share: blocks of whole lines, each line
 // ending in "\n", queued up to a byte budget.
 struct LineQueue {
