@@ -15,6 +15,7 @@
 #include "vexlor_core/fatal.hpp"
 
 #include "vexlor/build.hpp"
+#include "vexlor/follow.hpp"
 #include "vexlor/input.hpp"
 #include "vexlor/interactive.hpp"
 #include "vexlor/record.hpp"
@@ -91,11 +92,13 @@ int run_chart(const Chart& chart) {
         if (::isatty(STDIN_FILENO)) return usage_failure("--follow reads its rows from a pipe, and stdin is a terminal");
         if (auto refusal = frame_refusal(args.width, args.height, std::nullopt, args.size))
             return usage_failure(*refusal);
-        if (vexlor_term::detect::detect_render_mode() == vexlor_term::RenderMode::Unsupported) {
+        const vexlor_term::RenderMode mode = vexlor_term::detect::detect_render_mode();
+        if (mode == vexlor_term::RenderMode::Unsupported) {
             print_unsupported_notice();
             return EXIT_OK;
         }
-        return pending_feature("follow mode");
+        if (auto followed = run_follow(kind, args, mode); !followed) return usage_failure(followed.error());
+        return EXIT_OK;
     }
 
     if (args.window || args.last) return usage_failure("--window and --last follow a live feed; add --follow");

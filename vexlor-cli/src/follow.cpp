@@ -1,0 +1,371 @@
+#include "vexlor/follow.hpp"
+
+#include <fmt/format.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "vexlor/app.hpp"
+#include "vexlor/build.hpp"
+#include "vexlor/io_error.hpp"
+#include "vexlor_core/fatal.hpp"
+#include "vexlor_core/utf8.hpp"
+
+namespace vexlor::follow {
+
+// ---- channel -------------------------------------------------------------------
+
+Sender::~Sender() {
+    if (queue_) close();
+}
+
+bool Sender::send(std::string block) {
+    std::unique_lock lock(queue_->mutex);
+    queue_->changed.wait(lock, [&] { return queue_->receiver_gone || queue_->queued_bytes < queue_->capacity; });
+    if (queue_->receiver_gone) return false;
+    queue_->queued_bytes += detail::queued_size(block);
+    queue_->blocks.push_back(std::move(block));
+    lock.unlock();
+    queue_->changed.notify_all();
+    return true;
+}
+
+void Sender::close(std::optional<std::string> error) {
+    {
+        std::lock_guard lock(queue_->mutex);
+        if (queue_->closed) return;
+        queue_->closed = true;
+        queue_->error = std::move(error);
+    }
+    queue_->changed.notify_all();
+}
+
+Receiver::~Receiver() {
+    if (!queue_) return;
+    {
+        std::lock_guard lock(queue_->mutex);
+        queue_->receiver_gone = true;
+        queue_->blocks.clear();
+        queue_->queued_bytes = 0;
+    }
+    queue_->changed.notify_all();
+}
+
+Receiver::Poll Receiver::take(std::string_view& line, bool wait) {
+    for (;;) {
+        if (pos_ < block_.size()) {
+            // Blocks end in "\n"; a block that does not ends its last line.
+            std::size_t nl = block_.find('\n', pos_);
+            if (nl == std::string::npos) nl = block_.size();
+            std::string_view l(block_.data() + pos_, nl - pos_);
+            if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+            pos_ = nl + 1;
+            line = l;
+            return Poll::Line;
+        }
+        std::unique_lock lock(queue_->mutex);
+        if (wait) queue_->changed.wait(lock, [&] { return !queue_->blocks.empty() || queue_->closed; });
+        if (queue_->blocks.empty()) return queue_->closed ? Poll::Closed : Poll::Empty;
+        block_ = std::move(queue_->blocks.front());
+        queue_->blocks.pop_front();
+        queue_->queued_bytes -= detail::queued_size(block_);
+        pos_ = 0;
+        lock.unlock();
+        queue_->changed.notify_all();
+    }
+}
+
+Receiver::Poll Receiver::try_next(std::string_view& line) { return take(line, false); }
+
+Receiver::Poll Receiver::next(std::string_view& line) { return take(line, true); }
+
+std::optional<std::string> Receiver::error() const {
+    std::lock_guard lock(queue_->mutex);
+    return queue_->closed ? queue_->error : std::nullopt;
+}
+
+std::pair<Sender, Receiver> channel(std::size_t capacity) {
+    auto queue = std::make_shared<detail::LineQueue>();
+    queue->capacity = capacity;
+    return {Sender(queue), Receiver(queue)};
+}
+
+// ---- reader thread -------------------------------------------------------------
+
+namespace {
+
+// How much one read(2) asks for.
+constexpr std::size_t READ_BLOCK = 64 * 1024;
+
+void read_lines(Sender tx, int fd) {
+    // buf[0, used) holds the start of a line whose line feed has not come yet.
+    std::string buf(READ_BLOCK, '\0');
+    std::size_t used = 0;
+    for (;;) {
+        if (buf.size() - used < READ_BLOCK / 2) buf.resize(std::max(2 * buf.size(), used + READ_BLOCK));
+        const ssize_t n = ::read(fd, buf.data() + used, buf.size() - used);
+        if (n < 0) {
+            const int err = errno;
+            if (err == EINTR) continue;
+            if (err == EAGAIN || err == EWOULDBLOCK) {
+                // A producer may have made the shared pipe non-blocking: wait for data instead.
+                pollfd p{fd, POLLIN, 0};
+                (void)::poll(&p, 1, -1);
+                continue;
+            }
+            tx.close(io_error_from_errno(err).message);
+            return;
+        }
+        if (n == 0) {
+            // A last line without a line feed still counts.
+            if (used > 0 && !tx.send(std::string(buf.data(), used) + '\n')) return;
+            tx.close();
+            return;
+        }
+        // Only the bytes just read can hold a new line feed: a long line
+        // is not scanned again on every read.
+        const std::size_t hit = std::string_view(buf.data() + used, static_cast<std::size_t>(n)).rfind('\n');
+        used += static_cast<std::size_t>(n);
+        if (hit == std::string_view::npos) continue;
+        const std::size_t end = used - static_cast<std::size_t>(n) + hit + 1;
+        // The block gets a buffer of its own size, so what waits in the
+        // channel is what the budget counts.
+        if (!tx.send(std::string(buf.data(), end))) return;
+        std::memmove(buf.data(), buf.data() + end, used - end);
+        used -= end;
+    }
+}
+
+}  // namespace
+
+void spawn_reader(Sender tx, int fd) {
+    try {
+        std::thread(read_lines, std::move(tx), fd).detach();
+    } catch (const std::system_error&) {
+        vexlor_core::fatal("failed to spawn thread");
+    }
+}
+
+// ---- follower ------------------------------------------------------------------
+
+namespace {
+
+// A line that is empty or holds only Unicode white space.
+bool is_blank(std::string_view line) {
+    for (unsigned char b : line) {
+        if (b == ' ' || (b >= 9 && b <= 13)) continue;
+        // Other ASCII is never white space; beyond ASCII let the field
+        // splitter decide (it knows every White_Space character).
+        if (b < 0x80) return false;
+        return input::fields(line, input::Delimiter::whitespace()).empty();
+    }
+    return true;
+}
+
+// Well-formed UTF-8 (ASCII lines take the first loop only).
+bool is_utf8(std::string_view line) {
+    std::size_t i = 0;
+    while (i < line.size() && static_cast<unsigned char>(line[i]) < 0x80) ++i;
+    while (i < line.size()) {
+        const std::size_t start = i;
+        const char32_t c = vexlor_core::next_scalar(line, i);
+        if (c == vexlor_core::INVALID_SCALAR && line.substr(start, i - start) != "\xEF\xBF\xBD") return false;
+    }
+    return true;
+}
+
+const std::vector<float>* first_trace_xs(const vexlor_core::Plot& plot) {
+    if (plot.traces.empty()) return nullptr;
+    const vexlor_core::Trace& t = plot.traces.front();
+    if (const auto* s = t.as<vexlor_core::Scatter2d>()) return &s->xs;
+    if (const auto* l = t.as<vexlor_core::Line2d>()) return &l->xs;
+    if (const auto* b = t.as<vexlor_core::Bar2d>()) return &b->xs;
+    return nullptr;
+}
+
+}  // namespace
+
+std::optional<vexlor_core::Window> tail_window(const vexlor_core::Plot& plot, const Tail& tail) {
+    const std::vector<float>* xs = first_trace_xs(plot);
+    if (!xs || xs->empty()) return std::nullopt;
+    const double last = xs->back();
+    if (const auto* span = std::get_if<tail::Span>(&tail)) {
+        const double lo = last - span->x;
+        if (lo > static_cast<double>(xs->front()) && last > lo) return vexlor_core::Window{lo, last};
+    } else if (const auto* samples = std::get_if<tail::Samples>(&tail)) {
+        if (xs->size() > samples->n) {
+            const double lo = (*xs)[xs->size() - samples->n];
+            if (last > lo) return vexlor_core::Window{lo, last};
+        }
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// Sets the view rule's window; true when the stored window changed.
+bool apply_tail(vexlor_core::Plot& plot, const Tail& tail) {
+    const auto w = tail_window(plot, tail);
+    if (!w || plot.x_window == w) return false;
+    plot.x_window = w;
+    return true;
+}
+
+}  // namespace
+
+std::size_t Follower::collect() {
+    if (ys_.size() != handles.size()) ys_.resize(handles.size());
+    std::string_view line;
+    // Lines that give no row (blank or bad) are bounded too, so that a
+    // stream of them cannot hold the viewer in one tick.
+    for (std::size_t taken = 0; xs_.size() < MAX_ROWS_PER_TICK && taken < MAX_LINES_PER_TICK; ++taken) {
+        const Receiver::Poll poll = rx.try_next(line);
+        if (poll == Receiver::Poll::Empty) break;
+        if (poll == Receiver::Poll::Closed) {
+            ended = true;
+            break;
+        }
+        ++lines;
+        if (is_blank(line)) continue;
+        std::expected<void, std::string> parsed;
+        if (!is_utf8(line))
+            parsed = std::unexpected(fmt::format("line {}: not valid UTF-8", lines));
+        else
+            parsed = schema.parse_row_into(line, lines, false, row_);
+        if (!parsed) {
+            ++skipped;
+            if (!first_error) first_error = std::move(parsed.error());
+            continue;
+        }
+        xs_.push_back(row_.x);
+        for (std::size_t k = 0; k < ys_.size() && k < row_.ys.size(); ++k) ys_[k].push_back(row_.ys[k]);
+    }
+    return xs_.size();
+}
+
+bool Follower::append_collected(vexlor_core::Plot& plot) {
+    if (xs_.empty()) return false;
+    // A histogram's x axis shows values, never dates.
+    if (!hist && !plot.x_epoch) plot.x_epoch = schema.epoch;
+    for (std::size_t k = 0; k < handles.size() && k < ys_.size(); ++k) {
+        const std::span<const float> ys = ys_[k];
+        if (hist)
+            (void)plot.extend_values(handles[k], ys);
+        else
+            (void)plot.extend_xy(handles[k], std::span<const float>(xs_).first(std::min(xs_.size(), ys.size())), ys);
+        ys_[k].clear();
+    }
+    xs_.clear();
+    if (live && !std::holds_alternative<tail::Off>(tail) && !plot.traces.empty()) apply_tail(plot, tail);
+    return true;
+}
+
+bool Follower::drain(vexlor_core::Plot& plot) {
+    collect();
+    return append_collected(plot);
+}
+
+std::optional<std::string> Follower::report() const {
+    if (!first_error) return std::nullopt;
+    if (skipped == 1) return fmt::format("skipped 1 unparsable line — {}", *first_error);
+    return fmt::format("skipped {} unparsable lines — first was {}", skipped, *first_error);
+}
+
+// ---- start ---------------------------------------------------------------------
+
+std::expected<Started, std::string> start_from(Receiver rx, const build::ChartKind& kind,
+                                               const std::optional<std::string>& delimiter, bool header) {
+    std::string text;
+    std::size_t lines = 0, non_blank = 0;
+    const std::size_t wanted = header ? 2 : 1;
+    std::string_view line;
+    while (non_blank < wanted) {
+        if (rx.next(line) == Receiver::Poll::Closed) {
+            if (auto err = rx.error()) return std::unexpected("stdin: " + *err);
+            break;
+        }
+        ++lines;
+        if (!is_utf8(line)) return std::unexpected(std::string("stdin: stream did not contain valid UTF-8"));
+        text.append(line);
+        text += '\n';
+        if (!is_blank(line)) ++non_blank;
+    }
+    // With too few lines the table reader names what is missing.
+    auto table = input::parse(text, delimiter, header);
+    if (!table) return std::unexpected(std::move(table.error()));
+    vexlor_core::Plot plot = build::build_plot(kind, *table);
+
+    Follower follower(std::move(rx));
+    follower.schema = table->schema;
+    for (std::size_t k = 0; k < table->ys.size(); ++k) follower.handles.push_back(k);
+    follower.lines = lines;
+    follower.hist = std::holds_alternative<build::kind::Hist>(kind);
+    return Started{std::move(plot), std::move(follower)};
+}
+
+std::expected<Started, std::string> start(const build::ChartKind& kind, const std::optional<std::string>& delimiter,
+                                          bool header) {
+    auto [tx, rx] = channel();
+    spawn_reader(std::move(tx), STDIN_FILENO);
+    return start_from(std::move(rx), kind, delimiter, header);
+}
+
+// ---- hooks ---------------------------------------------------------------------
+
+interactive::Hooks hooks(std::shared_ptr<Follower> follower) {
+    interactive::Hooks h;
+    h.on_tick = [follower](vexlor_tui::state::PlotState& state, double) {
+        if (follower->ended) return;
+        // The plot is reached (and so marked changed) only when rows arrived.
+        if (follower->collect() > 0) follower->append_collected(state.plot_mut());
+    };
+    h.on_event = [follower](vexlor_tui::state::PlotState&, const vexlor_tui::PlotEvent& event) {
+        if (std::holds_alternative<vexlor_tui::PlotEvent::XWindowChanged>(event.kind)) follower->live = false;
+    };
+    h.on_key = [follower](vexlor_tui::state::PlotState& state, const vexlor_tui::KeyCode& key) {
+        if (!key.is_char(U'f')) return false;
+        follower->live = true;
+        if (const auto w = tail_window(state.plot(), follower->tail); w && state.plot().x_window != w)
+            state.plot_mut().x_window = w;
+        return true;
+    };
+    h.pick = false;
+    h.spin = false;
+    return h;
+}
+
+}  // namespace vexlor::follow
+
+namespace vexlor {
+
+std::expected<void, std::string> run_follow(const build::ChartKind& kind, const Args& args,
+                                            vexlor_term::RenderMode mode) {
+    auto started = follow::start(kind, args.delimiter, args.header);
+    if (!started) return std::unexpected(std::move(started.error()));
+    vexlor_core::Plot plot = std::move(started->plot);
+    auto follower = std::make_shared<follow::Follower>(std::move(started->follower));
+
+    if (args.window) {
+        follower->tail = follow::tail::Samples{*args.window};
+        plot.range_slider = true;
+    } else if (args.last) {
+        follower->tail = follow::tail::Span{*args.last};
+        plot.range_slider = true;
+    } else {
+        plot.range_slider = args.range_slider;
+    }
+    if (auto applied = apply_axes(plot, args); !applied) return std::unexpected(std::move(applied.error().message));
+
+    auto viewed = interactive::run_with(std::move(plot), mode, args.width, args.height, follow::hooks(follower));
+    if (!viewed) return std::unexpected(std::move(viewed.error().message));
+    if (auto line = follower->report()) print_error(*line);
+    if (auto err = follower->rx.error()) return std::unexpected("stdin: " + *err);
+    return {};
+}
+
+}  // namespace vexlor

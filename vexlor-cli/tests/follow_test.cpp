@@ -1,0 +1,338 @@
+#include "vexlor/follow.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vexlor::follow {
+namespace {
+
+using vexlor_core::Plot;
+using vexlor_core::Window;
+using vexlor_tui::KeyCode;
+using vexlor_tui::PlotEvent;
+using vexlor_tui::state::PlotState;
+using vexlor_tui::state::PlotStateOptions;
+
+// Every line the receiver hands out until the channel closes.
+std::vector<std::string> all_lines(Receiver& rx) {
+    std::vector<std::string> out;
+    std::string_view line;
+    while (rx.next(line) == Receiver::Poll::Line) out.emplace_back(line);
+    return out;
+}
+
+// A follower fed through a channel whose sending end the test keeps.
+struct Fed {
+    Sender tx;
+    Plot plot;
+    Follower follower;
+};
+
+Fed started(const std::string& first, const build::ChartKind& kind = build::kind::Line{}, bool header = false) {
+    auto [tx, rx] = channel();
+    EXPECT_TRUE(tx.send(first));
+    auto s = start_from(std::move(rx), kind, std::nullopt, header);
+    EXPECT_TRUE(s.has_value()) << s.error();
+    return Fed{std::move(tx), std::move(s->plot), std::move(s->follower)};
+}
+
+std::string numbered_rows(std::size_t lo, std::size_t hi) {
+    std::string s;
+    for (std::size_t i = lo; i < hi; ++i) s += std::to_string(i) + "," + std::to_string(i % 7) + "\n";
+    return s;
+}
+
+std::size_t points_of(const Plot& p, std::size_t handle = 0) {
+    if (const auto* l = p.traces[handle].as<vexlor_core::Line2d>()) return l->xs.size();
+    if (const auto* h = p.traces[handle].as<vexlor_core::Histogram2d>()) return h->values.size();
+    return 0;
+}
+
+TEST(FollowReader, SplitsLinesAcrossReadsWithCrLfAndAnUnterminatedLastLine) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    auto [tx, rx] = channel();
+    spawn_reader(std::move(tx), fds[0]);
+    const std::string text = "1,2\r\n\n3,4\n" + std::string(100000, '5') + "\n6,7";
+    for (std::size_t at = 0; at < text.size(); at += 7777)
+        ASSERT_GT(::write(fds[1], text.data() + at, std::min<std::size_t>(7777, text.size() - at)), 0);
+    ::close(fds[1]);
+    const std::vector<std::string> expected{"1,2", "", "3,4", std::string(100000, '5'), "6,7"};
+    EXPECT_EQ(all_lines(rx), expected);
+    EXPECT_EQ(rx.error(), std::nullopt);
+    ::close(fds[0]);
+}
+
+TEST(FollowReader, WaitsOnANonBlockingPipeInsteadOfFailing) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ASSERT_EQ(::fcntl(fds[0], F_SETFL, ::fcntl(fds[0], F_GETFL) | O_NONBLOCK), 0);
+    auto [tx, rx] = channel();
+    spawn_reader(std::move(tx), fds[0]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(::write(fds[1], "1,2\n", 4), 4);
+    ::close(fds[1]);
+    EXPECT_EQ(all_lines(rx), std::vector<std::string>{"1,2"});
+    EXPECT_EQ(rx.error(), std::nullopt);
+    ::close(fds[0]);
+}
+
+TEST(FollowReader, AReadErrorClosesTheChannelWithItsMessage) {
+    const int dir = ::open("/", O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(dir, 0);
+    auto [tx, rx] = channel();
+    spawn_reader(std::move(tx), dir);
+    EXPECT_TRUE(all_lines(rx).empty());
+    EXPECT_EQ(rx.error(), "Is a directory (os error 21)");
+    ::close(dir);
+}
+
+TEST(FollowChannel, BackPressureKeepsTheQueueBoundedAndLosesNothing) {
+    auto queue = std::make_shared<detail::LineQueue>();
+    queue->capacity = 1000;
+    Receiver rx(queue);
+    const std::string pad(90, 'x');
+    std::thread producer([tx = Sender(queue), &pad]() mutable {
+        for (int i = 0; i < 2000; ++i)
+            if (!tx.send(std::to_string(i) + pad + "\n")) return;
+    });
+    std::string_view line;
+    int next = 0;
+    std::size_t most = 0;
+    while (rx.next(line) == Receiver::Poll::Line) {
+        ASSERT_EQ(line, std::to_string(next) + pad);
+        ++next;
+        std::lock_guard lock(queue->mutex);
+        most = std::max(most, queue->queued_bytes);
+    }
+    producer.join();
+    EXPECT_EQ(next, 2000);
+    // A block is let in while the queue is under its budget.
+    EXPECT_LT(most, 1000u + 200u);
+}
+
+TEST(FollowChannel, SendingFailsOnceTheReceiverIsGone) {
+    auto [tx, rx] = channel(10);
+    EXPECT_TRUE(tx.send("0123456789abc\n"));  // over the budget: the next send would wait
+    { Receiver gone = std::move(rx); }
+    EXPECT_FALSE(tx.send("1\n"));
+}
+
+TEST(FollowStart, FailsWithTheTableReadersMessageForWhatArrived) {
+    struct Case {
+        const char* name;
+        std::string input;
+        bool header;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"empty", "", false, "no data on input"},
+        {"blank lines only", "\n \n\t\n", false, "no data on input"},
+        {"header only", "t,v\n", true, "no data on input (only a header row)"},
+        {"header row without -H", "t,v\n1,2\n", false,
+         "line 1: \"t\" is not a number; use -H if the first row is a header"},
+        {"not UTF-8", "1,\xff\n", false, "stdin: stream did not contain valid UTF-8"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto [tx, rx] = channel();
+        if (!c.input.empty()) {
+            ASSERT_TRUE(tx.send(c.input));
+        }
+        tx.close();
+        auto s = start_from(std::move(rx), build::kind::Line{}, std::nullopt, c.header);
+        ASSERT_FALSE(s.has_value());
+        EXPECT_EQ(s.error(), c.expected);
+    }
+}
+
+TEST(FollowStart, StopsAtTheFirstRowsAndCountsEveryLine) {
+    auto [tx, rx] = channel();
+    ASSERT_TRUE(tx.send("\nt,a,b\n\n1,2,3\n4,5,6\n"));
+    auto s = start_from(std::move(rx), build::kind::Scatter{}, std::nullopt, true);
+    ASSERT_TRUE(s.has_value()) << s.error();
+    EXPECT_EQ(s->plot.traces.size(), 2u);
+    EXPECT_EQ(points_of(s->plot), 0u);  // scatter: not a Line2d
+    EXPECT_EQ(s->follower.handles, (std::vector<std::size_t>{0, 1}));
+    EXPECT_EQ(s->follower.lines, 4u);
+    EXPECT_TRUE(s->follower.live);
+    EXPECT_FALSE(s->follower.ended);
+    // The next row is still queued for the first tick.
+    EXPECT_TRUE(s->follower.drain(s->plot));
+    EXPECT_EQ(s->plot.traces[1].as<vexlor_core::Scatter2d>()->ys, (std::vector<float>{3, 6}));
+}
+
+TEST(FollowDrain, TakesAtMostTwentyThousandRowsPerTick) {
+    Fed f = started("0,0\n");
+    ASSERT_TRUE(f.tx.send(numbered_rows(1, 50001)));
+    f.tx.close();
+    const std::size_t expected[] = {20001, 40001, 50001};
+    for (std::size_t want : expected) {
+        EXPECT_TRUE(f.follower.drain(f.plot));
+        EXPECT_EQ(points_of(f.plot), want);
+    }
+    // The last batch met the end of the input.
+    EXPECT_TRUE(f.follower.ended);
+    EXPECT_FALSE(f.follower.drain(f.plot));
+    EXPECT_EQ(f.follower.lines, 50001u);
+    // The appended x values are the rows' own, in order.
+    const auto& xs = f.plot.traces[0].as<vexlor_core::Line2d>()->xs;
+    EXPECT_EQ(xs[12345], 12345.0f);
+}
+
+TEST(FollowDrain, SkipsBadLinesCountsEveryLineAndReportsTheFirst) {
+    struct Case {
+        const char* name;
+        std::string rows;
+        std::size_t points;
+        std::optional<std::string> report;
+    };
+    const Case cases[] = {
+        {"clean", "1,1\n\n2,2\n", 3, std::nullopt},
+        {"one bad line after a blank one", "1,1\n\n3,abc\n4,4\n", 3,
+         "skipped 1 unparsable line — line 4: \"abc\" is not a number"},
+        {"three bad lines", "1,x\n2\n3,3,3\n4,4\n", 2,
+         "skipped 3 unparsable lines — first was line 2: \"x\" is not a number"},
+        {"not UTF-8 in the middle", "1,\xc3\x28\n2,2\n", 2, "skipped 1 unparsable line — line 2: not valid UTF-8"},
+        {"white space of any kind is blank", "\xe2\x80\x83\r\n2,2\n", 2, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fed f = started("0,0\n");
+        ASSERT_TRUE(f.tx.send(c.rows));
+        f.tx.close();
+        while (!f.follower.ended) f.follower.drain(f.plot);
+        EXPECT_EQ(points_of(f.plot), c.points);
+        EXPECT_EQ(f.follower.report(), c.report);
+    }
+}
+
+TEST(FollowDrain, AFloodOfLinesWithoutRowsWaitsForTheNextTickToo) {
+    Fed f = started("0,0\n");
+    std::string flood;
+    for (int i = 0; i < 150000; ++i) flood += i % 2 ? "\n" : "x,y\n";
+    ASSERT_TRUE(f.tx.send(flood + "1,1\n"));
+    f.tx.close();
+    EXPECT_FALSE(f.follower.drain(f.plot));
+    EXPECT_EQ(f.follower.lines, 1u + MAX_LINES_PER_TICK);
+    EXPECT_FALSE(f.follower.ended);
+    EXPECT_TRUE(f.follower.drain(f.plot));
+    EXPECT_TRUE(f.follower.ended);
+    EXPECT_EQ(f.follower.lines, 150002u);
+    EXPECT_EQ(f.follower.skipped, 75000u);
+    EXPECT_EQ(points_of(f.plot), 2u);
+}
+
+TEST(FollowDrain, NothingQueuedLeavesThePlotAlone) {
+    Fed f = started("0,0\n");
+    EXPECT_FALSE(f.follower.drain(f.plot));
+    ASSERT_TRUE(f.tx.send("\n\n"));  // blank lines only: no rows
+    EXPECT_FALSE(f.follower.drain(f.plot));
+    EXPECT_EQ(f.follower.lines, 3u);
+    EXPECT_FALSE(f.follower.ended);
+}
+
+TEST(FollowDrain, HistogramsTakeValuesAndNeverADateEpoch) {
+    Fed f = started("2024-03-01,5\n", build::kind::Hist{});
+    ASSERT_TRUE(f.tx.send("2024-03-02,6\n2024-03-03,7\n"));
+    EXPECT_TRUE(f.follower.drain(f.plot));
+    EXPECT_EQ(points_of(f.plot), 3u);
+    EXPECT_EQ(f.plot.x_epoch, std::nullopt);
+    ASSERT_TRUE(f.plot.meta[0].bins.has_value());
+
+    Fed line = started("2024-03-01,5\n", build::kind::Line{});
+    ASSERT_TRUE(line.tx.send("2024-03-02,6\n"));
+    EXPECT_TRUE(line.follower.drain(line.plot));
+    EXPECT_EQ(line.plot.x_epoch, 1709251200.0);
+}
+
+TEST(FollowTail, TheViewRule) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* name;
+        std::vector<float> xs;
+        Tail tail;
+        std::optional<Window> expected;
+    };
+    const Case cases[] = {
+        {"off", {0, 1, 2, 3}, tail::Off{}, std::nullopt},
+        {"samples: not more than n", {0, 1, 2}, tail::Samples{3}, std::nullopt},
+        {"samples: the last n", {0, 1, 2, 3, 4}, tail::Samples{3}, Window{2, 4}},
+        {"samples: equal x values set nothing", {0, 5, 5, 5}, tail::Samples{3}, std::nullopt},
+        {"samples: NaN sets nothing", {0, 1, nan, 3}, tail::Samples{2}, std::nullopt},
+        {"span: data shorter than the span", {0, 30, 60}, tail::Span{60}, std::nullopt},
+        {"span: the last x units", {0, 30, 60, 90}, tail::Span{60}, Window{30, 90}},
+        {"span: NaN last", {0, 30, nan}, tail::Span{10}, std::nullopt},
+        {"empty", {}, tail::Samples{2}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Plot p;
+        p.add_line2d(c.xs, std::vector<float>(c.xs.size(), 1.0f), {1, 2, 3}, 2.0f, std::nullopt, vexlor_core::YAxis::Y);
+        EXPECT_EQ(tail_window(p, c.tail), c.expected);
+    }
+    Plot hist;
+    hist.add_histogram2d({1, 2, 3}, vexlor_core::Bins::automatic(), {1, 2, 3}, std::nullopt, vexlor_core::YAxis::Y);
+    EXPECT_EQ(tail_window(hist, tail::Samples{2}), std::nullopt);
+}
+
+TEST(FollowHooks, AMovedViewPausesFollowingAndFResumesIt) {
+    Fed f = started("0,0\n");
+    auto follower = std::make_shared<Follower>(std::move(f.follower));
+    follower->tail = tail::Samples{10};
+    PlotStateOptions options;
+    options.cell_px = std::pair<std::uint16_t, std::uint16_t>{12, 24};
+    options.mode = vexlor_term::RenderMode::Unsupported;
+    PlotState state(std::move(f.plot), options);
+    interactive::Hooks h = hooks(follower);
+    EXPECT_FALSE(h.pick);
+    EXPECT_FALSE(h.spin);
+
+    // No rows: the tick leaves the plot unchanged (nothing to recompose).
+    const std::uint64_t g0 = state.generation();
+    h.on_tick(state, 33.0);
+    EXPECT_EQ(state.generation(), g0);
+
+    ASSERT_TRUE(f.tx.send(numbered_rows(1, 100)));
+    h.on_tick(state, 33.0);
+    EXPECT_GT(state.generation(), g0);
+    EXPECT_EQ(state.plot().x_window, (Window{90, 99}));
+
+    // The user moves the view: rows keep coming, the view stays.
+    state.plot_mut().x_window = Window{10, 20};
+    h.on_event(state, PlotEvent{PlotEvent::XWindowChanged{Window{10, 20}}});
+    EXPECT_FALSE(follower->live);
+    ASSERT_TRUE(f.tx.send(numbered_rows(100, 150)));
+    h.on_tick(state, 33.0);
+    EXPECT_EQ(points_of(state.plot()), 150u);
+    EXPECT_EQ(state.plot().x_window, (Window{10, 20}));
+
+    // Other events and keys change nothing; f goes live and re-frames at once.
+    h.on_event(state, PlotEvent{PlotEvent::HoverChanged{}});
+    EXPECT_FALSE(follower->live);
+    EXPECT_FALSE(h.on_key(state, KeyCode::character(U'F')));
+    EXPECT_FALSE(h.on_key(state, KeyCode::character(U'g')));
+    EXPECT_TRUE(h.on_key(state, KeyCode::character(U'f')));
+    EXPECT_TRUE(follower->live);
+    EXPECT_EQ(state.plot().x_window, (Window{140, 149}));
+    // Live again: a second f has nothing to change.
+    const std::uint64_t g1 = state.generation();
+    EXPECT_TRUE(h.on_key(state, KeyCode::character(U'f')));
+    EXPECT_EQ(state.generation(), g1);
+
+    // Once the input has ended the tick does nothing.
+    f.tx.close();
+    h.on_tick(state, 33.0);
+    EXPECT_TRUE(follower->ended);
+}
+
+}  // namespace
+}  // namespace vexlor::follow

@@ -1,0 +1,410 @@
+#!/usr/bin/python3
+"""End-to-end tests of follow mode: the real vexlor binary reads its rows from
+a pipe that the test writes to, draws into an 80 x 24 pseudo-terminal (12 x 24
+pixel cells) that is also its controlling terminal, takes keys and mouse
+reports from it, and writes its messages to a second pipe.
+
+Usage: pty_follow.py /path/to/vexlor
+Prints one line per case and a closing "N passed, N failed" line.
+"""
+import errno
+import fcntl
+import os
+import select
+import signal
+import struct
+import sys
+import termios
+import time
+import traceback
+
+VEXLOR = sys.argv[1] if len(sys.argv) > 1 else "vexlor"
+
+ALT_ON = b"\x1b[?1049h"
+ALT_OFF = b"\x1b[?1049l"
+TRANSMIT = b"a=T,"  # the first chunk of every image transmission
+DRAW_ENDS = (b"\x1b[0m", b"\x1b[u ")
+# Long enough for a frame even under the sanitizers.
+TIMEOUT = 20.0
+SETTLE = 0.4
+
+
+def frames_in(b):
+    return b.count(TRANSMIT)
+
+
+def frame_sent(b):
+    return TRANSMIT in b and b.endswith(DRAW_ENDS)
+
+
+class Follow:
+    """vexlor -f with standard input a pipe and the pty as its terminal."""
+
+    def __init__(self, args, stdin_path=None):
+        self.master, self.slave = os.openpty()
+        fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 80, 960, 576))
+        if stdin_path is None:
+            stdin_r, self.stdin_w = os.pipe()
+        else:
+            stdin_r, self.stdin_w = os.open(stdin_path, os.O_RDONLY), None
+        self.err_r, err_w = os.pipe()
+        env = {k: v for k, v in os.environ.items() if k not in ("TMUX", "KITTY_WINDOW_ID", "VEXLOR_KITTY_REPLACE")}
+        env.update({"TERM": "xterm-256color", "VEXLOR_RENDER": "placeholder"})
+        self.pid = os.fork()
+        if self.pid == 0:
+            try:
+                os.setsid()
+                fcntl.ioctl(self.slave, termios.TIOCSCTTY, 0)
+                os.dup2(stdin_r, 0)
+                os.dup2(self.slave, 1)
+                os.dup2(err_w, 2)
+                os.closerange(3, 256)
+                os.execve(VEXLOR, [VEXLOR] + args, env)
+            finally:
+                os._exit(127)
+        os.close(stdin_r)
+        os.close(err_w)
+        self.err = b""
+        self.status = None
+
+    def feed(self, data):
+        os.write(self.stdin_w, data)
+
+    def close_input(self):
+        if self.stdin_w is not None:
+            os.close(self.stdin_w)
+            self.stdin_w = None
+
+    def read_for(self, seconds):
+        got = b""
+        end = time.monotonic() + seconds
+        while True:
+            left = end - time.monotonic()
+            if left <= 0:
+                break
+            r, _, _ = select.select([self.master, self.err_r], [], [], left)
+            if not r:
+                break
+            if self.err_r in r:
+                chunk = os.read(self.err_r, 65536)
+                self.err += chunk
+            if self.master in r:
+                try:
+                    chunk = os.read(self.master, 1 << 20)
+                except OSError as e:
+                    if e.errno == errno.EIO:
+                        break
+                    raise
+                if not chunk:
+                    break
+                got += chunk
+        return got
+
+    def read_until(self, predicate, timeout=TIMEOUT):
+        got = b""
+        end = time.monotonic() + timeout
+        while not predicate(got):
+            if time.monotonic() > end:
+                raise AssertionError(f"timed out; got {len(got)} bytes: {got[:120]!r}...{got[-120:]!r}")
+            got += self.read_for(0.05)
+        return got + self.quiet_read()
+
+    def quiet_read(self):
+        got = b""
+        while True:
+            chunk = self.read_for(SETTLE)
+            if not chunk:
+                return got
+            got += chunk
+
+    def send(self, data):
+        os.write(self.master, data)
+
+    def wait(self, timeout=TIMEOUT):
+        end = time.monotonic() + timeout
+        rest = b""
+        while time.monotonic() < end:
+            rest += self.read_for(0.05)
+            pid, status = os.waitpid(self.pid, os.WNOHANG)
+            if pid:
+                rest += self.read_for(0.2)
+                while True:
+                    chunk = os.read(self.err_r, 65536)
+                    if not chunk:
+                        break
+                    self.err += chunk
+                self.status = status
+                return rest
+        os.kill(self.pid, signal.SIGKILL)
+        os.waitpid(self.pid, 0)
+        raise AssertionError("vexlor did not exit")
+
+    def exit_code(self):
+        return os.WEXITSTATUS(self.status) if self.status is not None and os.WIFEXITED(self.status) else None
+
+    def close(self):
+        if self.status is None:
+            try:
+                os.kill(self.pid, signal.SIGKILL)
+                os.waitpid(self.pid, 0)
+            except (ProcessLookupError, ChildProcessError):
+                pass
+        self.close_input()
+        for fd in (self.master, self.slave, self.err_r):
+            os.close(fd)
+
+
+def expect(cond, message):
+    if not cond:
+        raise AssertionError(message)
+
+
+def rows(lo, hi):
+    return "".join(f"{i},{(i * 7) % 13}\n" for i in range(lo, hi)).encode()
+
+
+def quit_and_check(v, status=0, err=b""):
+    v.send(b"q")
+    rest = v.wait()
+    expect(v.exit_code() == status, f"exit status {v.status!r}, stderr {v.err!r}")
+    expect(ALT_OFF in rest, "alternate screen not left")
+    expect(v.err == err, f"stderr {v.err!r}, expected {err!r}")
+    modes = termios.tcgetattr(v.slave)
+    expect(modes[3] & termios.ICANON and modes[3] & termios.ECHO, "terminal left in raw mode")
+
+
+def refused_case(args, data, message):
+    """Fails before the viewer: the message, status 2, the terminal untouched."""
+    def run():
+        v = Follow(args)
+        try:
+            v.feed(data)
+            v.close_input()
+            out = v.wait()
+            expect(v.exit_code() == 2, f"exit status {v.status!r}")
+            expect(v.err == message, f"stderr {v.err!r}, expected {message!r}")
+            expect(ALT_ON not in out and TRANSMIT not in out, f"the viewer started: {out[:80]!r}")
+        finally:
+            v.close()
+    return run
+
+
+def case_unreadable_input():
+    v = Follow(["line", "-f"], stdin_path="/")
+    try:
+        out = v.wait()
+        expect(v.exit_code() == 2, f"exit status {v.status!r}")
+        expect(v.err == b"vexlor: stdin: Is a directory (os error 21)\n", f"stderr {v.err!r}")
+        expect(ALT_ON not in out, "the viewer started")
+    finally:
+        v.close()
+
+
+def report_case(data, message):
+    """Rows with bad lines among them, the input closed, then q: one report line."""
+    def run():
+        v = Follow(["line", "-f"])
+        try:
+            v.feed(data)
+            v.close_input()
+            v.read_until(frame_sent)
+            quit_and_check(v, 0, message)
+        finally:
+            v.close()
+    return run
+
+
+def case_header_waits_for_a_data_row():
+    v = Follow(["line", "-f", "-H"])
+    try:
+        v.feed(b"t,load\n\n")
+        early = v.read_for(1.0)
+        expect(early == b"", f"drew before the first data row: {early[:80]!r}")
+        v.feed(b"0,1\n")
+        first = v.read_until(frame_sent)
+        expect(first.startswith(ALT_ON) and frames_in(first) >= 1, "no viewer after the first data row")
+        quit_and_check(v)
+    finally:
+        v.close()
+
+
+def case_slow_input_draws_each_row_and_stays_idle():
+    # tail -f: rows come one by one; a frame follows each, nothing while idle.
+    v = Follow(["line", "-f"])
+    try:
+        v.feed(b"0,1\n")
+        v.read_until(frame_sent)
+        for i in range(1, 4):
+            idle = v.read_for(0.8)
+            expect(idle == b"", f"wrote {len(idle)} bytes while no rows arrived")
+            v.feed(f"{i},{i * i}\n".encode())
+            got = v.read_until(frame_sent)
+            expect(frames_in(got) == 1, f"{frames_in(got)} frames for one row")
+        quit_and_check(v)
+    finally:
+        v.close()
+
+
+def case_closed_input_keeps_the_chart():
+    v = Follow(["scatter", "-f"])
+    try:
+        v.feed(rows(0, 50))
+        v.read_until(frame_sent)
+        v.close_input()
+        later = v.read_for(1.5)
+        expect(v.status is None and os.waitpid(v.pid, os.WNOHANG) == (0, 0), "exited when the input ended")
+        expect(frames_in(later) <= 1, "kept drawing after the input ended")
+        quiet = v.read_for(1.0)
+        expect(quiet == b"", f"wrote {len(quiet)} bytes after the input ended")
+        quit_and_check(v)
+    finally:
+        v.close()
+
+
+def case_queued_lines_drain_over_ticks():
+    # 50,000 lines (and one bad line after them) already waiting: every line
+    # is counted, so the report names line 50,002.
+    v = Follow(["line", "-f"])
+    try:
+        data = rows(0, 50001) + b"abc,1\n"
+        v.feed(data[:1 << 16])
+        v.read_until(frame_sent)
+        v.feed(data[1 << 16:])
+        v.close_input()
+        # At most 20,000 rows a tick: the rest takes at least three frames.
+        v.read_until(lambda b: frames_in(b) >= 3)
+        while v.read_for(2.0):
+            pass
+        quit_and_check(v, 0, 'vexlor: skipped 1 unparsable line — line 50002: "abc" is not a number\n'.encode())
+    finally:
+        v.close()
+
+
+def strip_press(v, col):
+    """Drag on the range-slider strip (the bottom cell row): press, move 5 cells left, release."""
+    v.send(f"\x1b[<0;{col};24M".encode())
+    v.send(f"\x1b[<32;{col - 5};24M".encode())
+    v.send(f"\x1b[<0;{col - 5};24m".encode())
+
+
+def case_window_follows_drag_pauses_f_resumes():
+    v = Follow(["line", "-f", "--window", "10"])
+    try:
+        v.feed(rows(0, 100))
+        v.read_until(frame_sent)
+        v.read_for(0.5)
+        # Live: the view already shows the newest rows, so f changes nothing.
+        v.send(b"f")
+        expect(v.read_for(1.0) == b"", "f redrew while the view was live")
+        # Dragging on the slider moves the x view and pauses following.
+        strip_press(v, 30)
+        moved = v.read_until(frame_sent)
+        expect(frames_in(moved) >= 1, "the slider drag did not move the view")
+        v.feed(rows(100, 200))
+        v.read_until(frame_sent)
+        # f: back to the newest rows at once.
+        v.send(b"f")
+        back = v.read_until(frame_sent)
+        expect(frames_in(back) == 1, f"{frames_in(back)} frames after f")
+        v.send(b"f")
+        expect(v.read_for(1.0) == b"", "a second f redrew")
+        quit_and_check(v)
+    finally:
+        v.close()
+
+
+def case_last_on_dates():
+    v = Follow(["line", "-f", "--last", "60s"])
+    try:
+        v.feed(b"".join(f"2024-03-01T10:00:{s:02d},{s % 7}\n".encode() for s in range(0, 60, 5)))
+        v.read_until(frame_sent)
+        v.read_for(0.5)
+        v.send(b"f")  # less than 60 s of data: no window yet
+        expect(v.read_for(1.0) == b"", "f redrew while the data cover less than the span")
+        v.feed(b"".join(f"2024-03-01T10:01:{s:02d},{s % 7}\n".encode() for s in range(0, 60, 5)))
+        v.read_until(frame_sent)
+        strip_press(v, 30)
+        v.read_until(frame_sent)
+        v.send(b"f")
+        expect(frames_in(v.read_until(frame_sent)) == 1, "f did not bring the last 60 s back")
+        quit_and_check(v)
+    finally:
+        v.close()
+
+
+def case_f_without_a_view_rule_changes_nothing():
+    v = Follow(["bar", "-f"])
+    try:
+        v.feed(rows(0, 20))
+        v.read_until(frame_sent)
+        v.send(b"f")
+        expect(v.read_for(1.0) == b"", "f redrew without --window or --last")
+        quit_and_check(v)
+    finally:
+        v.close()
+
+
+def case_hist_rebins():
+    v = Follow(["hist", "-f"])
+    try:
+        v.feed(b"1\n2\n")
+        v.read_until(frame_sent)
+        v.feed(b"3\n30\n")
+        expect(frames_in(v.read_until(frame_sent)) == 1, "no new frame after new values")
+        quit_and_check(v)
+    finally:
+        v.close()
+
+
+GOOD = rows(0, 6)
+CASES = [
+    ("empty input", refused_case(["line", "-f"], b"", b"vexlor: no data on input\n")),
+    ("only blank lines", refused_case(["line", "-f"], b"\n  \n\t\n", b"vexlor: no data on input\n")),
+    ("header only", refused_case(["line", "-f", "-H"], b"t,v\n",
+                                 b"vexlor: no data on input (only a header row)\n")),
+    ("a bad first row fails with the -H hint",
+     refused_case(["line", "-f"], b"t,v\n1,2\n",
+                  b'vexlor: line 1: "t" is not a number; use -H if the first row is a header\n')),
+    ("text that is not UTF-8 in the first rows",
+     refused_case(["line", "-f"], b"1,\xff\n", b"vexlor: stdin: stream did not contain valid UTF-8\n")),
+    ("a read error on standard input", case_unreadable_input),
+    ("the viewer starts after the header and one data row", case_header_waits_for_a_data_row),
+    ("one bad line: the singular report with its line number (blank lines count)",
+     report_case(GOOD + b"\n6,abc\n" + GOOD, 'vexlor: skipped 1 unparsable line — line 8: "abc" is not a number\n'
+                 .encode())),
+    ("three bad lines: the plural report names the first",
+     report_case(GOOD + b"6,abc\n7,1,2\n8\n" + GOOD,
+                 'vexlor: skipped 3 unparsable lines — first was line 7: "abc" is not a number\n'.encode())),
+    ("a line that is not UTF-8 mid-stream is skipped and the feed goes on",
+     report_case(GOOD + b"6,\xff\x80\n" + rows(7, 9), "vexlor: skipped 1 unparsable line — line 7: not valid UTF-8\n"
+                 .encode())),
+    ("slow input: one frame per row, silent while idle", case_slow_input_draws_each_row_and_stays_idle),
+    ("the producer closes the pipe: the chart stays, status 0 after q", case_closed_input_keeps_the_chart),
+    ("50,000 queued lines drain over ticks", case_queued_lines_drain_over_ticks),
+    ("--window follows; a slider drag pauses; f resumes", case_window_follows_drag_pauses_f_resumes),
+    ("--last 60s on a date axis", case_last_on_dates),
+    ("f without --window or --last changes nothing", case_f_without_a_view_rule_changes_nothing),
+    ("hist -f rebins as values arrive", case_hist_rebins),
+]
+
+
+def main():
+    passed = failed = 0
+    only = sys.argv[2] if len(sys.argv) > 2 else None
+    for name, fn in CASES:
+        if only and only not in name:
+            continue
+        try:
+            fn()
+            passed += 1
+            print(f"ok   {name}")
+        except Exception:  # noqa: BLE001 - every failure is reported the same way
+            failed += 1
+            print(f"FAIL {name}")
+            traceback.print_exc(file=sys.stdout)
+    print(f"{passed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
