@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <expected>
 #include <optional>
 #include <string>
@@ -21,9 +22,9 @@ namespace vexlor_bind::dot {
 struct Lexed {
     enum class Kind : std::uint8_t { Punct, Directed, Undirected, Text };
     Kind kind = Kind::Text;
-    char punct = 0;       // Punct only
-    std::string text;     // Text only: as written, quotes removed and escapes applied
-    bool quoted = false;  // Text only
+    char punct = 0;         // Punct only
+    std::string_view text;  // Text only: as written, quotes removed and escapes applied
+    bool quoted = false;    // Text only
     std::size_t line = 1;
     std::size_t col = 1;
 
@@ -33,8 +34,15 @@ struct Lexed {
     bool is_keyword(std::string_view word) const;
 };
 
+// The tokens of a text. Token texts view the lexed text, or `unescaped`
+// for quoted strings that held escapes: both must outlive the tokens.
+struct Tokens {
+    std::vector<Lexed> list;
+    std::deque<std::string> unescaped;  // a deque never moves what it holds
+};
+
 // Cuts the whole text into tokens; the first lexing problem anywhere fails it.
-std::expected<std::vector<Lexed>, BindError> lex(std::string_view text);
+std::expected<Tokens, BindError> lex(std::string_view text);
 
 // The message "{line}:{col}: {text}" as a BindError of kind Argument.
 BindError at(std::size_t line, std::size_t col, std::string_view text);

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,8 +53,9 @@ class Lexer {
 public:
     explicit Lexer(std::string_view text) : s_(text) {}
 
-    std::expected<std::vector<Lexed>, BindError> run() {
-        std::vector<Lexed> out;
+    std::expected<Tokens, BindError> run() {
+        Tokens tokens;
+        std::vector<Lexed>& out = tokens.list;
         while (pos_ < s_.size()) {
             const unsigned char c = byte(pos_);
             const std::size_t line = line_, col = col_;
@@ -85,7 +88,7 @@ public:
                     const std::size_t start = pos_;
                     if (c == '-') advance_ascii();
                     while (pos_ < s_.size() && (is_digit(byte(pos_)) || byte(pos_) == '.')) advance_ascii();
-                    out.push_back(text_token(std::string(s_.substr(start, pos_ - start)), false, line, col));
+                    out.push_back(text_token(s_.substr(start, pos_ - start), false, line, col));
                     continue;
                 }
                 if (is_ascii_letter(c) || c == '_') {
@@ -93,9 +96,9 @@ public:
                     continue;
                 }
                 if (c == '"') {
-                    auto str = read_string();
+                    auto str = read_string(tokens.unescaped);
                     if (!str) return std::unexpected(at(line, col, "unterminated string"));
-                    out.push_back(text_token(std::move(*str), true, line, col));
+                    out.push_back(text_token(*str, true, line, col));
                     continue;
                 }
                 if (c == '<')
@@ -115,14 +118,14 @@ public:
             }
             out.push_back(text_token(read_identifier(), false, line, col));
         }
-        return out;
+        return tokens;
     }
 
 private:
     unsigned char byte(std::size_t i) const { return i < s_.size() ? static_cast<unsigned char>(s_[i]) : 0; }
 
-    static Lexed text_token(std::string text, bool quoted, std::size_t line, std::size_t col) {
-        return Lexed{Lexed::Kind::Text, 0, std::move(text), quoted, line, col};
+    static Lexed text_token(std::string_view text, bool quoted, std::size_t line, std::size_t col) {
+        return Lexed{Lexed::Kind::Text, 0, text, quoted, line, col};
     }
 
     // Steps over one character that is known to be ASCII.
@@ -167,7 +170,7 @@ private:
     }
 
     // ASCII letters, digits, "_" and every non-ASCII character, white space included.
-    std::string read_identifier() {
+    std::string_view read_identifier() {
         const std::size_t start = pos_;
         while (pos_ < s_.size()) {
             const unsigned char c = byte(pos_);
@@ -176,20 +179,28 @@ private:
             else
                 break;
         }
-        return std::string(s_.substr(start, pos_ - start));
+        return s_.substr(start, pos_ - start);
     }
 
     // The text of a quoted string starting at its opening quote, with \" and
     // \\ unescaped and backslash-newline (also backslash-CR-LF) dropped; none
-    // when no closing quote follows.
-    std::optional<std::string> read_string() {
+    // when no closing quote follows. A string without escapes is a view of
+    // the text; one with escapes is built in `store`.
+    std::optional<std::string_view> read_string(std::deque<std::string>& store) {
         advance_ascii();
-        std::string out;
+        const std::size_t start = pos_;
+        while (pos_ < s_.size() && byte(pos_) != '"' && byte(pos_) != '\\') advance_any();
+        if (pos_ >= s_.size()) return std::nullopt;
+        if (byte(pos_) == '"') {
+            advance_ascii();
+            return s_.substr(start, pos_ - 1 - start);
+        }
+        std::string out(s_.substr(start, pos_ - start));
         while (pos_ < s_.size()) {
             const unsigned char c = byte(pos_);
             if (c == '"') {
                 advance_ascii();
-                return out;
+                return store.emplace_back(std::move(out));
             }
             if (c == '\\') {
                 const unsigned char n = byte(pos_ + 1);
@@ -229,6 +240,6 @@ private:
 
 }  // namespace
 
-std::expected<std::vector<Lexed>, BindError> lex(std::string_view text) { return Lexer(text).run(); }
+std::expected<Tokens, BindError> lex(std::string_view text) { return Lexer(text).run(); }
 
 }  // namespace vexlor_bind::dot

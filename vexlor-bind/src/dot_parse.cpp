@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -76,6 +77,12 @@ std::string_view trim_white(std::string_view s) {
     return s;
 }
 
+// Lets the id table be searched with a string_view.
+struct IdHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
 // One key = value entry of an attribute list; the key token gives the position.
 struct Entry {
     const Lexed* key;
@@ -97,7 +104,7 @@ struct Level {
 
 class Parser {
 public:
-    explicit Parser(std::vector<Lexed> tokens) : tokens_(std::move(tokens)) {}
+    explicit Parser(const std::vector<Lexed>& tokens) : tokens_(tokens) {}
 
     std::expected<DotGraph, BindError> run() {
         if (auto ok = header(); !ok) return std::unexpected(ok.error());
@@ -147,7 +154,7 @@ private:
             return fail("expected 'graph' or 'digraph'");
         }
         ++pos_;
-        if (peek_text()) name_ = tokens_[pos_++].text;
+        if (peek_text()) name_ = std::string(tokens_[pos_++].text);
         if (!peek_punct('{')) return fail("expected '{'");
         ++pos_;
         return {};
@@ -387,21 +394,21 @@ private:
     }
 
     // The node named `id`, created (label = id, no attributes) when new.
-    std::uint32_t resolve(const std::string& id) {
-        const auto [it, added] = ids_.try_emplace(id, static_cast<std::uint32_t>(node_ids_.size()));
-        if (added) {
-            node_ids_.push_back(id);
-            attrs_.emplace_back();
-        }
-        return it->second;
+    std::uint32_t resolve(std::string_view id) {
+        if (const auto it = ids_.find(id); it != ids_.end()) return it->second;
+        const auto index = static_cast<std::uint32_t>(node_ids_.size());
+        ids_.emplace(std::string(id), index);
+        node_ids_.emplace_back(id);
+        attrs_.emplace_back();
+        return index;
     }
 
-    std::vector<Lexed> tokens_;
+    const std::vector<Lexed>& tokens_;
     std::size_t pos_ = 0;
 
     std::vector<std::string> node_ids_;
     std::vector<NodeAttrs> attrs_;
-    std::unordered_map<std::string, std::uint32_t> ids_;
+    std::unordered_map<std::string, std::uint32_t, IdHash, std::equal_to<>> ids_;
     std::vector<DotEdge> edges_;
     std::optional<std::string> name_;
     bool directed_ = false;
@@ -420,7 +427,7 @@ private:
 std::expected<DotGraph, BindError> parse_dot(std::string_view text) {
     auto tokens = lex(text);
     if (!tokens) return std::unexpected(tokens.error());
-    return Parser(std::move(*tokens)).run();
+    return Parser(tokens->list).run();
 }
 
 }  // namespace vexlor_bind::dot
