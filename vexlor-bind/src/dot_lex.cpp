@@ -56,6 +56,9 @@ public:
     std::expected<Tokens, BindError> run() {
         Tokens tokens;
         std::vector<Lexed>& out = tokens.list;
+        // Files as tools write them hold about one token per six bytes; growth
+        // takes care of denser ones.
+        out.reserve(s_.size() / 6 + 16);
         while (pos_ < s_.size()) {
             const unsigned char c = byte(pos_);
             const std::size_t line = line_, col = col_;
