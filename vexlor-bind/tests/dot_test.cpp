@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -352,6 +355,39 @@ TEST(DotRead, DeepNesting) {
     auto deep_error = parse_dot("digraph {" + std::string(DEPTH, '{') + "->");
     ASSERT_FALSE(deep_error.has_value());
     EXPECT_EQ(deep_error.error().message, "1:1000010: expected a name");
+}
+
+// Seeded random documents built from DOT's own pieces: reading either
+// succeeds with edges that name existing nodes, or fails with one message
+// whose position lies inside the text.
+TEST(DotRead, RandomDocumentsReadOrFailWithAPosition) {
+    const char* const PIECES[] = {
+        "digraph", "graph",  "strict", "subgraph", "node",    "edge", "{",       "}",    "[",     "]",     "=",
+        ",",       ";",      "->",     "--",       "a",       "b",    "\"q r\"", "-1.5", "label", "color", "red",
+        "shape",   "box",    "style",  "rounded",  "rankdir", "LR",   "\n",      " ",    "\t",    "\r\n",  "\xC3\xA9",
+        "/*c*/",   "// c\n", "#",      "\"",       "<",       ":",    "'",       "/",    "\\",    "\x1b"};
+    std::mt19937 rng(12345);
+    std::uniform_int_distribution<std::size_t> piece(0, std::size(PIECES) - 1), len(0, 40);
+    for (int round = 0; round < 3000; ++round) {
+        std::string text = round % 2 == 0 ? "digraph { " : "";
+        for (std::size_t i = len(rng); i > 0; --i) text += PIECES[piece(rng)];
+        SCOPED_TRACE(text);
+        const std::size_t lines = 1 + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+        auto g = parse_dot(text);
+        if (g) {
+            for (const auto& e : g->edges) {
+                EXPECT_LT(e.from, g->nodes.size());
+                EXPECT_LT(e.to, g->nodes.size());
+            }
+            continue;
+        }
+        std::size_t line = 0, col = 0;
+        ASSERT_EQ(std::sscanf(g.error().message.c_str(), "%zu:%zu: ", &line, &col), 2) << g.error().message;
+        EXPECT_GE(line, 1u);
+        EXPECT_LE(line, lines);
+        EXPECT_GE(col, 1u);
+        EXPECT_LE(col, text.size() + 1);
+    }
 }
 
 TEST(PlotFromDot, BuildsOneGraphTrace) {
