@@ -110,6 +110,21 @@ TEST(OrderRanksTest, Cases) {
          {{0, 5}, {1, 3}, {2, 4}, {0, 4}},
          6,
          {{0, 2, 1}, {5, 4, 3}}},
+        // a later sweep finds an order with as few crossings as the first one:
+        // the earliest is kept
+        {"ties keep the earliest order",
+         {{0, 1, 3, 4, 2}, {5, 6}},
+         {{3, 5}, {2, 6}, {1, 5}},
+         7,
+         {{0, 1, 3, 4, 2}, {5, 6}}},
+        // the down sweep finds no fewer crossings than the depth-first order,
+        // which stays the best; the up sweep still starts from the down
+        // sweep's order, and from there reaches 0 crossings
+        {"sweeps continue from the current order",
+         {{0, 3, 2, 1}, {4, 6, 5}, {7}, {8}},
+         {{0, 6}, {3, 4}, {3, 5}, {1, 6}, {4, 7}, {5, 7}, {7, 8}},
+         9,
+         {{3, 0, 2, 1}, {4, 5, 6}, {7}, {8}}},
         // the down sweep puts 5 before 4 under their parent 2
         {"down sweep removes crossings",
          {{0, 1}, {2, 3}, {4, 5}},
