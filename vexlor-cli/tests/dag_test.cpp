@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -199,6 +200,30 @@ TEST(DagCommand, DrawsStillFrames) {
         EXPECT_EQ(r.err, "");
         // One image transmission, then the placeholder cells.
         EXPECT_EQ(r.out.rfind("\x1b_Gq=2,i=4242,a=T,", 0), 0u) << r.out.substr(0, 40);
+    }
+}
+
+// Files as tools and people write them, kept in tests/dot.
+TEST(DagCommand, FixtureFiles) {
+    const char* root = std::getenv("VEXLOR_SOURCE_DIR");
+    if (!root) GTEST_SKIP() << "VEXLOR_SOURCE_DIR not set";
+    const std::filesystem::path dir = std::filesystem::path(root) / "vexlor-cli" / "tests" / "dot";
+    struct Case {
+        std::string file;
+        int status;
+        std::string err;  // stderr after "vexlor: ", or nothing
+    };
+    const Case cases[] = {
+        {"cmake_targets.dot", 2, "9:39: unknown node shape \"egg\"; expected one of rounded, box, ellipse, diamond"},
+        {"pipeline.dot", 0, ""},
+        {"crlf.dot", 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const Result r = run_dag({(dir / c.file).string(), "--static"}, "", STILL_ENV);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.err.empty() ? "" : "vexlor: " + c.err + "\n");
+        EXPECT_EQ(r.out.empty(), c.status != 0);
     }
 }
 
