@@ -62,6 +62,9 @@ struct NodeAttrs {
 // The box shape of a node from its shape attribute and rounded flag.
 vexlor_core::NodeShape final_shape(std::optional<vexlor_core::NodeShape> shape, std::optional<bool> rounded);
 
+// Equal texts, ignoring the letter case of ASCII letters only.
+bool equals_ascii_ci(std::string_view a, std::string_view b);
+
 // True for the Unicode White_Space characters.
 bool is_white_space(char32_t c);
 

@@ -21,14 +21,19 @@ bool is_white_space(char32_t c) {
            (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
-bool Lexed::is_keyword(std::string_view word) const {
-    if (kind != Kind::Text || quoted || text.size() != word.size()) return false;
-    for (std::size_t i = 0; i < word.size(); ++i) {
-        char a = text[i];
-        if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
-        if (a != word[i]) return false;
+bool equals_ascii_ci(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
     }
     return true;
+}
+
+bool Lexed::is_keyword(std::string_view word) const {
+    return kind == Kind::Text && !quoted && equals_ascii_ci(text, word);
 }
 
 BindError at(std::size_t line, std::size_t col, std::string_view text) {
