@@ -45,7 +45,9 @@ struct LayeredLayout {
     // (width, height); missing entries take the empty label's box, extra ones
     // are ignored, negative or NaN extents count as 0. node_sep is the least
     // free gap between neighbouring boxes of a rank, rank_sep the free gap
-    // between neighbouring ranks (negative or NaN: 0). Never fails.
+    // between neighbouring ranks (negative or NaN: 0); extents and
+    // separations past MAX_EXTENT count as MAX_EXTENT. The first rank lies at
+    // 0 across the ranks; along them the layout is not re-centred. Never fails.
     static LayeredLayout with_sizes(std::size_t n, std::span<const EdgeIdx> edges, RankDir rankdir,
                                     std::span<const std::pair<float, float>> sizes, float node_sep, float rank_sep);
 
@@ -66,7 +68,8 @@ using Segment = std::pair<std::size_t, std::size_t>;
 // depth-first initial order, then up to four rounds of barycenter sweeps down
 // and up; returns the order with the fewest crossings seen (the earliest on
 // ties). Each returned list is a permutation of its input list. Node numbers
-// are below n_nodes; segments naming a node that no rank lists are ignored.
+// are below n_nodes and listed once (a repeat is dropped); segments naming a
+// node that no rank lists are ignored.
 std::vector<std::vector<std::size_t>> order_ranks(std::vector<std::vector<std::size_t>> ranks,
                                                   std::span<const Segment> segments, std::size_t n_nodes);
 

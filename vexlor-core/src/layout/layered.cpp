@@ -3,6 +3,7 @@
 // centres and routes.
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <unordered_set>
 
 #include "layout/layout_detail.hpp"
@@ -255,6 +256,9 @@ LayeredLayout LayeredLayout::with_sizes(std::size_t n, std::span<const EdgeIdx> 
         out.route_starts[e] = static_cast<std::uint32_t>(out.route_points.size());
         if (chain_of[e] == NONE) continue;
         const Chain& c = split.chains[chain_of[e]];
+        // Route starts are u32: an edge whose waypoints would end past that
+        // range is drawn straight rather than corrupting every later start.
+        if (c.len > std::numeric_limits<std::uint32_t>::max() - out.route_points.size()) continue;
         for (std::size_t i = 0; i < c.len; ++i) {
             const std::size_t d = split.chain_nodes[c.start + i];
             out.route_points.push_back(centre(d, split.dummy_rank[d - n]));

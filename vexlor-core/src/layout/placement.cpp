@@ -27,10 +27,12 @@ inline float gap(std::span<const float> breadth, std::size_t a, std::size_t b, f
 
 }  // namespace
 
-std::optional<float> median_of(std::span<const std::size_t> nodes, std::span<const float> x) {
+namespace {
+
+// median_of with the caller's scratch list for the sorted values.
+std::optional<float> median_with(std::span<const std::size_t> nodes, std::span<const float> x, std::vector<float>& v) {
     if (nodes.empty()) return std::nullopt;
-    std::vector<float> v;
-    v.reserve(nodes.size());
+    v.clear();
     for (std::size_t u : nodes) v.push_back(x[u]);
     std::sort(v.begin(), v.end(), [](float a, float b) { return total_less(a, b); });
     const std::size_t k = v.size();
@@ -38,10 +40,22 @@ std::optional<float> median_of(std::span<const std::size_t> nodes, std::span<con
     return (v[k / 2 - 1] + v[k / 2]) * 0.5f;
 }
 
-void settle(std::span<const std::size_t> rank, std::span<float> x, std::span<const std::uint32_t> priorities,
-            std::span<const std::optional<float>> targets, std::span<const float> breadth, float sep) {
+}  // namespace
+
+std::optional<float> median_of(std::span<const std::size_t> nodes, std::span<const float> x) {
+    std::vector<float> v;
+    return median_with(nodes, x, v);
+}
+
+namespace {
+
+// settle with the caller's scratch list for the processing order, so that a
+// layout with many small ranks does not allocate once per rank and pass.
+void settle_with(std::span<const std::size_t> rank, std::span<float> x, std::span<const std::uint32_t> priorities,
+                 std::span<const std::optional<float>> targets, std::span<const float> breadth, float sep,
+                 std::vector<std::size_t>& order) {
     const std::size_t k = rank.size();
-    std::vector<std::size_t> order(k);
+    order.resize(k);
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
         if (priorities[a] != priorities[b]) return priorities[a] > priorities[b];
@@ -98,6 +112,14 @@ void settle(std::span<const std::size_t> rank, std::span<float> x, std::span<con
     }
 }
 
+}  // namespace
+
+void settle(std::span<const std::size_t> rank, std::span<float> x, std::span<const std::uint32_t> priorities,
+            std::span<const std::optional<float>> targets, std::span<const float> breadth, float sep) {
+    std::vector<std::size_t> order;
+    settle_with(rank, x, priorities, targets, breadth, sep, order);
+}
+
 std::vector<float> assign_x(std::span<const std::vector<std::size_t>> ranks, std::span<const Segment> segments,
                             std::size_t n_real, std::span<const float> breadth_in, float node_sep) {
     const std::size_t n = breadth_in.size();
@@ -108,6 +130,7 @@ std::vector<float> assign_x(std::span<const std::vector<std::size_t>> ranks, std
 
     // Only nodes listed once in a rank take part.
     std::vector<std::vector<std::size_t>> lists(ranks.size());
+    for (std::size_t r = 0; r < ranks.size(); ++r) lists[r].reserve(ranks[r].size());
     {
         std::vector<char> listed(n, 0);
         for (std::size_t r = 0; r < ranks.size(); ++r)
@@ -129,7 +152,8 @@ std::vector<float> assign_x(std::span<const std::vector<std::size_t>> ranks, std
     const std::size_t L = lists.size();
     std::vector<std::optional<float>> targets;
     std::vector<std::uint32_t> prio;
-    std::vector<std::size_t> same_kind;
+    std::vector<std::size_t> same_kind, scratch;
+    std::vector<float> values;
 
     auto pass_rank = [&](std::size_t r, bool use_preds) {
         const auto& list = lists[r];
@@ -143,7 +167,7 @@ std::vector<float> assign_x(std::span<const std::vector<std::size_t>> ranks, std
                 same_kind.clear();
                 for (std::size_t u : nb)
                     if ((u >= n_real) == dummy) same_kind.push_back(u);
-                targets[p] = same_kind.empty() ? median_of(nb, x) : median_of(same_kind, x);
+                targets[p] = median_with(same_kind.empty() ? nb : std::span<const std::size_t>(same_kind), x, values);
             }
             const std::uint32_t deg = saturate_u32(adj.degree(v));
             if (!dummy)
@@ -151,7 +175,7 @@ std::vector<float> assign_x(std::span<const std::vector<std::size_t>> ranks, std
             else if (targets[p])
                 prio[p] = deg > FIXED - WAYPOINT_PRIORITY ? FIXED : WAYPOINT_PRIORITY + deg;
         }
-        settle(list, x, prio, targets, breadth, sep);
+        settle_with(list, x, prio, targets, breadth, sep, scratch);
     };
 
     for (int rep = 0; rep < 2; ++rep) {
@@ -171,10 +195,10 @@ std::vector<float> assign_x(std::span<const std::vector<std::size_t>> ranks, std
             same_kind.clear();
             for (std::size_t u : nb)
                 if (u < n_real) same_kind.push_back(u);
-            targets[p] = same_kind.empty() ? median_of(nb, x) : median_of(same_kind, x);
+            targets[p] = median_with(same_kind.empty() ? nb : std::span<const std::size_t>(same_kind), x, values);
             prio[p] = saturate_u32(adj.degree(v));
         }
-        settle(list, x, prio, targets, breadth, sep);
+        settle_with(list, x, prio, targets, breadth, sep, scratch);
     }
     return x;
 }
