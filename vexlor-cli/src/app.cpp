@@ -16,6 +16,7 @@
 
 #include "vexlor/build.hpp"
 #include "vexlor/follow.hpp"
+#include "vexlor/dag.hpp"
 #include "vexlor/input.hpp"
 #include "vexlor/interactive.hpp"
 #include "vexlor/record.hpp"
@@ -188,7 +189,7 @@ int run(std::span<const std::string> args) {
     if (const auto* dag = std::get_if<chart::Dag>(&cli->chart)) {
         if (auto refusal = frame_refusal(dag->args.width, dag->args.height, dag->args.out, dag->args.size))
             return usage_failure(*refusal);
-        return pending_feature("the dag subcommand");
+        return dag::run(dag->args);
     }
     if (const auto* example = std::get_if<chart::Example>(&cli->chart)) {
         // A rate of 0 would never advance an animated frame.

@@ -826,8 +826,7 @@ std::expected<std::string, std::string> read_all(int fd) {
 
 }  // namespace
 
-std::expected<Table, std::string> load(const std::optional<std::string>& path,
-                                       const std::optional<std::string>& delimiter, bool header) {
+std::expected<std::string, std::string> read_text(const std::optional<std::string>& path) {
     std::expected<std::string, std::string> text;
     if (!path || *path == "-") {
         text = read_all(STDIN_FILENO);
@@ -843,6 +842,13 @@ std::expected<Table, std::string> load(const std::optional<std::string>& path,
         ::close(fd);
         if (!text) return std::unexpected(fmt::format("{}: {}", *path, text.error()));
     }
+    return text;
+}
+
+std::expected<Table, std::string> load(const std::optional<std::string>& path,
+                                       const std::optional<std::string>& delimiter, bool header) {
+    auto text = read_text(path);
+    if (!text) return std::unexpected(text.error());
     return parse(*text, delimiter, header);
 }
 

@@ -62,6 +62,11 @@ struct Table {
     std::vector<std::vector<float>> ys;
 };
 
+// The whole of standard input (no path, or "-") or of the file at `path` (as
+// typed), which must be valid UTF-8. Failures: "stdin: {}" or "{path}: {}"
+// with "{description} (os error {n})" or "stream did not contain valid UTF-8".
+std::expected<std::string, std::string> read_text(const std::optional<std::string>& path);
+
 // Reads standard input (no path, or "-") or the file at `path` (as typed),
 // which must be valid UTF-8, then `parse`. Read failures: "stdin: {}" or
 // "{path}: {}" with "{description} (os error {n})" or

@@ -1,0 +1,62 @@
+// Reading DOT files and laying them out: a dependency-like DAG of 1,000 and
+// 10,000 nodes (each node hangs under one of the 50 before it, plus one extra
+// edge for every other node), with attributes, comments and quoted labels as
+// tools write them; and a 1 MB file of the same kind for the read alone.
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+
+#include <cstdint>
+#include <string>
+
+#include "vexlor_bind/dot.hpp"
+
+namespace {
+
+// A deterministic DOT text with `n` nodes (Mulberry32 draws).
+std::string dag_text(std::size_t n) {
+    std::uint32_t seed = 0x5eed;
+    const auto next = [&seed](std::uint32_t bound) {
+        std::uint32_t t = seed += 0x6D2B79F5u;
+        t = (t ^ (t >> 15)) * (t | 1u);
+        t ^= t + (t ^ (t >> 7)) * (t | 61u);
+        return ((t ^ (t >> 14)) % bound);
+    };
+    std::string s = "digraph \"deps\" {\n  // written by a build tool\n  node [shape=box, style=\"rounded,filled\"];\n";
+    for (std::size_t i = 0; i < n; ++i)
+        s += fmt::format("  \"n{}\" [label=\"pkg-{}\", fontsize=12{}];\n", i, i,
+                         i % 7 == 0 ? ", color=\"#4080c0\"" : "");
+    for (std::size_t i = 1; i < n; ++i) {
+        const std::size_t lo = i > 50 ? i - 50 : 0;
+        s += fmt::format("  \"n{}\" -> \"n{}\";\n", lo + next(static_cast<std::uint32_t>(i - lo)), i);
+        if (i % 2 == 0 && i + 2 < n)
+            s += fmt::format("  \"n{}\" -> \"n{}\" [style=dashed];\n", i,
+                             i + 1 + next(static_cast<std::uint32_t>(std::min<std::size_t>(40, n - i - 1))));
+    }
+    s += "}\n";
+    return s;
+}
+
+void read(benchmark::State& state) {
+    const std::string text = dag_text(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        auto g = vexlor_bind::dot::parse_dot(text);
+        if (!g) state.SkipWithError(g.error().message.c_str());
+        benchmark::DoNotOptimize(g);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    state.counters["bytes"] = static_cast<double>(text.size());
+}
+BENCHMARK(read)->Name("bind/dot/read")->Arg(1000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// Reading, laying out and building the chart, as `vexlor dag` does before drawing.
+void plot(benchmark::State& state) {
+    const std::string text = dag_text(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        auto p = vexlor_bind::dot::plot_from_dot(text, std::nullopt);
+        if (!p) state.SkipWithError(p.error().message.c_str());
+        benchmark::DoNotOptimize(p);
+    }
+}
+BENCHMARK(plot)->Name("bind/dot/read_and_layout")->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

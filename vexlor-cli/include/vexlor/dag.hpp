@@ -1,0 +1,47 @@
+// The `dag` subcommand: a DOT document read from a file or standard input,
+// laid out in layers and shown as a 2D directed graph, exported to a file,
+// as one still frame or in the viewer. In the viewer, hovering a node keeps
+// it and everything it waits on (its upstream nodes) in colour, dims the
+// rest and names the node in an overlay line.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "vexlor/cli.hpp"
+#include "vexlor/interactive.hpp"
+#include "vexlor_bind/dot.hpp"
+#include "vexlor_core/plot.hpp"
+
+namespace vexlor::dag {
+
+// Runs the subcommand and returns the exit status: 2 for an unknown
+// --rankdir (checked before anything is read), an unreadable or non-UTF-8
+// input, or a DOT error; 1 when the export, the still frame or the viewer
+// fails; 3 on a terminal without Kitty graphics (not checked for --out).
+int run(const DagArgs& args);
+
+// Colours the graph trace `graph` for a hovered node: with no focus the base
+// node colours and the base edge colours (none: each edge blends its ends);
+// with a focus, the focus and its upstream nodes keep their base colour, the
+// others are dimmed, edges between two of them are lit, every other edge
+// dark. A handle that is not a graph of this many nodes and edges is a fatal
+// internal error.
+void highlight(vexlor_core::Plot& plot, std::size_t graph, std::span<const vexlor_core::Rgb> base_colors,
+               const std::optional<std::vector<vexlor_core::Rgb>>& base_edge_colors,
+               std::span<const vexlor_core::EdgeIdx> edges, std::optional<std::size_t> focus);
+
+// The flags of the nodes that reach `start` along the edges (start included);
+// all false when start is not below n. Edge ends not below n are skipped.
+std::vector<bool> upstream_of(std::size_t n, std::span<const vexlor_core::EdgeIdx> edges, std::size_t start);
+
+// The viewer hooks of `dag` for a chart built by plot_from_dot: element
+// picking on, no spin, and an event hook that highlights the hovered node
+// and sets the overlay " {label} · waits on {n} " (cleared when the pointer
+// leaves the node).
+interactive::Hooks viewer_hooks(const vexlor_bind::dot::DotPlot& built);
+
+}  // namespace vexlor::dag

@@ -1,0 +1,184 @@
+#include "vexlor/dag.hpp"
+
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+#include "vexlor/app.hpp"
+#include "vexlor/input.hpp"
+#include "vexlor/record.hpp"
+#include "vexlor/render.hpp"
+#include "vexlor_bind/helpers.hpp"
+#include "vexlor_core/fatal.hpp"
+#include "vexlor_term/detect.hpp"
+
+namespace vexlor::dag {
+
+namespace {
+
+using vexlor_core::EdgeIdx;
+using vexlor_core::Rgb;
+
+constexpr Rgb LIT_EDGE{170, 175, 185};
+constexpr Rgb DARK_EDGE{40, 45, 60};
+constexpr Rgb OVERLAY_FG{205, 210, 220};
+
+// A colour pushed towards the dark background: c * 0.32 plus a blue-grey floor.
+Rgb dim(Rgb c) {
+    const auto channel = [](std::uint8_t v, float add) {
+        return static_cast<std::uint8_t>(std::clamp(static_cast<float>(v) * 0.32f + add, 0.0f, 255.0f));
+    };
+    return Rgb{channel(c.r, 12.0f), channel(c.g, 14.0f), channel(c.b, 20.0f)};
+}
+
+// What the event hook keeps between events.
+struct HoverState {
+    std::vector<std::string> labels;
+    std::vector<Rgb> base_colors;
+    std::optional<std::vector<Rgb>> base_edge_colors;
+    std::vector<EdgeIdx> edges;
+    std::size_t graph = 0;
+};
+
+void on_event(HoverState& h, vexlor_tui::state::PlotState& state, const vexlor_tui::PlotEvent& event) {
+    const auto* hover = std::get_if<vexlor_tui::PlotEvent::HoverChanged>(&event.kind);
+    if (!hover) return;
+    const std::optional<vexlor_core::Element>& e = hover->element;
+    if (e && e->is_node() && e->index < h.labels.size()) {
+        const std::size_t focus = e->index;
+        highlight(state.plot_mut(), h.graph, h.base_colors, h.base_edge_colors, h.edges, focus);
+        const std::vector<bool> up = upstream_of(h.labels.size(), h.edges, focus);
+        const auto waits_on = static_cast<std::size_t>(std::count(up.begin(), up.end(), true)) - 1;
+        vexlor_tui::state::OverlaySpan span;
+        span.text = fmt::format(" {} \u00b7 waits on {} ", h.labels[focus], waits_on);
+        span.style.fg = OVERLAY_FG;
+        span.row = 0;
+        span.col = 2;
+        state.set_overlay({std::move(span)});
+        return;
+    }
+    highlight(state.plot_mut(), h.graph, h.base_colors, h.base_edge_colors, h.edges, std::nullopt);
+    state.set_overlay({});
+}
+
+}  // namespace
+
+std::vector<bool> upstream_of(std::size_t n, std::span<const EdgeIdx> edges, std::size_t start) {
+    std::vector<bool> reached(n, false);
+    if (start >= n) return reached;
+    // Incoming edges per node, as one flat list (counting sort by target).
+    std::vector<std::size_t> first(n + 1, 0);
+    for (const auto& [from, to] : edges)
+        if (from < n && to < n) ++first[to + 1];
+    for (std::size_t i = 0; i < n; ++i) first[i + 1] += first[i];
+    std::vector<std::uint32_t> sources(first[n]);
+    std::vector<std::size_t> fill(first.begin(), first.end() - 1);
+    for (const auto& [from, to] : edges)
+        if (from < n && to < n) sources[fill[to]++] = from;
+    std::vector<std::size_t> stack{start};
+    reached[start] = true;
+    while (!stack.empty()) {
+        const std::size_t v = stack.back();
+        stack.pop_back();
+        for (std::size_t k = first[v]; k < first[v + 1]; ++k)
+            if (!reached[sources[k]]) {
+                reached[sources[k]] = true;
+                stack.push_back(sources[k]);
+            }
+    }
+    return reached;
+}
+
+void highlight(vexlor_core::Plot& plot, std::size_t graph, std::span<const Rgb> base_colors,
+               const std::optional<std::vector<Rgb>>& base_edge_colors, std::span<const EdgeIdx> edges,
+               std::optional<std::size_t> focus) {
+    std::vector<Rgb> nodes(base_colors.begin(), base_colors.end());
+    std::optional<std::vector<Rgb>> edge_colors = base_edge_colors;
+    if (focus) {
+        const std::vector<bool> up = upstream_of(base_colors.size(), edges, *focus);
+        for (std::size_t i = 0; i < nodes.size(); ++i)
+            if (!up[i]) nodes[i] = dim(nodes[i]);
+        edge_colors.emplace();
+        edge_colors->reserve(edges.size());
+        for (const auto& [from, to] : edges) {
+            const bool lit = from < up.size() && to < up.size() && up[from] && up[to];
+            edge_colors->push_back(lit ? LIT_EDGE : DARK_EDGE);
+        }
+    }
+    if (!plot.set_graph_colors(graph, std::move(nodes), std::move(edge_colors)))
+        vexlor_core::fatal("dag highlight: the graph trace does not match its DOT graph");
+}
+
+interactive::Hooks viewer_hooks(const vexlor_bind::dot::DotPlot& built) {
+    auto h = std::make_shared<HoverState>();
+    h->graph = built.handle;
+    for (const auto& n : built.graph.nodes) h->labels.push_back(n.label);
+    for (const auto& e : built.graph.edges) h->edges.emplace_back(e.from, e.to);
+    if (built.handle < built.plot.traces.size())
+        if (const auto* g = built.plot.traces[built.handle].as<vexlor_core::Graph2d>()) {
+            h->base_colors = g->node_colors;
+            h->base_edge_colors = g->edge_colors;
+        }
+    interactive::Hooks hooks;
+    hooks.pick = true;
+    hooks.spin = false;
+    hooks.on_event = [h](vexlor_tui::state::PlotState& state, const vexlor_tui::PlotEvent& event) {
+        on_event(*h, state, event);
+    };
+    return hooks;
+}
+
+int run(const DagArgs& args) {
+    std::optional<vexlor_core::layout::RankDir> rankdir;
+    if (args.rankdir) {
+        rankdir = vexlor_core::layout::parse_rank_dir(*args.rankdir);
+        if (!rankdir) {
+            print_error(
+                fmt::format("unknown rankdir {}; expected one of {}", vexlor_bind::quote(*args.rankdir), "TB, LR"));
+            return EXIT_USAGE;
+        }
+    }
+    auto text = input::read_text(args.file);
+    if (!text) {
+        print_error(text.error());
+        return EXIT_USAGE;
+    }
+    auto built = vexlor_bind::dot::plot_from_dot(*text, rankdir);
+    if (!built) {
+        print_error(built.error().message);
+        return EXIT_USAGE;
+    }
+
+    if (args.out) {
+        if (auto written = record::record_static(built->plot, *args.out, args.size.first, args.size.second); !written) {
+            print_error(written.error().message);
+            return EXIT_IO;
+        }
+        return EXIT_OK;
+    }
+    const vexlor_term::RenderMode mode = vexlor_term::detect::detect_render_mode();
+    if (mode == vexlor_term::RenderMode::Unsupported) {
+        print_unsupported_notice();
+        return EXIT_NO_GRAPHICS;
+    }
+    if (!args.static_mode && ::isatty(STDOUT_FILENO)) {
+        interactive::Hooks hooks = viewer_hooks(*built);
+        if (auto viewed =
+                interactive::run_with(std::move(built->plot), mode, args.width, args.height, std::move(hooks));
+            !viewed) {
+            print_error(viewed.error().message);
+            return EXIT_IO;
+        }
+        return EXIT_OK;
+    }
+    if (auto shown = render::render_static(built->plot, mode, args.width, args.height); !shown) {
+        print_error(shown.error().message);
+        return EXIT_IO;
+    }
+    return EXIT_OK;
+}
+
+}  // namespace vexlor::dag
