@@ -54,27 +54,56 @@ Mesh marching_cubes(std::span<const float> values, std::size_t nx, std::size_t n
                   origin[2] + static_cast<float>(k) * spacing};
     };
 
-    for (std::size_t k = 0; k + 1 < nz; ++k) {
+    // Offset of each cube corner from corner 0 in the sample list.
+    std::array<std::size_t, 8> corner_offset;
+    for (std::size_t c = 0; c < 8; ++c) corner_offset[c] = CORNER[c][0] + nx * (CORNER[c][1] + ny * CORNER[c][2]);
+
+    // First pass: the cube index of every cube (0 for a cube that is skipped)
+    // and the exact triangle count, so the mesh is allocated once.
+    const std::size_t cx = nx - 1, cy = ny - 1;
+    std::vector<std::uint8_t> codes(cx * cy * (nz - 1));
+    std::size_t n_triangles = 0;
+    for (std::size_t k = 0, at = 0; k + 1 < nz; ++k) {
         for (std::size_t j = 0; j + 1 < ny; ++j) {
-            for (std::size_t i = 0; i + 1 < nx; ++i) {
-                std::array<float, 8> sample;
+            const float* row_start = values.data() + nx * (j + ny * k);
+            for (std::size_t i = 0; i + 1 < nx; ++i, ++at) {
                 unsigned cube = 0;
-                bool finite = true;
                 for (std::size_t c = 0; c < 8; ++c) {
-                    const std::size_t at = (i + CORNER[c][0]) + nx * ((j + CORNER[c][1]) + ny * (k + CORNER[c][2]));
-                    sample[c] = values[at];
-                    finite = finite && std::isfinite(sample[c]);
                     // A sample equal to the level counts as above it.
-                    if (sample[c] < iso) cube |= 1u << c;
+                    cube |= static_cast<unsigned>(row_start[i + corner_offset[c]] < iso) << c;
                 }
-                if (cube == 0 || cube == 255 || !finite) continue;
+                if (cube == 0 || cube == 255) continue;
+                // A NaN corner never sets its bit and an infinite one always
+                // lands on one side, so the cubes skipped above need no check.
+                bool finite = true;
+                for (std::size_t c = 0; c < 8; ++c) finite = finite && std::isfinite(row_start[i + corner_offset[c]]);
+                if (!finite) continue;
+                codes[at] = static_cast<std::uint8_t>(cube);
+                const auto& row = TRI_TABLE[cube];
+                for (std::size_t t = 0; t < row.size() && row[t] >= 0; t += 3) ++n_triangles;
+            }
+        }
+    }
+    if (n_triangles == 0) return mesh;
+    mesh.triangles.reserve(n_triangles);
+    // A closed surface has half as many vertices as triangles; open ones a few more.
+    mesh.vertices.reserve(n_triangles / 2 + n_triangles / 8 + 16);
+
+    for (std::size_t k = 0, at = 0; k + 1 < nz; ++k) {
+        for (std::size_t j = 0; j + 1 < ny; ++j) {
+            const float* row_start = values.data() + nx * (j + ny * k);
+            for (std::size_t i = 0; i + 1 < nx; ++i, ++at) {
+                const unsigned cube = codes[at];
+                if (cube == 0) continue;
+                std::array<float, 8> sample;
+                for (std::size_t c = 0; c < 8; ++c) sample[c] = row_start[i + corner_offset[c]];
 
                 // Every crossing edge gets its vertex, in edge order, before
                 // any triangle is read: that fixes the vertex numbering.
                 std::array<std::uint32_t, 12> vertex{};
                 const unsigned mask = EDGE_TABLE[cube];
-                for (std::size_t e = 0; e < 12; ++e) {
-                    if (!(mask & (1u << e))) continue;
+                for (unsigned rest = mask; rest != 0; rest &= rest - 1) {
+                    const auto e = static_cast<std::size_t>(__builtin_ctz(rest));
                     const auto& s = CORNER[EDGE_START[e]];
                     const std::size_t axis = EDGE_AXIS[e];
                     const std::size_t si = i + s[0], sj = j + s[1];
