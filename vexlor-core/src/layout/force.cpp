@@ -4,6 +4,10 @@
 #include <cmath>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "force_detail.hpp"
 
 namespace vexlor_core::layout {
@@ -18,12 +22,55 @@ constexpr float GRAVITY = -0.03f;
 constexpr float COOLING = 0.985f;
 constexpr float TEMPERATURE_FLOOR = 2e-4f;
 constexpr float REHEAT_TEMPERATURE = 0.0525f;
+constexpr std::size_t BLOCK = 64;  // nodes per repulsion block
 
 // Distance used in a force: never below MIN_DISTANCE, and a NaN distance
 // counts as MIN_DISTANCE too (the comparison is false for NaN).
 float force_distance(float dx, float dy, float dz) {
     const float dist = std::sqrt((dx * dx + dy * dy) + dz * dz);
     return dist >= MIN_DISTANCE ? dist : MIN_DISTANCE;
+}
+
+// Pair terms of one node (xi, yi, zi) with the BLOCK nodes at p*: writes the
+// push on the node into f* and subtracts it from the others' q*. With SSE the
+// terms are computed four at a time; sqrtps and divps round exactly as their
+// scalar forms, so the results are the same bits either way.
+void repel_block(float xi, float yi, float zi, float kk, const float* px, const float* py, const float* pz, float* qx,
+                 float* qy, float* qz, float* fx, float* fy, float* fz) {
+#if defined(__SSE2__)
+    const __m128 vx = _mm_set1_ps(xi), vy = _mm_set1_ps(yi), vz = _mm_set1_ps(zi);
+    const __m128 vkk = _mm_set1_ps(kk), vmin = _mm_set1_ps(MIN_DISTANCE);
+    for (std::size_t t = 0; t < BLOCK; t += 4) {
+        const __m128 dx = _mm_sub_ps(vx, _mm_loadu_ps(px + t));
+        const __m128 dy = _mm_sub_ps(vy, _mm_loadu_ps(py + t));
+        const __m128 dz = _mm_sub_ps(vz, _mm_loadu_ps(pz + t));
+        __m128 dist = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz)));
+        const __m128 keep = _mm_cmpge_ps(dist, vmin);  // false for NaN, like force_distance
+        dist = _mm_or_ps(_mm_and_ps(keep, dist), _mm_andnot_ps(keep, vmin));
+        const __m128 f = _mm_div_ps(_mm_div_ps(vkk, dist), dist);
+        const __m128 tx = _mm_mul_ps(f, dx), ty = _mm_mul_ps(f, dy), tz = _mm_mul_ps(f, dz);
+        _mm_storeu_ps(fx + t, tx);
+        _mm_storeu_ps(fy + t, ty);
+        _mm_storeu_ps(fz + t, tz);
+        _mm_storeu_ps(qx + t, _mm_sub_ps(_mm_loadu_ps(qx + t), tx));
+        _mm_storeu_ps(qy + t, _mm_sub_ps(_mm_loadu_ps(qy + t), ty));
+        _mm_storeu_ps(qz + t, _mm_sub_ps(_mm_loadu_ps(qz + t), tz));
+    }
+#else
+    for (std::size_t t = 0; t < BLOCK; ++t) {
+        const float dx = xi - px[t];
+        const float dy = yi - py[t];
+        const float dz = zi - pz[t];
+        const float dist = force_distance(dx, dy, dz);
+        const float f = kk / dist / dist;
+        fx[t] = f * dx;
+        fy[t] = f * dy;
+        fz[t] = f * dz;
+        qx[t] -= fx[t];
+        qy[t] -= fy[t];
+        qz[t] -= fz[t];
+    }
+#endif
 }
 
 }  // namespace
@@ -73,28 +120,36 @@ float detail::force_step(std::vector<std::array<float, 3>>& positions, std::span
     // node's displacement gathers its terms in a fixed order (pairs by
     // ascending i then j, then edges in list order, then gravity), which is
     // what makes runs bit-identical.
-    std::vector<std::array<float, 3>> disp(n, {0.0f, 0.0f, 0.0f});
+    // Positions and displacements by coordinate, padded by one block so the
+    // repulsion loop below always runs whole blocks.
+    std::vector<float> px(n + BLOCK, 0.0f), py(n + BLOCK, 0.0f), pz(n + BLOCK, 0.0f);
+    std::vector<float> qx(n + BLOCK, 0.0f), qy(n + BLOCK, 0.0f), qz(n + BLOCK, 0.0f);
+    for (std::size_t i = 0; i < n; ++i) px[i] = positions[i][0], py[i] = positions[i][1], pz[i] = positions[i][2];
     const float kk = k * k;
 
+    // Repulsion. Row i adds its pair terms to node i in ascending j and
+    // subtracts each from node j; node j thus sees rows in ascending i. The
+    // terms of one block are computed side by side (the divisions and square
+    // roots run in SIMD lanes, rounding exactly as one at a time), and then
+    // summed into node i one by one, so the sums keep their order.
+    std::array<float, BLOCK> fx, fy, fz;
     for (std::size_t i = 0; i < n; ++i) {
-        const auto [xi, yi, zi] = positions[i];
-        float ax = disp[i][0], ay = disp[i][1], az = disp[i][2];
-        for (std::size_t j = i + 1; j < n; ++j) {
-            const float dx = xi - positions[j][0];
-            const float dy = yi - positions[j][1];
-            const float dz = zi - positions[j][2];
-            const float dist = force_distance(dx, dy, dz);
-            const float f = kk / dist / dist;
-            const float fx = f * dx, fy = f * dy, fz = f * dz;
-            ax += fx;
-            ay += fy;
-            az += fz;
-            disp[j][0] -= fx;
-            disp[j][1] -= fy;
-            disp[j][2] -= fz;
+        const float xi = px[i], yi = py[i], zi = pz[i];
+        float ax = qx[i], ay = qy[i], az = qz[i];
+        for (std::size_t j0 = i + 1; j0 < n; j0 += BLOCK) {
+            repel_block(xi, yi, zi, kk, px.data() + j0, py.data() + j0, pz.data() + j0, qx.data() + j0, qy.data() + j0,
+                        qz.data() + j0, fx.data(), fy.data(), fz.data());
+            const std::size_t m = std::min(BLOCK, n - j0);  // the rest of the block is padding
+            for (std::size_t t = 0; t < m; ++t) {
+                ax += fx[t];
+                ay += fy[t];
+                az += fz[t];
+            }
         }
-        disp[i] = {ax, ay, az};
+        qx[i] = ax, qy[i] = ay, qz[i] = az;
     }
+    std::vector<std::array<float, 3>> disp(n);
+    for (std::size_t i = 0; i < n; ++i) disp[i] = {qx[i], qy[i], qz[i]};
 
     for (const auto& [a, b] : edges) {
         if (a == b || a >= n || b >= n) continue;

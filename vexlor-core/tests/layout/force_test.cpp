@@ -237,6 +237,64 @@ TEST(ForceStep, ExplicitPositions) {
     }
 }
 
+// The step as the plain definition states it, one pair at a time.
+float plain_step(std::vector<Pos>& pos, const std::vector<Edge>& edges, float k, float& temperature) {
+    const std::size_t n = pos.size();
+    if (n == 0) return 0.0f;
+    const auto dist_of = [](const Pos& d) {
+        const float r = std::sqrt((d[0] * d[0] + d[1] * d[1]) + d[2] * d[2]);
+        return r >= 1e-4f ? r : 1e-4f;
+    };
+    std::vector<Pos> disp(n, Pos{0, 0, 0});
+    for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t j = i + 1; j < n; ++j) {
+            const Pos d = {pos[i][0] - pos[j][0], pos[i][1] - pos[j][1], pos[i][2] - pos[j][2]};
+            const float dist = dist_of(d);
+            const float f = k * k / dist / dist;
+            for (int a = 0; a < 3; ++a) disp[i][a] += f * d[a], disp[j][a] -= f * d[a];
+        }
+    }
+    for (const auto& [a, b] : edges) {
+        if (a == b || a >= n || b >= n) continue;
+        const Pos d = {pos[a][0] - pos[b][0], pos[a][1] - pos[b][1], pos[a][2] - pos[b][2]};
+        const float f = dist_of(d) / k;
+        for (int c = 0; c < 3; ++c) disp[a][c] -= f * d[c], disp[b][c] += f * d[c];
+    }
+    float total = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        for (int a = 0; a < 3; ++a) disp[i][a] += -0.03f * pos[i][a];
+        const float len = length(disp[i]);
+        if (len > 0) {
+            const float s = std::min(len, temperature);
+            for (int a = 0; a < 3; ++a) pos[i][a] += disp[i][a] / len * s;
+            total += s;
+        }
+    }
+    temperature = std::max(temperature * 0.985f, 2e-4f);
+    return total / static_cast<float>(n);
+}
+
+// Node counts around the sizes the pair loop works in, a few steps each.
+TEST(ForceStep, SameBitsAsOnePairAtATime) {
+    std::mt19937 gen(11);
+    std::uniform_real_distribution<float> coord(-1.0f, 1.0f);
+    for (const std::size_t n : {1, 2, 3, 4, 5, 63, 64, 65, 66, 129, 300}) {
+        SCOPED_TRACE(n);
+        std::vector<Pos> pos(n);
+        for (auto& p : pos) p = {coord(gen), coord(gen), coord(gen)};
+        if (n > 3) pos[3] = pos[1];  // a coincident pair
+        std::vector<Edge> edges(n);
+        for (auto& [a, b] : edges) a = gen() % (n + 2), b = gen() % (n + 2);
+        std::vector<Pos> fast = pos, slow = pos;
+        float t_fast = 0.15f, t_slow = 0.15f;
+        const float k = 0.9f * std::cbrt(1.0f / static_cast<float>(n));
+        for (int s = 0; s < 4; ++s) {
+            ASSERT_EQ(detail::force_step(fast, edges, k, t_fast), plain_step(slow, edges, k, t_slow));
+            ASSERT_EQ(fast, slow);
+        }
+    }
+}
+
 // The walk as the plain definition states it: rescan every edge for each
 // node taken off the stack.
 std::vector<bool> reachable_by_scanning(std::size_t n, const std::vector<Edge>& edges, std::size_t start,
