@@ -23,11 +23,13 @@ P3 cross(const P3& a, const P3& b) {
     return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
 }
 
-// a * b + c for counts that come from the caller; a result the index type
-// cannot hold could never be allocated, so it takes the allocation-failure path.
+// a * b + c points for counts that come from the caller; a count no point
+// list can hold could never be allocated, so it takes the allocation-failure path.
 std::size_t checked_count(std::size_t a, std::size_t b, std::size_t c) {
     std::size_t r = 0;
-    if (__builtin_mul_overflow(a, b, &r) || __builtin_add_overflow(r, c, &r)) throw std::bad_alloc();
+    if (__builtin_mul_overflow(a, b, &r) || __builtin_add_overflow(r, c, &r) || r > std::vector<P3>().max_size()) {
+        throw std::bad_alloc();
+    }
     return r;
 }
 

@@ -5,7 +5,9 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <map>
+#include <new>
 #include <numbers>
 #include <string>
 #include <utility>
@@ -89,6 +91,18 @@ TEST(CatmullRom, CurveValues) {
     // is 0.5 (2 P1 + (P2 - P0)/2 + (2 P0 - 5 P1 + 4 P2 - P3)/4 + (3 P1 - P0 - 3 P2 + P3)/8).
     const std::vector<P3> arch = {{0, 0, 0}, {1, 1, 0}, {2, 1, 0}, {3, 0, 0}};
     EXPECT_EQ(catmull_rom(arch, 2)[3], (P3{1.5f, 1.125f, 0}));
+}
+
+// Sizes no point list can hold end on the allocation-failure path, not in a
+// wrapped count and a short buffer.
+TEST(RibbonSizes, ImpossibleCountsFailAsAllocation) {
+    const std::vector<P3> two = {{0, 0, 0}, {1, 0, 0}};
+    const std::vector<float> radius = {1};
+    const std::size_t huge = std::numeric_limits<std::size_t>::max();
+    EXPECT_THROW(catmull_rom(two, huge), std::bad_alloc);
+    EXPECT_THROW(catmull_rom(two, huge / 2), std::bad_alloc);
+    EXPECT_THROW(tube(two, radius, huge), std::bad_alloc);
+    EXPECT_THROW(tube(two, radius, huge / 3), std::bad_alloc);
 }
 
 TEST(Tangents, Table) {
