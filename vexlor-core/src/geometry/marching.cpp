@@ -41,14 +41,6 @@ Mesh marching_cubes(std::span<const float> values, std::size_t nx, std::size_t n
     if (__builtin_mul_overflow(nx, ny, &plane) || __builtin_mul_overflow(plane, nz, &total)) return mesh;
     if (values.size() < total) return mesh;
 
-    // A crossing edge is known by its start grid point and its axis. Both
-    // cubes and edges are visited layer by layer in z, and an edge starting
-    // in layer k' is only ever met by the cubes of layers k' - 1 and k', so
-    // two layers of (point, axis) -> vertex slots stand in for one map over
-    // the whole grid: `lower` for edges starting in layer k, `upper` for k + 1.
-    std::vector<std::uint32_t> lower(plane * 3, NO_VERTEX);
-    std::vector<std::uint32_t> upper(plane * 3, NO_VERTEX);
-
     const auto position = [&](std::size_t i, std::size_t j, std::size_t k) {
         return P3{origin[0] + static_cast<float>(i) * spacing, origin[1] + static_cast<float>(j) * spacing,
                   origin[2] + static_cast<float>(k) * spacing};
@@ -88,6 +80,14 @@ Mesh marching_cubes(std::span<const float> values, std::size_t nx, std::size_t n
     mesh.triangles.reserve(n_triangles);
     // A closed surface has half as many vertices as triangles; open ones a few more.
     mesh.vertices.reserve(n_triangles / 2 + n_triangles / 8 + 16);
+
+    // A crossing edge is known by its start grid point and its axis. Both
+    // cubes and edges are visited layer by layer in z, and an edge starting
+    // in layer k' is only ever met by the cubes of layers k' - 1 and k', so
+    // two layers of (point, axis) -> vertex slots stand in for one map over
+    // the whole grid: `lower` for edges starting in layer k, `upper` for k + 1.
+    std::vector<std::uint32_t> lower(plane * 3, NO_VERTEX);
+    std::vector<std::uint32_t> upper(plane * 3, NO_VERTEX);
 
     for (std::size_t k = 0, at = 0; k + 1 < nz; ++k) {
         for (std::size_t j = 0; j + 1 < ny; ++j) {

@@ -120,6 +120,7 @@ float detail::force_step(std::vector<std::array<float, 3>>& positions, std::span
     // node's displacement gathers its terms in a fixed order (pairs by
     // ascending i then j, then edges in list order, then gravity), which is
     // what makes runs bit-identical.
+    //
     // Positions and displacements by coordinate, padded by one block so the
     // repulsion loop below always runs whole blocks.
     std::vector<float> px(n + BLOCK, 0.0f), py(n + BLOCK, 0.0f), pz(n + BLOCK, 0.0f);
