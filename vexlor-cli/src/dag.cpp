@@ -1,5 +1,6 @@
 #include "vexlor/dag.hpp"
 
+
 #include <fmt/format.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include "vexlor/app.hpp"
 #include "vexlor/input.hpp"
 #include "vexlor/record.hpp"
+#include "vexlor_core/force.hpp"
 #include "vexlor/render.hpp"
 #include "vexlor_bind/helpers.hpp"
 #include "vexlor_core/fatal.hpp"
@@ -67,29 +69,8 @@ void on_event(HoverState& h, vexlor_tui::state::PlotState& state, const vexlor_t
 }  // namespace
 
 std::vector<bool> upstream_of(std::size_t n, std::span<const EdgeIdx> edges, std::size_t start) {
-    std::vector<bool> reached(n, false);
-    if (start >= n) return reached;
-    // Incoming edges per node, as one flat list (counting sort by target).
-    std::vector<std::size_t> first(n + 1, 0);
-    for (const auto& [from, to] : edges)
-        if (from < n && to < n) ++first[to + 1];
-    for (std::size_t i = 0; i < n; ++i) first[i + 1] += first[i];
-    std::vector<std::uint32_t> sources(first[n]);
-    std::vector<std::size_t> fill(first.begin(), first.end() - 1);
-    for (const auto& [from, to] : edges)
-        if (from < n && to < n) sources[fill[to]++] = from;
-    std::vector<std::size_t> stack{start};
-    reached[start] = true;
-    while (!stack.empty()) {
-        const std::size_t v = stack.back();
-        stack.pop_back();
-        for (std::size_t k = first[v]; k < first[v + 1]; ++k)
-            if (!reached[sources[k]]) {
-                reached[sources[k]] = true;
-                stack.push_back(sources[k]);
-            }
-    }
-    return reached;
+    // Backwards along the edges: the node and everything it waits on.
+    return vexlor_core::layout::reachable(n, edges, start, false);
 }
 
 void highlight(vexlor_core::Plot& plot, std::size_t graph, std::span<const Rgb> base_colors,
