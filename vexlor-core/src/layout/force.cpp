@@ -1,0 +1,196 @@
+#include "vexlor_core/force.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "force_detail.hpp"
+
+namespace vexlor_core::layout {
+
+namespace {
+
+constexpr std::uint32_t MULBERRY_INCREMENT = 0x6D2B79F5u;
+constexpr float K_SCALE = 0.9f;
+constexpr float START_TEMPERATURE = 0.15f;
+constexpr float MIN_DISTANCE = 1e-4f;
+constexpr float GRAVITY = -0.03f;
+constexpr float COOLING = 0.985f;
+constexpr float TEMPERATURE_FLOOR = 2e-4f;
+constexpr float REHEAT_TEMPERATURE = 0.0525f;
+
+// Distance used in a force: never below MIN_DISTANCE, and a NaN distance
+// counts as MIN_DISTANCE too (the comparison is false for NaN).
+float force_distance(float dx, float dy, float dz) {
+    const float dist = std::sqrt((dx * dx + dy * dy) + dz * dz);
+    return dist >= MIN_DISTANCE ? dist : MIN_DISTANCE;
+}
+
+}  // namespace
+
+float Rng::next_f32() {
+    state += MULBERRY_INCREMENT;
+    std::uint32_t t = state;
+    t = (t ^ (t >> 15)) * (t | 1u);
+    t ^= t + (t ^ (t >> 7)) * (t | 61u);
+    t ^= t >> 14;
+    // The conversion rounds to nearest, so t near 2^32 gives exactly 1.0.
+    return static_cast<float>(t) * 0x1p-32f;
+}
+
+std::array<float, 3> Rng::in_ball() {
+    for (;;) {
+        const float a = next_f32();
+        const float b = next_f32();
+        const float c = next_f32();
+        const float x = 2.0f * a - 1.0f;
+        const float y = 2.0f * b - 1.0f;
+        const float z = 2.0f * c - 1.0f;
+        if ((x * x + y * y) + z * z <= 1.0f) return {x, y, z};
+    }
+}
+
+ForceLayout::ForceLayout(std::size_t n, std::vector<Edge> edges, std::uint32_t seed)
+    : edges_(std::move(edges)), rng_{seed} {
+    if (n > positions_.max_size()) throw std::bad_alloc();
+    positions_.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) positions_.push_back(rng_.in_ball());
+    // The f32 cube root rounded correctly (through double), so that k, and
+    // with it every position, does not depend on the C library's cbrtf.
+    const float inv_n = 1.0f / static_cast<float>(std::max<std::size_t>(n, 1));
+    k_ = K_SCALE * static_cast<float>(std::cbrt(static_cast<double>(inv_n)));
+    temperature_ = START_TEMPERATURE;
+}
+
+float ForceLayout::step() { return detail::force_step(positions_, edges_, k_, temperature_); }
+
+float detail::force_step(std::vector<std::array<float, 3>>& positions, std::span<const ForceLayout::Edge> edges,
+                         float k, float& temperature) {
+    const std::size_t n = positions.size();
+    if (n == 0) return 0.0f;
+
+    // All forces come from the positions at the start of the step. Each
+    // node's displacement gathers its terms in a fixed order (pairs by
+    // ascending i then j, then edges in list order, then gravity), which is
+    // what makes runs bit-identical.
+    std::vector<std::array<float, 3>> disp(n, {0.0f, 0.0f, 0.0f});
+    const float kk = k * k;
+
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto [xi, yi, zi] = positions[i];
+        float ax = disp[i][0], ay = disp[i][1], az = disp[i][2];
+        for (std::size_t j = i + 1; j < n; ++j) {
+            const float dx = xi - positions[j][0];
+            const float dy = yi - positions[j][1];
+            const float dz = zi - positions[j][2];
+            const float dist = force_distance(dx, dy, dz);
+            const float f = kk / dist / dist;
+            const float fx = f * dx, fy = f * dy, fz = f * dz;
+            ax += fx;
+            ay += fy;
+            az += fz;
+            disp[j][0] -= fx;
+            disp[j][1] -= fy;
+            disp[j][2] -= fz;
+        }
+        disp[i] = {ax, ay, az};
+    }
+
+    for (const auto& [a, b] : edges) {
+        if (a == b || a >= n || b >= n) continue;
+        const float dx = positions[a][0] - positions[b][0];
+        const float dy = positions[a][1] - positions[b][1];
+        const float dz = positions[a][2] - positions[b][2];
+        const float f = force_distance(dx, dy, dz) / k;
+        const float fx = f * dx, fy = f * dy, fz = f * dz;
+        disp[a][0] -= fx;
+        disp[a][1] -= fy;
+        disp[a][2] -= fz;
+        disp[b][0] += fx;
+        disp[b][1] += fy;
+        disp[b][2] += fz;
+    }
+
+    float total = 0.0f;
+    for (std::size_t i = 0; i < n; ++i) {
+        auto& p = positions[i];
+        auto& d = disp[i];
+        for (int c = 0; c < 3; ++c) d[c] += GRAVITY * p[c];
+        const float len = std::sqrt((d[0] * d[0] + d[1] * d[1]) + d[2] * d[2]);
+        if (!(len > 0.0f)) continue;  // no push (or a NaN one): the node stays
+        const float s = std::min(len, temperature);
+        for (int c = 0; c < 3; ++c) p[c] += (d[c] / len) * s;
+        total += s;
+    }
+
+    temperature = std::max(temperature * COOLING, TEMPERATURE_FLOOR);
+    return total / static_cast<float>(n);
+}
+
+std::size_t ForceLayout::add_node(std::span<const std::uint32_t> neighbours) {
+    const std::size_t index = positions_.size();
+    std::array<float, 3> p;
+    if (!neighbours.empty() && neighbours[0] < index) {
+        // Beside the anchor: each offset is (k/2) * (mean of four draws * 2 - 1),
+        // so within k/2 along every axis and concentrated near the anchor.
+        const std::array<float, 3> anchor = positions_[neighbours[0]];
+        for (int c = 0; c < 3; ++c) {
+            float sum = rng_.next_f32();
+            sum += rng_.next_f32();
+            sum += rng_.next_f32();
+            sum += rng_.next_f32();
+            p[c] = anchor[c] + (k_ * 0.5f) * (sum * 0.5f - 1.0f);
+        }
+    } else {
+        const std::array<float, 3> b = rng_.in_ball();
+        const float len = std::max(std::sqrt((b[0] * b[0] + b[1] * b[1]) + b[2] * b[2]), MIN_DISTANCE);
+        p = {b[0] / len, b[1] / len, b[2] / len};
+    }
+    positions_.push_back(p);
+    const auto new_index = static_cast<std::uint32_t>(index);
+    for (const std::uint32_t u : neighbours) edges_.emplace_back(u, new_index);
+    temperature_ = std::max(temperature_, REHEAT_TEMPERATURE);
+    return index;
+}
+
+std::vector<bool> reachable(std::size_t n, std::span<const std::pair<std::uint32_t, std::uint32_t>> edges,
+                            std::size_t start, bool forward) {
+    std::vector<bool> flags(n, false);
+    if (start >= n) return flags;
+
+    // Adjacency in compressed rows (node -> the nodes one edge away in the
+    // chosen direction), so the walk costs nodes + edges rather than a scan
+    // of every edge per reached node. Edges with an end >= n never enter.
+    std::vector<std::size_t> row_start(n + 1, 0);
+    auto ends = [forward](const std::pair<std::uint32_t, std::uint32_t>& e) {
+        return forward ? e : std::pair{e.second, e.first};
+    };
+    for (const auto& e : edges) {
+        const auto [from, to] = ends(e);
+        if (from < n && to < n) ++row_start[from + 1];
+    }
+    for (std::size_t i = 0; i < n; ++i) row_start[i + 1] += row_start[i];
+    std::vector<std::uint32_t> next(row_start[n]);
+    std::vector<std::size_t> fill(row_start.begin(), row_start.end() - 1);
+    for (const auto& e : edges) {
+        const auto [from, to] = ends(e);
+        if (from < n && to < n) next[fill[from]++] = to;
+    }
+
+    std::vector<std::size_t> stack{start};
+    flags[start] = true;
+    while (!stack.empty()) {
+        const std::size_t b = stack.back();
+        stack.pop_back();
+        for (std::size_t e = row_start[b]; e < row_start[b + 1]; ++e) {
+            const std::uint32_t t = next[e];
+            if (!flags[t]) {
+                flags[t] = true;
+                stack.push_back(t);
+            }
+        }
+    }
+    return flags;
+}
+
+}  // namespace vexlor_core::layout
