@@ -31,7 +31,7 @@ std::optional<RankDir> parse_rank_dir(std::string_view text);
 // Largest separation and box extent the layout works with; larger values
 // (infinities included) are clamped to it so that no position becomes
 // infinite or NaN.
-inline constexpr float MAX_EXTENT = 1.0e6f;
+inline constexpr float MAX_EXTENT = 1.0e12f;
 
 // A laid-out graph; a plain value, valid when default-constructed (no nodes).
 struct LayeredLayout {
@@ -90,7 +90,9 @@ std::optional<float> median_of(std::span<const std::size_t> nodes, std::span<con
 // Moves the nodes of one rank towards their targets (targets and priorities
 // indexed by position in `rank`), highest priority first, ties by node
 // number; a node never passes, pushes or comes closer than one gap to a node
-// of equal or higher priority. At most three rounds. sep must be >= 0.
+// of equal or higher priority. At most three rounds. `priorities` and
+// `targets` are as long as `rank`; x and breadth are indexed by node number;
+// sep and the breadths must be finite and >= 0.
 void settle(std::span<const std::size_t> rank, std::span<float> x, std::span<const std::uint32_t> priorities,
             std::span<const std::optional<float>> targets, std::span<const float> breadth, float sep);
 
