@@ -89,31 +89,35 @@ private:
     bool ok_ = false;
 };
 
-// Reads a buffer's elements of type T into `out` (converted by `conv`):
-// one block copy or a tight loop when contiguous, the stride otherwise.
+// Reads a buffer's elements of type T into `out` (converted by `conv`): one
+// block copy or one tight pass when contiguous, the stride otherwise. The
+// output is written once (no zero fill first): fresh pages are costly.
 template <class T, class U, class Conv>
 void read_elements(const Py_buffer& v, std::vector<U>& out, Conv conv) {
     const Py_ssize_t n = v.shape != nullptr ? v.shape[0] : v.len / static_cast<Py_ssize_t>(sizeof(T));
     const Py_ssize_t stride = v.strides != nullptr ? v.strides[0] : static_cast<Py_ssize_t>(sizeof(T));
-    out.resize(static_cast<std::size_t>(n));
     const auto* base = static_cast<const char*>(v.buf);
-    if (stride == static_cast<Py_ssize_t>(sizeof(T))) {
-        if constexpr (std::is_same_v<T, U>) {
-            if (n > 0) std::memcpy(out.data(), base, static_cast<std::size_t>(n) * sizeof(T));
-        } else {
+    out.clear();
+    if constexpr (std::is_same_v<T, U>) {
+        if (stride == static_cast<Py_ssize_t>(sizeof(T))) {
             const T* p = reinterpret_cast<const T*>(base);
-            for (Py_ssize_t i = 0; i < n; ++i) {
-                T t;
-                std::memcpy(&t, p + i, sizeof(T));
-                out[static_cast<std::size_t>(i)] = conv(t);
-            }
+            out.assign(p, p + n);
+            return;
         }
+    }
+    if (stride == static_cast<Py_ssize_t>(sizeof(T)) && reinterpret_cast<std::uintptr_t>(base) % alignof(T) == 0) {
+        // One tight pass the compiler vectorises.
+        out.resize(static_cast<std::size_t>(n));
+        const T* p = reinterpret_cast<const T*>(base);
+        U* q = out.data();
+        for (Py_ssize_t i = 0; i < n; ++i) q[i] = conv(p[i]);
         return;
     }
+    out.reserve(static_cast<std::size_t>(n));
     for (Py_ssize_t i = 0; i < n; ++i) {
         T t;
         std::memcpy(&t, base + i * stride, sizeof(T));
-        out[static_cast<std::size_t>(i)] = conv(t);
+        out.push_back(conv(t));
     }
 }
 
