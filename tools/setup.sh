@@ -7,7 +7,8 @@ PACKAGES=(
   build-essential cmake pkg-config git
   libfmt-dev libcli11-dev zlib1g-dev libdeflate-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  python3 python3-dev python3-numpy python3-pytest
+  python3 python3-dev python3-numpy python3-pytest python3-hypothesis
+  python3-venv python3-pip python3-setuptools
   ffmpeg tmux
 )
 

@@ -12,10 +12,12 @@ bash "$here/tools/build.sh" "$here/build"
 echo "== tests" >&2
 ctest --test-dir "$here/build" --output-on-failure -j"$jobs"
 
-if [ -d "$here/vexlor-py/tests" ] && ls "$here"/build/vexlor-py/*.so >/dev/null 2>&1; then
-  echo "== python tests" >&2
-  PYTHONPATH="$here/build/vexlor-py" /usr/bin/python3 -m pytest -q "$here/vexlor-py/tests"
-fi
+echo "== pip install into a fresh virtual environment" >&2
+venv="$(mktemp -d)"
+trap 'rm -rf "$venv"' EXIT
+/usr/bin/python3 -m venv --system-site-packages "$venv"
+"$venv/bin/pip" install -q --no-build-isolation --no-index --no-deps "$here" >&2
+(cd "$venv" && "$venv/bin/python" -c "import vexlor, vexlor._vexlor; assert vexlor.__version__ == '0.6.0'; print('vexlor', vexlor.__version__, 'imports from', vexlor.__file__)")
 
 if [ "${VEXLOR_SKIP_SANITIZERS:-0}" != "1" ]; then
   echo "== sanitizer build" >&2

@@ -314,6 +314,18 @@ public:
     // UnknownTrace for a bad handle, WrongKind for any other kind.
     std::expected<void, TraceError> set_line_dash(std::size_t handle, std::optional<std::pair<float, float>> dash);
 
+    // ---- error bars and per-point styles (series_styles.cpp) ----
+    // Replaces both axes' error bars of a Scatter2d or Line2d (none clears an
+    // axis; lengths unchecked) and recomputes its metadata so the extent
+    // covers the bars. UnknownTrace for a bad handle, WrongKind otherwise.
+    std::expected<void, TraceError> set_error_bars(std::size_t handle, std::optional<ErrBars> x, std::optional<ErrBars> y);
+    // Replaces the three per-point channels of a Scatter2d (none: the
+    // series' uniform style); extents are untouched. UnknownTrace for a bad
+    // handle, WrongKind for any other kind.
+    std::expected<void, TraceError> set_point_styles(std::size_t handle, std::optional<std::vector<Rgb>> colors,
+                                                     std::optional<std::vector<float>> sizes,
+                                                     std::optional<std::vector<Shape>> shapes);
+
     // ---- 2D graph geometry (graph2d_geom.cpp; types in graph2d.hpp) ----
     // The box of every node of a 2D graph in frame pixels, in node order:
     // centre through the layout's primary mapping, half sizes from the label

@@ -1,0 +1,42 @@
+"""Builds the native module with the project's own CMake build.
+
+`pip install --no-build-isolation .` runs CMake (which must be installed, with
+a C++ compiler and the libraries tools/setup.sh installs) and places
+_vexlor.abi3.so inside the package. Nothing is downloaded.
+"""
+
+import os
+import shutil
+import subprocess
+from pathlib import Path
+
+from setuptools import Extension, setup
+from setuptools.command.build_ext import build_ext
+
+ROOT = Path(__file__).resolve().parent
+
+
+class CMakeExtension(Extension):
+    def __init__(self):
+        super().__init__("vexlor._vexlor", sources=[], py_limited_api=True)
+
+
+class CMakeBuild(build_ext):
+    def build_extension(self, ext):
+        build_dir = Path(self.build_temp).resolve() / "cmake"
+        build_dir.mkdir(parents=True, exist_ok=True)
+        subprocess.run(["cmake", "-S", str(ROOT), "-B", str(build_dir), "-DCMAKE_BUILD_TYPE=Release",
+                        "-DVEXLOR_BUILD_TESTS=OFF", "-DVEXLOR_BUILD_BENCH=OFF"], check=True)
+        subprocess.run(["cmake", "--build", str(build_dir), "--target", "vexlor_py", "-j", str(os.cpu_count() or 2)],
+                       check=True)
+        built = build_dir / "vexlor-py" / "vexlor" / "_vexlor.abi3.so"
+        target = Path(self.get_ext_fullpath(ext.name))
+        target.parent.mkdir(parents=True, exist_ok=True)
+        shutil.copyfile(built, target)
+
+    def get_ext_filename(self, fullname):
+        # The stable-ABI file name, whatever the running interpreter's own tag is.
+        return os.path.join(*fullname.split(".")) + ".abi3.so"
+
+
+setup(ext_modules=[CMakeExtension()], cmdclass={"build_ext": CMakeBuild})

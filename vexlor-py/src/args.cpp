@@ -1,0 +1,368 @@
+#include "args.hpp"
+
+#include <fmt/format.h>
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "convert.hpp"
+#include "errors.hpp"
+#include "vexlor_bind/helpers.hpp"
+#include "vexlor_bind/trace_args.hpp"
+
+namespace vexlor_py {
+
+namespace {
+
+constexpr const char* MIXED_X = "cannot mix datetime and numeric x on one plot";
+
+// The module numpy when the host has imported it (borrowed), else null.
+PyObject* loaded_numpy() {
+    PyObject* modules = PySys_GetObject("modules");  // borrowed; never sets an error
+    if (modules == nullptr || !PyDict_Check(modules)) return nullptr;
+    PyObject* numpy = PyDict_GetItemString(modules, "numpy");  // borrowed; never sets an error
+    return numpy;
+}
+
+bool is_ndarray(PyObject* numpy, PyObject* o) {
+    Ref ndarray(PyObject_GetAttrString(numpy, "ndarray"));
+    if (!ndarray) {
+        PyErr_Clear();
+        return false;
+    }
+    const int r = PyObject_IsInstance(o, ndarray.get());
+    if (r < 0) PyErr_Clear();
+    return r == 1;
+}
+
+// A NumPy datetime or timedelta scalar: float() would turn it into a raw
+// count in its unit, a meaningless number.
+bool is_numpy_time_scalar(PyObject* o) {
+    PyObject* type = reinterpret_cast<PyObject*>(Py_TYPE(o));
+    Ref module(PyObject_GetAttrString(type, "__module__"));
+    if (!module || !PyUnicode_Check(module.get())) {
+        PyErr_Clear();
+        return false;
+    }
+    const char* m = PyUnicode_AsUTF8AndSize(module.get(), nullptr);
+    if (m == nullptr) {
+        PyErr_Clear();
+        return false;
+    }
+    if (std::strcmp(m, "numpy") != 0) return false;
+    const std::string name = type_name(o);
+    return name == "datetime64" || name == "timedelta64";
+}
+
+// A read-only view of an object's buffer, released with the view.
+class BufferView {
+public:
+    explicit BufferView(PyObject* o) {
+        ok_ = PyObject_GetBuffer(o, &view_, PyBUF_RECORDS_RO) == 0;
+        if (!ok_) PyErr_Clear();
+    }
+    BufferView(const BufferView&) = delete;
+    BufferView& operator=(const BufferView&) = delete;
+    ~BufferView() {
+        if (ok_) PyBuffer_Release(&view_);
+    }
+    bool ok() const { return ok_; }
+    const Py_buffer& view() const { return view_; }
+
+    // The element code of a one-dimensional buffer in native byte order
+    // ('f', 'd', 'q', 'l', ...), or 0.
+    char native_code() const {
+        if (!ok_ || view_.ndim != 1 || view_.format == nullptr) return 0;
+        const char* f = view_.format;
+        if (*f == '@' || *f == '=' || (*f == '<' && std::endian::native == std::endian::little) ||
+            (*f == '>' && std::endian::native == std::endian::big)) {
+            ++f;
+        }
+        if (f[0] == 0 || f[1] != 0) return 0;
+        return f[0];
+    }
+
+private:
+    Py_buffer view_{};
+    bool ok_ = false;
+};
+
+// Reads a buffer's elements of type T into `out` (converted by `conv`): one
+// block copy or one tight pass when contiguous, the stride otherwise. The
+// output is written once (no zero fill first): fresh pages are costly.
+template <class T, class U, class Conv>
+void read_elements(const Py_buffer& v, std::vector<U>& out, Conv conv) {
+    const Py_ssize_t n = v.shape != nullptr ? v.shape[0] : v.len / static_cast<Py_ssize_t>(sizeof(T));
+    const Py_ssize_t stride = v.strides != nullptr ? v.strides[0] : static_cast<Py_ssize_t>(sizeof(T));
+    const auto* base = static_cast<const char*>(v.buf);
+    out.clear();
+    if constexpr (std::is_same_v<T, U>) {
+        if (stride == static_cast<Py_ssize_t>(sizeof(T))) {
+            const T* p = reinterpret_cast<const T*>(base);
+            out.assign(p, p + n);
+            return;
+        }
+    }
+    if (stride == static_cast<Py_ssize_t>(sizeof(T)) && reinterpret_cast<std::uintptr_t>(base) % alignof(T) == 0) {
+        // One tight pass the compiler vectorises.
+        out.resize(static_cast<std::size_t>(n));
+        const T* p = reinterpret_cast<const T*>(base);
+        U* q = out.data();
+        for (Py_ssize_t i = 0; i < n; ++i) q[i] = conv(p[i]);
+        return;
+    }
+    out.reserve(static_cast<std::size_t>(n));
+    for (Py_ssize_t i = 0; i < n; ++i) {
+        T t;
+        std::memcpy(&t, base + i * stride, sizeof(T));
+        out.push_back(conv(t));
+    }
+}
+
+// A 1-D float32 or float64 NumPy array read in bulk; false when `o` is not one
+// (or NumPy is not loaded).
+bool read_float_array(PyObject* o, std::vector<float>& out) {
+    PyObject* numpy = loaded_numpy();
+    if (numpy == nullptr || !is_ndarray(numpy, o)) return false;
+    BufferView buffer(o);
+    switch (buffer.native_code()) {
+        case 'f':
+            if (buffer.view().itemsize != 4) return false;
+            read_elements<float>(buffer.view(), out, [](float v) { return v; });
+            return true;
+        case 'd':
+            if (buffer.view().itemsize != 8) return false;
+            read_elements<double>(buffer.view(), out, [](double v) { return static_cast<float>(v); });
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The numeric sequence path: each element converted to f32 in order.
+std::vector<float> sequence_to_f32(PyObject* o, const char* what) {
+    if (PyUnicode_Check(o)) type_error(fmt::format("{} must be a sequence of numbers, not str", what));
+    std::vector<float> out;
+    out.reserve(sequence_length(o, what));
+    for_each_item(o, what, [&](PyObject* item, std::size_t i) {
+        if (is_numpy_time_scalar(item)) {
+            type_error(fmt::format("{}[{}] is a NumPy {}, not a number", what, i, type_name(item)));
+        }
+        if (PyFloat_Check(item)) {
+            out.push_back(static_cast<float>(PyFloat_AsDouble(item)));
+            return;
+        }
+        out.push_back(to_f32(item, what));
+    });
+    return out;
+}
+
+// datetime64 (any unit) through NumPy's own casts: seconds since the epoch,
+// NaN for not-a-time. False when `o` does not become a datetime64 array.
+bool read_datetime64(PyObject* o, std::vector<double>& out) {
+    PyObject* numpy = loaded_numpy();
+    if (numpy == nullptr) return false;
+    Ref arr(PyObject_CallMethod(numpy, "asarray", "O", o));
+    if (!arr) {
+        PyErr_Clear();
+        return false;
+    }
+    Ref dtype(PyObject_GetAttrString(arr.get(), "dtype"));
+    Ref kind(dtype ? PyObject_GetAttrString(dtype.get(), "kind") : nullptr);
+    if (!kind || !PyUnicode_Check(kind.get())) {
+        PyErr_Clear();
+        return false;
+    }
+    const char* k = PyUnicode_AsUTF8AndSize(kind.get(), nullptr);
+    if (k == nullptr) {
+        PyErr_Clear();
+        return false;
+    }
+    if (std::strcmp(k, "M") != 0) return false;
+    Ref ns = owned(PyObject_CallMethod(arr.get(), "astype", "s", "datetime64[ns]"));
+    Ref ints = owned(PyObject_CallMethod(ns.get(), "astype", "s", "int64"));
+    BufferView buffer(ints.get());
+    const char code = buffer.native_code();
+    if (!((code == 'q' || code == 'l') && buffer.view().itemsize == 8)) {
+        type_error("datetime64 x values must form a one-dimensional array");
+    }
+    read_elements<std::int64_t>(buffer.view(), out, [](std::int64_t v) {
+        return v == std::numeric_limits<std::int64_t>::min() ? std::nan("") : static_cast<double>(v) / 1e9;
+    });
+    return true;
+}
+
+// A sequence of datetime.datetime: seconds since the epoch (naive ones read
+// as UTC). False when the sequence is empty or does not start with a datetime.
+bool read_datetimes(PyObject* o, std::vector<double>& out) {
+    Ref module = owned(PyImport_ImportModule("datetime"));
+    Ref datetime = owned(PyObject_GetAttrString(module.get(), "datetime"));
+    const std::size_t n = sequence_length(o, "x");
+    if (n == 0) return false;
+    {
+        Ref first = owned(PySequence_GetItem(o, 0));
+        if (check(PyObject_IsInstance(first.get(), datetime.get())) != 1) return false;
+    }
+    Ref timezone = owned(PyObject_GetAttrString(module.get(), "timezone"));
+    Ref utc = owned(PyObject_GetAttrString(timezone.get(), "utc"));
+    out.reserve(n);
+    for_each_item(o, "x", [&](PyObject* item, std::size_t) {
+        if (check(PyObject_IsInstance(item, datetime.get())) != 1) value_error(MIXED_X);
+        Ref tz = owned(PyObject_GetAttrString(item, "tzinfo"));
+        Ref aware;
+        if (tz.get() == Py_None) {
+            Ref replace = owned(PyObject_GetAttrString(item, "replace"));
+            Ref args = owned(PyTuple_New(0));
+            Ref kwargs = owned(PyDict_New());
+            check(PyDict_SetItemString(kwargs.get(), "tzinfo", utc.get()));
+            aware = owned(PyObject_Call(replace.get(), args.get(), kwargs.get()));
+        } else {
+            aware = Ref(Py_NewRef(item));
+        }
+        Ref ts = owned(PyObject_CallMethod(aware.get(), "timestamp", nullptr));
+        const double v = PyFloat_AsDouble(ts.get());
+        if (v == -1.0 && PyErr_Occurred()) throw Raised{};
+        out.push_back(v);
+    });
+    return true;
+}
+
+// Each variant's failure, for the message of a failed extraction.
+std::string rgb_failure(PyObject* o) {
+    if (!PyTuple_Check(o)) return "not a tuple";
+    if (PyTuple_Size(o) != 3) return fmt::format("a tuple of {} items", PyTuple_Size(o));
+    for (Py_ssize_t i = 0; i < 3; ++i) {
+        PyObject* c = PyTuple_GetItem(o, i);
+        if (!PyIndex_Check(c)) return fmt::format("channel {} is {}, not an int", i, type_name(c));
+        Ref index(PyNumber_Index(c));
+        const long v = index ? PyLong_AsLong(index.get()) : -1;
+        if (PyErr_Occurred()) PyErr_Clear();
+        if (v < 0 || v > 255) return fmt::format("channel {} is outside 0..255", i);
+    }
+    return {};
+}
+
+}  // namespace
+
+bool numpy_loaded() { return loaded_numpy() != nullptr; }
+
+ColorArg ColorArg::from(PyObject* o, const char* what) {
+    const std::string rgb_reason = rgb_failure(o);
+    if (rgb_reason.empty()) {
+        std::uint8_t ch[3];
+        for (Py_ssize_t i = 0; i < 3; ++i) {
+            Ref index = owned(PyNumber_Index(PyTuple_GetItem(o, i)));
+            ch[i] = static_cast<std::uint8_t>(PyLong_AsLong(index.get()));
+        }
+        return {vexlor_core::Rgb{ch[0], ch[1], ch[2]}};
+    }
+    if (PyUnicode_Check(o)) return {to_string(o, what)};
+    type_error(fmt::format("{} must be a colour: an (r, g, b) tuple of ints 0..255 ({}) or a str (not {})", what,
+                           rgb_reason, type_name(o)));
+}
+
+vexlor_core::Rgb ColorArg::rgb() const {
+    if (const auto* rgb = std::get_if<vexlor_core::Rgb>(&value)) return *rgb;
+    auto parsed = vexlor_bind::parse_color(std::get<std::string>(value));
+    if (!parsed) bind_to_py(parsed.error());
+    return *parsed;
+}
+
+ElementArg ElementArg::from(PyObject* o, const char* what) {
+    if (PyIndex_Check(o) && !PyBool_Check(o)) return {to_usize(o, what)};
+    if (PyTuple_Check(o) && PyTuple_Size(o) == 2 && PyUnicode_Check(PyTuple_GetItem(o, 0)) &&
+        PyIndex_Check(PyTuple_GetItem(o, 1))) {
+        std::string kind = to_string(PyTuple_GetItem(o, 0), what);
+        return {std::pair{std::move(kind), to_usize(PyTuple_GetItem(o, 1), what)}};
+    }
+    type_error(fmt::format("{} must be a node index (a non-negative int) or a (kind, index) tuple, not {}", what,
+                           type_name(o)));
+}
+
+std::optional<vexlor_core::Element> to_element(const std::optional<ElementArg>& element) {
+    if (!element) return std::nullopt;
+    if (const auto* index = std::get_if<std::size_t>(&element->value)) return vexlor_core::Element::node(*index);
+    const auto& [kind, index] = std::get<std::pair<std::string, std::size_t>>(element->value);
+    if (kind == "node") return vexlor_core::Element::node(index);
+    if (kind == "edge") return vexlor_core::Element::edge(index);
+    value_error(fmt::format("element kind must be 'node' or 'edge', got {}", vexlor_bind::quote(kind)));
+}
+
+ColorwayArg ColorwayArg::from(PyObject* o, const char* what) {
+    if (PyUnicode_Check(o)) return {to_string(o, what)};
+    if (PySequence_Check(o) && !PyBytes_Check(o) && !PyByteArray_Check(o)) {
+        std::vector<ColorArg> colors;
+        for_each_item(o, what, [&](PyObject* item, std::size_t) { colors.push_back(ColorArg::from(item, what)); });
+        return {std::move(colors)};
+    }
+    type_error(fmt::format("{} must be a palette name (str) or a sequence of colours, not {}", what, type_name(o)));
+}
+
+std::vector<float> to_coords(PyObject* o, const char* what) {
+    std::vector<float> out;
+    if (read_float_array(o, out)) return out;
+    return sequence_to_f32(o, what);
+}
+
+XCoords XCoords::from(PyObject* o, const char* what) {
+    XCoords x;
+    if (read_float_array(o, x.numeric)) return x;
+    // A datetime64 array (even an empty one) holds times, never numbers.
+    PyObject* numpy = loaded_numpy();
+    if (numpy != nullptr && is_ndarray(numpy, o) && read_datetime64(o, x.seconds)) {
+        x.is_time = true;
+        return x;
+    }
+    const bool is_str = PyUnicode_Check(o);
+    if (!is_str && PySequence_Check(o)) {
+        try {
+            x.numeric = sequence_to_f32(o, what);
+            return x;
+        } catch (const Raised&) {
+            PyErr_Clear();  // not numbers: datetimes are tried next
+        }
+    }
+    if (read_datetime64(o, x.seconds)) {
+        x.is_time = true;
+        return x;
+    }
+    if (!is_str && PySequence_Check(o) && read_datetimes(o, x.seconds)) {
+        x.is_time = true;
+        return x;
+    }
+    // Neither numbers nor times: report the numeric conversion's own error.
+    x.numeric = sequence_to_f32(o, what);
+    return x;
+}
+
+ResolvedX resolve_x(const vexlor_core::Plot& plot, XCoords xs) {
+    ResolvedX out;
+    if (!xs.is_time) {
+        if (plot.x_epoch) value_error(MIXED_X);
+        out.values = std::move(xs.numeric);
+        return out;
+    }
+    double epoch = 0.0;
+    if (plot.x_epoch) {
+        epoch = *plot.x_epoch;
+    } else {
+        for (const auto& trace : plot.traces) {
+            if (!trace.is_3d()) value_error(MIXED_X);
+        }
+        // UTC midnight of the first valid sample's day (not-a-time is skipped).
+        for (const double v : xs.seconds) {
+            if (std::isfinite(v)) {
+                epoch = std::floor(v / 86400.0) * 86400.0;
+                break;
+            }
+        }
+        out.new_epoch = epoch;
+    }
+    out.values.resize(xs.seconds.size());
+    for (std::size_t i = 0; i < xs.seconds.size(); ++i) out.values[i] = static_cast<float>(xs.seconds[i] - epoch);
+    return out;
+}
+
+}  // namespace vexlor_py

@@ -1,0 +1,221 @@
+#include "convert.hpp"
+
+#include <fmt/format.h>
+
+#include <cstring>
+
+#include "errors.hpp"
+
+namespace vexlor_py {
+
+namespace {
+
+std::string_view utf8_view(PyObject* s) {
+    Py_ssize_t n = 0;
+    const char* p = PyUnicode_AsUTF8AndSize(s, &n);
+    if (p == nullptr) throw Raised{};
+    return {p, static_cast<std::size_t>(n)};
+}
+
+bool is_text_like(PyObject* o) { return PyUnicode_Check(o) || PyBytes_Check(o) || PyByteArray_Check(o); }
+
+// NumPy's bool scalar, recognised by its type without importing NumPy.
+bool is_numpy_bool(PyObject* o) {
+    PyObject* type = reinterpret_cast<PyObject*>(Py_TYPE(o));
+    Ref module(PyObject_GetAttrString(type, "__module__"));
+    if (!module || !PyUnicode_Check(module.get())) {
+        PyErr_Clear();
+        return false;
+    }
+    if (utf8_view(module.get()) != "numpy") return false;
+    const std::string name = type_name(o);
+    return name == "bool_" || name == "bool";
+}
+
+bool has_float_slot(PyObject* o) { return PyType_GetSlot(Py_TYPE(o), Py_nb_float) != nullptr; }
+
+}  // namespace
+
+void bind_args(const char* function, PyObject* args, PyObject* kwargs, std::span<const Param> params,
+               std::span<PyObject*> out) {
+    const std::size_t n = params.size();
+    for (std::size_t i = 0; i < n; ++i) out[i] = nullptr;
+    const Py_ssize_t given = args != nullptr ? PyTuple_Size(args) : 0;
+    if (given < 0) throw Raised{};
+    if (static_cast<std::size_t>(given) > n) {
+        type_error(fmt::format("{}() takes at most {} positional argument{} ({} given)", function, n, n == 1 ? "" : "s",
+                               given));
+    }
+    for (Py_ssize_t i = 0; i < given; ++i) out[static_cast<std::size_t>(i)] = PyTuple_GetItem(args, i);
+    if (kwargs != nullptr) {
+        PyObject* key = nullptr;
+        PyObject* value = nullptr;
+        Py_ssize_t pos = 0;
+        while (PyDict_Next(kwargs, &pos, &key, &value)) {
+            if (!PyUnicode_Check(key)) type_error(fmt::format("{}() keywords must be strings", function));
+            const std::string_view name = utf8_view(key);
+            std::size_t k = 0;
+            while (k < n && name != params[k].name) ++k;
+            if (k == n) type_error(fmt::format("{}() got an unexpected keyword argument '{}'", function, name));
+            if (out[k] != nullptr) {
+                type_error(fmt::format("{}() got multiple values for argument '{}'", function, name));
+            }
+            out[k] = value;
+        }
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (out[i] == nullptr && !params[i].optional) {
+            type_error(fmt::format("{}() missing required argument '{}' (pos {})", function, params[i].name, i + 1));
+        }
+    }
+}
+
+std::uint64_t to_unsigned(PyObject* o, const char* what, std::uint64_t max) {
+    if (!PyIndex_Check(o)) type_error(fmt::format("{} must be an int, not {}", what, type_name(o)));
+    Ref index = owned(PyNumber_Index(o));
+    const unsigned long long v = PyLong_AsUnsignedLongLong(index.get());
+    if (v == static_cast<unsigned long long>(-1) && PyErr_Occurred()) {
+        PyErr_Clear();
+        overflow_error(fmt::format("{} out of range: must be a non-negative integer of at most {}", what, max));
+    }
+    if (v > max)
+        overflow_error(fmt::format("{} out of range: must be a non-negative integer of at most {}", what, max));
+    return v;
+}
+
+std::int64_t to_signed(PyObject* o, const char* what, std::int64_t min, std::int64_t max) {
+    if (!PyIndex_Check(o)) type_error(fmt::format("{} must be an int, not {}", what, type_name(o)));
+    Ref index = owned(PyNumber_Index(o));
+    const long long v = PyLong_AsLongLong(index.get());
+    if (v == -1 && PyErr_Occurred()) {
+        PyErr_Clear();
+        overflow_error(fmt::format("{} out of range: must be an integer from {} to {}", what, min, max));
+    }
+    if (v < min || v > max)
+        overflow_error(fmt::format("{} out of range: must be an integer from {} to {}", what, min, max));
+    return v;
+}
+
+bool to_flag(PyObject* o, const char* what) {
+    if (PyBool_Check(o)) return o == Py_True;
+    if (is_numpy_bool(o)) return check(PyObject_IsTrue(o)) == 1;
+    type_error(fmt::format("{} must be a bool, not {}", what, type_name(o)));
+}
+
+double to_f64(PyObject* o, const char* what) {
+    if (PyFloat_Check(o)) return PyFloat_AsDouble(o);
+    if (PyLong_Check(o)) {
+        const double v = PyLong_AsDouble(o);
+        if (v == -1.0 && PyErr_Occurred()) throw Raised{};
+        return v;
+    }
+    if (!is_text_like(o) && has_float_slot(o)) {
+        Ref f = owned(PyNumber_Float(o));
+        return PyFloat_AsDouble(f.get());
+    }
+    type_error(fmt::format("{} must be a float, not {}", what, type_name(o)));
+}
+
+std::string to_string(PyObject* o, const char* what) {
+    if (!PyUnicode_Check(o)) type_error(fmt::format("{} must be a str, not {}", what, type_name(o)));
+    return std::string(utf8_view(o));
+}
+
+void refuse_none(PyObject* o, const char* what) {
+    if (o == Py_None) type_error(fmt::format("{} must not be None", what));
+}
+
+std::size_t sequence_length(PyObject* seq, const char* what) {
+    if (is_text_like(seq) || !PySequence_Check(seq)) {
+        type_error(fmt::format("{} must be a sequence, not {}", what, type_name(seq)));
+    }
+    const Py_ssize_t n = PySequence_Size(seq);
+    if (n < 0) throw Raised{};
+    return static_cast<std::size_t>(n);
+}
+
+void for_each_item(PyObject* seq, const char* what, const std::function<void(PyObject*, std::size_t)>& f) {
+    const std::size_t n = sequence_length(seq, what);
+    if (PyList_Check(seq)) {
+        // Items are read one at a time: the list may change under a callback,
+        // so its current size bounds every read.
+        for (std::size_t i = 0; i < n && static_cast<Py_ssize_t>(i) < PyList_Size(seq); ++i) {
+            Ref item(Py_NewRef(PyList_GetItem(seq, static_cast<Py_ssize_t>(i))));
+            f(item.get(), i);
+        }
+        return;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        Ref item = owned(PySequence_GetItem(seq, static_cast<Py_ssize_t>(i)));
+        f(item.get(), i);
+    }
+}
+
+std::vector<PyObject*> tuple_items(PyObject* o, const char* what, std::size_t n) {
+    if (!PyTuple_Check(o) || PyTuple_Size(o) != static_cast<Py_ssize_t>(n)) {
+        type_error(fmt::format("{} must be a tuple of {} items, not {}", what, n, type_name(o)));
+    }
+    std::vector<PyObject*> items(n);
+    for (std::size_t i = 0; i < n; ++i) items[i] = PyTuple_GetItem(o, static_cast<Py_ssize_t>(i));
+    return items;
+}
+
+std::vector<std::pair<std::uint32_t, std::uint32_t>> to_edges(PyObject* o, const char* what) {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> edges;
+    edges.reserve(sequence_length(o, what));
+    for_each_item(o, what, [&](PyObject* item, std::size_t) {
+        const auto ends = tuple_items(item, "an edge", 2);
+        const std::uint32_t from = to_u32(ends[0], "an edge end");
+        const std::uint32_t to = to_u32(ends[1], "an edge end");
+        edges.emplace_back(from, to);
+    });
+    return edges;
+}
+
+std::vector<std::uint32_t> to_u32_list(PyObject* o, const char* what) {
+    std::vector<std::uint32_t> values;
+    values.reserve(sequence_length(o, what));
+    for_each_item(o, what, [&](PyObject* item, std::size_t) { values.push_back(to_u32(item, what)); });
+    return values;
+}
+
+std::vector<std::string> to_string_list(PyObject* o, const char* what) {
+    std::vector<std::string> values;
+    values.reserve(sequence_length(o, what));
+    for_each_item(o, what, [&](PyObject* item, std::size_t) { values.push_back(to_string(item, what)); });
+    return values;
+}
+
+Ref py_str(std::string_view s) {
+    return owned(PyUnicode_FromStringAndSize(s.data(), static_cast<Py_ssize_t>(s.size())));
+}
+Ref py_float(double v) { return owned(PyFloat_FromDouble(v)); }
+Ref py_int(std::uint64_t v) { return owned(PyLong_FromUnsignedLongLong(v)); }
+Ref py_bool(bool v) { return Ref(Py_NewRef(v ? Py_True : Py_False)); }
+
+Ref py_tuple(std::initializer_list<PyObject*> stolen_items) {
+    // Own every item first, so none leaks when the tuple cannot be made.
+    std::vector<Ref> items;
+    items.reserve(stolen_items.size());
+    bool failed = false;
+    for (PyObject* item : stolen_items) {
+        failed = failed || item == nullptr;
+        items.emplace_back(item);
+    }
+    if (failed) throw Raised{};
+    Ref tuple = owned(PyTuple_New(static_cast<Py_ssize_t>(items.size())));
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        check(PyTuple_SetItem(tuple.get(), static_cast<Py_ssize_t>(i), items[i].release()));
+    }
+    return tuple;
+}
+
+Ref py_float_list(std::span<const float> values) {
+    Ref list = owned(PyList_New(static_cast<Py_ssize_t>(values.size())));
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        check(PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), py_float(values[i]).release()));
+    }
+    return list;
+}
+
+}  // namespace vexlor_py

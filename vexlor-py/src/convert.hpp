@@ -1,0 +1,94 @@
+// Argument binding and conversion: Python values in, checked C++ values out.
+// Every converter either returns a value or sets the Python exception the
+// module's conventions name and throws Raised:
+//   - a value of the wrong Python type: TypeError;
+//   - an integer outside its declared width (negative for an unsigned one
+//     included): OverflowError;
+//   - flags take only bool (or NumPy's bool scalar), never an int;
+//   - pairs and triples must be tuples of exactly that length;
+//   - a str is never taken as a sequence;
+//   - None is taken only where the parameter's default is None.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "py.hpp"
+
+namespace vexlor_py {
+
+// One parameter of a text signature: its name and whether it may be left out.
+struct Param {
+    const char* name;
+    bool optional = false;
+};
+
+// Binds positional and keyword arguments to `params` (by position or by
+// name). `out[i]` is a borrowed reference, or null when left out. A missing
+// required argument, one given twice, an unknown keyword or too many
+// positional arguments raise TypeError naming the function.
+void bind_args(const char* function, PyObject* args, PyObject* kwargs, std::span<const Param> params,
+               std::span<PyObject*> out);
+
+// Integers (anything with __index__, bool included as Python treats it).
+std::uint64_t to_unsigned(PyObject* o, const char* what, std::uint64_t max);
+inline std::uint32_t to_u32(PyObject* o, const char* what) {
+    return static_cast<std::uint32_t>(to_unsigned(o, what, UINT32_MAX));
+}
+inline std::uint16_t to_u16(PyObject* o, const char* what) {
+    return static_cast<std::uint16_t>(to_unsigned(o, what, UINT16_MAX));
+}
+inline std::size_t to_usize(PyObject* o, const char* what) {
+    return static_cast<std::size_t>(to_unsigned(o, what, SIZE_MAX));
+}
+std::int64_t to_signed(PyObject* o, const char* what, std::int64_t min, std::int64_t max);
+
+// A flag: Python bool or NumPy's bool scalar only.
+bool to_flag(PyObject* o, const char* what);
+
+// Floats: a Python float, an int, or a number type with __float__ (NumPy's
+// scalars); never a str. The 32-bit form rounds to nearest f32 (a value too
+// large for f32 becomes infinite).
+double to_f64(PyObject* o, const char* what);
+inline float to_f32(PyObject* o, const char* what) { return static_cast<float>(to_f64(o, what)); }
+
+// A str as UTF-8 (a copy). TypeError for anything else.
+std::string to_string(PyObject* o, const char* what);
+
+// True for None.
+inline bool is_none(PyObject* o) { return o == Py_None; }
+// Refuses an explicit None for a parameter whose default is not None.
+void refuse_none(PyObject* o, const char* what);
+
+// The items of a sequence (a str, bytes or bytearray is refused), each
+// handed to `f` as a borrowed reference with its index.
+void for_each_item(PyObject* seq, const char* what, const std::function<void(PyObject*, std::size_t)>& f);
+// Number of items of a sequence (same refusals as for_each_item).
+std::size_t sequence_length(PyObject* seq, const char* what);
+
+// A tuple of exactly `n` items (a list is refused); the items, borrowed.
+std::vector<PyObject*> tuple_items(PyObject* o, const char* what, std::size_t n);
+
+// A sequence of (from, to) tuples of u32.
+std::vector<std::pair<std::uint32_t, std::uint32_t>> to_edges(PyObject* o, const char* what);
+// A sequence of u32.
+std::vector<std::uint32_t> to_u32_list(PyObject* o, const char* what);
+// A sequence of str.
+std::vector<std::string> to_string_list(PyObject* o, const char* what);
+
+// Python values out (new references; Raised on failure).
+Ref py_str(std::string_view s);
+Ref py_float(double v);
+Ref py_int(std::uint64_t v);
+Ref py_bool(bool v);
+Ref py_tuple(std::initializer_list<PyObject*> stolen_items);
+// A list of floats from f32 values.
+Ref py_float_list(std::span<const float> values);
+
+}  // namespace vexlor_py

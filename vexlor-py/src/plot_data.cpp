@@ -1,0 +1,181 @@
+// Growing and restyling series after they were added: extend,
+// extend_values, error bars, per-point styles, dashes and visibility.
+#include <fmt/format.h>
+
+#include "args.hpp"
+#include "convert.hpp"
+#include "plot_methods.hpp"
+#include "vexlor_bind/series_ops.hpp"
+
+namespace vexlor_py {
+
+namespace {
+
+using vexlor_core::Plot;
+
+void raise_if(const std::expected<void, vexlor_bind::BindError>& r) {
+    if (!r) bind_to_py(r.error());
+}
+
+std::size_t handle_arg(PyObject* o, const char* what) { return to_usize(o, what); }
+
+// A list of numbers, or none for an absent or None argument (an empty list).
+std::vector<float> numbers_or_empty(PyObject* o, const char* what) {
+    if (o == nullptr || is_none(o)) return {};
+    if (PyUnicode_Check(o)) type_error(fmt::format("{} must be a sequence of numbers, not str", what));
+    std::vector<float> out;
+    out.reserve(sequence_length(o, what));
+    for_each_item(o, what, [&](PyObject* item, std::size_t) { out.push_back(to_f32(item, what)); });
+    return out;
+}
+
+PyObject* extend(PyObject* self, PyObject* args, PyObject* kwargs) {
+    return guarded([&]() -> PyObject* {
+        static constexpr Param P[] = {{"handle"}, {"xs"}, {"ys"}, {"zs", true}};
+        PyObject* a[4];
+        bind_args("extend", args, kwargs, P, a);
+        ExclusiveBorrow borrow(borrow_of(self));
+        Plot& plot = plot_of(self);
+        const std::size_t handle = handle_arg(a[0], "handle");
+        refuse_none(a[1], "xs");
+        auto xs = XCoords::from(a[1], "xs");
+        refuse_none(a[2], "ys");
+        const auto ys = to_coords(a[2], "ys");
+        std::optional<std::vector<float>> zs;
+        if (a[3] != nullptr && !is_none(a[3])) zs = to_coords(a[3], "zs");
+
+        // Numbers count as offsets from the plot's epoch (so a 3D trace can
+        // grow on a plot whose 2D series use dates); times set the epoch.
+        ResolvedX x;
+        if (xs.is_time) {
+            x = resolve_x(plot, std::move(xs));
+        } else {
+            x.values = std::move(xs.numeric);
+        }
+        const auto r = vexlor_bind::extend(plot, handle, x.values, ys,
+                                           zs ? std::optional<std::span<const float>>(*zs) : std::nullopt);
+        raise_if(r);
+        commit_x(plot, x);
+        Py_RETURN_NONE;
+    });
+}
+
+PyObject* extend_values(PyObject* self, PyObject* args, PyObject* kwargs) {
+    return guarded([&]() -> PyObject* {
+        static constexpr Param P[] = {{"handle"}, {"values"}};
+        PyObject* a[2];
+        bind_args("extend_values", args, kwargs, P, a);
+        ExclusiveBorrow borrow(borrow_of(self));
+        const std::size_t handle = handle_arg(a[0], "handle");
+        refuse_none(a[1], "values");
+        const auto values = to_coords(a[1], "values");
+        raise_if(vexlor_bind::extend_values(plot_of(self), handle, values));
+        Py_RETURN_NONE;
+    });
+}
+
+PyObject* set_error_bars(PyObject* self, PyObject* args, PyObject* kwargs) {
+    return guarded([&]() -> PyObject* {
+        static constexpr Param P[] = {
+            {"handle"}, {"y_plus", true}, {"y_minus", true}, {"x_plus", true}, {"x_minus", true}};
+        PyObject* a[5];
+        bind_args("set_error_bars", args, kwargs, P, a);
+        ExclusiveBorrow borrow(borrow_of(self));
+        const std::size_t handle = handle_arg(a[0], "handle");
+        auto y_plus = numbers_or_empty(a[1], "y_plus");
+        auto y_minus = numbers_or_empty(a[2], "y_minus");
+        auto x_plus = numbers_or_empty(a[3], "x_plus");
+        auto x_minus = numbers_or_empty(a[4], "x_minus");
+        auto y = vexlor_bind::error_bars(std::move(y_plus), std::move(y_minus));
+        auto x = vexlor_bind::error_bars(std::move(x_plus), std::move(x_minus));
+        raise_if(vexlor_bind::set_error_bars(plot_of(self), handle, std::move(x), std::move(y)));
+        Py_RETURN_NONE;
+    });
+}
+
+PyObject* set_point_styles(PyObject* self, PyObject* args, PyObject* kwargs) {
+    return guarded([&]() -> PyObject* {
+        static constexpr Param P[] = {{"handle"}, {"colors", true}, {"sizes", true}, {"shapes", true}};
+        PyObject* a[4];
+        bind_args("set_point_styles", args, kwargs, P, a);
+        ExclusiveBorrow borrow(borrow_of(self));
+        const std::size_t handle = handle_arg(a[0], "handle");
+        std::vector<ColorArg> colors;
+        if (a[1] != nullptr && !is_none(a[1])) {
+            if (PyUnicode_Check(a[1])) type_error("colors must be a sequence of colours, not str");
+            for_each_item(a[1], "colors",
+                          [&](PyObject* item, std::size_t) { colors.push_back(ColorArg::from(item, "colors")); });
+        }
+        const auto sizes = numbers_or_empty(a[2], "sizes");
+        std::vector<std::string> shapes;
+        if (a[3] != nullptr && !is_none(a[3])) shapes = to_string_list(a[3], "shapes");
+        // Colours first: a bad colour word is reported before a bad shape word.
+        std::vector<vexlor_core::Rgb> rgb;
+        rgb.reserve(colors.size());
+        for (const auto& c : colors) rgb.push_back(c.rgb());
+        raise_if(vexlor_bind::set_point_styles(plot_of(self), handle, std::move(rgb), sizes, shapes));
+        Py_RETURN_NONE;
+    });
+}
+
+PyObject* set_line_dash(PyObject* self, PyObject* args, PyObject* kwargs) {
+    return guarded([&]() -> PyObject* {
+        static constexpr Param P[] = {{"trace"}, {"dash"}};
+        PyObject* a[2];
+        bind_args("set_line_dash", args, kwargs, P, a);
+        ExclusiveBorrow borrow(borrow_of(self));
+        const std::size_t handle = handle_arg(a[0], "trace");
+        std::optional<std::pair<float, float>> dash;
+        if (!is_none(a[1])) {
+            const auto items = tuple_items(a[1], "dash", 2);
+            dash = std::pair{to_f32(items[0], "dash"), to_f32(items[1], "dash")};
+        }
+        if (auto r = plot_of(self).set_line_dash(handle, dash); !r) trace_to_py(r.error());
+        Py_RETURN_NONE;
+    });
+}
+
+PyObject* set_visible(PyObject* self, PyObject* args, PyObject* kwargs) {
+    return guarded([&]() -> PyObject* {
+        static constexpr Param P[] = {{"handle"}, {"visible"}};
+        PyObject* a[2];
+        bind_args("set_visible", args, kwargs, P, a);
+        ExclusiveBorrow borrow(borrow_of(self));
+        const std::size_t handle = handle_arg(a[0], "handle");
+        const bool visible = to_flag(a[1], "visible");
+        const auto changed = plot_of(self).set_visible(handle, visible);
+        if (!changed) value_error(fmt::format("unknown trace handle {}", handle));
+        return py_bool(*changed).release();
+    });
+}
+
+const PyMethodDef METHODS[] = {
+    {"extend", as_method<extend>(), METH_VARARGS | METH_KEYWORDS,
+     "extend($self, handle, xs, ys, zs=None)\n--\n\n"
+     "Append points to a series: (xs, ys) to a 2D scatter, line, step or bar series, (xs, ys, zs) to a\n"
+     "3D scatter or line. Costs time in the appended data only. Graphs, surfaces, meshes, boxes,\n"
+     "heatmaps and histograms cannot grow point by point (histograms take extend_values)."},
+    {"extend_values", as_method<extend_values>(), METH_VARARGS | METH_KEYWORDS,
+     "extend_values($self, handle, values)\n--\n\n"
+     "Append observations to a histogram; its bins are solved again from the whole sample."},
+    {"set_error_bars", as_method<set_error_bars>(), METH_VARARGS | METH_KEYWORDS,
+     "set_error_bars($self, handle, y_plus=None, y_minus=None, x_plus=None, x_minus=None)\n--\n\n"
+     "Set the error bars of a 2D scatter or line series; no minus list means symmetric bars, no plus\n"
+     "list no bars on that axis. Every call replaces both axes."},
+    {"set_point_styles", as_method<set_point_styles>(), METH_VARARGS | METH_KEYWORDS,
+     "set_point_styles($self, handle, colors=None, sizes=None, shapes=None)\n--\n\n"
+     "Per-point colours, marker sizes and shapes (disc, ring, square, triangle, diamond,\n"
+     "diamond-open, dot, star) of a 2D scatter; a channel left out returns to the series' style."},
+    {"set_line_dash", as_method<set_line_dash>(), METH_VARARGS | METH_KEYWORDS,
+     "set_line_dash($self, trace, dash)\n--\n\n"
+     "Dash a line or step series with (on, off) pixel lengths, or None for solid."},
+    {"set_visible", as_method<set_visible>(), METH_VARARGS | METH_KEYWORDS,
+     "set_visible($self, handle, visible)\n--\n\n"
+     "Show or hide a series; True when that changed. A hidden series keeps its handle and colour."},
+};
+
+}  // namespace
+
+PlotMethodGroup plot_data_methods() { return {METHODS, {}}; }
+
+}  // namespace vexlor_py

@@ -1,0 +1,320 @@
+// The 2D series adders of Plot: scatter, line, step, bar, box, band,
+// histogram and heatmap. Every argument is converted (in parameter order)
+// before the plot changes; a failed call leaves the plot as it was.
+#include <fmt/format.h>
+
+#include "args.hpp"
+#include "convert.hpp"
+#include "plot_methods.hpp"
+#include "vexlor_bind/trace_args.hpp"
+
+namespace vexlor_py {
+
+namespace {
+
+using vexlor_core::Plot;
+using vexlor_core::Rgb;
+
+// Optional arguments whose default is None: absent and None mean the same.
+std::optional<ColorArg> opt_color(PyObject* o, const char* what) {
+    if (o == nullptr || is_none(o)) return std::nullopt;
+    return ColorArg::from(o, what);
+}
+std::optional<std::string> opt_text(PyObject* o, const char* what) {
+    if (o == nullptr || is_none(o)) return std::nullopt;
+    return to_string(o, what);
+}
+// Optional arguments with a value as default: None is refused.
+std::string word_or(PyObject* o, const char* what, const char* fallback) {
+    if (o == nullptr) return fallback;
+    refuse_none(o, what);
+    return to_string(o, what);
+}
+float f32_or(PyObject* o, const char* what, float fallback) {
+    if (o == nullptr) return fallback;
+    refuse_none(o, what);
+    return to_f32(o, what);
+}
+bool flag_or(PyObject* o, const char* what, bool fallback) {
+    if (o == nullptr) return fallback;
+    refuse_none(o, what);
+    return to_flag(o, what);
+}
+XCoords x_arg(PyObject* o, const char* what) {
+    refuse_none(o, what);
+    return XCoords::from(o, what);
+}
+std::vector<float> coords_arg(PyObject* o, const char* what) {
+    refuse_none(o, what);
+    return to_coords(o, what);
+}
+// (on, off) as a tuple of two numbers; absent or None: solid.
+std::optional<std::pair<float, float>> dash_arg(PyObject* o) {
+    if (o == nullptr || is_none(o)) return std::nullopt;
+    const auto items = tuple_items(o, "dash", 2);
+    const float on = to_f32(items[0], "dash");
+    const float off = to_f32(items[1], "dash");
+    return std::pair{on, off};
+}
+// Rows of numbers (a 2D array row by row); a str is refused at either level.
+std::vector<std::vector<float>> rows_arg(PyObject* o, const char* what) {
+    refuse_none(o, what);
+    if (PyUnicode_Check(o)) type_error(fmt::format("{} must be a sequence of sequences of numbers, not str", what));
+    std::vector<std::vector<float>> rows;
+    rows.reserve(sequence_length(o, what));
+    for_each_item(o, what, [&](PyObject* row, std::size_t) { rows.push_back(to_coords(row, what)); });
+    return rows;
+}
+
+template <class T>
+T value_or_raise(std::expected<T, vexlor_bind::BindError> r) {
+    if (!r) bind_to_py(r.error());
+    return std::move(*r);
+}
+
+// The colour step: a given colour, else the palette slot of the next trace.
+Rgb pick_color(const Plot& plot, const std::optional<ColorArg>& color) {
+    return plot.resolve_color(color ? std::optional<Rgb>(color->rgb()) : std::nullopt);
+}
+
+Ref handle(std::size_t h) { return py_int(h); }
+
+PyObject* add_scatter(PyObject* self, PyObject* args, PyObject* kwargs) {
+    return guarded([&]() -> PyObject* {
+        static constexpr Param P[] = {{"xs"}, {"ys"}, {"color", true}, {"size", true}, {"name", true}, {"axis", true}};
+        PyObject* a[6];
+        bind_args("add_scatter", args, kwargs, P, a);
+        ExclusiveBorrow borrow(borrow_of(self));
+        Plot& plot = plot_of(self);
+        auto xs = x_arg(a[0], "xs");
+        auto ys = coords_arg(a[1], "ys");
+        const auto color = opt_color(a[2], "color");
+        const float size = f32_or(a[3], "size", 2.5f);
+        auto name = opt_text(a[4], "name");
+        const std::string axis = word_or(a[5], "axis", "y");
+
+        const Rgb rgb = pick_color(plot, color);
+        auto x = resolve_x(plot, std::move(xs));
+        const auto y_axis = value_or_raise(vexlor_bind::parse_axis(axis));
+        const auto h = plot.add_scatter2d(std::move(x.values), std::move(ys), rgb, size, std::move(name), y_axis);
+        commit_x(plot, x);
+        return handle(h).release();
+    });
+}
+
+// add_line and add_step: the same arguments, the step mode aside.
+PyObject* add_line_like(PyObject* self, PyObject* args, PyObject* kwargs, bool step) {
+    return guarded([&]() -> PyObject* {
+        static constexpr Param LINE[] = {{"xs"},         {"ys"},         {"color", true}, {"width", true},
+                                         {"name", true}, {"axis", true}, {"dash", true}};
+        static constexpr Param STEP[] = {{"xs"},           {"ys"},         {"color", true}, {"width", true},
+                                         {"where_", true}, {"name", true}, {"axis", true},  {"dash", true}};
+        PyObject* a[8] = {};
+        if (step) {
+            bind_args("add_step", args, kwargs, STEP, a);
+        } else {
+            bind_args("add_line", args, kwargs, LINE, std::span<PyObject*>(a, 7));
+            a[7] = a[6];  // dash
+            a[6] = a[5];  // axis
+            a[5] = a[4];  // name
+            a[4] = nullptr;
+        }
+        ExclusiveBorrow borrow(borrow_of(self));
+        Plot& plot = plot_of(self);
+        auto xs = x_arg(a[0], "xs");
+        auto ys = coords_arg(a[1], "ys");
+        const auto color = opt_color(a[2], "color");
+        const float width = f32_or(a[3], "width", 2.0f);
+        const std::string where = step ? word_or(a[4], "where_", "post") : std::string();
+        auto name = opt_text(a[5], "name");
+        const std::string axis = word_or(a[6], "axis", "y");
+        const auto dash = dash_arg(a[7]);
+
+        const Rgb rgb = pick_color(plot, color);
+        const auto mode = step ? std::optional(value_or_raise(vexlor_bind::parse_interp(where))) : std::nullopt;
+        auto x = resolve_x(plot, std::move(xs));
+        const auto y_axis = value_or_raise(vexlor_bind::parse_axis(axis));
+        const auto h =
+            mode ? plot.add_step2d(std::move(x.values), std::move(ys), rgb, width, *mode, std::move(name), y_axis)
+                 : plot.add_line2d(std::move(x.values), std::move(ys), rgb, width, std::move(name), y_axis);
+        commit_x(plot, x);
+        if (dash) {
+            if (auto r = plot.set_line_dash(h, dash); !r) trace_to_py(r.error());
+        }
+        return handle(h).release();
+    });
+}
+PyObject* add_line(PyObject* self, PyObject* args, PyObject* kwargs) {
+    return add_line_like(self, args, kwargs, false);
+}
+PyObject* add_step(PyObject* self, PyObject* args, PyObject* kwargs) { return add_line_like(self, args, kwargs, true); }
+
+PyObject* add_bar(PyObject* self, PyObject* args, PyObject* kwargs) {
+    return guarded([&]() -> PyObject* {
+        static constexpr Param P[] = {{"xs"},         {"heights"},   {"color", true}, {"orientation", true},
+                                      {"name", true}, {"axis", true}};
+        PyObject* a[6];
+        bind_args("add_bar", args, kwargs, P, a);
+        ExclusiveBorrow borrow(borrow_of(self));
+        Plot& plot = plot_of(self);
+        auto xs = x_arg(a[0], "xs");
+        auto heights = coords_arg(a[1], "heights");
+        const auto color = opt_color(a[2], "color");
+        const std::string orientation = word_or(a[3], "orientation", "vertical");
+        auto name = opt_text(a[4], "name");
+        const std::string axis = word_or(a[5], "axis", "y");
+
+        const Rgb rgb = pick_color(plot, color);
+        const auto orient = value_or_raise(vexlor_bind::parse_orient(orientation));
+        auto x = resolve_x(plot, std::move(xs));
+        const auto y_axis = value_or_raise(vexlor_bind::parse_axis(axis));
+        const auto h =
+            plot.add_bar2d_oriented(std::move(x.values), std::move(heights), rgb, orient, std::move(name), y_axis);
+        commit_x(plot, x);
+        return handle(h).release();
+    });
+}
+
+PyObject* add_box(PyObject* self, PyObject* args, PyObject* kwargs) {
+    return guarded([&]() -> PyObject* {
+        static constexpr Param P[] = {
+            {"groups"}, {"color", true}, {"orientation", true}, {"name", true}, {"axis", true}};
+        PyObject* a[5];
+        bind_args("add_box", args, kwargs, P, a);
+        ExclusiveBorrow borrow(borrow_of(self));
+        Plot& plot = plot_of(self);
+        const auto groups = rows_arg(a[0], "groups");
+        const auto color = opt_color(a[1], "color");
+        const std::string orientation = word_or(a[2], "orientation", "vertical");
+        auto name = opt_text(a[3], "name");
+        const std::string axis = word_or(a[4], "axis", "y");
+
+        auto flat = value_or_raise(vexlor_bind::flatten_box_groups(groups));
+        const auto orient = value_or_raise(vexlor_bind::parse_orient(orientation));
+        const Rgb rgb = pick_color(plot, color);
+        const auto y_axis = value_or_raise(vexlor_bind::parse_axis(axis));
+        const auto h =
+            plot.add_box2d(std::move(flat.samples), std::move(flat.group_starts), rgb, orient, std::move(name), y_axis);
+        return handle(h).release();
+    });
+}
+
+PyObject* add_band(PyObject* self, PyObject* args, PyObject* kwargs) {
+    return guarded([&]() -> PyObject* {
+        static constexpr Param P[] = {{"xs"}, {"lo"}, {"hi"}, {"color", true}, {"name", true}, {"axis", true}};
+        PyObject* a[6];
+        bind_args("add_band", args, kwargs, P, a);
+        ExclusiveBorrow borrow(borrow_of(self));
+        Plot& plot = plot_of(self);
+        auto xs = x_arg(a[0], "xs");
+        auto lo = coords_arg(a[1], "lo");
+        auto hi = coords_arg(a[2], "hi");
+        const auto color = opt_color(a[3], "color");
+        auto name = opt_text(a[4], "name");
+        const std::string axis = word_or(a[5], "axis", "y");
+
+        const Rgb rgb = pick_color(plot, color);
+        auto x = resolve_x(plot, std::move(xs));
+        const auto y_axis = value_or_raise(vexlor_bind::parse_axis(axis));
+        const auto h = plot.add_band2d(std::move(x.values), std::move(lo), std::move(hi), rgb, std::move(name), y_axis);
+        commit_x(plot, x);
+        return handle(h).release();
+    });
+}
+
+PyObject* add_histogram(PyObject* self, PyObject* args, PyObject* kwargs) {
+    return guarded([&]() -> PyObject* {
+        static constexpr Param P[] = {{"values"},      {"bins", true}, {"bin_width", true},
+                                      {"color", true}, {"name", true}, {"axis", true}};
+        PyObject* a[6];
+        bind_args("add_histogram", args, kwargs, P, a);
+        ExclusiveBorrow borrow(borrow_of(self));
+        Plot& plot = plot_of(self);
+        auto values = coords_arg(a[0], "values");
+        std::optional<std::uint64_t> bins;
+        if (a[1] != nullptr && !is_none(a[1])) bins = to_unsigned(a[1], "bins", UINT64_MAX);
+        std::optional<double> bin_width;
+        if (a[2] != nullptr && !is_none(a[2])) bin_width = to_f64(a[2], "bin_width");
+        const auto color = opt_color(a[3], "color");
+        auto name = opt_text(a[4], "name");
+        const std::string axis = word_or(a[5], "axis", "y");
+
+        const auto rule = value_or_raise(vexlor_bind::parse_bins(bins, bin_width));
+        const Rgb rgb = pick_color(plot, color);
+        const auto y_axis = value_or_raise(vexlor_bind::parse_axis(axis));
+        const auto h = plot.add_histogram2d(std::move(values), rule, rgb, std::move(name), y_axis);
+        return handle(h).release();
+    });
+}
+
+PyObject* add_heatmap(PyObject* self, PyObject* args, PyObject* kwargs) {
+    return guarded([&]() -> PyObject* {
+        static constexpr Param P[] = {{"xs"},          {"ys"},        {"zs"}, {"colormap", true}, {"colorbar", true},
+                                      {"label", true}, {"name", true}};
+        PyObject* a[7];
+        bind_args("add_heatmap", args, kwargs, P, a);
+        ExclusiveBorrow borrow(borrow_of(self));
+        Plot& plot = plot_of(self);
+        auto xs = coords_arg(a[0], "xs");
+        auto ys = coords_arg(a[1], "ys");
+        const auto zs = rows_arg(a[2], "zs");
+        const std::string colormap = word_or(a[3], "colormap", "viridis");
+        const bool colorbar = flag_or(a[4], "colorbar", true);
+        auto label = opt_text(a[5], "label");
+        auto name = opt_text(a[6], "name");
+
+        auto values = value_or_raise(vexlor_bind::flatten_surface_grid(xs.size(), ys.size(), zs));
+        // A heatmap always has a colormap: the word cannot be "no colormap" here.
+        const auto cmap = value_or_raise(vexlor_bind::parse_colormap(std::string_view(colormap)));
+        const auto h = plot.add_heatmap2d(std::move(xs), std::move(ys), std::move(values),
+                                          cmap.value_or(vexlor_core::Colormap::Viridis), std::move(name));
+        if (colorbar) {
+            if (const auto range = plot.heatmap_range(h)) {
+                plot.colorbar =
+                    vexlor_core::Colorbar{std::move(label), *range, cmap.value_or(vexlor_core::Colormap::Viridis)};
+            }
+        }
+        return handle(h).release();
+    });
+}
+
+const PyMethodDef METHODS[] = {
+    {"add_scatter", as_method<add_scatter>(), METH_VARARGS | METH_KEYWORDS,
+     "add_scatter($self, xs, ys, color=None, size=2.5, name=None, axis=\"y\")\n--\n\n"
+     "Add a 2D scatter series; returns its trace handle. xs may be numbers or datetimes (one plot\n"
+     "takes one kind). size is the marker radius in pixels; axis is \"y\", \"y2\" or \"y3\" (the two\n"
+     "right-hand axes autoscale on their own, y2 innermost)."},
+    {"add_line", as_method<add_line>(), METH_VARARGS | METH_KEYWORDS,
+     "add_line($self, xs, ys, color=None, width=2.0, name=None, axis=\"y\", dash=None)\n--\n\n"
+     "Add a 2D line series; returns its trace handle. width is the stroke width in pixels; dash an\n"
+     "(on, off) tuple of pixel lengths. Series are drawn in the order they were added."},
+    {"add_step", as_method<add_step>(), METH_VARARGS | METH_KEYWORDS,
+     "add_step($self, xs, ys, color=None, width=2.0, where_=\"post\", name=None, axis=\"y\", dash=None)\n--\n\n"
+     "Add a step series (where_: \"pre\", \"post\", \"mid\" or \"linear\"); returns its trace handle."},
+    {"add_bar", as_method<add_bar>(), METH_VARARGS | METH_KEYWORDS,
+     "add_bar($self, xs, heights, color=None, orientation=\"vertical\", name=None, axis=\"y\")\n--\n\n"
+     "Add a bar series; a bar's width follows the smallest gap between bar positions. orientation is\n"
+     "\"vertical\" (\"v\") or \"horizontal\" (\"h\"). Returns the trace handle."},
+    {"add_box", as_method<add_box>(), METH_VARARGS | METH_KEYWORDS,
+     "add_box($self, groups, color=None, orientation=\"vertical\", name=None, axis=\"y\")\n--\n\n"
+     "Add box plots, group i at position i: boxes span the quartiles with a median line, whiskers\n"
+     "reach the furthest values within 1.5 IQR, values beyond are drawn as points."},
+    {"add_band", as_method<add_band>(), METH_VARARGS | METH_KEYWORDS,
+     "add_band($self, xs, lo, hi, color=None, name=None, axis=\"y\")\n--\n\n"
+     "Add a filled band between lo and hi. Series are drawn in order, so a band added after its\n"
+     "centre line paints over it. Returns the trace handle."},
+    {"add_histogram", as_method<add_histogram>(), METH_VARARGS | METH_KEYWORDS,
+     "add_histogram($self, values, bins=None, bin_width=None, color=None, name=None, axis=\"y\")\n--\n\n"
+     "Add a histogram of the raw values: bins (a count) or bin_width, or automatic binning. Bins are\n"
+     "solved once from the whole sample and do not change with zoom."},
+    {"add_heatmap", as_method<add_heatmap>(), METH_VARARGS | METH_KEYWORDS,
+     "add_heatmap($self, xs, ys, zs, colormap=\"viridis\", colorbar=True, label=None, name=None)\n--\n\n"
+     "Add a heatmap: zs holds len(ys) rows of len(xs) values. Cells are centred on their coordinates;\n"
+     "a NaN leaves a hole. With colorbar, the plot's colour bar shows this heatmap's value range."},
+};
+
+}  // namespace
+
+PlotMethodGroup plot_series2d_methods() { return {METHODS, {}}; }
+
+}  // namespace vexlor_py

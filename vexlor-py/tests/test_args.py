@@ -1,0 +1,93 @@
+import datetime as dt
+import math
+import subprocess
+import sys
+
+import pytest
+
+from vexlor import _vexlor as vx
+
+DAY = dt.datetime(2024, 3, 5, 18, 30, tzinfo=dt.timezone.utc)
+
+
+def render_line(xs, ys=None):
+    p = vx.Plot()
+    p.add_scatter(xs, ys if ys is not None else [1, 3, 2, 5][: len(xs)])
+    return p.render_rgba(160, 100)
+
+
+def test_numpy_arrays_match_lists():
+    np = pytest.importorskip("numpy")
+    xs = [0.5, 1.25, 2.0, 7.0]
+    ref = render_line(xs)
+    for arr in (np.array(xs, np.float32), np.array(xs, np.float64), np.array(xs, ">f8"),
+                np.array([0.5, 9, 1.25, 9, 2.0, 9, 7.0], np.float64)[::2],
+                np.array(xs, np.float64)[::-1][::-1], tuple(xs), [np.float32(v) for v in xs]):
+        assert render_line(arr) == ref
+    ints = [1, 2, 3, 4]
+    assert render_line(np.array(ints, np.int64)) == render_line(ints)
+    assert render_line(range(1, 5)) == render_line(ints)
+
+
+def test_float64_is_narrowed_to_f32():
+    np = pytest.importorskip("numpy")
+    v = 0.1 + 1e-12
+    assert render_line(np.array([v, 2.0])) == render_line([float(np.float32(v)), 2.0])
+
+
+def test_without_numpy_imported_arrays_take_the_sequence_path():
+    code = """
+import sys
+import vexlor._vexlor as vx
+assert "numpy" not in sys.modules
+p = vx.Plot(); p.add_scatter(range(4), [1.0, 2.0, 3.0, 4.0]); ref = p.render_rgba(80, 60)
+import numpy as np
+sys.modules.pop("numpy")
+q = vx.Plot(); q.add_scatter(np.arange(4, dtype=np.float32), np.array([1, 2, 3, 4], np.float64))
+assert q.render_rgba(80, 60) == ref
+print("ok")
+"""
+    out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True)
+    assert out.returncode == 0, out.stderr
+    assert out.stdout.strip() == "ok"
+
+
+@pytest.mark.parametrize("unit", ["s", "ms", "us", "ns"])
+def test_datetime64_arrays_by_unit(unit):
+    np = pytest.importorskip("numpy")
+    ref = render_line([DAY, DAY + dt.timedelta(hours=3)], [1, 2])
+    arr = np.array(["2024-03-05T18:30", "2024-03-05T21:30"], dtype=f"datetime64[{unit}]")
+    assert render_line(arr, [1, 2]) == ref
+    assert render_line(list(arr), [1, 2]) == ref, "datetime64 scalars in a list"
+
+
+def test_nat_is_a_missing_sample_and_not_the_epoch():
+    np = pytest.importorskip("numpy")
+    ref = render_line([DAY, DAY + dt.timedelta(hours=3)], [1, 2])
+    arr = np.array(["NaT", "2024-03-05T18:30", "2024-03-05T21:30"], dtype="datetime64[ns]")
+    assert render_line(arr, [7, 1, 2]) == ref
+
+
+def test_empty_datetime64_array_sets_epoch_zero():
+    np = pytest.importorskip("numpy")
+    p = vx.Plot()
+    p.add_scatter(np.array([], dtype="datetime64[ns]"), [])
+    with pytest.raises(ValueError, match="cannot mix"):
+        p.add_scatter([1.0], [1.0])
+
+
+def test_datetime64_where_no_date_is_meant():
+    np = pytest.importorskip("numpy")
+    arr = np.array(["2024-03-05"], dtype="datetime64[D]")
+    for call in (lambda p: p.add_scatter([1.0], arr), lambda p: p.add_histogram(arr),
+                 lambda p: p.add_heatmap(arr, [0], [[1]])):
+        with pytest.raises(TypeError):
+            call(vx.Plot())
+
+
+def test_colours_and_numpy_scalars():
+    np = pytest.importorskip("numpy")
+    a, b = vx.Plot(), vx.Plot()
+    a.add_line([0, 1], [0, 1], color=(255, 0, 0), width=np.float32(3))
+    b.add_line([0, 1], [0, 1], color="ff0000", width=3)
+    assert a.render_rgba(100, 60) == b.render_rgba(100, 60)
