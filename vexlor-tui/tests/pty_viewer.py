@@ -237,6 +237,9 @@ def case_direct_path():
     try:
         expect(first.count(TRANSMIT) == 1, "not one direct frame")
         expect("\U0010EEEE".encode() not in first, "placeholder cells on the direct path")
+        # The image fills the screen down to its last row: placed with C=1
+        # the cursor stays put and nothing scrolls.
+        expect(b",c=80,r=24,C=1,m=" in first, f"not placed with C=1: {first[first.find(TRANSMIT):][:120]!r}")
         v.send(b"-")
         expect(v.read_until(frame_sent).count(TRANSMIT) == 1, "no new direct frame after -")
         v.send(b"\x1b")
