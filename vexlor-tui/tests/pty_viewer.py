@@ -258,6 +258,18 @@ def case_width_and_height_confine_the_widget():
         v.close()
 
 
+def case_width_beyond_the_frame_cap_is_narrowed_to_the_terminal():
+    # 2000 columns of 12 pixels is past any still frame, but the viewer only
+    # ever draws the terminal's own 80 columns.
+    v, first = start(args=["line", "-H", DATA, "-w", "2000", "-h", "2000"])
+    try:
+        expect(b"c=80,r=24," in first, f"frame not 80 x 24 cells: {first[first.find(TRANSMIT):][:120]!r}")
+        v.send(b"q")
+        expect_exit_ok(v, v.wait())
+    finally:
+        v.close()
+
+
 def case_resize_composes_for_the_new_size():
     v, first = start()
     try:
@@ -297,6 +309,8 @@ CASES = [
     ("a drag composes frames and the release ends it", case_drag_and_release),
     ("direct path", case_direct_path),
     ("-w 40 -h 10 confine the viewer", case_width_and_height_confine_the_widget),
+    ("-w/-h beyond the frame cap: the viewer draws the terminal's size",
+     case_width_beyond_the_frame_cap_is_narrowed_to_the_terminal),
     ("a resize composes one frame for the new size", case_resize_composes_for_the_new_size),
     ("SIGTERM restores the terminal", case_sigterm_restores_the_terminal),
 ]
