@@ -22,6 +22,7 @@
 #include "vexlor_bind/trace_args.hpp"
 #include "vexlor_core/numeric.hpp"
 #include "vexlor_term/detect.hpp"
+#include "vexlor_term/probe.hpp"
 
 
 namespace vexlor {
@@ -102,7 +103,7 @@ int run_chart(const Chart& chart) {
         if (!::isatty(STDOUT_FILENO))
             return usage_failure("--follow needs a terminal to draw into; stdout is redirected");
         if (::isatty(STDIN_FILENO)) return usage_failure("--follow reads its rows from a pipe, and stdin is a terminal");
-        if (vexlor_term::detect::detect_render_mode() == vexlor_term::RenderMode::Unsupported) {
+        if (vexlor_term::probe::detect_render_mode_asking_terminal() == vexlor_term::RenderMode::Unsupported) {
             print_unsupported_notice();
             return EXIT_OK;
         }
@@ -128,7 +129,7 @@ int run_chart(const Chart& chart) {
         return EXIT_OK;
     }
 
-    const vexlor_term::RenderMode mode = vexlor_term::detect::detect_render_mode();
+    const vexlor_term::RenderMode mode = vexlor_term::probe::detect_render_mode_asking_terminal();
     if (mode == vexlor_term::RenderMode::Unsupported) {
         print_unsupported_notice();
         return EXIT_NO_GRAPHICS;
