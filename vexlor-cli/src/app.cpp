@@ -141,8 +141,7 @@ int run_chart(const Chart& chart) {
         }
         return EXIT_OK;
     }
-    if (auto refusal = frame_refusal(args.width, args.height, std::nullopt, args.size))
-        return usage_failure(*refusal);
+    if (auto refusal = frame_refusal(args.width, args.height, std::nullopt, args.size)) return usage_failure(*refusal);
     if (auto shown = render::render_static(plot, mode, args.width, args.height); !shown) {
         print_error(shown.error().message);
         return EXIT_IO;
