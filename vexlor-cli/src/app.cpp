@@ -21,7 +21,10 @@
 #include "vexlor/interactive.hpp"
 #include "vexlor/record.hpp"
 #include "vexlor/render.hpp"
+#include "vexlor_bind/trace_args.hpp"
+#include "vexlor_core/numeric.hpp"
 #include "vexlor_term/detect.hpp"
+#include "vexlor_term/probe.hpp"
 
 
 namespace vexlor {
@@ -49,6 +52,8 @@ std::optional<std::string_view> follow_refusal(const build::ChartKind& kind, con
 
 // Refuses frames no terminal or video needs before anything allocates them:
 // the export size, or --width/--height cells at the terminal's cell size.
+// Only still frames and exports take this check: the viewer narrows its
+// area to the terminal anyway.
 std::optional<std::string> frame_refusal(std::optional<std::uint16_t> width, std::optional<std::uint16_t> height,
                                          const std::optional<std::string>& out,
                                          std::pair<std::uint16_t, std::uint16_t> size) {
@@ -80,8 +85,17 @@ int run_chart(const Chart& chart) {
     const build::ChartKind kind = *chart_kind_of(chart);
 
     // Comes before every other check, follow mode included.
-    if (const auto* hist = std::get_if<build::kind::Hist>(&kind); hist && hist->bins && hist->bin_width)
-        return usage_failure("give --bins or --bin-width, not both");
+    if (const auto* hist = std::get_if<build::kind::Hist>(&kind)) {
+        if (hist->bins && hist->bin_width) return usage_failure("give --bins or --bin-width, not both");
+        // No bins, or a width that is not a positive number, would draw one
+        // block holding every sample: refused with the binning rule's own
+        // check, in the option names of the command line.
+        if (!vexlor_bind::parse_bins(hist->bins, hist->bin_width)) {
+            if (hist->bins) return usage_failure("--bins must be at least 1");
+            return usage_failure(fmt::format("--bin-width must be a positive number, got {}",
+                                             vexlor_core::plain_number(*hist->bin_width)));
+        }
+    }
 
     if (args.follow) {
         if (auto refusal = follow_refusal(kind, args)) return usage_failure(*refusal);
@@ -91,9 +105,7 @@ int run_chart(const Chart& chart) {
         if (!::isatty(STDOUT_FILENO))
             return usage_failure("--follow needs a terminal to draw into; stdout is redirected");
         if (::isatty(STDIN_FILENO)) return usage_failure("--follow reads its rows from a pipe, and stdin is a terminal");
-        if (auto refusal = frame_refusal(args.width, args.height, std::nullopt, args.size))
-            return usage_failure(*refusal);
-        const vexlor_term::RenderMode mode = vexlor_term::detect::detect_render_mode();
+        const vexlor_term::RenderMode mode = vexlor_term::probe::detect_render_mode_asking_terminal();
         if (mode == vexlor_term::RenderMode::Unsupported) {
             print_unsupported_notice();
             return EXIT_OK;
@@ -103,7 +115,9 @@ int run_chart(const Chart& chart) {
     }
 
     if (args.window || args.last) return usage_failure("--window and --last follow a live feed; add --follow");
-    if (auto refusal = frame_refusal(args.width, args.height, args.out, args.size)) return usage_failure(*refusal);
+    if (args.out)
+        if (auto refusal = frame_refusal(std::nullopt, std::nullopt, args.out, args.size))
+            return usage_failure(*refusal);
 
     auto table = input::load(args.file, args.delimiter, args.header);
     if (!table) return usage_failure(table.error());
@@ -119,7 +133,7 @@ int run_chart(const Chart& chart) {
         return EXIT_OK;
     }
 
-    const vexlor_term::RenderMode mode = vexlor_term::detect::detect_render_mode();
+    const vexlor_term::RenderMode mode = vexlor_term::probe::detect_render_mode_asking_terminal();
     if (mode == vexlor_term::RenderMode::Unsupported) {
         print_unsupported_notice();
         return EXIT_NO_GRAPHICS;
@@ -131,6 +145,7 @@ int run_chart(const Chart& chart) {
         }
         return EXIT_OK;
     }
+    if (auto refusal = frame_refusal(args.width, args.height, std::nullopt, args.size)) return usage_failure(*refusal);
     if (auto shown = render::render_static(plot, mode, args.width, args.height); !shown) {
         print_error(shown.error().message);
         return EXIT_IO;

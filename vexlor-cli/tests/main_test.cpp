@@ -187,6 +187,13 @@ TEST_F(Program, ChecksInOrder) {
     const Case cases[] = {
         {{"hist", "--bins", "10", "--bin-width", "2", "-f", missing()},
          "vexlor: give --bins or --bin-width, not both\n"},
+        {{"hist", "--bins", "0", "--bin-width=-1", missing()}, "vexlor: give --bins or --bin-width, not both\n"},
+        {{"hist", "--bins", "0", "-f", "--out", "x.png", missing()}, "vexlor: --bins must be at least 1\n"},
+        {{"hist", "--bin-width=0", missing()}, "vexlor: --bin-width must be a positive number, got 0\n"},
+        {{"hist", "--bin-width=-1", missing()}, "vexlor: --bin-width must be a positive number, got -1\n"},
+        {{"hist", "--bin-width=-0.0", missing()}, "vexlor: --bin-width must be a positive number, got -0\n"},
+        {{"hist", "--bin-width=nan", missing()}, "vexlor: --bin-width must be a positive number, got NaN\n"},
+        {{"hist", "--bin-width", "inf", "-f", missing()}, "vexlor: --bin-width must be a positive number, got inf\n"},
         {{"line", "--window", "50", missing()}, "vexlor: --window and --last follow a live feed; add --follow\n"},
         {{"line", "--last", "5m", missing()}, "vexlor: --window and --last follow a live feed; add --follow\n"},
         {{"line", "-f", "--static", "--out", "x.png", missing()},
@@ -259,6 +266,41 @@ TEST_F(Program, StillOutputWithoutGraphicsShowsTheNotice) {
     auto piped = run_vexlor({"scatter", "--static"}, NO_KITTY, Streams{"1 2\n2 4\n", false, true});
     EXPECT_EQ(piped.status, 3) << piped.err;
     EXPECT_EQ(piped.err, NOTICE);
+}
+
+TEST_F(Program, FrameCapAppliesToStillFramesAfterTheTerminalCheck) {
+    // Beyond the cap, but a terminal without graphics is told so first.
+    auto no_graphics = run_vexlor({"line", data(), "-w", "2000"}, NO_KITTY);
+    EXPECT_EQ(no_graphics.status, 3) << no_graphics.err;
+    EXPECT_EQ(no_graphics.err, NOTICE);
+
+    // A still frame of 2000 columns at the fallback 12 x 24 cells is refused.
+    const Strings direct = {"VEXLOR_RENDER=direct", "PATH=/usr/bin:/bin"};
+    struct Case {
+        Strings args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"-w", "2000"},
+         "vexlor: --width 2000 at 12x24-pixel cells makes a frame 24000 pixels wide; the largest frame is 16384 "
+         "pixels a side and 67108864 pixels in all\n"},
+        {{"-w", "1000", "-h", "500", "--static"},
+         "vexlor: --width 1000 and --height 500 at 12x24-pixel cells make a 12000x12000-pixel frame; the largest "
+         "frame is 16384 pixels a side and 67108864 pixels in all\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.err);
+        Strings args{"line", data()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        auto r = run_vexlor(args, direct);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "");
+    }
+    // Within the cap the still frame is drawn.
+    auto fits = run_vexlor({"line", data(), "-w", "20", "-h", "4"}, direct);
+    EXPECT_EQ(fits.status, 0) << fits.err;
+    EXPECT_NE(fits.out.find(",c=20,r=4,C=1,m="), std::string::npos);
 }
 
 TEST_F(Program, StillFrameToAClosedPipeIsAnIoError) {

@@ -207,6 +207,9 @@ TEST(RenderStatic, WritesTheComposedFrameByteForByte) {
         EXPECT_NE(got.find(fmt::format("i={},", id)), std::string::npos);
         const bool deletes = got.find(fmt::format("a=d,d=i,i={}", id)) != std::string::npos;
         EXPECT_EQ(deletes, c.mode == RenderMode::Direct && !c.replace);
+        // A direct placement leaves the cursor where it was (C=1); the
+        // cursor moves around it are the still frame's own.
+        EXPECT_EQ(got.find(",c=4,r=3,C=1,m=") != std::string::npos, c.mode == RenderMode::Direct);
         if (c.mode == RenderMode::Direct) {
             EXPECT_EQ(got.substr(0, 7), "\n\n\n\x1b[3A");
             EXPECT_EQ(got.substr(got.size() - 4), "\x1b[3B");

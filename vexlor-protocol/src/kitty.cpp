@@ -54,7 +54,9 @@ std::string kitty_with_framing(const vexlor_core::Framebuffer& frame, std::uint1
                                bool repeat_id, bool delete_first, std::uint32_t image_id,
                                std::optional<std::uint32_t> retired_id) {
     const Payload payload = compressed_pixels(frame);
-    const std::string first_keys = fmt::format("q=2,i={},p={},a=T,f=32,o=z,z=-1,s={},v={},c={},r={},", image_id,
+    // C=1: the cursor stays where it was. Otherwise an image reaching the
+    // bottom row moves the cursor below it and the screen scrolls by a row.
+    const std::string first_keys = fmt::format("q=2,i={},p={},a=T,f=32,o=z,z=-1,s={},v={},c={},r={},C=1,", image_id,
                                                image_id, frame.width(), frame.height(), cols, rows);
     const std::string later_keys = repeat_id ? fmt::format("q=2,i={},", image_id) : std::string();
     const std::string before = delete_first ? quiet_delete(image_id) : std::string();

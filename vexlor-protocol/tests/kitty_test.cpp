@@ -55,7 +55,8 @@ std::vector<kitty_reader::Command> data_chunks(std::string_view escape) {
 
 TEST(KittyWithFraming, ExactBytesForEachFraming) {
     const Framebuffer fb = tiny_frame();
-    const std::string chunk = "\x1b_Gq=2,i=8,p=8,a=T,f=32,o=z,z=-1,s=2,v=1,c=3,r=4,m=0;" + payload_of(fb) + "\x1b\\";
+    const std::string chunk =
+        "\x1b_Gq=2,i=8,p=8,a=T,f=32,o=z,z=-1,s=2,v=1,c=3,r=4,C=1,m=0;" + payload_of(fb) + "\x1b\\";
     const std::string del8 = "\x1b_Ga=d,d=i,i=8,q=2\x1b\\";
     const std::string del7 = "\x1b_Ga=d,d=i,i=7,q=2\x1b\\";
     struct Case {
@@ -85,7 +86,7 @@ TEST(KittyWithFraming, LaterChunksCarryIdOnlyWhenRepeated) {
         const std::string esc = kitty_with_framing(fb, 80, 24, repeat, true, 4242, 4243u);
         const auto chunks = data_chunks(esc);
         ASSERT_GE(chunks.size(), 3u);
-        EXPECT_EQ(chunks[0].control, "q=2,i=4242,p=4242,a=T,f=32,o=z,z=-1,s=64,v=48,c=80,r=24,m=1");
+        EXPECT_EQ(chunks[0].control, "q=2,i=4242,p=4242,a=T,f=32,o=z,z=-1,s=64,v=48,c=80,r=24,C=1,m=1");
         for (std::size_t i = 1; i < chunks.size(); ++i) {
             SCOPED_TRACE(i);
             const std::string m = i + 1 == chunks.size() ? "m=0" : "m=1";

@@ -44,7 +44,8 @@ std::optional<std::uint32_t> parse_part(std::string_view s) {
 
 }  // namespace
 
-RenderMode detect_render_mode_from(const EnvLookup& env) {
+Detection detect_from(const EnvLookup& env) {
+    using enum DecidedBy;
     // Unset, empty and non-UTF-8 values all read as "".
     const auto get = [&](std::string_view name) -> std::string {
         std::optional<std::string> v = env(name);
@@ -53,34 +54,36 @@ RenderMode detect_render_mode_from(const EnvLookup& env) {
 
     const std::string forced = get("VEXLOR_RENDER");
     const std::string_view want = detail::trim_unicode(forced);
-    if (lower_equals(want, "placeholder") || lower_equals(want, "kitty")) return RenderMode::Placeholder;
-    if (lower_equals(want, "direct")) return RenderMode::Direct;
+    if (lower_equals(want, "placeholder") || lower_equals(want, "kitty")) return {RenderMode::Placeholder, Override};
+    if (lower_equals(want, "direct")) return {RenderMode::Direct, Override};
 
-    if (!get("KITTY_WINDOW_ID").empty()) return RenderMode::Placeholder;
+    if (!get("KITTY_WINDOW_ID").empty()) return {RenderMode::Placeholder, Kitty};
     const std::string term = get("TERM");
-    if (term.find("kitty") != std::string::npos) return RenderMode::Placeholder;
-    if (term.find("ghostty") != std::string::npos) return RenderMode::Placeholder;
+    if (term.find("kitty") != std::string::npos) return {RenderMode::Placeholder, Kitty};
+    if (term.find("ghostty") != std::string::npos) return {RenderMode::Placeholder, Other};
     const std::string program = get("TERM_PROGRAM");
-    if (lower_equals(program, "ghostty")) return RenderMode::Placeholder;
-    if (!get("GHOSTTY_RESOURCES_DIR").empty()) return RenderMode::Placeholder;
+    if (lower_equals(program, "ghostty")) return {RenderMode::Placeholder, Other};
+    if (!get("GHOSTTY_RESOURCES_DIR").empty()) return {RenderMode::Placeholder, Other};
 
     // iTerm2 decides alone: versions before 3.5 cannot show these images,
     // whatever other variables say.
     if (program == "iTerm.app" || get("LC_TERMINAL") == "iTerm2") {
         std::string version = get("TERM_PROGRAM_VERSION");
         if (version.empty()) version = get("LC_TERMINAL_VERSION");
-        return version_at_least(version, 3, 5) ? RenderMode::Direct : RenderMode::Unsupported;
+        return {version_at_least(version, 3, 5) ? RenderMode::Direct : RenderMode::Unsupported, Other};
     }
 
-    if (program == "WezTerm") return RenderMode::Direct;
-    if (!get("WEZTERM_EXECUTABLE").empty()) return RenderMode::Direct;
-    if (!get("KONSOLE_VERSION").empty()) return RenderMode::Direct;
-    if (program == "WarpTerminal") return RenderMode::Direct;
-    if (lower_equals(program, "rio")) return RenderMode::Direct;
-    if (term.starts_with("rio")) return RenderMode::Direct;
-    if (program == "vscode") return RenderMode::Direct;
-    return RenderMode::Unsupported;
+    if (program == "WezTerm") return {RenderMode::Direct, Other};
+    if (!get("WEZTERM_EXECUTABLE").empty()) return {RenderMode::Direct, Other};
+    if (!get("KONSOLE_VERSION").empty()) return {RenderMode::Direct, Other};
+    if (program == "WarpTerminal") return {RenderMode::Direct, Other};
+    if (lower_equals(program, "rio")) return {RenderMode::Direct, Other};
+    if (term.starts_with("rio")) return {RenderMode::Direct, Other};
+    if (program == "vscode") return {RenderMode::Direct, Other};
+    return {RenderMode::Unsupported, Other};
 }
+
+RenderMode detect_render_mode_from(const EnvLookup& env) { return detect_from(env).mode; }
 
 RenderMode detect_render_mode() { return detect_render_mode_from(detail::env_var); }
 

@@ -76,8 +76,8 @@ TEST(ComposeFrame, DirectPathSizesAndFraming) {
         const FrameOutput out = compose_frame(plot, r);
         const auto* direct = std::get_if<FrameOutput::Direct>(&out.kind);
         ASSERT_NE(direct, nullptr);
-        const std::string keys = fmt::format("\x1b_Gq=2,i=77,p=77,a=T,f=32,o=z,z=-1,s={},v={},c={},r={},", c.w, c.h,
-                                             c.cols, c.rows);
+        const std::string keys =
+            fmt::format("\x1b_Gq=2,i=77,p=77,a=T,f=32,o=z,z=-1,s={},v={},c={},r={},C=1,", c.w, c.h, c.cols, c.rows);
         EXPECT_TRUE(direct->escape.starts_with(c.replace ? "\x1b[s" + keys
                                                          : "\x1b[s\x1b_Ga=d,d=i,i=77,q=2\x1b\\" + keys));
         EXPECT_TRUE(direct->escape.ends_with("\x1b\\\x1b[u"));

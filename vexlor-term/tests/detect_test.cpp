@@ -91,6 +91,36 @@ TEST(DetectRenderMode, EnvironmentTable) {
     }
 }
 
+TEST(DetectFrom, NamesTheRuleThatDecided) {
+    // Only kitty's own variables leave the terminal's version to be asked.
+    struct Case {
+        const char* name;
+        Env env;
+        Detection want;
+    } cases[] = {
+        {"kitty window", {{"KITTY_WINDOW_ID", "1"}}, {P, DecidedBy::Kitty}},
+        {"TERM kitty", {{"TERM", "xterm-kitty"}}, {P, DecidedBy::Kitty}},
+        {"forced placeholder in kitty",
+         {{"VEXLOR_RENDER", "placeholder"}, {"TERM", "xterm-kitty"}},
+         {P, DecidedBy::Override}},
+        {"forced direct", {{"VEXLOR_RENDER", "direct"}}, {D, DecidedBy::Override}},
+        {"override that falls through", {{"VEXLOR_RENDER", "auto"}, {"KITTY_WINDOW_ID", "3"}}, {P, DecidedBy::Kitty}},
+        {"Ghostty", {{"TERM", "xterm-ghostty"}}, {P, DecidedBy::Other}},
+        {"WezTerm", {{"TERM_PROGRAM", "WezTerm"}}, {D, DecidedBy::Other}},
+        {"nothing", {}, {U, DecidedBy::Other}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Detection got = detect_from([&](std::string_view name) -> std::optional<std::string> {
+            const auto it = c.env.find(std::string(name));
+            if (it == c.env.end()) return std::nullopt;
+            return it->second;
+        });
+        EXPECT_EQ(got, c.want);
+        EXPECT_EQ(got.mode, detect_in(c.env));
+    }
+}
+
 TEST(DetectRenderMode, ReadsTheProcessEnvironment) {
     EnvGuard guard;
     EXPECT_EQ(detect_render_mode(), U);

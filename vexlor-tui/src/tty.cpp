@@ -13,6 +13,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "tty_detail.hpp"
+
 namespace vexlor_tui {
 
 namespace {
@@ -185,8 +187,7 @@ std::expected<std::optional<Event>, std::error_code> TtyBackend::poll_event(std:
         if (decoder_.pending()) {
             wait_ms = ESCAPE_TIMEOUT_MS;
         } else {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now());
-            wait_ms = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+            wait_ms = detail::poll_timeout_ms(deadline - clock::now());
         }
         pollfd fds[2] = {{tty_fd_, POLLIN, 0}, {g_winch_pipe[0], POLLIN, 0}};
         const int n = ::poll(fds, 2, wait_ms);

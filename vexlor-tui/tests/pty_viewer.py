@@ -90,15 +90,16 @@ class Viewer:
         self.out += got
         return got
 
-    def read_until(self, predicate, timeout=FRAME_TIMEOUT):
-        """Reads until predicate(bytes so far in this call) holds, then until quiet."""
+    def read_until(self, predicate, timeout=FRAME_TIMEOUT, settle=True):
+        """Reads until predicate(bytes so far in this call) holds, then (with settle) until quiet."""
         got = b""
         end = time.monotonic() + timeout
         while not predicate(got):
             if time.monotonic() > end:
                 raise AssertionError(f"timed out; got {len(got)} bytes: {got[:200]!r}...{got[-200:]!r}")
-            got += self.read_for(0.05)
-        got += self.quiet_read()
+            got += self.read_for(0.01 if not settle else 0.05)
+        if settle:
+            got += self.quiet_read()
         return got
 
     def quiet_read(self):
@@ -237,6 +238,9 @@ def case_direct_path():
     try:
         expect(first.count(TRANSMIT) == 1, "not one direct frame")
         expect("\U0010EEEE".encode() not in first, "placeholder cells on the direct path")
+        # The image fills the screen down to its last row: placed with C=1
+        # the cursor stays put and nothing scrolls.
+        expect(b",c=80,r=24,C=1,m=" in first, f"not placed with C=1: {first[first.find(TRANSMIT):][:120]!r}")
         v.send(b"-")
         expect(v.read_until(frame_sent).count(TRANSMIT) == 1, "no new direct frame after -")
         v.send(b"\x1b")
@@ -249,6 +253,18 @@ def case_width_and_height_confine_the_widget():
     v, first = start(args=["line", "-H", DATA, "-w", "40", "-h", "10"])
     try:
         expect(b"c=40,r=10," in first, f"frame not 40 x 10 cells: {first[first.find(TRANSMIT):][:120]!r}")
+        v.send(b"q")
+        expect_exit_ok(v, v.wait())
+    finally:
+        v.close()
+
+
+def case_width_beyond_the_frame_cap_is_narrowed_to_the_terminal():
+    # 2000 columns of 12 pixels is past any still frame, but the viewer only
+    # ever draws the terminal's own 80 columns.
+    v, first = start(args=["line", "-H", DATA, "-w", "2000", "-h", "2000"])
+    try:
+        expect(b"c=80,r=24," in first, f"frame not 80 x 24 cells: {first[first.find(TRANSMIT):][:120]!r}")
         v.send(b"q")
         expect_exit_ok(v, v.wait())
     finally:
@@ -284,6 +300,76 @@ def case_sigterm_restores_the_terminal():
         v.close()
 
 
+XTVERSION = b"\x1b[>0q"
+PLACEHOLDER = "\U0010EEEE".encode()
+# kitty found by its own variables, with nothing forcing a path.
+IN_KITTY = {"VEXLOR_RENDER": "", "TERM": "xterm-kitty"}
+
+
+def kitty_answer(version):
+    return b"\x1bP>|kitty(" + version + b")\x1b\\"
+
+
+def answered(version, args=None):
+    """Starts vexlor in kitty and plays the terminal: answers its version
+    question with `version`, or stays silent when it is None."""
+    v = Viewer(args or ["line", "-H", DATA], IN_KITTY)
+    asked = v.read_until(lambda b: XTVERSION in b, settle=False)
+    expect(asked.endswith(XTVERSION), f"wrote after the question before any answer: {asked[-60:]!r}")
+    if version is not None:
+        v.send(kitty_answer(version))
+    return v
+
+
+def viewer_after_answer(version, direct):
+    def run():
+        v = answered(version)
+        try:
+            first = v.read_until(frame_sent)
+            expect(first.count(TRANSMIT) == 1, "not one frame")
+            if direct:
+                expect(PLACEHOLDER not in first, "placeholder cells for a kitty without them")
+                expect(b",C=1,m=" in first, "no direct placement")
+            else:
+                expect(PLACEHOLDER in first, "no placeholder cells")
+            expect(b"kitty(" not in v.out, "the answer was echoed onto the screen")
+            expect(v.out.count(XTVERSION) == 1, "asked more than once")
+            v.send(b"q")
+            expect_exit_ok(v, v.wait())
+        finally:
+            v.close()
+    return run
+
+
+def case_still_frame_in_old_kitty_is_direct():
+    v = answered(b"0.26.5", ["line", "-H", DATA, "--static", "-w", "20", "-h", "5"])
+    try:
+        rest = v.wait()
+        expect(os.WIFEXITED(v.status) and os.WEXITSTATUS(v.status) == 0, f"status {v.status!r}")
+        expect(b"\x1b[5A\x1b[s" in rest and b",c=20,r=5,C=1,m=" in rest, f"no direct frame: {rest[:120]!r}")
+        expect(PLACEHOLDER not in rest, "placeholder cells for a kitty without them")
+        expect(b"kitty(" not in v.out, "the answer was echoed onto the screen")
+    finally:
+        v.close()
+
+
+def case_not_asked():
+    # VEXLOR_RENDER decides alone; inside tmux the answer would be tmux's;
+    # other terminals' rules need no answer.
+    for env in ({"VEXLOR_RENDER": "placeholder", "TERM": "xterm-kitty"},
+                {"VEXLOR_RENDER": "direct", "KITTY_WINDOW_ID": "1"},
+                dict(IN_KITTY, TMUX="/tmp/tmux-0/default,1,0"),
+                {"VEXLOR_RENDER": "", "TERM": "xterm-ghostty"}):
+        v = Viewer(["line", "-H", DATA, "--static", "-w", "20", "-h", "5"], env)
+        try:
+            rest = v.wait()
+            expect(os.WIFEXITED(v.status) and os.WEXITSTATUS(v.status) == 0, f"{env}: status {v.status!r}")
+            expect(XTVERSION not in rest, f"{env}: asked the terminal")
+            expect(TRANSMIT in rest, f"{env}: no frame")
+        finally:
+            v.close()
+
+
 CASES = [
     ("first frame: mouse on, one transmission, silent while idle", case_first_frame_and_idle),
     ("+ and the wheel compose one new frame each; Q writes nothing", case_plus_and_wheel_compose_new_frames),
@@ -294,8 +380,15 @@ CASES = [
     ("a drag composes frames and the release ends it", case_drag_and_release),
     ("direct path", case_direct_path),
     ("-w 40 -h 10 confine the viewer", case_width_and_height_confine_the_widget),
+    ("-w/-h beyond the frame cap: the viewer draws the terminal's size",
+     case_width_beyond_the_frame_cap_is_narrowed_to_the_terminal),
     ("a resize composes one frame for the new size", case_resize_composes_for_the_new_size),
     ("SIGTERM restores the terminal", case_sigterm_restores_the_terminal),
+    ("kitty 0.26.5 answers: the viewer takes the direct path", viewer_after_answer(b"0.26.5", True)),
+    ("kitty 0.35.0 answers: the viewer keeps the placeholder path", viewer_after_answer(b"0.35.0", False)),
+    ("no answer: placeholder path after the timeout", viewer_after_answer(None, False)),
+    ("kitty 0.26.5 answers: the still frame is placed directly", case_still_frame_in_old_kitty_is_direct),
+    ("forced paths, tmux and other terminals are not asked", case_not_asked),
 ]
 
 

@@ -49,9 +49,9 @@ struct PlaceholderRows {
 
 // The direct-placement escape: ESC "[s", the deletion of `image_id` when
 // `delete_first`, the chunks that transmit the frame and place it over
-// cols x rows cells at the cursor beneath the text (image id repeated on
-// every chunk when `repeat_id`), the deletion of `retired_id` when given,
-// ESC "[u". Both deletions carry q=2.
+// cols x rows cells at the cursor beneath the text without moving the
+// cursor (C=1; image id repeated on every chunk when `repeat_id`), the
+// deletion of `retired_id` when given, ESC "[u". Both deletions carry q=2.
 std::string kitty_with_framing(const vexlor_core::Framebuffer& frame, std::uint16_t cols, std::uint16_t rows,
                                bool repeat_id, bool delete_first, std::uint32_t image_id,
                                std::optional<std::uint32_t> retired_id);

@@ -32,6 +32,20 @@ using EnvLookup = std::function<std::optional<std::string>(std::string_view name
 // rules), WezTerm, Konsole, Warp, Rio and VS Code, else Unsupported. A value
 // that is empty or not valid UTF-8 counts as unset.
 RenderMode detect_render_mode_from(const EnvLookup& env);
+
+// Which rule chose the render path: the VEXLOR_RENDER override, kitty's own
+// variables (KITTY_WINDOW_ID, a TERM containing "kitty"), or any other.
+enum class DecidedBy : std::uint8_t { Override, Kitty, Other };
+
+// The render path with the rule that chose it.
+struct Detection {
+    RenderMode mode = RenderMode::Unsupported;
+    DecidedBy by = DecidedBy::Other;
+    friend constexpr bool operator==(Detection, Detection) = default;
+};
+
+// detect_render_mode_from(env) together with the rule that decided it.
+Detection detect_from(const EnvLookup& env);
 // detect_render_mode_from over the process environment.
 RenderMode detect_render_mode();
 

@@ -1,0 +1,163 @@
+#include "vexlor_term/probe.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace vexlor_term;
+using namespace vexlor_term::probe;
+using namespace std::chrono_literals;
+
+constexpr auto P = RenderMode::Placeholder;
+constexpr auto D = RenderMode::Direct;
+
+std::string answer(std::string_view text) { return "\x1bP>|" + std::string(text) + "\x1b\\"; }
+
+TEST(XtversionText, FindsTheFirstCompleteAnswer) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::optional<std::string> want;
+    } cases[] = {
+        {"kitty", answer("kitty(0.26.5)"), "kitty(0.26.5)"},
+        {"typed keys before it", "ab\x1b[A" + answer("kitty(0.35.0)"), "kitty(0.35.0)"},
+        {"empty answer", answer(""), ""},
+        {"not terminated", "\x1bP>|kitty(0.26.5)", std::nullopt},
+        {"another string", "\x1bP1$r0m\x1b\\", std::nullopt},
+        {"nothing", "", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto got = xtversion_text(c.bytes);
+        ASSERT_EQ(got.has_value(), c.want.has_value());
+        if (got) {
+            EXPECT_EQ(*got, *c.want);
+        }
+    }
+}
+
+TEST(ModeAfterAnswer, OnlyAnOldKittyTurnsToTheDirectPath) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        RenderMode want;
+    } cases[] = {
+        {"kitty 0.26.5 (Debian 12)", answer("kitty(0.26.5)"), D},
+        {"kitty 0.27.1", answer("kitty(0.27.1)"), D},
+        {"kitty 0.28.0, the first with placeholders", answer("kitty(0.28.0)"), P},
+        {"kitty 0.35.0", answer("kitty(0.35.0)"), P},
+        {"kitty 1.0", answer("kitty(1.0)"), P},
+        {"a bare major 0", answer("kitty(0)"), D},
+        {"typed keys before an old kitty", "x" + answer("kitty(0.26.5)"), D},
+        {"no answer", "", P},
+        {"unterminated", "\x1bP>|kitty(0.26.5)", P},
+        {"xterm", answer("XTerm(388)"), P},
+        {"tmux", answer("tmux 3.3a"), P},
+        {"version that does not parse", answer("kitty(dev)"), P},
+        {"empty version", answer("kitty()"), P},
+        {"no closing parenthesis", answer("kitty(0.26.5"), P},
+        {"another name", answer("kittyish(0.1)"), P},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(mode_after_answer(P, c.bytes), c.want);
+    }
+    // Only the path the environment chose is refined; Unsupported stays so.
+    EXPECT_EQ(mode_after_answer(RenderMode::Unsupported, answer("kitty(0.35.0)")), RenderMode::Unsupported);
+}
+
+// A pseudo-terminal whose master side plays the terminal: it waits for the
+// query and then writes its replies, one write each.
+class FakeTerminal : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0); }
+    void TearDown() override {
+        if (player_.joinable()) player_.join();
+        ::close(master_);
+        ::close(slave_);
+    }
+
+    void play(std::vector<std::string> replies) {
+        player_ = std::thread([this, replies = std::move(replies)] {
+            const auto until = std::chrono::steady_clock::now() + 5s;
+            while (seen_.find(XTVERSION_QUERY) == std::string::npos && std::chrono::steady_clock::now() < until) {
+                pollfd p{master_, POLLIN, 0};
+                if (::poll(&p, 1, 50) <= 0) continue;
+                char buf[256];
+                const ssize_t n = ::read(master_, buf, sizeof buf);
+                if (n > 0) seen_.append(buf, static_cast<std::size_t>(n));
+            }
+            for (const auto& r : replies) {
+                (void)!::write(master_, r.data(), r.size());
+                std::this_thread::sleep_for(5ms);
+            }
+        });
+    }
+
+    // What the terminal was sent after the query (an echo would land here).
+    std::string rest_of_output() {
+        std::string out;
+        for (;;) {
+            pollfd p{master_, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0) return out;
+            char buf[256];
+            const ssize_t n = ::read(master_, buf, sizeof buf);
+            if (n <= 0) return out;
+            out.append(buf, static_cast<std::size_t>(n));
+        }
+    }
+
+    int master_ = -1, slave_ = -1;
+    std::thread player_;
+    std::string seen_;
+};
+
+TEST_F(FakeTerminal, ReadsTheAnswerOffTheTerminalAndRestoresItsModes) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> replies;
+        std::string want;
+    } cases[] = {
+        {"one write", {answer("kitty(0.26.5)")}, answer("kitty(0.26.5)")},
+        {"split across writes", {"\x1bP>|kit", "ty(0.35.0)\x1b", "\\"}, answer("kitty(0.35.0)")},
+        {"silence", {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        termios before{};
+        ASSERT_EQ(tcgetattr(slave_, &before), 0);
+        ASSERT_TRUE(before.c_lflag & ECHO);
+        seen_.clear();
+        play(c.replies);
+        EXPECT_EQ(ask_xtversion(slave_, XTVERSION_TIMEOUT), c.want);
+        player_.join();
+        EXPECT_EQ(seen_, XTVERSION_QUERY);
+        EXPECT_EQ(rest_of_output(), "");  // nothing echoed
+        termios after{};
+        ASSERT_EQ(tcgetattr(slave_, &after), 0);
+        EXPECT_EQ(after.c_lflag, before.c_lflag);
+        EXPECT_EQ(after.c_cc[VMIN], before.c_cc[VMIN]);
+    }
+}
+
+TEST(AskXtversion, NotATerminalAsksNothing) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    EXPECT_EQ(ask_xtversion(fds[1], XTVERSION_TIMEOUT), "");
+    ::close(fds[1]);
+    char c;
+    EXPECT_EQ(::read(fds[0], &c, 1), 0);  // nothing was written
+    ::close(fds[0]);
+}
+
+}  // namespace
