@@ -94,6 +94,13 @@ TEST_F(ExampleCli, ListingIsExactAndWinsOverTheName) {
     }
 }
 
+TEST_F(ExampleCli, AListingThatCannotBeWrittenIsAFailure) {
+    const std::string err = (dir_ / "err").string();
+    const std::string status = shell("env -i '" VEXLOR_BIN "' example >&- 2>'" + err + "'; echo $?");
+    EXPECT_EQ(status, "1\n");
+    EXPECT_EQ(slurp(err), "vexlor: Bad file descriptor (os error 9)\n");
+}
+
 TEST_F(ExampleCli, StatusesAndMessages) {
     struct Case {
         std::string name;
