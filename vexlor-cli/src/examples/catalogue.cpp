@@ -34,11 +34,35 @@ std::optional<Output> choose_output(const ExampleArgs& args, const Drivers& driv
     return Output{Output::Interactive{mode}};
 }
 
-std::expected<void, IoError> run_timeseries(const ExampleArgs& args, const Output& output, const Drivers& drivers) {
+std::expected<void, IoError> run_timeseries(const ExampleArgs& args, Output output, const Drivers& drivers) {
     vexlor_core::Plot plot = build_timeseries();
     if (const auto* viewer = std::get_if<Output::Interactive>(&output.kind))
         return drivers.run_with(std::move(plot), viewer->mode, args.width, args.height, interactive::Hooks{});
     return emit(plot, args, output, drivers);
+}
+
+// How each scene in this build starts; a catalogued scene missing here is
+// answered as not available yet.
+using SceneEntry = std::expected<void, IoError> (*)(const ExampleArgs&, Output, const Drivers&);
+
+struct RegisteredScene {
+    std::string_view name;
+    SceneEntry entry;
+};
+
+constexpr std::array<RegisteredScene, 5> SCENES = {{
+    {"scatter",
+     [](const ExampleArgs& a, Output o, const Drivers& d) { return run_spinning(build_scatter(), a, o, d); }},
+    {"graph", [](const ExampleArgs& a, Output o, const Drivers& d) { return run_spinning(build_graph(), a, o, d); }},
+    {"stream", &run_stream},
+    {"timeseries", &run_timeseries},
+    {"lidar", &lidar::run},
+}};
+
+const SceneEntry* find_scene(std::string_view name) {
+    for (const RegisteredScene& s : SCENES)
+        if (s.name == name) return &s.entry;
+    return nullptr;
 }
 
 }  // namespace
@@ -69,22 +93,10 @@ std::uint8_t run(const ExampleArgs& args, const Drivers& drivers) {
         return EXIT_NO_GRAPHICS;
     }
 
-    std::expected<void, IoError> result;
-    if (name == "scatter")
-        result = run_spinning(build_scatter(), args, *output, drivers);
-    else if (name == "graph")
-        result = run_spinning(build_graph(), args, *output, drivers);
-    else if (name == "timeseries")
-        result = run_timeseries(args, *output, drivers);
-    else if (name == "stream")
-        result = run_stream(args, std::move(*output), drivers);
-    else if (name == "lidar")
-        result = lidar::run(args, std::move(*output), drivers);
-    else
-        return static_cast<std::uint8_t>(pending_feature(fmt::format("the {} example", name)));
-
-    if (!result) {
-        print_error(result.error().message);
+    const SceneEntry* entry = find_scene(name);
+    if (!entry) return static_cast<std::uint8_t>(pending_feature(fmt::format("the {} example", name)));
+    if (auto shown = (*entry)(args, std::move(*output), drivers); !shown) {
+        print_error(shown.error().message);
         return EXIT_IO;
     }
     return EXIT_OK;
