@@ -51,35 +51,6 @@ std::optional<std::string_view> follow_refusal(const build::ChartKind& kind, con
     return std::nullopt;
 }
 
-// Refuses frames no terminal or video needs before anything allocates them:
-// the export size, or --width/--height cells at the terminal's cell size.
-// Only still frames and exports take this check: the viewer narrows its
-// area to the terminal anyway.
-std::optional<std::string> frame_refusal(std::optional<std::uint16_t> width, std::optional<std::uint16_t> height,
-                                         const std::optional<std::string>& out,
-                                         std::pair<std::uint16_t, std::uint16_t> size) {
-    const std::string limit = fmt::format("the largest frame is {} pixels a side and {} pixels in all",
-                                          MAX_FRAME_SIDE, MAX_FRAME_PIXELS);
-    if (out) {
-        if (frame_fits(size.first, size.second)) return std::nullopt;
-        return fmt::format("--size {}x{} is too large; {}", size.first, size.second, limit);
-    }
-    if (!width && !height) return std::nullopt;
-    const auto cell = vexlor_term::detect::detect_cell_px(12, 24);
-    const std::uint64_t cell_w = cell.width, cell_h = cell.height;
-    const std::uint64_t w = std::uint64_t{width.value_or(0)} * cell_w;
-    const std::uint64_t h = std::uint64_t{height.value_or(0)} * cell_h;
-    if (width && height && !frame_fits(w, h))
-        return fmt::format("--width {} and --height {} at {}x{}-pixel cells make a {}x{}-pixel frame; {}", *width,
-                           *height, cell_w, cell_h, w, h, limit);
-    if (width && !frame_fits(w, 1))
-        return fmt::format("--width {} at {}x{}-pixel cells makes a frame {} pixels wide; {}", *width, cell_w,
-                           cell_h, w, limit);
-    if (height && !frame_fits(1, h))
-        return fmt::format("--height {} at {}x{}-pixel cells makes a frame {} pixels high; {}", *height, cell_w,
-                           cell_h, h, limit);
-    return std::nullopt;
-}
 
 int run_chart(const Chart& chart) {
     const Args& args = *common_args(chart);
@@ -156,6 +127,32 @@ int run_chart(const Chart& chart) {
 
 }  // namespace
 
+std::optional<std::string> frame_refusal(std::optional<std::uint16_t> width, std::optional<std::uint16_t> height,
+                                         const std::optional<std::string>& out,
+                                         std::pair<std::uint16_t, std::uint16_t> size) {
+    const std::string limit = fmt::format("the largest frame is {} pixels a side and {} pixels in all",
+                                          MAX_FRAME_SIDE, MAX_FRAME_PIXELS);
+    if (out) {
+        if (frame_fits(size.first, size.second)) return std::nullopt;
+        return fmt::format("--size {}x{} is too large; {}", size.first, size.second, limit);
+    }
+    if (!width && !height) return std::nullopt;
+    const auto cell = vexlor_term::detect::detect_cell_px(12, 24);
+    const std::uint64_t cell_w = cell.width, cell_h = cell.height;
+    const std::uint64_t w = std::uint64_t{width.value_or(0)} * cell_w;
+    const std::uint64_t h = std::uint64_t{height.value_or(0)} * cell_h;
+    if (width && height && !frame_fits(w, h))
+        return fmt::format("--width {} and --height {} at {}x{}-pixel cells make a {}x{}-pixel frame; {}", *width,
+                           *height, cell_w, cell_h, w, h, limit);
+    if (width && !frame_fits(w, 1))
+        return fmt::format("--width {} at {}x{}-pixel cells makes a frame {} pixels wide; {}", *width, cell_w,
+                           cell_h, w, limit);
+    if (height && !frame_fits(1, h))
+        return fmt::format("--height {} at {}x{}-pixel cells makes a frame {} pixels high; {}", *height, cell_w,
+                           cell_h, h, limit);
+    return std::nullopt;
+}
+
 void print_unsupported_notice() { (void)write_all(STDERR_FILENO, UNSUPPORTED_NOTICE); }
 
 void print_error(std::string_view message) { (void)write_all(STDERR_FILENO, fmt::format("vexlor: {}\n", message)); }
@@ -203,17 +200,18 @@ int run(std::span<const std::string> args) {
         return cli.error().status;
     }
     if (const auto* dag = std::get_if<chart::Dag>(&cli->chart)) {
-        if (auto refusal = frame_refusal(dag->args.width, dag->args.height, dag->args.out, dag->args.size))
-            return usage_failure(*refusal);
+        if (dag->args.out)
+            if (auto refusal = frame_refusal(std::nullopt, std::nullopt, dag->args.out, dag->args.size))
+                return usage_failure(*refusal);
         return dag::run(dag->args);
     }
     if (const auto* example = std::get_if<chart::Example>(&cli->chart)) {
         // A rate of 0 would never advance an animated frame.
         if (example->args.fps == 0) return usage_failure("--fps must be at least 1");
         if (example->args.frames == 0) return usage_failure("--frames must be at least 1");
-        if (auto refusal =
-                frame_refusal(example->args.width, example->args.height, example->args.out, example->args.size))
-            return usage_failure(*refusal);
+        if (example->args.out)
+            if (auto refusal = frame_refusal(std::nullopt, std::nullopt, example->args.out, example->args.size))
+                return usage_failure(*refusal);
         return examples::run(example->args);
     }
     return run_chart(cli->chart);

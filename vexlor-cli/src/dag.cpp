@@ -12,6 +12,7 @@
 #include "vexlor/input.hpp"
 #include "vexlor/record.hpp"
 #include "vexlor_core/force.hpp"
+#include "vexlor_term/probe.hpp"
 #include "vexlor/render.hpp"
 #include "vexlor_bind/helpers.hpp"
 #include "vexlor_core/fatal.hpp"
@@ -140,7 +141,7 @@ int run(const DagArgs& args) {
         }
         return EXIT_OK;
     }
-    const vexlor_term::RenderMode mode = vexlor_term::detect::detect_render_mode();
+    const vexlor_term::RenderMode mode = vexlor_term::probe::detect_render_mode_asking_terminal();
     if (mode == vexlor_term::RenderMode::Unsupported) {
         print_unsupported_notice();
         return EXIT_NO_GRAPHICS;
@@ -154,6 +155,10 @@ int run(const DagArgs& args) {
             return EXIT_IO;
         }
         return EXIT_OK;
+    }
+    if (auto refusal = frame_refusal(args.width, args.height, std::nullopt, args.size)) {
+        print_error(*refusal);
+        return EXIT_USAGE;
     }
     if (auto shown = render::render_static(built->plot, mode, args.width, args.height); !shown) {
         print_error(shown.error().message);

@@ -45,6 +45,13 @@ inline constexpr std::uint64_t MAX_FRAME_SIDE = 16384;
 inline constexpr std::uint64_t MAX_FRAME_PIXELS = 8192ull * 8192ull;
 // True when a width x height pixel frame is within both caps.
 bool frame_fits(std::uint64_t width, std::uint64_t height);
+// The refusal of a frame too large to allocate: the export size when `out`
+// is given, else --width/--height cells at the terminal's cell size. Only
+// still frames and exports take this check (after the terminal checks): the
+// viewer narrows its area to the terminal anyway.
+std::optional<std::string> frame_refusal(std::optional<std::uint16_t> width, std::optional<std::uint16_t> height,
+                                         const std::optional<std::string>& out,
+                                         std::pair<std::uint16_t, std::uint16_t> size);
 
 // The chart kind of a chart subcommand (bar mode Stack for --stack, Group for
 // --group, else Overlay); none for dag and example.

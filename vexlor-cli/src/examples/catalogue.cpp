@@ -93,6 +93,13 @@ std::uint8_t run(const ExampleArgs& args, const Drivers& drivers) {
         return EXIT_NO_GRAPHICS;
     }
 
+    if (output->is_still() && !args.out) {
+        if (auto refusal = frame_refusal(args.width, args.height, std::nullopt, args.size)) {
+            print_error(*refusal);
+            return EXIT_USAGE;
+        }
+    }
+
     const SceneEntry* entry = find_scene(name);
     if (!entry) return static_cast<std::uint8_t>(pending_feature(fmt::format("the {} example", name)));
     if (auto shown = (*entry)(args, std::move(*output), drivers); !shown) {

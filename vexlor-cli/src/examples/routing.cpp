@@ -7,6 +7,7 @@
 #include "vexlor/record.hpp"
 #include "vexlor/render.hpp"
 #include "vexlor_core/fatal.hpp"
+#include "vexlor_term/probe.hpp"
 
 namespace vexlor::examples {
 
@@ -31,7 +32,7 @@ const Drivers& Drivers::system() {
         &render::render_static,
         &record::record,
         &record::record_static,
-        [] { return vexlor_term::detect::detect_render_mode(); },
+        [] { return vexlor_term::probe::detect_render_mode_asking_terminal(); },
         [] { return ::isatty(STDOUT_FILENO) != 0; },
     };
     return drivers;
