@@ -11,6 +11,8 @@
 #include <cstring>
 #include <utility>
 
+#include "vexlor_core/utf8.hpp"
+
 extern char** environ;
 
 namespace vexlor::record {
@@ -22,37 +24,6 @@ void print_stderr(std::string_view text) { (void)write_all(STDERR_FILENO, text);
 IoError message(std::string text) { return IoError{std::move(text)}; }
 
 IoError failed_writing(std::string_view path) { return message(fmt::format("ffmpeg failed writing {}", path)); }
-
-// True when `s` is well-formed UTF-8.
-bool is_utf8(std::string_view s) {
-    for (std::size_t i = 0; i < s.size();) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        std::size_t len;
-        std::uint32_t cp;
-        if (b < 0x80) {
-            ++i;
-            continue;
-        } else if (b >= 0xC2 && b <= 0xDF) {
-            len = 2, cp = b & 0x1F;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            len = 3, cp = b & 0x0F;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            len = 4, cp = b & 0x07;
-        } else {
-            return false;
-        }
-        if (i + len > s.size()) return false;
-        for (std::size_t k = 1; k < len; ++k) {
-            const auto c = static_cast<unsigned char>(s[i + k]);
-            if ((c & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += len;
-    }
-    return true;
-}
 
 // After a failed frame write: the stream ends and the child is reaped. When
 // ffmpeg itself failed (the usual reason the pipe broke) that is the error
@@ -78,10 +49,8 @@ std::expected<Container, IoError> container(std::string_view path) {
     const auto dot = name.rfind('.');
     if (dot == std::string_view::npos || dot == 0 || name == "..") return refuse();
     const std::string_view ext = name.substr(dot + 1);
-    if (!is_utf8(ext)) return refuse();
-    std::string lower(ext);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (!vexlor_core::is_valid_utf8(ext)) return refuse();
+    const std::string lower = vexlor_core::to_ascii_lower(ext);
     if (lower == "mp4") return Container::Mp4;
     if (lower == "webm") return Container::Webm;
     if (lower == "gif") return Container::Gif;
