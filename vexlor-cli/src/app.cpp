@@ -1,26 +1,25 @@
 #include "vexlor/app.hpp"
 
-#include <csignal>
+#include <fmt/format.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <new>
 #include <string>
 #include <vector>
 
-#include <fmt/format.h>
-#include <unistd.h>
-
 #include "dispatch_pending.hpp"
-#include "vexlor_core/fatal.hpp"
-
 #include "vexlor/build.hpp"
 #include "vexlor/input.hpp"
 #include "vexlor/interactive.hpp"
 #include "vexlor/record.hpp"
 #include "vexlor/render.hpp"
+#include "vexlor_core/fatal.hpp"
+#include "vexlor_core/utf8.hpp"
 #include "vexlor_term/detect.hpp"
-
 
 namespace vexlor {
 
@@ -138,7 +137,12 @@ int run_chart(const Chart& chart) {
 
 void print_unsupported_notice() { (void)write_all(STDERR_FILENO, UNSUPPORTED_NOTICE); }
 
-void print_error(std::string_view message) { (void)write_all(STDERR_FILENO, fmt::format("vexlor: {}\n", message)); }
+void print_error(std::string_view message) {
+    // Messages carry file names and values as typed: their control characters
+    // are escaped so that the message stays one line and sends no escapes.
+    (void)write_all(STDERR_FILENO,
+                    fmt::format("vexlor: {}\n", vexlor_core::quote(message, vexlor_core::QuoteStyle::Bare)));
+}
 
 bool frame_fits(std::uint64_t width, std::uint64_t height) {
     return width <= MAX_FRAME_SIDE && height <= MAX_FRAME_SIDE && width * height <= MAX_FRAME_PIXELS;

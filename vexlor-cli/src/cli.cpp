@@ -368,9 +368,13 @@ public:
     }
 };
 
+// The parser's error block. The message and the tip quote what was typed,
+// so their control characters are escaped: an argument can neither send
+// escapes to the terminal nor split the block's lines.
 std::string usage_error(std::string_view message, std::string_view usage, std::string_view tip = {}) {
-    std::string out = fmt::format("error: {}\n\n", message);
-    if (!tip.empty()) out += fmt::format("  tip: {}\n\n", tip);
+    using vexlor_core::QuoteStyle;
+    std::string out = fmt::format("error: {}\n\n", vexlor_core::quote(message, QuoteStyle::Bare));
+    if (!tip.empty()) out += fmt::format("  tip: {}\n\n", vexlor_core::quote(tip, QuoteStyle::Bare));
     out += fmt::format("Usage: {}\n\nFor more information, try '--help'.\n", usage);
     return out;
 }

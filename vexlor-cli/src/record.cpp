@@ -21,6 +21,10 @@ namespace {
 // Errors writing to standard error are dropped: there is nowhere left to report them.
 void print_stderr(std::string_view text) { (void)write_all(STDERR_FILENO, text); }
 
+// The output path as the confirmation line shows it: control characters
+// escaped, everything else as given.
+std::string shown_path(std::string_view path) { return vexlor_core::quote(path, vexlor_core::QuoteStyle::Bare); }
+
 IoError message(std::string text) { return IoError{std::move(text)}; }
 
 IoError failed_writing(std::string_view path) { return message(fmt::format("ffmpeg failed writing {}", path)); }
@@ -220,7 +224,7 @@ std::expected<void, IoError> record_static(const vexlor_core::Plot& plot, std::s
     if (auto written = child->write(frame); !written)
         return std::unexpected(after_write_error(*child, path, written.error()));
     if (auto done = finish(std::move(*child), path); !done) return done;
-    print_stderr(fmt::format("wrote {} ({}x{})\n", path, w, h));
+    print_stderr(fmt::format("wrote {} ({}x{})\n", shown_path(path), w, h));
     return {};
 }
 
@@ -254,8 +258,8 @@ std::expected<void, IoError> record_frames(const AnimationPlan& plan, const Reco
             return std::unexpected(after_write_error(*child, target.path, written.error()));
     }
     if (auto done = finish(std::move(*child), target.path); !done) return done;
-    print_stderr(fmt::format("wrote {} ({} frames, {}x{} @ {} fps)\n", target.path, target.frames, plan.width,
-                             plan.height, target.fps));
+    print_stderr(fmt::format("wrote {} ({} frames, {}x{} @ {} fps)\n", shown_path(target.path), target.frames,
+                             plan.width, plan.height, target.fps));
     return {};
 }
 
