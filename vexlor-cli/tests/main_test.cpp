@@ -444,6 +444,33 @@ TEST_F(Program, QuotedTableValuesShowHiddenCharacters) {
     }
 }
 
+TEST_F(Program, InputThatIsNotUtf8StopsAtTheFirstBadByte) {
+    // An endless stream of random bytes ends at the first one that cannot be
+    // UTF-8, with the usual message, instead of being read to its end.
+    struct Case {
+        const char* name;
+        Strings args;
+        std::string input;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"endless random file",
+         {"line", "--static", "/dev/urandom"},
+         "",
+         "vexlor: /dev/urandom: stream did not contain valid UTF-8\n"},
+        {"bad byte after good rows on stdin",
+         {"scatter"},
+         "1,2\n3,4\n\xC0\x80" + std::string(1 << 20, '5'),
+         "vexlor: stdin: stream did not contain valid UTF-8\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = run_vexlor(c.args, NO_KITTY, Streams{c.input});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
 TEST_F(Program, ExportConfirmationEscapesThePath) {
     const std::filesystem::path png = dir_ / "x\x01y\u202E.png";
     auto r = run_vexlor({"line", data(), "--out", png.string(), "--size", "64x48"}, NO_KITTY);
