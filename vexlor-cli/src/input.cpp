@@ -595,7 +595,10 @@ std::expected<Table, std::string> parse(std::string_view text, const std::option
     std::string_view data = first;
     std::size_t data_no = first_no;
     if (header) {
-        header_fields = fields(first, delim);
+        // Only names of series that can exist are kept (the x column's, then
+        // at most MAX_VALUE_COLUMNS), whatever the header's length.
+        FieldCursor cur(first, delim);
+        for (std::string_view f; header_fields.size() <= MAX_VALUE_COLUMNS && cur.next(f);) header_fields.push_back(f);
         if (!lines.next(data, data_no)) return std::unexpected(std::string("no data on input (only a header row)"));
     }
 
@@ -612,6 +615,9 @@ std::expected<Table, std::string> parse(std::string_view text, const std::option
         schema.date_x = n >= 2 && !read_number(f0) && parse_iso(f0).has_value();
     }
     const std::size_t nseries = schema.ncols >= 2 ? schema.ncols - 1 : 1;
+    if (nseries > MAX_VALUE_COLUMNS)
+        return std::unexpected(fmt::format("line {}: {} value columns are more than a chart can show (at most {})",
+                                           data_no, nseries, MAX_VALUE_COLUMNS));
     table.ys.resize(nseries);
     table.names.resize(nseries);
 

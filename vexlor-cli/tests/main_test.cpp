@@ -471,6 +471,55 @@ TEST_F(Program, InputThatIsNotUtf8StopsAtTheFirstBadByte) {
     }
 }
 
+TEST_F(Program, TablesWiderThanAChartAreRefusedBeforeAnySeriesIsMade) {
+    // One line naming the count and the limit, status 2; at the limit the
+    // chart is built and reaches the terminal check (status 3 here).
+    const auto row = [](std::size_t fields) {
+        std::string r = "1";
+        for (std::size_t i = 1; i < fields; ++i) r += ",2";
+        return r + "\n";
+    };
+    const auto spaced = [](std::size_t fields) {
+        std::string r = "1";
+        for (std::size_t i = 1; i < fields; ++i) r += " \t 2";
+        return r + "\n";
+    };
+    struct Case {
+        const char* name;
+        Strings args;
+        std::string input;
+        int status;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"1000 value columns", {"bar"}, row(1001) + row(1001), 3, NOTICE},
+        {"1001 value columns",
+         {"line"},
+         row(1002),
+         2,
+         "vexlor: line 1: 1001 value columns are more than a chart can show (at most 1000)\n"},
+        {"one row of four million fields",
+         {"hist"},
+         row(4'000'000),
+         2,
+         "vexlor: line 1: 3999999 value columns are more than a chart can show (at most 1000)\n"},
+        {"the data row counts, after a header and a blank line",
+         {"scatter", "-H"},
+         row(3) + "\n" + row(1500),
+         2,
+         "vexlor: line 3: 1499 value columns are more than a chart can show (at most 1000)\n"},
+        {"a wide header over narrow data", {"line", "-H"}, row(200'000) + row(3), 3, NOTICE},
+        {"whitespace-separated", {"step"}, spaced(1002), 2,
+         "vexlor: line 1: 1001 value columns are more than a chart can show (at most 1000)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = run_vexlor(c.args, NO_KITTY, Streams{c.input});
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
 TEST_F(Program, ExportConfirmationEscapesThePath) {
     const std::filesystem::path png = dir_ / "x\x01y\u202E.png";
     auto r = run_vexlor({"line", data(), "--out", png.string(), "--size", "64x48"}, NO_KITTY);
