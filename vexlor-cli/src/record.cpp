@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 #include "vexlor_core/utf8.hpp"
@@ -29,12 +30,13 @@ IoError message(std::string text) { return IoError{std::move(text)}; }
 
 IoError failed_writing(std::string_view path) { return message(fmt::format("ffmpeg failed writing {}", path)); }
 
-// After a failed frame write: the stream ends and the child is reaped. When
-// ffmpeg itself failed (the usual reason the pipe broke) that is the error
-// the user needs; otherwise the write error.
+// After a failed frame write: the stream ends and the child is reaped, or
+// killed when it lingers past the grace period. When ffmpeg itself failed
+// (the usual reason the pipe broke) that is the error the user needs;
+// otherwise the write error.
 IoError after_write_error(FfmpegChild& child, std::string_view path, IoError write_error) {
-    const auto ok = child.wait();
-    if (ok && !*ok) return failed_writing(path);
+    const auto ended = child.wait_or_kill(FFMPEG_GRACE);
+    if (ended && *ended && !**ended) return failed_writing(path);
     return write_error;
 }
 
@@ -133,6 +135,29 @@ std::expected<bool, IoError> FfmpegChild::wait() {
     pid_ = -1;
     if (r < 0) return std::unexpected(io_error_from_errno(errno));
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::expected<std::optional<bool>, IoError> FfmpegChild::wait_or_kill(std::chrono::milliseconds grace) {
+    close_stdin();
+    if (pid_ <= 0) return std::unexpected(io_error_from_errno(ECHILD));
+    const auto deadline = std::chrono::steady_clock::now() + grace;
+    int status = 0;
+    for (;;) {
+        const pid_t r = ::waitpid(pid_, &status, WNOHANG);
+        if (r == pid_) {
+            pid_ = -1;
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        }
+        if (r < 0 && errno != EINTR) {
+            pid_ = -1;
+            return std::unexpected(io_error_from_errno(errno));
+        }
+        if (std::chrono::steady_clock::now() >= deadline) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(pid_, SIGKILL);
+    if (auto reaped = wait(); !reaped) return std::unexpected(reaped.error());
+    return std::nullopt;
 }
 
 std::expected<FfmpegChild, IoError> spawn_ffmpeg(std::string_view path, Container c, std::size_t w, std::size_t h,

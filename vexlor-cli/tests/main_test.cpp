@@ -509,7 +509,10 @@ TEST_F(Program, TablesWiderThanAChartAreRefusedBeforeAnySeriesIsMade) {
          2,
          "vexlor: line 3: 1499 value columns are more than a chart can show (at most 1000)\n"},
         {"a wide header over narrow data", {"line", "-H"}, row(200'000) + row(3), 3, NOTICE},
-        {"whitespace-separated", {"step"}, spaced(1002), 2,
+        {"whitespace-separated",
+         {"step"},
+         spaced(1002),
+         2,
          "vexlor: line 1: 1001 value columns are more than a chart can show (at most 1000)\n"},
     };
     for (const auto& c : cases) {
@@ -517,6 +520,45 @@ TEST_F(Program, TablesWiderThanAChartAreRefusedBeforeAnySeriesIsMade) {
         auto r = run_vexlor(c.args, NO_KITTY, Streams{c.input});
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.err, c.err);
+    }
+}
+
+TEST_F(Program, AnFfmpegThatStopsReadingNeverHoldsTheExport) {
+    // A stand-in ffmpeg that closes its input without reading a byte (the
+    // frame is larger than a pipe holds, so the write breaks) and then lingers,
+    // exits or fails. It writes its pid first so the test can see it is gone.
+    struct Case {
+        const char* name;
+        std::string after_close;  // shell command run with stdin closed
+        std::string err;
+    };
+    const std::string png = (dir_ / "linger.png").string();
+    const Case cases[] = {
+        {"lingers", "exec sleep 3600", "vexlor: Broken pipe (os error 32)\n"},
+        {"exits cleanly", "exit 0", "vexlor: Broken pipe (os error 32)\n"},
+        {"fails", "exit 1", "vexlor: ffmpeg failed writing " + png + "\n"},
+    };
+    const std::filesystem::path bin = dir_ / "fake-ffmpeg";
+    std::filesystem::create_directories(bin);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path pid_file = dir_ / "ffmpeg.pid";
+        std::filesystem::remove(pid_file);
+        {
+            std::ofstream script(bin / "ffmpeg");
+            script << "#!/bin/sh\necho $$ > '" << pid_file.string() << "'\nexec 0<&-\n" << c.after_close << "\n";
+        }
+        std::filesystem::permissions(bin / "ffmpeg", std::filesystem::perms::owner_all);
+        auto r = run_vexlor({"line", data(), "--out", png, "--size", "1280x720"},
+                            {"TERM=xterm", "PATH=" + bin.string() + ":/usr/bin:/bin"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.err);
+        pid_t pid = 0;
+        std::ifstream(pid_file) >> pid;
+        ASSERT_GT(pid, 0);
+        // Killed and reaped by vexlor (or exited and reaped): no such process remains.
+        EXPECT_EQ(kill(pid, 0), -1);
+        EXPECT_EQ(errno, ESRCH);
     }
 }
 
