@@ -107,14 +107,14 @@ FfmpegChild::FfmpegChild(FfmpegChild&& o) noexcept
 
 FfmpegChild& FfmpegChild::operator=(FfmpegChild&& o) noexcept {
     if (this != &o) {
-        (void)wait();
+        (void)wait_or_kill(FFMPEG_GRACE);
         pid_ = std::exchange(o.pid_, -1);
         stdin_fd_ = std::exchange(o.stdin_fd_, -1);
     }
     return *this;
 }
 
-FfmpegChild::~FfmpegChild() { (void)wait(); }
+FfmpegChild::~FfmpegChild() { (void)wait_or_kill(FFMPEG_GRACE); }
 
 std::expected<void, IoError> FfmpegChild::write(std::span<const std::uint8_t> bytes) {
     if (stdin_fd_ < 0) return std::unexpected(io_error_from_errno(EBADF));

@@ -62,7 +62,8 @@ std::vector<std::string> ffmpeg_args(std::string_view path, Container c, std::si
 inline constexpr std::chrono::milliseconds FFMPEG_GRACE{2000};
 
 // A running ffmpeg with a pipe to its standard input. Move-only; destroying
-// it closes the pipe and waits for the process, so no zombie is ever left.
+// it closes the pipe and waits for the process (killing it after
+// FFMPEG_GRACE), so no zombie is ever left and nothing hangs.
 class FfmpegChild {
 public:
     FfmpegChild() = default;
