@@ -8,6 +8,7 @@
 #include "vexlor/render.hpp"
 #include "vexlor_core/fatal.hpp"
 #include "vexlor_protocol/kitty.hpp"
+#include "vexlor_term/detect.hpp"
 #include "vexlor_term/tmux.hpp"
 #include "vexlor_tui/terminal.hpp"
 #include "vexlor_tui/tty.hpp"
@@ -103,7 +104,13 @@ vexlor_tui::state::PlotStateOptions viewer_options(vexlor_term::RenderMode mode,
 std::expected<void, IoError> run_with(vexlor_core::Plot plot, vexlor_term::RenderMode mode,
                                       std::optional<std::uint16_t> width, std::optional<std::uint16_t> height,
                                       Hooks hooks) {
-    PlotState state(std::move(plot), viewer_options(mode, hooks));
+    vexlor_tui::state::PlotStateOptions options = viewer_options(mode, hooks);
+    // The state asks the terminal for its cell size; only a cell larger than
+    // any frame may be is replaced, by the same cell scaled down.
+    const vexlor_term::detect::CellPx reported = vexlor_term::detect::detect_cell_px(12, 24);
+    if (const auto fitted = render::fit_cell_limit(reported); fitted != reported)
+        options.cell_px = std::pair<std::uint16_t, std::uint16_t>{fitted.width, fitted.height};
+    PlotState state(std::move(plot), options);
     auto tty = vexlor_tui::TtyBackend::open();
     if (!tty) vexlor_core::fatal("could not take over the terminal: " + tty.error().message());
     // Should a signal end the process, these go out before the terminal is restored.

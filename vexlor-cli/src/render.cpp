@@ -66,6 +66,22 @@ Cells fit_frame_limit(Cells cells, std::uint16_t cell_w, std::uint16_t cell_h, b
     return {static_cast<std::uint16_t>(cols), static_cast<std::uint16_t>(rows)};
 }
 
+vexlor_term::detect::CellPx fit_cell_limit(vexlor_term::detect::CellPx cell) {
+    if (frame_fits(cell.width, cell.height)) return cell;
+    const double w = cell.width, h = cell.height;
+    const double side = static_cast<double>(MAX_FRAME_SIDE);
+    const double factor = std::min({side / w, side / h, std::sqrt(static_cast<double>(MAX_FRAME_PIXELS) / (w * h))});
+    vexlor_term::detect::CellPx fitted{static_cast<std::uint16_t>(std::max(w * factor, 1.0)),
+                                       static_cast<std::uint16_t>(std::max(h * factor, 1.0))};
+    while (!frame_fits(fitted.width, fitted.height)) {  // the product rounded a pixel too far
+        if (fitted.width >= fitted.height)
+            --fitted.width;
+        else
+            --fitted.height;
+    }
+    return fitted;
+}
+
 std::optional<Cells> terminal_cells() {
     const int tty = ::open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
     if (tty >= 0) {
@@ -110,7 +126,7 @@ std::expected<void, IoError> render_static(const vexlor_core::Plot& plot, vexlor
     // A reader that went away must come back as an error, not end the process.
     std::signal(SIGPIPE, SIG_IGN);
 
-    const auto cell = vexlor_term::detect::detect_cell_px(12, 24);
+    const auto cell = fit_cell_limit(vexlor_term::detect::detect_cell_px(12, 24));
     const Cells cells = fit_frame_limit(still_cells(width, height, terminal_cells()), cell.width, cell.height,
                                         !width.has_value(), !height.has_value());
     vexlor_term::compose::FrameRequest req;

@@ -89,6 +89,10 @@ CASES = [
      (65535, 65535, 65535, 65535), ["scatter"], b"q", (2048, 1024, 2048, 1024)),
     ("still frame, 65535x65535 cells of unknown size (12x24): the pixel limit, both sides alike",
      (65535, 65535, 0, 0), ["bar", "--static"], b"", (8184, 8184, 682, 341)),
+    ("still frame, one cell of 65535x65535 pixels: the cell is scaled down to fit",
+     (1, 1, 65535, 65535), ["step", "--static"], b"", (8192, 8192, 1, 1)),
+    ("viewer, one cell of 65535x65535 pixels: the same scaled cell",
+     (1, 1, 65535, 65535), ["line"], b"q", (8192, 8192, 1, 1)),
     ("still frame, -w 100 in a window 65535 rows high: only the rows from the window shrink",
      (65535, 200, 0, 0), ["line", "--static", "-w", "100"], b"", (1200, 16368, 100, 682)),
 ]

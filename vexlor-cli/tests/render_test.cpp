@@ -75,6 +75,28 @@ TEST(FitFrameLimit, ShrinksOnlyWhatCameFromTheTerminal) {
     }
 }
 
+TEST(FitCellLimit, ScalesDownOnlyACellNoFrameCouldHold) {
+    using vexlor_term::detect::CellPx;
+    struct Case {
+        const char* name;
+        CellPx in;
+        CellPx out;
+    };
+    const Case cases[] = {
+        {"a real cell", {12, 24}, {12, 24}},
+        {"a large cell that still fits", {8192, 8192}, {8192, 8192}},
+        {"too much area: both sides by the same factor", {65535, 65535}, {8192, 8192}},
+        {"too much area, uneven", {60000, 30000}, {11585, 5792}},
+        {"too wide: the side limit decides", {65535, 2}, {16384, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CellPx out = fit_cell_limit(c.in);
+        EXPECT_EQ(out, c.out);
+        EXPECT_TRUE(frame_fits(out.width, out.height));
+    }
+}
+
 TEST(StillBytes, DirectMakesRoomThenPlacesAtTheTop) {
     const FrameOutput f{FrameOutput::Direct{"<esc>"}};
     EXPECT_EQ(still_bytes(f, 5), "\n\n\n\n\n\x1b[5A<esc>\x1b[5B");

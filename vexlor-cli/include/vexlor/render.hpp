@@ -43,6 +43,11 @@ inline constexpr std::uint16_t MAX_TERMINAL_ROWS = 1024;
 Cells fit_frame_limit(Cells cells, std::uint16_t cell_w, std::uint16_t cell_h, bool cols_free = true,
                       bool rows_free = true);
 
+// `cell` when one cell fits the frame limit, else scaled down in proportion
+// until it does: a terminal that reports a window of few cells but very many
+// pixels must not make a single cell larger than any frame may be.
+vexlor_term::detect::CellPx fit_cell_limit(vexlor_term::detect::CellPx cell);
+
 // The terminal's size in cells from the window-size query (the controlling
 // terminal, else standard output); none when neither answers with a non-zero size.
 std::optional<Cells> terminal_cells();
