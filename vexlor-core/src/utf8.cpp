@@ -11,8 +11,6 @@ namespace {
 
 inline unsigned char byte_at(std::string_view s, std::size_t i) { return static_cast<unsigned char>(s[i]); }
 
-inline bool ascii_space(unsigned char b) { return b == ' ' || (b >= 9 && b <= 13); }
-
 inline char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Invisible characters that can move or reorder the rest of a line when a
@@ -25,7 +23,7 @@ inline bool is_hidden_format(char32_t c) {
 // Byte length of the White_Space character that ends just before s[end] (end > 0), or 0.
 inline std::size_t white_space_before(std::string_view s, std::size_t end) {
     const unsigned char b = byte_at(s, end - 1);
-    if (b < 0x80) return ascii_space(b) ? 1 : 0;
+    if (b < 0x80) return b == ' ' || (b >= 9 && b <= 13) ? 1 : 0;
     if (end >= 2 && byte_at(s, end - 2) == 0xC2 && (b == 0x85 || b == 0xA0)) return 2;
     if (end >= 3 && white_space_at(s, end - 3) == 3) return 3;
     return 0;
@@ -154,26 +152,6 @@ bool is_valid_utf8(std::string_view s) { return scan_utf8(s).valid == s.size(); 
 bool is_white_space(char32_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
            (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
-std::size_t white_space_at(std::string_view s, std::size_t i) {
-    const unsigned char b = byte_at(s, i);
-    if (b < 0x80) return ascii_space(b) ? 1 : 0;
-    const std::size_t rest = s.size() - i;
-    if (b == 0xC2) return rest >= 2 && (byte_at(s, i + 1) == 0x85 || byte_at(s, i + 1) == 0xA0) ? 2 : 0;
-    if (rest < 3) return 0;
-    const unsigned char b1 = byte_at(s, i + 1), b2 = byte_at(s, i + 2);
-    switch (b) {
-        case 0xE1:
-            return b1 == 0x9A && b2 == 0x80 ? 3 : 0;
-        case 0xE2:
-            if (b1 == 0x80) return (b2 >= 0x80 && b2 <= 0x8A) || b2 == 0xA8 || b2 == 0xA9 || b2 == 0xAF ? 3 : 0;
-            return b1 == 0x81 && b2 == 0x9F ? 3 : 0;
-        case 0xE3:
-            return b1 == 0x80 && b2 == 0x80 ? 3 : 0;
-        default:
-            return 0;
-    }
 }
 
 std::string_view trim_white_space(std::string_view s) {

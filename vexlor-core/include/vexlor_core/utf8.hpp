@@ -59,8 +59,29 @@ bool is_valid_utf8(std::string_view s);
 bool is_white_space(char32_t c);
 
 // Byte length of the White_Space character that starts at s[i] (i < s.size()),
-// or 0 when none does. Works on the bytes, so ASCII costs one compare.
-std::size_t white_space_at(std::string_view s, std::size_t i);
+// or 0 when none does. Works on the bytes, so ASCII costs one compare (inline:
+// field splitting calls it once per byte).
+inline std::size_t white_space_at(std::string_view s, std::size_t i) {
+    const auto at = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char b = at(i);
+    if (b < 0x80) return b == ' ' || (b >= 9 && b <= 13) ? 1 : 0;
+    const std::size_t rest = s.size() - i;
+    if (b == 0xC2) return rest >= 2 && (at(i + 1) == 0x85 || at(i + 1) == 0xA0) ? 2 : 0;  // U+0085, U+00A0
+    if (rest < 3) return 0;
+    const unsigned char b1 = at(i + 1), b2 = at(i + 2);
+    switch (b) {
+        case 0xE1:
+            return b1 == 0x9A && b2 == 0x80 ? 3 : 0;  // U+1680
+        case 0xE2:
+            // U+2000..U+200A, U+2028, U+2029, U+202F; U+205F
+            if (b1 == 0x80) return (b2 >= 0x80 && b2 <= 0x8A) || b2 == 0xA8 || b2 == 0xA9 || b2 == 0xAF ? 3 : 0;
+            return b1 == 0x81 && b2 == 0x9F ? 3 : 0;
+        case 0xE3:
+            return b1 == 0x80 && b2 == 0x80 ? 3 : 0;  // U+3000
+        default:
+            return 0;
+    }
+}
 
 // `s` without White_Space at either end (a view into `s`).
 std::string_view trim_white_space(std::string_view s);
