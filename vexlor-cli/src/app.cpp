@@ -1,25 +1,27 @@
 #include "vexlor/app.hpp"
 
-#include <fmt/format.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <csignal>
+#include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <new>
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+#include <unistd.h>
+
 #include "dispatch_pending.hpp"
+#include "vexlor_core/fatal.hpp"
+#include "vexlor_core/utf8.hpp"
+
 #include "vexlor/build.hpp"
 #include "vexlor/input.hpp"
 #include "vexlor/interactive.hpp"
 #include "vexlor/record.hpp"
 #include "vexlor/render.hpp"
-#include "vexlor_core/fatal.hpp"
-#include "vexlor_core/utf8.hpp"
 #include "vexlor_term/detect.hpp"
+
 
 namespace vexlor {
 
