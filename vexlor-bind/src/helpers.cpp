@@ -1,8 +1,8 @@
 #include "vexlor_bind/helpers.hpp"
 
-#include <fmt/format.h>
-
 #include <cmath>
+
+#include <fmt/format.h>
 
 #include "vexlor_core/numeric.hpp"
 

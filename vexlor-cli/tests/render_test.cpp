@@ -1,6 +1,5 @@
 #include "vexlor/render.hpp"
 
-#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -12,6 +11,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "vexlor/app.hpp"
 #include "vexlor/build.hpp"
