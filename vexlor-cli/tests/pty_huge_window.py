@@ -28,9 +28,15 @@ TRANSMIT = re.compile(rb"a=T,[^;]*?s=(\d+),v=(\d+),c=(\d+),r=(\d+)")
 ALT_OFF = b"\x1b[?1049l"
 
 
-def run(winsize, args, keys=b""):
+def frames(out):
+    """The (width px, height px, columns, rows) of every complete frame sent."""
+    return [tuple(int(g) for g in m.groups()) for m in TRANSMIT.finditer(out)] if out.endswith(b"\x1b[u ") else []
+
+
+def run(winsize, args, keys=b"", resize=None):
     """Runs vexlor on a pty of `winsize` (rows, cols, xpixel, ypixel); once a
-    frame has been transmitted, types `keys`. Returns (exit status, output)."""
+    frame has been transmitted, resizes the window to `resize` (if given) and
+    waits for the next frame, then types `keys`. Returns (exit status, output)."""
     master, slave = os.openpty()
     fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", *winsize))
     env = {"PATH": "/usr/bin:/bin", "TERM": "xterm-256color", "VEXLOR_RENDER": "direct"}
@@ -57,7 +63,11 @@ def run(winsize, args, keys=b""):
                 except OSError as e:
                     if e.errno != errno.EIO:
                         raise
-            if keys and not sent and TRANSMIT.search(out) and out.endswith(b"\x1b[u "):
+            if resize and len(frames(out)) == 1:
+                fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", *resize))
+                resize = None
+                out += b"(resized)"  # frames() now waits for the next complete frame
+            elif keys and not sent and not resize and frames(out):
                 os.write(master, keys)
                 sent = True
             done, status = os.waitpid(pid, os.WNOHANG)
@@ -79,9 +89,9 @@ def run(winsize, args, keys=b""):
         os.close(slave)
 
 
-# Each case: name, window (rows, cols, xpixel, ypixel), arguments after the
-# data file, keys for the viewer, and the transmitted (width px, height px,
-# columns, rows).
+# Each case: name, window (rows, cols, xpixel, ypixel), arguments before the
+# data file, keys for the viewer, the last frame's transmitted (width px,
+# height px, columns, rows), and optionally the window the viewer is resized to.
 CASES = [
     ("still frame, 65535x65535 cells of 1x1 pixels: the cell counts are capped",
      (65535, 65535, 65535, 65535), ["line", "--static"], b"", (2048, 1024, 2048, 1024)),
@@ -93,6 +103,8 @@ CASES = [
      (1, 1, 65535, 65535), ["step", "--static"], b"", (8192, 8192, 1, 1)),
     ("viewer, one cell of 65535x65535 pixels: the same scaled cell",
      (1, 1, 65535, 65535), ["line"], b"q", (8192, 8192, 1, 1)),
+    ("viewer, a window resized to 65535x65535 cells: the pixel limit at the cell size found at the start",
+     (24, 80, 960, 576), ["line"], b"q", (8184, 8184, 682, 341), (65535, 65535, 65535, 65535)),
     ("still frame, -w 100 in a window 65535 rows high: only the rows from the window shrink",
      (65535, 200, 0, 0), ["line", "--static", "-w", "100"], b"", (1200, 16368, 100, 682)),
 ]
@@ -103,15 +115,14 @@ def main():
     os.write(fd, b"1,2,5\n2,3,4\n3,5,1\n")
     os.close(fd)
     passed = failed = 0
-    for name, winsize, args, keys, want in CASES:
+    for name, winsize, args, keys, want, *resize in CASES:
         try:
-            status, out = run(winsize, args + [data], keys)
+            status, out = run(winsize, args + [data], keys, resize[0] if resize else None)
             assert b"internal error" not in out, f"internal error: {out[-300:]!r}"
             assert status == 0, f"status {status}: {out[-300:]!r}"
-            m = TRANSMIT.search(out)
-            assert m, f"no image transmitted: {out[-300:]!r}"
-            got = tuple(int(g) for g in m.groups())
-            assert got == want, f"transmitted (s, v, c, r) {got}, want {want}"
+            sent = [tuple(int(g) for g in m.groups()) for m in TRANSMIT.finditer(out)]
+            assert sent, f"no image transmitted: {out[-300:]!r}"
+            assert sent[-1] == want, f"transmitted (s, v, c, r) {sent}, want {want} last"
             if keys:
                 assert ALT_OFF in out, "the viewer did not restore the screen"
             passed += 1
