@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "vexlor/build.hpp"
 #include "vexlor/input.hpp"
 
 namespace {
@@ -40,6 +41,17 @@ const std::string& numeric_csv() {
     return text;
 }
 
+// `rows` rows of one x and `series` values each.
+std::string wide_csv(std::size_t series, std::size_t rows) {
+    std::string s;
+    for (std::size_t r = 0; r < rows; ++r) {
+        fmt::format_to(std::back_inserter(s), "{}", r);
+        for (std::size_t k = 0; k < series; ++k) fmt::format_to(std::back_inserter(s), ",{}", (r * 7 + k) % 13);
+        s += '\n';
+    }
+    return s;
+}
+
 void parse_text(benchmark::State& state, const std::string& text, bool header) {
     for (auto _ : state) {
         auto t = vexlor::input::parse(text, std::nullopt, header);
@@ -53,7 +65,36 @@ void parse_text(benchmark::State& state, const std::string& text, bool header) {
 void BM_parse_dated_1e6(benchmark::State& state) { parse_text(state, dated_csv(), true); }
 void BM_parse_numeric_1e6(benchmark::State& state) { parse_text(state, numeric_csv(), false); }
 
+// The widest table a chart takes, read and drawn once as a still line chart
+// at 80x22 cells of 12x24 pixels: what the column limit is chosen by (goal:
+// well under a second).
+void BM_widest_line_chart(benchmark::State& state) {
+    const std::string text = wide_csv(vexlor::input::MAX_VALUE_COLUMNS, 3);
+    for (auto _ : state) {
+        auto t = vexlor::input::parse(text, std::nullopt, false);
+        if (!t) state.SkipWithError(t.error().c_str());
+        const vexlor_core::Plot plot = vexlor::build::build_plot(vexlor::build::kind::Line{}, *t);
+        benchmark::DoNotOptimize(plot.render(960, 528));
+    }
+}
+
+// One row of four million fields (8 MB) is refused before any series is
+// made: the time and memory stay proportional to the text.
+void BM_refuse_wide_row(benchmark::State& state) {
+    std::string text = "1";
+    for (int i = 1; i < 4'000'000; ++i) text += ",1";
+    text += '\n';
+    for (auto _ : state) {
+        auto t = vexlor::input::parse(text, std::nullopt, false);
+        if (t) state.SkipWithError("a row wider than a chart was accepted");
+        benchmark::DoNotOptimize(t);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
+}
+
 }  // namespace
 
 BENCHMARK(BM_parse_dated_1e6)->Name("cli/input/parse_dated_csv_1e6")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_parse_numeric_1e6)->Name("cli/input/parse_numeric_csv_1e6")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_widest_line_chart)->Name("cli/input/widest_line_chart_1000_series")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_refuse_wide_row)->Name("cli/input/refuse_row_of_4e6_fields")->Unit(benchmark::kMillisecond);

@@ -5,7 +5,6 @@
 #include <fmt/format.h>
 
 #include "vexlor_core/numeric.hpp"
-#include "vexlor_core/utf8.hpp"
 
 namespace vexlor_bind {
 
@@ -17,39 +16,6 @@ const NamedColor NAMED_COLORS[18] = {
     {"purple", {128, 0, 128}},   {"red", {255, 0, 0}},        {"teal", {0, 128, 128}},
     {"violet", {238, 130, 238}}, {"white", {255, 255, 255}},  {"yellow", {255, 255, 0}},
 };
-
-std::string quote(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + 2);
-    out.push_back('"');
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        const std::size_t start = pos;
-        const char32_t c = vexlor_core::next_scalar(text, pos);
-        const bool malformed =
-            c == vexlor_core::INVALID_SCALAR && text.substr(start, pos - start) != "\xEF\xBF\xBD";
-        if (malformed) {
-            for (std::size_t i = start; i < pos; ++i)
-                out += fmt::format("\\x{:02x}", static_cast<unsigned char>(text[i]));
-            continue;
-        }
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\t': out += "\\t"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\0': out += "\\0"; break;
-            default:
-                if (c < 0x20 || (c >= 0x7f && c <= 0x9f))
-                    out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(c));
-                else
-                    out.append(text.substr(start, pos - start));
-        }
-    }
-    out.push_back('"');
-    return out;
-}
 
 namespace {
 

@@ -13,6 +13,7 @@
 
 #include "dispatch_pending.hpp"
 #include "vexlor_core/fatal.hpp"
+#include "vexlor_core/utf8.hpp"
 
 #include "vexlor/build.hpp"
 #include "vexlor/follow.hpp"
@@ -155,7 +156,12 @@ std::optional<std::string> frame_refusal(std::optional<std::uint16_t> width, std
 
 void print_unsupported_notice() { (void)write_all(STDERR_FILENO, UNSUPPORTED_NOTICE); }
 
-void print_error(std::string_view message) { (void)write_all(STDERR_FILENO, fmt::format("vexlor: {}\n", message)); }
+void print_error(std::string_view message) {
+    // Messages carry file names and values as typed: their control characters
+    // are escaped so that the message stays one line and sends no escapes.
+    (void)write_all(STDERR_FILENO,
+                    fmt::format("vexlor: {}\n", vexlor_core::quote(message, vexlor_core::QuoteStyle::Bare)));
+}
 
 bool frame_fits(std::uint64_t width, std::uint64_t height) {
     return width <= MAX_FRAME_SIDE && height <= MAX_FRAME_SIDE && width * height <= MAX_FRAME_PIXELS;

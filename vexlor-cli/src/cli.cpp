@@ -33,45 +33,9 @@ namespace {
 // ---------------------------------------------------------------------------
 // Number and whitespace syntax shared by the value parsers.
 
-// Unicode White_Space, which is what "surrounding whitespace" means for
-// arguments typed or pasted by people.
-bool is_white_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-           c == 0x3000;
-}
-
-std::string_view trim(std::string_view s) {
-    // Leading: decode forward.
-    std::size_t pos = 0;
-    while (pos < s.size()) {
-        std::size_t next = pos;
-        if (!is_white_space(vexlor_core::next_scalar(s, next))) break;
-        pos = next;
-    }
-    s.remove_prefix(pos);
-    // Trailing: find the start of the last scalar (skip continuation bytes).
-    while (!s.empty()) {
-        std::size_t start = s.size() - 1;
-        while (start > 0 && s.size() - start < 4 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
-        std::size_t next = start;
-        const char32_t c = vexlor_core::next_scalar(s, next);
-        if (next != s.size() || !is_white_space(c)) break;
-        s.remove_suffix(s.size() - start);
-    }
-    return s;
-}
-
-bool valid_utf8(std::string_view s) {
-    std::size_t pos = 0;
-    while (pos < s.size()) {
-        const std::size_t start = pos;
-        if (vexlor_core::next_scalar(s, pos) == vexlor_core::INVALID_SCALAR &&
-            s.substr(start, pos - start) != "\xEF\xBF\xBD")
-            return false;
-    }
-    return true;
-}
+// "Surrounding whitespace" of a value is Unicode White_Space, which is what
+// people type or paste around arguments.
+std::string_view trim(std::string_view s) { return vexlor_core::trim_white_space(s); }
 
 // Unsigned decimal: one optional leading "+", then at least one digit; no
 // whitespace; none when the value exceeds `max`.
@@ -88,12 +52,6 @@ std::optional<std::uint64_t> parse_unsigned(std::string_view s, std::uint64_t ma
     return v;
 }
 
-bool ieq(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return (x >= 'A' && x <= 'Z' ? x + 32 : x) == (y >= 'A' && y <= 'Z' ? y + 32 : y);
-           });
-}
-
 // The standard decimal float syntax: optional sign, then "inf", "infinity" or
 // "nan" in any case, or digits with an optional fraction (at least one digit
 // overall) and an optional exponent. Out-of-range values round to inf or 0.
@@ -104,10 +62,10 @@ std::optional<double> parse_f64(std::string_view s) {
         negative = body.front() == '-';
         body.remove_prefix(1);
     }
-    if (ieq(body, "inf") || ieq(body, "infinity"))
+    if (vexlor_core::equals_ascii_ci(body, "inf") || vexlor_core::equals_ascii_ci(body, "infinity"))
         return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
-    if (ieq(body, "nan")) return negative ? -std::numeric_limits<double>::quiet_NaN()
-                                          : std::numeric_limits<double>::quiet_NaN();
+    if (vexlor_core::equals_ascii_ci(body, "nan"))
+        return negative ? -std::numeric_limits<double>::quiet_NaN() : std::numeric_limits<double>::quiet_NaN();
     std::size_t i = 0, digits = 0;
     while (i < body.size() && body[i] >= '0' && body[i] <= '9') ++i, ++digits;
     if (i < body.size() && body[i] == '.') {
@@ -410,9 +368,13 @@ public:
     }
 };
 
+// The parser's error block. The message and the tip quote what was typed,
+// so their control characters are escaped: an argument can neither send
+// escapes to the terminal nor split the block's lines.
 std::string usage_error(std::string_view message, std::string_view usage, std::string_view tip = {}) {
-    std::string out = fmt::format("error: {}\n\n", message);
-    if (!tip.empty()) out += fmt::format("  tip: {}\n\n", tip);
+    using vexlor_core::QuoteStyle;
+    std::string out = fmt::format("error: {}\n\n", vexlor_core::quote(message, QuoteStyle::Bare));
+    if (!tip.empty()) out += fmt::format("  tip: {}\n\n", vexlor_core::quote(tip, QuoteStyle::Bare));
     out += fmt::format("Usage: {}\n\nFor more information, try '--help'.\n", usage);
     return out;
 }
@@ -426,7 +388,7 @@ std::optional<std::string> check_value(Kind kind, const std::string& value) {
         case Kind::Path: return std::nullopt;
         default: break;
     }
-    if (!valid_utf8(value)) return std::string(INVALID_UTF8);
+    if (!vexlor_core::is_valid_utf8(value)) return std::string(INVALID_UTF8);
     switch (kind) {
         case Kind::U16:
             if (!parse_unsigned(value, 65535)) return std::string("expected a whole number from 0 to 65535");

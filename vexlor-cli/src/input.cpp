@@ -20,114 +20,16 @@
 namespace vexlor::input {
 namespace {
 
-// ---- Unicode White_Space ---------------------------------------------------
-// U+0009..U+000D, U+0020, U+0085, U+00A0, U+1680, U+2000..U+200A, U+2028,
-// U+2029, U+202F, U+205F, U+3000. Tested on UTF-8 bytes so that the common
-// ASCII case costs one compare.
+// ---- text ------------------------------------------------------------------------
 
-inline bool ascii_space(unsigned char b) { return b == ' ' || (b >= 9 && b <= 13); }
+using vexlor_core::is_blank;
+using vexlor_core::white_space_at;
 
-inline unsigned char byte_at(std::string_view s, std::size_t i) { return static_cast<unsigned char>(s[i]); }
-
-// Byte length of the White_Space character starting at s[i], or 0.
-inline std::size_t space_at(std::string_view s, std::size_t i) {
-    const unsigned char b = byte_at(s, i);
-    if (b < 0x80) return ascii_space(b) ? 1 : 0;
-    const std::size_t rest = s.size() - i;
-    if (b == 0xC2) return rest >= 2 && (byte_at(s, i + 1) == 0x85 || byte_at(s, i + 1) == 0xA0) ? 2 : 0;
-    if (rest < 3) return 0;
-    const unsigned char b1 = byte_at(s, i + 1), b2 = byte_at(s, i + 2);
-    switch (b) {
-        case 0xE1:
-            return b1 == 0x9A && b2 == 0x80 ? 3 : 0;
-        case 0xE2:
-            if (b1 == 0x80) return (b2 >= 0x80 && b2 <= 0x8A) || b2 == 0xA8 || b2 == 0xA9 || b2 == 0xAF ? 3 : 0;
-            return b1 == 0x81 && b2 == 0x9F ? 3 : 0;
-        case 0xE3:
-            return b1 == 0x80 && b2 == 0x80 ? 3 : 0;
-        default:
-            return 0;
-    }
-}
-
-// Byte length of the White_Space character ending just before s[end], or 0.
-inline std::size_t space_before(std::string_view s, std::size_t end) {
-    const unsigned char b = byte_at(s, end - 1);
-    if (b < 0x80) return ascii_space(b) ? 1 : 0;
-    if (end >= 2 && byte_at(s, end - 2) == 0xC2 && (b == 0x85 || b == 0xA0)) return 2;
-    if (end >= 3 && space_at(s, end - 3) == 3) return 3;
-    return 0;
-}
-
-std::string_view trim(std::string_view s) {
-    std::size_t lo = 0, hi = s.size();
-    while (lo < hi) {
-        const std::size_t n = space_at(s, lo);
-        if (n == 0) break;
-        lo += n;
-    }
-    while (hi > lo) {
-        const std::size_t n = space_before(s, hi);
-        if (n == 0) break;
-        hi -= n;
-    }
-    return s.substr(lo, hi - lo);
-}
-
-bool is_blank(std::string_view s) {
-    for (std::size_t i = 0; i < s.size();) {
-        const std::size_t n = space_at(s, i);
-        if (n == 0) return false;
-        i += n;
-    }
-    return true;
-}
-
-// ---- messages ----------------------------------------------------------------
+std::string_view trim(std::string_view s) { return vexlor_core::trim_white_space(s); }
 
 // The value in double quotes with quotes, backslashes and control characters
-// escaped: "a\"b", "\t", "\u{1b}". Bytes that are not UTF-8 show as \x{..}.
-std::string quoted(std::string_view s) {
-    std::string out;
-    out.reserve(s.size() + 2);
-    out += '"';
-    for (std::size_t pos = 0; pos < s.size();) {
-        const std::size_t start = pos;
-        const char32_t c = vexlor_core::next_scalar(s, pos);
-        const std::string_view raw = s.substr(start, pos - start);
-        if (c == vexlor_core::INVALID_SCALAR && raw != "\xEF\xBF\xBD") {
-            for (unsigned char b : raw) out += fmt::format("\\x{{{:02x}}}", b);
-            continue;
-        }
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case 0:
-                out += "\\0";
-                break;
-            default:
-                if (c < 0x20 || (c >= 0x7F && c <= 0x9F))
-                    out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(c));
-                else
-                    out += raw;
-        }
-    }
-    out += '"';
-    return out;
-}
+// escaped: "a\"b", "\t", "\u{1b}".
+std::string quoted(std::string_view s) { return vexlor_core::quote(s); }
 
 // ---- fields --------------------------------------------------------------------
 
@@ -169,7 +71,7 @@ private:
     // Whitespace-separated: skip a run of spaces, take a run of non-spaces.
     bool next_run(std::string_view& out) {
         while (pos_ < line_.size()) {
-            const std::size_t n = space_at(line_, pos_);
+            const std::size_t n = white_space_at(line_, pos_);
             if (n == 0) break;
             pos_ += n;
         }
@@ -178,7 +80,7 @@ private:
             return false;
         }
         const std::size_t start = pos_;
-        while (pos_ < line_.size() && space_at(line_, pos_) == 0) ++pos_;
+        while (pos_ < line_.size() && white_space_at(line_, pos_) == 0) ++pos_;
         out = line_.substr(start, pos_ - start);
         return true;
     }
@@ -236,10 +138,9 @@ private:
 std::optional<char32_t> single_char(std::string_view s) {
     if (s.empty()) return std::nullopt;
     std::size_t pos = 0;
-    const char32_t c = vexlor_core::next_scalar(s, pos);
-    if (pos != s.size()) return std::nullopt;
-    if (c == vexlor_core::INVALID_SCALAR && s != "\xEF\xBF\xBD") return std::nullopt;
-    return c;
+    const vexlor_core::Decoded d = vexlor_core::decode_next(s, pos);
+    if (pos != s.size() || d.malformed) return std::nullopt;
+    return d.scalar;
 }
 
 std::expected<Delimiter, std::string> parse_delimiter(std::string_view text) {
@@ -296,16 +197,6 @@ std::optional<std::size_t> split_upto(std::string_view s, char sep, std::string_
 }
 
 // ---- numbers -------------------------------------------------------------------------
-
-bool iequals(std::string_view a, std::string_view lower) {
-    if (a.size() != lower.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char c = a[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != lower[i]) return false;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -428,8 +319,9 @@ inline bool parse_f32(std::string_view s, float& out) {
     }
     constexpr float inf = std::numeric_limits<float>::infinity();
     constexpr float nan = std::numeric_limits<float>::quiet_NaN();
-    if (iequals(w, "inf") || iequals(w, "infinity")) return out = neg ? -inf : inf, true;
-    if (iequals(w, "nan")) return out = neg ? -nan : nan, true;
+    if (vexlor_core::equals_ascii_ci(w, "inf") || vexlor_core::equals_ascii_ci(w, "infinity"))
+        return out = neg ? -inf : inf, true;
+    if (vexlor_core::equals_ascii_ci(w, "nan")) return out = neg ? -nan : nan, true;
     return false;
 }
 
@@ -703,7 +595,10 @@ std::expected<Table, std::string> parse(std::string_view text, const std::option
     std::string_view data = first;
     std::size_t data_no = first_no;
     if (header) {
-        header_fields = fields(first, delim);
+        // Only names of series that can exist are kept (the x column's, then
+        // at most MAX_VALUE_COLUMNS), whatever the header's length.
+        FieldCursor cur(first, delim);
+        for (std::string_view f; header_fields.size() <= MAX_VALUE_COLUMNS && cur.next(f);) header_fields.push_back(f);
         if (!lines.next(data, data_no)) return std::unexpected(std::string("no data on input (only a header row)"));
     }
 
@@ -720,6 +615,9 @@ std::expected<Table, std::string> parse(std::string_view text, const std::option
         schema.date_x = n >= 2 && !read_number(f0) && parse_iso(f0).has_value();
     }
     const std::size_t nseries = schema.ncols >= 2 ? schema.ncols - 1 : 1;
+    if (nseries > MAX_VALUE_COLUMNS)
+        return std::unexpected(fmt::format("line {}: {} value columns are more than a chart can show (at most {})",
+                                           data_no, nseries, MAX_VALUE_COLUMNS));
     table.ys.resize(nseries);
     table.names.resize(nseries);
 
@@ -761,54 +659,18 @@ std::expected<Table, std::string> parse(std::string_view text, const std::option
 
 namespace {
 
-// True when `s` is well-formed UTF-8 (no overlongs, surrogates or values
-// above U+10FFFF). ASCII runs are checked eight bytes at a time.
-bool valid_utf8(std::string_view s) {
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    const auto* end = p + s.size();
-    while (p < end) {
-        while (end - p >= 8) {
-            std::uint64_t w;
-            std::memcpy(&w, p, 8);
-            if (w & 0x8080808080808080ull) break;
-            p += 8;
-        }
-        if (p == end) break;
-        const unsigned char b = *p;
-        if (b < 0x80) {
-            ++p;
-            continue;
-        }
-        const auto cont = [&](std::ptrdiff_t k, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
-            return end - p > k && p[k] >= lo && p[k] <= hi;
-        };
-        std::size_t len;
-        if (b >= 0xC2 && b <= 0xDF) {
-            len = 2;
-            if (!cont(1)) return false;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            len = 3;
-            const unsigned char lo = b == 0xE0 ? 0xA0 : 0x80, hi = b == 0xED ? 0x9F : 0xBF;
-            if (!cont(1, lo, hi) || !cont(2)) return false;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            len = 4;
-            const unsigned char lo = b == 0xF0 ? 0x90 : 0x80, hi = b == 0xF4 ? 0x8F : 0xBF;
-            if (!cont(1, lo, hi) || !cont(2) || !cont(3)) return false;
-        } else {
-            return false;
-        }
-        p += len;
-    }
-    return true;
-}
-
-// Reads all of `fd`; the error text on failure.
+// Reads all of `fd`, checking UTF-8 as the bytes arrive: the first byte
+// that cannot be UTF-8 ends the read, so an endless or huge stream of binary
+// data is refused after one buffer instead of being read to its end. The
+// error text on failure.
 std::expected<std::string, std::string> read_all(int fd) {
+    const auto not_utf8 = [] { return std::unexpected(std::string("stream did not contain valid UTF-8")); };
     std::string buf;
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
         buf.reserve(static_cast<std::size_t>(st.st_size) + 1);
     std::size_t used = 0;
+    std::size_t checked = 0;  // bytes known to be whole UTF-8 sequences
     for (;;) {
         if (buf.size() - used < 65536) buf.resize(std::max(buf.capacity(), used + 65536));
         const ssize_t n = ::read(fd, buf.data() + used, buf.size() - used);
@@ -818,9 +680,14 @@ std::expected<std::string, std::string> read_all(int fd) {
         }
         if (n == 0) break;
         used += static_cast<std::size_t>(n);
+        // A sequence cut by the end of this read is looked at again after the next one.
+        const vexlor_core::Utf8Scan scan =
+            vexlor_core::scan_utf8(std::string_view(buf).substr(checked, used - checked));
+        checked += scan.valid;
+        if (checked < used && !scan.truncated) return not_utf8();
     }
+    if (checked < used) return not_utf8();
     buf.resize(used);
-    if (!valid_utf8(buf)) return std::unexpected(std::string("stream did not contain valid UTF-8"));
     return buf;
 }
 

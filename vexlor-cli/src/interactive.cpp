@@ -5,8 +5,10 @@
 #include <string>
 #include <utility>
 
+#include "vexlor/render.hpp"
 #include "vexlor_core/fatal.hpp"
 #include "vexlor_protocol/kitty.hpp"
+#include "vexlor_term/detect.hpp"
 #include "vexlor_term/tmux.hpp"
 #include "vexlor_tui/terminal.hpp"
 #include "vexlor_tui/tty.hpp"
@@ -49,6 +51,41 @@ private:
 
 IoError io_error(std::error_code ec) { return io_error_from_errno(ec.value()); }
 
+// The terminal as the viewer sees it: its size, and the size in resize
+// events, fitted to the frame limit at the state's cell size, so that a
+// window reported as huge draws its top-left part instead of allocating
+// cell buffers and a frame for all of it. Everything else passes through.
+class FrameLimitedBackend final : public vexlor_tui::Backend {
+public:
+    FrameLimitedBackend(vexlor_tui::Backend& inner, std::uint16_t cell_w, std::uint16_t cell_h)
+        : inner_(inner), cell_w_(cell_w), cell_h_(cell_h) {}
+
+    std::error_code write(std::string_view bytes) override { return inner_.write(bytes); }
+    std::error_code flush() override { return inner_.flush(); }
+    std::expected<vexlor_tui::TermSize, std::error_code> size() override {
+        auto s = inner_.size();
+        if (!s) return s;
+        const render::Cells fitted = render::fit_frame_limit({s->cols, s->rows}, cell_w_, cell_h_);
+        return vexlor_tui::TermSize{fitted.cols, fitted.rows};
+    }
+    std::expected<std::optional<vexlor_tui::Event>, std::error_code> poll_event(
+        std::chrono::milliseconds timeout) override {
+        auto e = inner_.poll_event(timeout);
+        if (e && *e)
+            if (auto* resize = std::get_if<vexlor_tui::ResizeEvent>(&**e)) {
+                const render::Cells fitted = render::fit_frame_limit({resize->cols, resize->rows}, cell_w_, cell_h_);
+                *resize = {fitted.cols, fitted.rows};
+            }
+        return e;
+    }
+    std::chrono::steady_clock::time_point now() override { return inner_.now(); }
+    void restore() override { inner_.restore(); }
+
+private:
+    vexlor_tui::Backend& inner_;
+    std::uint16_t cell_w_, cell_h_;
+};
+
 }  // namespace
 
 vexlor_tui::state::PlotStateOptions viewer_options(vexlor_term::RenderMode mode, const Hooks& hooks) {
@@ -67,7 +104,13 @@ vexlor_tui::state::PlotStateOptions viewer_options(vexlor_term::RenderMode mode,
 std::expected<void, IoError> run_with(vexlor_core::Plot plot, vexlor_term::RenderMode mode,
                                       std::optional<std::uint16_t> width, std::optional<std::uint16_t> height,
                                       Hooks hooks) {
-    PlotState state(std::move(plot), viewer_options(mode, hooks));
+    vexlor_tui::state::PlotStateOptions options = viewer_options(mode, hooks);
+    // The state asks the terminal for its cell size; only a cell larger than
+    // any frame may be is replaced, by the same cell scaled down.
+    const vexlor_term::detect::CellPx reported = vexlor_term::detect::detect_cell_px(12, 24);
+    if (const auto fitted = render::fit_cell_limit(reported); fitted != reported)
+        options.cell_px = std::pair<std::uint16_t, std::uint16_t>{fitted.width, fitted.height};
+    PlotState state(std::move(plot), options);
     auto tty = vexlor_tui::TtyBackend::open();
     if (!tty) vexlor_core::fatal("could not take over the terminal: " + tty.error().message());
     // Should a signal end the process, these go out before the terminal is restored.
@@ -87,7 +130,8 @@ std::expected<void, IoError> run_on(vexlor_tui::Backend& backend, PlotState stat
     Hooks hooks = std::move(hooks_arg);
     PlotState state = std::move(state_arg);
     ExitSteps exit_steps(backend, state);
-    std::optional<vexlor_tui::Terminal> terminal(std::in_place, backend);
+    FrameLimitedBackend screen(backend, state.cell_w, state.cell_h);
+    std::optional<vexlor_tui::Terminal> terminal(std::in_place, screen);
 
     const auto finish = [&](std::expected<void, IoError> result) {
         exit_steps.run();
@@ -137,7 +181,7 @@ std::expected<void, IoError> run_on(vexlor_tui::Backend& backend, PlotState stat
 
         if (auto ec = terminal->draw(draw)) return finish(std::unexpected(io_error(ec)));
 
-        auto polled = backend.poll_event(std::chrono::milliseconds(PASS_WAIT_MS));
+        auto polled = screen.poll_event(std::chrono::milliseconds(PASS_WAIT_MS));
         if (!polled) return finish(std::unexpected(io_error(polled.error())));
         if (!*polled) continue;
         if (route(**polled)) return finish({});
@@ -145,7 +189,7 @@ std::expected<void, IoError> run_on(vexlor_tui::Backend& backend, PlotState stat
         // a frame takes longer than the pointer's reports arrive, drawing
         // after each of them would leave the view ever further behind.
         for (int batched = 1; batched < MAX_EVENTS_PER_PASS; ++batched) {
-            auto more = backend.poll_event(std::chrono::milliseconds(0));
+            auto more = screen.poll_event(std::chrono::milliseconds(0));
             if (!more) return finish(std::unexpected(io_error(more.error())));
             if (!*more) break;
             if (route(**more)) return finish({});

@@ -9,7 +9,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <thread>
 #include <utility>
+
+#include "vexlor_core/utf8.hpp"
 
 extern char** environ;
 
@@ -19,47 +22,21 @@ namespace {
 // Errors writing to standard error are dropped: there is nowhere left to report them.
 void print_stderr(std::string_view text) { (void)write_all(STDERR_FILENO, text); }
 
+// The output path as the confirmation line shows it: control characters
+// escaped, everything else as given.
+std::string shown_path(std::string_view path) { return vexlor_core::quote(path, vexlor_core::QuoteStyle::Bare); }
+
 IoError message(std::string text) { return IoError{std::move(text)}; }
 
 IoError failed_writing(std::string_view path) { return message(fmt::format("ffmpeg failed writing {}", path)); }
 
-// True when `s` is well-formed UTF-8.
-bool is_utf8(std::string_view s) {
-    for (std::size_t i = 0; i < s.size();) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        std::size_t len;
-        std::uint32_t cp;
-        if (b < 0x80) {
-            ++i;
-            continue;
-        } else if (b >= 0xC2 && b <= 0xDF) {
-            len = 2, cp = b & 0x1F;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            len = 3, cp = b & 0x0F;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            len = 4, cp = b & 0x07;
-        } else {
-            return false;
-        }
-        if (i + len > s.size()) return false;
-        for (std::size_t k = 1; k < len; ++k) {
-            const auto c = static_cast<unsigned char>(s[i + k]);
-            if ((c & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += len;
-    }
-    return true;
-}
-
-// After a failed frame write: the stream ends and the child is reaped. When
-// ffmpeg itself failed (the usual reason the pipe broke) that is the error
-// the user needs; otherwise the write error.
+// After a failed frame write: the stream ends and the child is reaped, or
+// killed when it lingers past the grace period. When ffmpeg itself failed
+// (the usual reason the pipe broke) that is the error the user needs;
+// otherwise the write error.
 IoError after_write_error(FfmpegChild& child, std::string_view path, IoError write_error) {
-    const auto ok = child.wait();
-    if (ok && !*ok) return failed_writing(path);
+    const auto ended = child.wait_or_kill(FFMPEG_GRACE);
+    if (ended && *ended && !**ended) return failed_writing(path);
     return write_error;
 }
 
@@ -78,10 +55,8 @@ std::expected<Container, IoError> container(std::string_view path) {
     const auto dot = name.rfind('.');
     if (dot == std::string_view::npos || dot == 0 || name == "..") return refuse();
     const std::string_view ext = name.substr(dot + 1);
-    if (!is_utf8(ext)) return refuse();
-    std::string lower(ext);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (!vexlor_core::is_valid_utf8(ext)) return refuse();
+    const std::string lower = vexlor_core::to_ascii_lower(ext);
     if (lower == "mp4") return Container::Mp4;
     if (lower == "webm") return Container::Webm;
     if (lower == "gif") return Container::Gif;
@@ -132,14 +107,14 @@ FfmpegChild::FfmpegChild(FfmpegChild&& o) noexcept
 
 FfmpegChild& FfmpegChild::operator=(FfmpegChild&& o) noexcept {
     if (this != &o) {
-        (void)wait();
+        (void)wait_or_kill(FFMPEG_GRACE);
         pid_ = std::exchange(o.pid_, -1);
         stdin_fd_ = std::exchange(o.stdin_fd_, -1);
     }
     return *this;
 }
 
-FfmpegChild::~FfmpegChild() { (void)wait(); }
+FfmpegChild::~FfmpegChild() { (void)wait_or_kill(FFMPEG_GRACE); }
 
 std::expected<void, IoError> FfmpegChild::write(std::span<const std::uint8_t> bytes) {
     if (stdin_fd_ < 0) return std::unexpected(io_error_from_errno(EBADF));
@@ -160,6 +135,29 @@ std::expected<bool, IoError> FfmpegChild::wait() {
     pid_ = -1;
     if (r < 0) return std::unexpected(io_error_from_errno(errno));
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::expected<std::optional<bool>, IoError> FfmpegChild::wait_or_kill(std::chrono::milliseconds grace) {
+    close_stdin();
+    if (pid_ <= 0) return std::unexpected(io_error_from_errno(ECHILD));
+    const auto deadline = std::chrono::steady_clock::now() + grace;
+    int status = 0;
+    for (;;) {
+        const pid_t r = ::waitpid(pid_, &status, WNOHANG);
+        if (r == pid_) {
+            pid_ = -1;
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        }
+        if (r < 0 && errno != EINTR) {
+            pid_ = -1;
+            return std::unexpected(io_error_from_errno(errno));
+        }
+        if (std::chrono::steady_clock::now() >= deadline) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(pid_, SIGKILL);
+    if (auto reaped = wait(); !reaped) return std::unexpected(reaped.error());
+    return std::nullopt;
 }
 
 std::expected<FfmpegChild, IoError> spawn_ffmpeg(std::string_view path, Container c, std::size_t w, std::size_t h,
@@ -251,7 +249,7 @@ std::expected<void, IoError> record_static(const vexlor_core::Plot& plot, std::s
     if (auto written = child->write(frame); !written)
         return std::unexpected(after_write_error(*child, path, written.error()));
     if (auto done = finish(std::move(*child), path); !done) return done;
-    print_stderr(fmt::format("wrote {} ({}x{})\n", path, w, h));
+    print_stderr(fmt::format("wrote {} ({}x{})\n", shown_path(path), w, h));
     return {};
 }
 
@@ -285,8 +283,8 @@ std::expected<void, IoError> record_frames(const AnimationPlan& plan, const Reco
             return std::unexpected(after_write_error(*child, target.path, written.error()));
     }
     if (auto done = finish(std::move(*child), target.path); !done) return done;
-    print_stderr(fmt::format("wrote {} ({} frames, {}x{} @ {} fps)\n", target.path, target.frames, plan.width,
-                             plan.height, target.fps));
+    print_stderr(fmt::format("wrote {} ({} frames, {}x{} @ {} fps)\n", shown_path(target.path), target.frames,
+                             plan.width, plan.height, target.fps));
     return {};
 }
 

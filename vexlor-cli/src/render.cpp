@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 
+#include "vexlor/app.hpp"
 #include "vexlor_core/fatal.hpp"
 #include "vexlor_term/ids.hpp"
 #include "vexlor_term/tmux.hpp"
@@ -33,6 +35,51 @@ Cells still_cells(std::optional<std::uint16_t> width, std::optional<std::uint16_
     c.cols = width ? std::max<std::uint16_t>(*width, 1) : dflt.cols;
     c.rows = height ? std::max<std::uint16_t>(*height, 1) : dflt.rows;
     return c;
+}
+
+Cells fit_frame_limit(Cells cells, std::uint16_t cell_w, std::uint16_t cell_h, bool cols_free, bool rows_free) {
+    const std::uint64_t cw = std::max<std::uint16_t>(cell_w, 1), ch = std::max<std::uint16_t>(cell_h, 1);
+    std::uint64_t cols = cells.cols, rows = cells.rows;
+    if (cols_free)
+        cols = std::clamp<std::uint64_t>(std::min<std::uint64_t>(cols, MAX_TERMINAL_COLS), 1,
+                                         std::max<std::uint64_t>(MAX_FRAME_SIDE / cw, 1));
+    if (rows_free)
+        rows = std::clamp<std::uint64_t>(std::min<std::uint64_t>(rows, MAX_TERMINAL_ROWS), 1,
+                                         std::max<std::uint64_t>(MAX_FRAME_SIDE / ch, 1));
+    if (!frame_fits(cols * cw, rows * ch) && (cols_free || rows_free)) {
+        // Both sides within the side limit, the area too large: shrink the
+        // free sides (both by the same factor when both are free).
+        const double over = static_cast<double>(cols * cw * rows * ch) / static_cast<double>(MAX_FRAME_PIXELS);
+        const double factor = cols_free && rows_free ? std::sqrt(over) : over;
+        if (cols_free)
+            cols = std::max<std::uint64_t>(static_cast<std::uint64_t>(static_cast<double>(cols) / factor), 1);
+        if (rows_free)
+            rows = std::max<std::uint64_t>(static_cast<std::uint64_t>(static_cast<double>(rows) / factor), 1);
+        // Rounding may leave it a cell too large.
+        while (!frame_fits(cols * cw, rows * ch) && ((cols_free && cols > 1) || (rows_free && rows > 1))) {
+            if (cols_free && cols > 1 && (!rows_free || cols * cw >= rows * ch))
+                --cols;
+            else
+                --rows;
+        }
+    }
+    return {static_cast<std::uint16_t>(cols), static_cast<std::uint16_t>(rows)};
+}
+
+vexlor_term::detect::CellPx fit_cell_limit(vexlor_term::detect::CellPx cell) {
+    if (frame_fits(cell.width, cell.height)) return cell;
+    const double w = cell.width, h = cell.height;
+    const double side = static_cast<double>(MAX_FRAME_SIDE);
+    const double factor = std::min({side / w, side / h, std::sqrt(static_cast<double>(MAX_FRAME_PIXELS) / (w * h))});
+    vexlor_term::detect::CellPx fitted{static_cast<std::uint16_t>(std::max(w * factor, 1.0)),
+                                       static_cast<std::uint16_t>(std::max(h * factor, 1.0))};
+    while (!frame_fits(fitted.width, fitted.height)) {  // the product rounded a pixel too far
+        if (fitted.width >= fitted.height)
+            --fitted.width;
+        else
+            --fitted.height;
+    }
+    return fitted;
 }
 
 std::optional<Cells> terminal_cells() {
@@ -79,8 +126,9 @@ std::expected<void, IoError> render_static(const vexlor_core::Plot& plot, vexlor
     // A reader that went away must come back as an error, not end the process.
     std::signal(SIGPIPE, SIG_IGN);
 
-    const auto cell = vexlor_term::detect::detect_cell_px(12, 24);
-    const Cells cells = still_cells(width, height, terminal_cells());
+    const auto cell = fit_cell_limit(vexlor_term::detect::detect_cell_px(12, 24));
+    const Cells cells = fit_frame_limit(still_cells(width, height, terminal_cells()), cell.width, cell.height,
+                                        !width.has_value(), !height.has_value());
     vexlor_term::compose::FrameRequest req;
     req.scale = 1.0;
     req.image_id = vexlor_term::ids::NEXT_IMAGE_ID.fetch_add(1);

@@ -1,6 +1,9 @@
 #include "vexlor/input.hpp"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cfloat>
@@ -12,6 +15,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vexlor::input {
@@ -422,6 +426,35 @@ protected:
         std::fclose(f);
         return t;
     }
+    // Runs `load` on standard input that is a pipe receiving `pieces` one
+    // read at a time: each piece is written only once the previous one has
+    // been read, so every piece boundary is the end of one read.
+    std::expected<Table, std::string> load_pieces(const std::vector<std::string>& pieces) {
+        ::signal(SIGPIPE, SIG_IGN);  // a reader that stops early fails the write instead
+        int fds[2];
+        EXPECT_EQ(::pipe(fds), 0);
+        std::thread writer([&] {
+            const auto reader_gone = [&] {
+                pollfd p{fds[1], 0, 0};
+                return ::poll(&p, 1, 1) > 0 && (p.revents & POLLERR) != 0;
+            };
+            for (const auto& piece : pieces) {
+                int queued = 0;
+                while (::ioctl(fds[1], FIONREAD, &queued) == 0 && queued > 0)
+                    if (reader_gone()) break;
+                if (::write(fds[1], piece.data(), piece.size()) != static_cast<ssize_t>(piece.size())) break;
+            }
+            ::close(fds[1]);
+        });
+        const int saved = ::dup(0);
+        ::dup2(fds[0], 0);
+        auto t = load(std::nullopt, std::nullopt, false);
+        ::dup2(saved, 0);
+        ::close(saved);
+        ::close(fds[0]);
+        writer.join();
+        return t;
+    }
     std::string dir_;
 };
 
@@ -456,7 +489,10 @@ TEST_F(Load, AcceptsOnlyWellFormedUtf8) {
     const Case cases[] = {
         {"two-byte", "1\n\xC3\xA9 2", true},  // well-formed; the table error is not a UTF-8 error
         {"three and four bytes in a header", "\xE2\x82\xAC,\xF0\x9F\x98\x80\n1,2", true},
-        {"long ASCII run then multi-byte", std::string(100, '1') + "\n\xE2\x82\xAC" ",1\n1,2", true},
+        {"long ASCII run then multi-byte",
+         std::string(100, '1') + "\n\xE2\x82\xAC"
+                                 ",1\n1,2",
+         true},
         {"overlong NUL", "1\n\xC0\x80", false},
         {"surrogate", "1\n\xED\xA0\x80", false},
         {"above U+10FFFF", "1\n\xF4\x90\x80\x80", false},
@@ -469,6 +505,32 @@ TEST_F(Load, AcceptsOnlyWellFormedUtf8) {
         const auto t = load(path, std::nullopt, true);
         const bool utf8_error = !t && t.error() == path + ": stream did not contain valid UTF-8";
         EXPECT_EQ(utf8_error, !c.ok);
+    }
+}
+
+TEST_F(Load, ChecksUtf8AcrossReads) {
+    // A character cut by the end of one read is whole with the next; a bad
+    // byte ends the read at once. Expected: the error, or "" for a table.
+    struct Case {
+        const char* name;
+        std::vector<std::string> pieces;
+        std::string error;
+    };
+    const std::string hint = "; use -H if the first row is a header";
+    const std::string not_utf8 = "stdin: stream did not contain valid UTF-8";
+    const Case cases[] = {
+        {"three-byte character over two reads", {"1,\xE2", "\x82\xAC\n"}, "line 1: \"\u20AC\" is not a number" + hint},
+        {"four-byte character over three reads",
+         {"\xF0\x9F", "\x98", "\x80\n1\n"},
+         "line 1: \"\U0001F600\" is not a number" + hint},
+        {"cut at the end of the input", {"1\n", "\xE2\x82"}, not_utf8},
+        {"bad second byte in the next read", {"1\n\xE2", "z\n"}, not_utf8},
+        {"valid in many reads", {"1", ",2\n", "3,4\n"}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto t = load_pieces(c.pieces);
+        EXPECT_EQ(t ? std::string() : t.error(), c.error);
     }
 }
 

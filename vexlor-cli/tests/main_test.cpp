@@ -364,6 +364,254 @@ TEST_F(Program, InputErrorsAreOneLineWithTwo) {
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
 }
 
+// True when `text` holds nothing a terminal would act on or hide: no C0
+// control but the line feed, no DEL, no C1 control, no bidirectional control
+// or byte-order mark, and only well-formed UTF-8.
+bool inert(const std::string& text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if ((b < 0x20 && b != '\n') || b == 0x7f || b == 0xff) return false;
+        if (b == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0) return false;
+        for (const char* hidden :
+             {"\u202A", "\u202B", "\u202C", "\u202D", "\u202E", "\u2066", "\u2067", "\u2068", "\u2069", "\uFEFF"})
+            if (text.compare(i, 3, hidden) == 0) return false;
+    }
+    return true;
+}
+
+TEST_F(Program, TypedNamesAndValuesReachStderrEscaped) {
+    // File names, --out paths and option values come back with their control
+    // characters escaped: one line per message, no escape reaches the terminal.
+    struct Case {
+        const char* name;
+        Strings args;
+        int status;
+        std::string err;
+    };
+    const std::string enoent = ": No such file or directory (os error 2)\n";
+    const Case cases[] = {
+        {"title and clear-screen escapes in a file name",
+         {"line", "\x1b]0;pwned\a\x1b[2J.csv"},
+         2,
+         "vexlor: \\u{1b}]0;pwned\\u{7}\\u{1b}[2J.csv" + enoent},
+        {"line feed, C1 and bidi override in a file name",
+         {"line",
+          "a\nb\xC2\x9B"
+          "c\u202Ed.csv"},
+         2,
+         "vexlor: a\\nb\\u{9b}c\\u{202e}d.csv" + enoent},
+        {"bytes that are not UTF-8 in a file name", {"line", "x\xff.csv"}, 2, "vexlor: x\\xff.csv" + enoent},
+        {"--out with an unknown extension",
+         {"line", data(), "--out", "a\nb.jpg"},
+         1,
+         "vexlor: can't tell the output format from 'a\\nb.jpg' (use .mp4, .webm, .gif, or .png)\n"},
+        {"--out with a video extension",
+         {"line", data(), "--out", "\x1b[2Jx.mp4"},
+         1,
+         "vexlor: '\\u{1b}[2Jx.mp4' is a video format; this plot is a single frame \u2014 use .png (animated "
+         "examples can record video)\n"},
+        {"--follow with a file",
+         {"line", "-f", "a\rb\x7f"},
+         2,
+         "vexlor: --follow reads a stream, not a file \u2014 pipe one in: tail -f a\\rb\\u{7f} | vexlor \u2026\n"},
+        {"a bad delimiter",
+         {"line", "-d", "\x1b[", data()},
+         2,
+         "vexlor: unrecognized delimiter \"\\u{1b}[\" (use a single character, \"tab\", or \"space\")\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = run_vexlor(c.args, NO_KITTY);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
+TEST_F(Program, ParserErrorBlockEscapesWhatWasTyped) {
+    // The parser's own block: every line inert, the typed text shown escaped.
+    struct Case {
+        const char* name;
+        Strings args;
+        std::string shown;  // a line of the block that must appear
+    };
+    const Case cases[] = {
+        {"value of a value parser",
+         {"line", "--size", "\x1b[2J"},
+         "error: invalid value '\\u{1b}[2J' for '--size <SIZE>': expected WxH (e.g. 1280x720), got '\\u{1b}[2J'\n"},
+        {"number with a line feed", {"line", "-w", "1\n2"}, "'1\\n2'"},
+        {"unknown option", {"line", "--bogus\x1b[31m"}, "error: unexpected argument '--bogus\\u{1b}[31m' found\n"},
+        {"unknown subcommand", {"\x1b]0;x\a"}, "error: unrecognized subcommand '\\u{1b}]0;x\\u{7}'\n"},
+        {"value that looks like an option",
+         {"line", "--title", "-\x1b[2J"},
+         "  tip: to pass '-\\u{1b}[2J' as a value, use '--title=-\\u{1b}[2J'\n"},
+        {"surplus value of a flag", {"line", "--static=\u202Ex"}, "unexpected value '\\u{202e}x' for '--static'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = run_vexlor(c.args, NO_KITTY);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_TRUE(inert(r.err)) << r.err;
+        EXPECT_NE(r.err.find(c.shown), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(Program, QuotedTableValuesShowHiddenCharacters) {
+    // A byte-order mark or a bidirectional control inside a value is shown
+    // in the \u{...} form, like a control character.
+    struct Case {
+        const char* name;
+        std::string input;
+        std::string err;
+    };
+    const std::string hint = "; use -H if the first row is a header\n";
+    const Case cases[] = {
+        {"byte-order mark",
+         "1,\xEF\xBB\xBF"
+         "2\n",
+         "vexlor: line 1: \"\\u{feff}2\" is not a number" + hint},
+        {"right-to-left override",
+         "1,\u202E"
+         "2\n",
+         "vexlor: line 1: \"\\u{202e}2\" is not a number" + hint},
+        {"first strong isolate and its end",
+         "1,\u2068"
+         "2\u2069\n",
+         "vexlor: line 1: \"\\u{2068}2\\u{2069}\" is not a number" + hint},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = run_vexlor({"line"}, NO_KITTY, Streams{c.input});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
+TEST_F(Program, InputThatIsNotUtf8StopsAtTheFirstBadByte) {
+    // An endless stream of random bytes ends at the first one that cannot be
+    // UTF-8, with the usual message, instead of being read to its end.
+    struct Case {
+        const char* name;
+        Strings args;
+        std::string input;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"endless random file",
+         {"line", "--static", "/dev/urandom"},
+         "",
+         "vexlor: /dev/urandom: stream did not contain valid UTF-8\n"},
+        {"bad byte after good rows on stdin",
+         {"scatter"},
+         "1,2\n3,4\n\xC0\x80" + std::string(1 << 20, '5'),
+         "vexlor: stdin: stream did not contain valid UTF-8\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = run_vexlor(c.args, NO_KITTY, Streams{c.input});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
+TEST_F(Program, TablesWiderThanAChartAreRefusedBeforeAnySeriesIsMade) {
+    // One line naming the count and the limit, status 2; at the limit the
+    // chart is built and reaches the terminal check (status 3 here).
+    const auto row = [](std::size_t fields) {
+        std::string r = "1";
+        for (std::size_t i = 1; i < fields; ++i) r += ",2";
+        return r + "\n";
+    };
+    const auto spaced = [](std::size_t fields) {
+        std::string r = "1";
+        for (std::size_t i = 1; i < fields; ++i) r += " \t 2";
+        return r + "\n";
+    };
+    struct Case {
+        const char* name;
+        Strings args;
+        std::string input;
+        int status;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"1000 value columns", {"bar"}, row(1001) + row(1001), 3, NOTICE},
+        {"1001 value columns",
+         {"line"},
+         row(1002),
+         2,
+         "vexlor: line 1: 1001 value columns are more than a chart can show (at most 1000)\n"},
+        {"one row of four million fields",
+         {"hist"},
+         row(4'000'000),
+         2,
+         "vexlor: line 1: 3999999 value columns are more than a chart can show (at most 1000)\n"},
+        {"the data row counts, after a header and a blank line",
+         {"scatter", "-H"},
+         row(3) + "\n" + row(1500),
+         2,
+         "vexlor: line 3: 1499 value columns are more than a chart can show (at most 1000)\n"},
+        {"a wide header over narrow data", {"line", "-H"}, row(200'000) + row(3), 3, NOTICE},
+        {"whitespace-separated",
+         {"step"},
+         spaced(1002),
+         2,
+         "vexlor: line 1: 1001 value columns are more than a chart can show (at most 1000)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = run_vexlor(c.args, NO_KITTY, Streams{c.input});
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
+TEST_F(Program, AnFfmpegThatStopsReadingNeverHoldsTheExport) {
+    // A stand-in ffmpeg that closes its input without reading a byte (the
+    // frame is larger than a pipe holds, so the write breaks) and then lingers,
+    // exits or fails. It writes its pid first so the test can see it is gone.
+    struct Case {
+        const char* name;
+        std::string after_close;  // shell command run with stdin closed
+        std::string err;
+    };
+    const std::string png = (dir_ / "linger.png").string();
+    const Case cases[] = {
+        {"lingers", "exec sleep 3600", "vexlor: Broken pipe (os error 32)\n"},
+        {"exits cleanly", "exit 0", "vexlor: Broken pipe (os error 32)\n"},
+        {"fails", "exit 1", "vexlor: ffmpeg failed writing " + png + "\n"},
+    };
+    const std::filesystem::path bin = dir_ / "fake-ffmpeg";
+    std::filesystem::create_directories(bin);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path pid_file = dir_ / "ffmpeg.pid";
+        std::filesystem::remove(pid_file);
+        {
+            std::ofstream script(bin / "ffmpeg");
+            script << "#!/bin/sh\necho $$ > '" << pid_file.string() << "'\nexec 0<&-\n" << c.after_close << "\n";
+        }
+        std::filesystem::permissions(bin / "ffmpeg", std::filesystem::perms::owner_all);
+        auto r = run_vexlor({"line", data(), "--out", png, "--size", "1280x720"},
+                            {"TERM=xterm", "PATH=" + bin.string() + ":/usr/bin:/bin"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.err);
+        pid_t pid = 0;
+        std::ifstream(pid_file) >> pid;
+        ASSERT_GT(pid, 0);
+        // Killed and reaped by vexlor (or exited and reaped): no such process remains.
+        EXPECT_EQ(kill(pid, 0), -1);
+        EXPECT_EQ(errno, ESRCH);
+    }
+}
+
+TEST_F(Program, ExportConfirmationEscapesThePath) {
+    const std::filesystem::path png = dir_ / "x\x01y\u202E.png";
+    auto r = run_vexlor({"line", data(), "--out", png.string(), "--size", "64x48"}, NO_KITTY);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "wrote " + dir_.string() + "/x\\u{1}y\\u{202e}.png (64x48)\n");
+    EXPECT_TRUE(std::filesystem::exists(png));  // the file itself has the name as given
+}
+
 // ---------------------------------------------------------------------------
 // The entry's pure pieces
 

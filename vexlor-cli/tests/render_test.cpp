@@ -14,6 +14,7 @@
 
 #include <fmt/format.h>
 
+#include "vexlor/app.hpp"
 #include "vexlor/build.hpp"
 #include "vexlor_core/fatal.hpp"
 #include "vexlor_term/ids.hpp"
@@ -43,6 +44,57 @@ TEST(StillCells, OptionsThenTerminalThenFallback) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(still_cells(c.w, c.h, c.terminal), c.out);
+    }
+}
+
+TEST(FitFrameLimit, ShrinksOnlyWhatCameFromTheTerminal) {
+    struct Case {
+        const char* name;
+        Cells in;
+        std::uint16_t cell_w, cell_h;
+        bool cols_free, rows_free;
+        Cells out;
+    };
+    const Case cases[] = {
+        {"a real terminal is untouched", {200, 50}, 12, 24, true, true, {200, 50}},
+        {"huge window: both sides shrink alike to the pixel limit", {65535, 65535}, 12, 24, true, true, {682, 341}},
+        {"one-pixel cells: the cell counts are capped", {65535, 65535}, 1, 1, true, true, {2048, 1024}},
+        {"the width was given: only the rows shrink", {100, 65535}, 12, 24, false, true, {100, 682}},
+        {"a wide given width leaves fewer rows", {1365, 65535}, 12, 24, false, true, {1365, 170}},
+        {"the height was given: only the columns shrink", {65535, 682}, 12, 24, true, false, {341, 682}},
+        {"nothing came from the terminal", {9999, 9999}, 12, 24, false, false, {9999, 9999}},
+        {"huge cells keep at least one cell", {5, 5}, 65535, 65535, true, true, {1, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Cells out = fit_frame_limit(c.in, c.cell_w, c.cell_h, c.cols_free, c.rows_free);
+        EXPECT_EQ(out, c.out);
+        if (c.cols_free || c.rows_free) {
+            const std::uint64_t w = std::uint64_t{out.cols} * c.cell_w, h = std::uint64_t{out.rows} * c.cell_h;
+            EXPECT_TRUE(frame_fits(w, h) || (out.cols == 1 && out.rows == 1)) << w << "x" << h;
+        }
+    }
+}
+
+TEST(FitCellLimit, ScalesDownOnlyACellNoFrameCouldHold) {
+    using vexlor_term::detect::CellPx;
+    struct Case {
+        const char* name;
+        CellPx in;
+        CellPx out;
+    };
+    const Case cases[] = {
+        {"a real cell", {12, 24}, {12, 24}},
+        {"a large cell that still fits", {8192, 8192}, {8192, 8192}},
+        {"too much area: both sides by the same factor", {65535, 65535}, {8192, 8192}},
+        {"too much area, uneven", {60000, 30000}, {11585, 5792}},
+        {"too wide: the side limit decides", {65535, 2}, {16384, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CellPx out = fit_cell_limit(c.in);
+        EXPECT_EQ(out, c.out);
+        EXPECT_TRUE(frame_fits(out.width, out.height));
     }
 }
 

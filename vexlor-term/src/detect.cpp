@@ -49,11 +49,11 @@ Detection detect_from(const EnvLookup& env) {
     // Unset, empty and non-UTF-8 values all read as "".
     const auto get = [&](std::string_view name) -> std::string {
         std::optional<std::string> v = env(name);
-        return v && detail::valid_utf8(*v) ? std::move(*v) : std::string();
+        return v && vexlor_core::is_valid_utf8(*v) ? std::move(*v) : std::string();
     };
 
     const std::string forced = get("VEXLOR_RENDER");
-    const std::string_view want = detail::trim_unicode(forced);
+    const std::string_view want = vexlor_core::trim_white_space(forced);
     if (lower_equals(want, "placeholder") || lower_equals(want, "kitty")) return {RenderMode::Placeholder, Override};
     if (lower_equals(want, "direct")) return {RenderMode::Direct, Override};
 
@@ -104,7 +104,7 @@ bool version_at_least(std::string_view version, std::uint32_t major, std::uint32
 bool kitty_replace_env() {
     const std::optional<std::string> v = detail::env_var("VEXLOR_KITTY_REPLACE");
     if (!v) return false;
-    const std::string_view t = detail::trim_unicode(*v);
+    const std::string_view t = vexlor_core::trim_white_space(*v);
     return t == "1" || t == "true";
 }
 

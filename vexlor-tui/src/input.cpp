@@ -81,9 +81,9 @@ Parsed parse_utf8(std::string_view s) {
         if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return Parsed::skip(i);
     }
     std::size_t pos = 0;
-    const char32_t c = vexlor_core::next_scalar(s.substr(0, need), pos);
-    if (c == vexlor_core::INVALID_SCALAR && s.substr(0, need) != "\xEF\xBF\xBD") return Parsed::skip(need);
-    return Parsed::of(need, key_of_char(c));
+    const vexlor_core::Decoded d = vexlor_core::decode_next(s.substr(0, need), pos);
+    if (d.malformed) return Parsed::skip(need);
+    return Parsed::of(need, key_of_char(d.scalar));
 }
 
 // The mouse event of an xterm button code `cb` (after removing the 32 offset

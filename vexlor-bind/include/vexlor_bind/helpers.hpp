@@ -12,6 +12,7 @@
 
 #include "vexlor_core/color.hpp"
 #include "vexlor_core/plot.hpp"
+#include "vexlor_core/utf8.hpp"
 
 namespace vexlor_bind {
 
@@ -34,10 +35,10 @@ struct BindError {
     const std::string& fmt() const { return message; }
 };
 
-// `text` in double quotes, with a backslash before `"` and `\`, \t \n \r \0
-// for those characters, \u{hex} for other control characters and \xHH
-// for each byte of a malformed UTF-8 sequence: the quoted form of messages.
-std::string quote(std::string_view text);
+// `text` in the quoted form of messages (vexlor_core::quote): in double
+// quotes, with quotes, backslashes, control characters and malformed bytes
+// escaped.
+inline std::string quote(std::string_view text) { return vexlor_core::quote(text); }
 
 // The eighteen colour names, in the order the error message lists them.
 struct NamedColor {

@@ -36,7 +36,9 @@ inline constexpr std::string_view UNSUPPORTED_NOTICE =
 
 // Writes UNSUPPORTED_NOTICE to stderr.
 void print_unsupported_notice();
-// Writes "vexlor: {message}\n" to stderr in one write.
+// Writes "vexlor: {message}\n" to stderr in one write, the message's control
+// characters (and other line-breaking or invisible ones) escaped as in
+// vexlor_core::quote's Bare style.
 void print_error(std::string_view message);
 
 // Largest frame any output path allocates: every real terminal and video

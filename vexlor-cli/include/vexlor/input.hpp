@@ -66,6 +66,11 @@ struct Table {
 // typed), which must be valid UTF-8. Failures: "stdin: {}" or "{path}: {}"
 // with "{description} (os error {n})" or "stream did not contain valid UTF-8".
 std::expected<std::string, std::string> read_text(const std::optional<std::string>& path);
+// Most value columns (series) a table may have. Every series costs a trace
+// and a legend row and is drawn over the whole plot: 1000 series still draw
+// in well under a second at the default size, far more would only fill
+// memory and time (and no chart shows them apart).
+inline constexpr std::size_t MAX_VALUE_COLUMNS = 1000;
 
 // Reads standard input (no path, or "-") or the file at `path` (as typed),
 // which must be valid UTF-8, then `parse`. Read failures: "stdin: {}" or
@@ -77,6 +82,9 @@ std::expected<Table, std::string> load(const std::optional<std::string>& path,
 // Parses a whole text. `delimiter` is the -d text ("tab", "\t", a tab,
 // "space", " ", or any one character); none picks tab, comma or whitespace
 // from the first non-blank line. `header` takes that line as series names.
+// A first data row with more than MAX_VALUE_COLUMNS value columns is refused
+// with "line {}: {} value columns are more than a chart can show (at most {})"
+// before any series is made.
 std::expected<Table, std::string> parse(std::string_view text, const std::optional<std::string>& delimiter,
                                         bool header);
 

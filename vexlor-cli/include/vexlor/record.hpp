@@ -9,10 +9,12 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -54,8 +56,14 @@ std::expected<Container, IoError> container(std::string_view path);
 std::vector<std::string> ffmpeg_args(std::string_view path, Container c, std::size_t w, std::size_t h,
                                      std::uint32_t fps);
 
+// How long an ffmpeg whose input broke may take to exit by itself before it
+// is killed: an encoder that closed its input but keeps running must not
+// hold the export.
+inline constexpr std::chrono::milliseconds FFMPEG_GRACE{2000};
+
 // A running ffmpeg with a pipe to its standard input. Move-only; destroying
-// it closes the pipe and waits for the process, so no zombie is ever left.
+// it closes the pipe and waits for the process (killing it after
+// FFMPEG_GRACE), so no zombie is ever left and nothing hangs.
 class FfmpegChild {
 public:
     FfmpegChild() = default;
@@ -73,6 +81,10 @@ public:
     void close_stdin();
     // Closes the pipe and waits; true when the child exited with status 0.
     std::expected<bool, IoError> wait();
+    // Closes the pipe and waits at most `grace` for the child to exit by
+    // itself; one still running then is killed (SIGKILL) and reaped. True or
+    // false as for wait() when it exited, none when it had to be killed.
+    std::expected<std::optional<bool>, IoError> wait_or_kill(std::chrono::milliseconds grace);
 
 private:
     pid_t pid_ = -1;

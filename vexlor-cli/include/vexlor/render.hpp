@@ -28,6 +28,26 @@ struct Cells {
 Cells still_cells(std::optional<std::uint16_t> width, std::optional<std::uint16_t> height,
                   std::optional<Cells> terminal);
 
+// Most cells a frame sized from the terminal's report spans, whatever the
+// cell size: more than any real terminal has (an 8K screen at a 4x8-pixel
+// font is 1920x540 cells), so that a window reported as huge costs bounded
+// memory (frame, placeholder cells, the viewer's cell buffers).
+inline constexpr std::uint16_t MAX_TERMINAL_COLS = 2048;
+inline constexpr std::uint16_t MAX_TERMINAL_ROWS = 1024;
+
+// `cells` made to fit the frame limit (vexlor::frame_fits) at cell_w x
+// cell_h pixels per cell and the MAX_TERMINAL_* counts, by shrinking only the
+// free dimensions (those taken from the terminal's size; both shrink in
+// proportion when both are free), never below 1. A larger terminal shows the
+// chart in its top-left part. Dimensions that are not free stay as given.
+Cells fit_frame_limit(Cells cells, std::uint16_t cell_w, std::uint16_t cell_h, bool cols_free = true,
+                      bool rows_free = true);
+
+// `cell` when one cell fits the frame limit, else scaled down in proportion
+// until it does: a terminal that reports a window of few cells but very many
+// pixels must not make a single cell larger than any frame may be.
+vexlor_term::detect::CellPx fit_cell_limit(vexlor_term::detect::CellPx cell);
+
 // The terminal's size in cells from the window-size query (the controlling
 // terminal, else standard output); none when neither answers with a non-zero size.
 std::optional<Cells> terminal_cells();
@@ -39,7 +59,7 @@ std::optional<Cells> terminal_cells();
 std::string still_bytes(const vexlor_term::compose::FrameOutput& frame, std::uint16_t rows);
 
 // Renders `plot` once for the placeholder or direct path at the -w/-h size
-// (or the terminal's), with the next image id, and writes it to standard
+// (or the terminal's, fitted to the frame limit), with the next image id, and writes it to standard
 // output in one locked write, then flushes. A failed write (a closed pipe,
 // ...) is returned, never raised as a signal.
 std::expected<void, IoError> render_static(const vexlor_core::Plot& plot, vexlor_term::RenderMode mode,

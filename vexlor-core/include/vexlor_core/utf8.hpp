@@ -1,6 +1,8 @@
-// Bounds-checked UTF-8 decoding. Text is measured in Unicode scalar values;
-// every malformed sequence counts as one character (INVALID_SCALAR), so
-// labels from CSV headers or DOT files never read past their end.
+// The text toolkit: bounds-checked UTF-8 decoding and validation, Unicode
+// white space and trimming, the quoted form of values in messages, and
+// ASCII case-insensitive comparison. Text is measured in Unicode scalar
+// values; every malformed sequence counts as one character (INVALID_SCALAR),
+// so labels from CSV headers or DOT files never read past their end.
 #pragma once
 
 #include <cstddef>
@@ -13,10 +15,21 @@ namespace vexlor_core {
 // Stands for one malformed sequence; no glyph exists for it, so it draws nothing.
 inline constexpr char32_t INVALID_SCALAR = 0xFFFD;
 
-// Decodes the next scalar value starting at `pos`, advances `pos` past it
-// (at least one byte). Overlong forms, surrogates, values above U+10FFFF and
-// truncated sequences yield INVALID_SCALAR and consume only the bytes that
-// belong to the bad sequence.
+// One decoding step: the scalar value, or INVALID_SCALAR with `malformed`
+// set for bytes that are not UTF-8 (a real U+FFFD decodes as itself with
+// `malformed` false).
+struct Decoded {
+    char32_t scalar = 0;
+    bool malformed = false;
+};
+
+// Decodes the next scalar value starting at `pos` (< s.size()) and advances
+// `pos` past it (at least one byte). Overlong forms, surrogates, values above
+// U+10FFFF and truncated sequences are malformed and consume only the bytes
+// that belong to the bad sequence.
+Decoded decode_next(std::string_view s, std::size_t& pos);
+
+// decode_next's scalar alone (INVALID_SCALAR for a malformed sequence).
 char32_t next_scalar(std::string_view s, std::size_t& pos);
 
 // All scalar values of `s`, malformed sequences as INVALID_SCALAR.
@@ -27,5 +40,73 @@ std::size_t count_scalars(std::string_view s);
 
 // Appends the UTF-8 encoding of `c` (which must be a scalar value) to `out`.
 void append_utf8(std::string& out, char32_t c);
+
+// How far `s` is well-formed UTF-8: `valid` bytes from the start are; when
+// valid < s.size(), `truncated` tells a sequence that is only cut off by the
+// end of `s` (more bytes could complete it) from a malformed one.
+struct Utf8Scan {
+    std::size_t valid = 0;
+    bool truncated = false;
+};
+Utf8Scan scan_utf8(std::string_view s);
+
+// True when all of `s` is well-formed UTF-8 (no overlongs, surrogates or
+// values above U+10FFFF). ASCII runs are checked eight bytes at a time.
+bool is_valid_utf8(std::string_view s);
+
+// Unicode White_Space: U+0009..U+000D, U+0020, U+0085, U+00A0, U+1680,
+// U+2000..U+200A, U+2028, U+2029, U+202F, U+205F, U+3000.
+bool is_white_space(char32_t c);
+
+// Byte length of the White_Space character that starts at s[i] (i < s.size()),
+// or 0 when none does. Works on the bytes, so ASCII costs one compare (inline:
+// field splitting calls it once per byte).
+inline std::size_t white_space_at(std::string_view s, std::size_t i) {
+    const auto at = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char b = at(i);
+    if (b < 0x80) return b == ' ' || (b >= 9 && b <= 13) ? 1 : 0;
+    const std::size_t rest = s.size() - i;
+    if (b == 0xC2) return rest >= 2 && (at(i + 1) == 0x85 || at(i + 1) == 0xA0) ? 2 : 0;  // U+0085, U+00A0
+    if (rest < 3) return 0;
+    const unsigned char b1 = at(i + 1), b2 = at(i + 2);
+    switch (b) {
+        case 0xE1:
+            return b1 == 0x9A && b2 == 0x80 ? 3 : 0;  // U+1680
+        case 0xE2:
+            // U+2000..U+200A, U+2028, U+2029, U+202F; U+205F
+            if (b1 == 0x80) return (b2 >= 0x80 && b2 <= 0x8A) || b2 == 0xA8 || b2 == 0xA9 || b2 == 0xAF ? 3 : 0;
+            return b1 == 0x81 && b2 == 0x9F ? 3 : 0;
+        case 0xE3:
+            return b1 == 0x80 && b2 == 0x80 ? 3 : 0;  // U+3000
+        default:
+            return 0;
+    }
+}
+
+// `s` without White_Space at either end (a view into `s`).
+std::string_view trim_white_space(std::string_view s);
+
+// True when `s` is empty or holds only White_Space.
+bool is_blank(std::string_view s);
+
+// How `quote` writes a text. Both styles write \t \n \r \0 for those
+// characters, \u{hex} for the other C0 controls, DEL, the C1 controls, U+FEFF
+// and the bidirectional controls U+202A..U+202E and U+2066..U+2069 (all
+// invisible, or able to move or reorder the rest of the line), and \xhh for
+// each byte of a malformed sequence; every other character stays as given.
+enum class QuoteStyle {
+    Quoted,  // in double quotes, with a backslash before `"` and `\` as well: a value in a message
+    Bare,    // no quotes, `"` and `\` as given: a file name or a whole message line
+};
+
+// `text` in the given style, safe to write to a terminal as part of one line.
+std::string quote(std::string_view text, QuoteStyle style = QuoteStyle::Quoted);
+
+// True when `a` and `b` are equal once ASCII letters are lower-cased (every
+// other byte compares exactly).
+bool equals_ascii_ci(std::string_view a, std::string_view b);
+
+// `s` with ASCII letters lower-cased, every other byte unchanged.
+std::string to_ascii_lower(std::string_view s);
 
 }  // namespace vexlor_core

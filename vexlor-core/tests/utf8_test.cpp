@@ -1,0 +1,179 @@
+// The text toolkit: decoding with malformed input reported, validation
+// (whole and streamed), White_Space trimming, the quoted form of messages and
+// ASCII case-insensitive comparison.
+
+#include "vexlor_core/utf8.hpp"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+namespace vexlor_core {
+namespace {
+
+TEST(Utf8Decode, ReportsMalformedSequencesApartFromARealReplacementCharacter) {
+    struct Case {
+        const char* name;
+        std::string in;
+        char32_t scalar;
+        bool malformed;
+        std::size_t consumed;
+    };
+    const Case cases[] = {
+        {"ascii", "a", U'a', false, 1},
+        {"nul", std::string(1, '\0'), 0, false, 1},
+        {"real U+FFFD", "\xEF\xBF\xBD", 0xFFFD, false, 3},
+        {"four-byte", "\xF0\x9F\x98\x80", 0x1F600, false, 4},
+        {"stray continuation", "\x80z", INVALID_SCALAR, true, 1},
+        {"overlong", "\xC0\xAF", INVALID_SCALAR, true, 1},
+        {"surrogate", "\xED\xA0\x80", INVALID_SCALAR, true, 3},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", INVALID_SCALAR, true, 4},
+        {"truncated before ascii", "\xE2\x82z", INVALID_SCALAR, true, 2},
+        {"truncated at end", "\xF0\x9F\x98", INVALID_SCALAR, true, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::size_t pos = 0;
+        const Decoded d = decode_next(c.in, pos);
+        EXPECT_EQ(d.scalar, c.scalar);
+        EXPECT_EQ(d.malformed, c.malformed);
+        EXPECT_EQ(pos, c.consumed);
+    }
+}
+
+TEST(Utf8Scan, StopsAtTheFirstBadByteAndTellsTruncationFromMalformed) {
+    struct Case {
+        const char* name;
+        std::string in;
+        std::size_t valid;
+        bool truncated;
+    };
+    const Case cases[] = {
+        {"empty", "", 0, false},
+        {"long ascii run", "0123456789abcdefghij", 20, false},
+        {"mixed", "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80z", 11, false},
+        {"bad byte after an ascii run", "0123456789\xFFrest", 10, false},
+        {"cut after the lead", "ab\xE2", 2, true},
+        {"cut after two of four", "ab\xF0\x9F", 2, true},
+        {"bad second byte is not a cut", "ab\xE2z", 2, false},
+        {"overlong three-byte", "\xE0\x80\xAF", 0, false},
+        {"surrogate", "x\xED\xA0\x80", 1, false},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", 0, false},
+        {"lead F5", "\xF5\x80\x80\x80", 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Utf8Scan scan = scan_utf8(c.in);
+        EXPECT_EQ(scan.valid, c.valid);
+        EXPECT_EQ(scan.truncated, c.truncated);
+        EXPECT_EQ(is_valid_utf8(c.in), c.valid == c.in.size());
+    }
+}
+
+TEST(Utf8Scan, AgreesWithTheDecoderOnRandomBytes) {
+    // Oracle: text is valid exactly when the decoder finds nothing malformed.
+    std::mt19937 rng(42);
+    const unsigned char pool[] = {'a',  ' ',  0x80, 0x9F, 0xA0, 0xBF, 0xC2, 0xC0, 0xDF, 0xE0,
+                                  0xE2, 0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF, 0x82, 0x90, 0x8F};
+    for (int n = 0; n < 20000; ++n) {
+        std::string s(rng() % 12, ' ');
+        for (char& ch : s) ch = static_cast<char>(pool[rng() % sizeof pool]);
+        std::size_t first_bad = s.size();
+        for (std::size_t pos = 0; pos < s.size();) {
+            const std::size_t start = pos;
+            if (decode_next(s, pos).malformed) {
+                first_bad = start;
+                break;
+            }
+        }
+        SCOPED_TRACE(::testing::PrintToString(s));
+        ASSERT_EQ(scan_utf8(s).valid, first_bad);
+    }
+}
+
+TEST(WhiteSpace, TrimsAndTellsBlankLinesOverUnicodeWhiteSpace) {
+    struct Case {
+        const char* name;
+        std::string in;
+        std::string trimmed;
+    };
+    const Case cases[] = {
+        {"ascii", " \t a b \r\n", "a b"},
+        {"no-break and ideographic spaces", "\xC2\xA0x\xE3\x80\x80", "x"},
+        {"next line and line separator", "\xC2\x85x\xE2\x80\xA8", "x"},
+        {"ogham space and narrow no-break", "\xE1\x9A\x80x\xE2\x80\xAF", "x"},
+        {"U+200B and U+2060 are not white space", "\xE2\x80\x8Bx\xE2\x81\xA0", "\xE2\x80\x8Bx\xE2\x81\xA0"},
+        {"all white space", " \xE2\x80\x8A\t", ""},
+        {"a lone 0xC2 is kept", "x\xC2", "x\xC2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(trim_white_space(c.in), c.trimmed);
+        EXPECT_EQ(is_blank(c.in), c.trimmed.empty());
+    }
+    // The byte-level test and the scalar test agree on every scalar value
+    // below U+3001 (the last White_Space character is U+3000).
+    for (char32_t c = 0; c <= 0x3001; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF) continue;
+        std::string s;
+        append_utf8(s, c);
+        ASSERT_EQ(white_space_at(s, 0) == s.size(), is_white_space(c)) << static_cast<unsigned>(c);
+    }
+}
+
+TEST(Quote, EscapesWhatCouldHideOrReorderALineInBothStyles) {
+    struct Case {
+        const char* name;
+        std::string in;
+        std::string quoted;
+        std::string bare;
+    };
+    const Case cases[] = {
+        {"plain", "data.csv", "\"data.csv\"", "data.csv"},
+        {"quote and backslash", "a\"b\\c", "\"a\\\"b\\\\c\"", "a\"b\\c"},
+        {"short escapes", std::string("t\tn\nr\rz\0", 8), "\"t\\tn\\nr\\rz\\0\"", "t\\tn\\nr\\rz\\0"},
+        {"escape and bell", "\x1b]0;x\x07", "\"\\u{1b}]0;x\\u{7}\"", "\\u{1b}]0;x\\u{7}"},
+        {"DEL and C1", "\x7f\xC2\x9B", "\"\\u{7f}\\u{9b}\"", "\\u{7f}\\u{9b}"},
+        {"byte-order mark", "\xEF\xBB\xBFx", "\"\\u{feff}x\"", "\\u{feff}x"},
+        {"bidi override and isolate",
+         "\xE2\x80\xAE"
+         "a\xE2\x81\xA9",
+         "\"\\u{202e}a\\u{2069}\"", "\\u{202e}a\\u{2069}"},
+        {"neighbours of the bidi controls stay", "\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\xA5",
+         "\"\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\xA5\"", "\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\xA5"},
+        {"printable unicode", "caf\xC3\xA9 \xE2\x80\x94 \xEF\xBF\xBD", "\"caf\xC3\xA9 \xE2\x80\x94 \xEF\xBF\xBD\"",
+         "caf\xC3\xA9 \xE2\x80\x94 \xEF\xBF\xBD"},
+        {"malformed bytes", "a\xFF\xE2\x82", "\"a\\xff\\xe2\\x82\"", "a\\xff\\xe2\\x82"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(quote(c.in), c.quoted);
+        EXPECT_EQ(quote(c.in, QuoteStyle::Bare), c.bare);
+    }
+}
+
+TEST(AsciiCase, ComparesAndLowersAsciiLettersOnly) {
+    struct Case {
+        std::string a, b;
+        bool equal;
+    };
+    const Case cases[] = {
+        {"inf", "INF", true},
+        {"NaN", "nan", true},
+        {"PnG", "png", true},
+        {"png", "pngx", false},
+        {"@", "`", false},
+        {"[", "{", false},
+        {"\xC3\x89", "\xC3\xA9", false},  // É and é: not ASCII
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.a + " vs " + c.b);
+        EXPECT_EQ(equals_ascii_ci(c.a, c.b), c.equal);
+        EXPECT_EQ(equals_ascii_ci(c.b, c.a), c.equal);
+    }
+    EXPECT_EQ(to_ascii_lower("MP4.\xC3\x89Z"), "mp4.\xC3\x89z");
+}
+
+}  // namespace
+}  // namespace vexlor_core
