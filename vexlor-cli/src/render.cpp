@@ -71,7 +71,7 @@ std::string still_bytes(const vexlor_term::compose::FrameOutput& frame, std::uin
         }
         return out;
     }
-    vexlor_core::fatal("internal error: entered unreachable code: unsupported terminals are rejected in main");
+    vexlor_core::fatal("entered unreachable code: unsupported terminals are rejected in main");
 }
 
 std::expected<void, IoError> render_static(const vexlor_core::Plot& plot, vexlor_term::RenderMode mode,

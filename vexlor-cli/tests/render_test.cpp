@@ -66,7 +66,8 @@ TEST(StillBytes, UnsupportedIsAFatalInternalError) {
         still_bytes(FrameOutput{FrameOutput::Unsupported{}}, 3);
         FAIL() << "no fatal error";
     } catch (const vexlor_core::FatalError& e) {
-        EXPECT_STREQ(e.what(), "internal error: entered unreachable code: unsupported terminals are rejected in main");
+        // main puts "internal error: " in front of every fatal message once.
+        EXPECT_STREQ(e.what(), "entered unreachable code: unsupported terminals are rejected in main");
     }
 }
 
