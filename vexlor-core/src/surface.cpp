@@ -178,10 +178,12 @@ std::vector<std::optional<ShadedVertex>> shade_mesh(const Scene3d& sc, const Mes
     const std::vector<std::uint8_t> ok = mesh_samples(t);
     float zmin = std::numeric_limits<float>::infinity();
     float zmax = -std::numeric_limits<float>::infinity();
-    for (std::size_t v = 0; v < nv; ++v) {
-        if (!ok[v]) continue;
-        zmin = std::min(zmin, t.vertices[v][2]);
-        zmax = std::max(zmax, t.vertices[v][2]);
+    // The colour range spans every finite z, also of vertices that are not
+    // drawn because x or y is missing.
+    for (const P3& v : t.vertices) {
+        if (!std::isfinite(v[2])) continue;
+        zmin = std::min(zmin, v[2]);
+        zmax = std::max(zmax, v[2]);
     }
     const HeightColor hc{t.colormap, t.color, zmin, std::max(zmax - zmin, MIN_Z_RANGE)};
 

@@ -123,6 +123,40 @@ TEST(Mesh, BadTrianglesAreNeitherDrawnNorUsedForNormals) {
     }
 }
 
+TEST(Mesh, ColourRangeSpansTheFiniteZOfEveryVertex) {
+    // A fifth vertex that is never drawn (x missing) still widens the range
+    // when its z is finite: vertex 3 (z = 1) then sits a third up the ramp
+    // instead of at its top. Vertex 0 (z = 0) is at the bottom either way.
+    struct Case {
+        const char* name;
+        float extra_z;
+        bool top_changes;
+    };
+    const Case cases[] = {
+        {"finite z beyond the drawn vertices", 3.0f, true},
+        {"finite z inside the range", 0.5f, false},
+        {"infinite z", std::numeric_limits<float>::infinity(), false},
+        {"missing z", NaN, false},
+    };
+    const std::vector<std::array<std::uint32_t, 3>> tris{{0, 1, 2}, {0, 1, 3}, {1, 2, 3}};
+    auto shade = [&](float extra_z) {
+        Plot p = worked_plot();
+        p.add_mesh3d({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {NaN, 0, extra_z}}, tris, ORANGE, Colormap::Viridis,
+                     std::nullopt);
+        const Scene3d sc = make_scene3d(p, 500, 500, 1.0);
+        return shade_mesh(sc, mesh(p, 0));
+    };
+    const auto ref = shade(NaN);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto v = shade(c.extra_z);
+        ASSERT_EQ(v.size(), 5u);
+        EXPECT_FALSE(v[4].has_value());
+        EXPECT_EQ(v[0]->color, ref[0]->color);
+        EXPECT_EQ(v[3]->color != ref[3]->color, c.top_changes);
+    }
+}
+
 TEST(Shading, TwoSidedLightAndUnlitZeroNormals) {
     Plot p = worked_plot();
     // The same triangle in both windings, plus a vertex only used by a
