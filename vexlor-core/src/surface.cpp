@@ -2,19 +2,20 @@
 // triangles coloured by height (or a solid colour), lit by a two-sided light
 // fixed to the camera, faded with depth; an optional wireframe over surfaces.
 // Also the surface builder and the mesh index check.
+#include "vexlor_core/surface.hpp"
+
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <vector>
 
-#include <fmt/format.h>
-
 #include "projection_detail.hpp"
 #include "vexlor_core/numeric.hpp"
 #include "vexlor_core/plot.hpp"
 #include "vexlor_core/render3d.hpp"
-#include "vexlor_core/surface.hpp"
 
 namespace vexlor_core {
 
@@ -236,7 +237,8 @@ std::size_t Plot::add_surface3d(std::vector<float> xs, std::vector<float> ys, st
 
 std::expected<void, std::string> check_mesh_indices(std::size_t n_vertices, std::span<const std::uint32_t> indices) {
     for (const std::uint32_t i : indices) {
-        if (i >= n_vertices) return std::unexpected(fmt::format("triangle index {} names no vertex; the mesh has {}", i, n_vertices));
+        if (i >= n_vertices)
+            return std::unexpected(fmt::format("triangle index {} names no vertex; the mesh has {}", i, n_vertices));
     }
     return {};
 }

@@ -51,10 +51,10 @@ TEST(Surface, WorkedExample) {
     const auto v = shade_surface(sc, surface(p, h));
     ASSERT_EQ(v.size(), 4u);
     const WantVertex want[] = {
-        {118.66f, 416.44f, -0.6933f, {172, 86, 0}},   // (0, 0)
-        {319.28f, 198.85f, -0.5761f, {165, 83, 2}},   // (1, 0)
-        {180.72f, 301.15f, 0.5761f, {98, 57, 22}},    // (0, 1)
-        {381.34f, 83.56f, 0.6933f, {91, 55, 24}},     // (1, 1)
+        {118.66f, 416.44f, -0.6933f, {172, 86, 0}},  // (0, 0)
+        {319.28f, 198.85f, -0.5761f, {165, 83, 2}},  // (1, 0)
+        {180.72f, 301.15f, 0.5761f, {98, 57, 22}},   // (0, 1)
+        {381.34f, 83.56f, 0.6933f, {91, 55, 24}},    // (1, 1)
     };
     for (std::size_t k = 0; k < 4; ++k) {
         SCOPED_TRACE(k);
@@ -71,8 +71,9 @@ TEST(Surface, WorkedExample) {
 
 TEST(Mesh, WorkedExample) {
     Plot p = worked_plot();
-    const std::size_t h = p.add_mesh3d({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {{0, 1, 2}, {0, 1, 3}, {0, 2, 9}, {1, 2, 3}},
-                                       ORANGE, Colormap::Plasma, std::nullopt);
+    const std::size_t h =
+        p.add_mesh3d({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {{0, 1, 2}, {0, 1, 3}, {0, 2, 9}, {1, 2, 3}}, ORANGE,
+                     Colormap::Plasma, std::nullopt);
     const Scene3d sc = make_scene3d(p, 500, 500, 1.0);
     EXPECT_EQ(sc.proj.hi, (P3{1, 1, 1}));
     const auto v = shade_mesh(sc, mesh(p, h));
@@ -236,14 +237,10 @@ TEST(Surface, NanHeightLeavesAHoleAndTheWireframeSkipsItsEdges) {
             bool drawn;
         };
         const Probe probes[] = {
-            {"the NaN point", 2, 2, false},
-            {"cells around it", 1.5f, 1.5f, false},
-            {"", 2.5f, 1.5f, false},
-            {"", 1.5f, 2.5f, false},
-            {"", 2.5f, 2.5f, false},
-            {"grid edges meeting there", 2.5f, 2, false},
-            {"", 2, 1.5f, false},
-            {"other cells", 0.5f, 0.5f, true},
+            {"the NaN point", 2, 2, false}, {"cells around it", 1.5f, 1.5f, false},
+            {"", 2.5f, 1.5f, false},        {"", 1.5f, 2.5f, false},
+            {"", 2.5f, 2.5f, false},        {"grid edges meeting there", 2.5f, 2, false},
+            {"", 2, 1.5f, false},           {"other cells", 0.5f, 0.5f, true},
             {"", 3.5f, 2.5f, true},
         };
         for (const Probe& pb : probes) {
