@@ -166,9 +166,8 @@ std::size_t Plot::add_graph2d(std::vector<P2> positions, std::vector<std::string
 // ---- core trace operations -------------------------------------------------
 
 std::size_t Plot::push_trace(Trace trace) {
-    resync_meta();
-    meta.push_back(compute_meta(trace));
-    traces.push_back(std::move(trace));
+    meta.items_.push_back(compute_meta(trace));
+    traces.items_.push_back(std::move(trace));
     return traces.size() - 1;
 }
 
@@ -181,15 +180,13 @@ Rgb Plot::resolve_color(std::optional<Rgb> color) const {
 }
 
 void Plot::resync_meta() {
-    if (meta.size() > traces.size()) meta.resize(traces.size());
-    meta.reserve(traces.size());
-    for (std::size_t i = meta.size(); i < traces.size(); ++i) meta.push_back(compute_meta(traces[i]));
+    // Only push_trace changes the lengths and it appends to both, so there
+    // is never an entry to add or drop; kept for callers of the model API.
 }
 
 void Plot::rebuild_meta(std::size_t handle) {
     if (handle >= traces.size())
         fatal(fmt::format("rebuild_meta: trace handle {} out of range ({} traces)", handle, traces.size()));
-    resync_meta();
     TraceMeta fresh = compute_meta(traces[handle]);
     fresh.visible = meta[handle].visible;
     fresh.muted = meta[handle].muted;
@@ -197,7 +194,6 @@ void Plot::rebuild_meta(std::size_t handle) {
 }
 
 std::expected<bool, TraceError> Plot::set_visible(std::size_t handle, bool visible) {
-    resync_meta();
     if (handle >= traces.size()) return std::unexpected(TraceError::UnknownTrace);
     const bool changed = meta[handle].visible != visible;
     meta[handle].visible = visible;
@@ -205,7 +201,6 @@ std::expected<bool, TraceError> Plot::set_visible(std::size_t handle, bool visib
 }
 
 std::expected<bool, TraceError> Plot::toggle_muted(std::size_t handle) {
-    resync_meta();
     if (handle >= traces.size()) return std::unexpected(TraceError::UnknownTrace);
     const bool before = meta[handle].muted;
     meta[handle].muted = !before;
@@ -229,13 +224,7 @@ std::vector<P3> Plot::node_points() const {
 
 std::size_t Plot::vertex_count() const {
     std::size_t n = 0;
-    if (meta.size() == traces.size()) {
-        for (const TraceMeta& m : meta) n += m.vertex_count;
-        return n;
-    }
-    // Only 3D kinds and 2D graphs have drawn vertices.
-    for (const Trace& t : traces)
-        if (t.is_3d() || t.as<Graph2d>()) n += compute_meta(t).vertex_count;
+    for (const TraceMeta& m : meta) n += m.vertex_count;
     return n;
 }
 
@@ -253,14 +242,14 @@ void shift_element(std::optional<Element>& e, std::size_t node_end, std::size_t 
 }
 
 // End of trace h's flat node block: nodes of traces 0..h (metadata in step).
-std::size_t node_block_end(const std::vector<TraceMeta>& meta, std::size_t h) {
+std::size_t node_block_end(std::span<const TraceMeta> meta, std::size_t h) {
     std::size_t end = 0;
     for (std::size_t i = 0; i <= h; ++i) end += meta[i].node_count;
     return end;
 }
 
 // End of trace h's flat edge block: edges of the graphs among traces 0..h.
-std::size_t edge_block_end(const std::vector<Trace>& traces, std::size_t h) {
+std::size_t edge_block_end(std::span<const Trace> traces, std::size_t h) {
     std::size_t end = 0;
     for (std::size_t i = 0; i <= h; ++i) end += traces[i].edge_count();
     return end;
@@ -269,7 +258,6 @@ std::size_t edge_block_end(const std::vector<Trace>& traces, std::size_t h) {
 }  // namespace
 
 std::expected<void, TraceError> Plot::extend_pts(std::size_t handle, std::span<const P3> points) {
-    resync_meta();
     if (handle >= traces.size()) return std::unexpected(TraceError::UnknownTrace);
     Trace& t = traces[handle];
     TraceMeta& m = meta[handle];
@@ -302,7 +290,6 @@ std::expected<void, TraceError> Plot::extend_pts(std::size_t handle, std::span<c
 
 std::expected<void, TraceError> Plot::extend_xy(std::size_t handle, std::span<const float> xs,
                                                 std::span<const float> ys) {
-    resync_meta();
     if (handle >= traces.size()) return std::unexpected(TraceError::UnknownTrace);
     Trace& t = traces[handle];
     auto append_series = [&](auto& s) {
@@ -337,7 +324,6 @@ std::expected<void, TraceError> Plot::extend_xy(std::size_t handle, std::span<co
 }
 
 std::expected<void, TraceError> Plot::extend_values(std::size_t handle, std::span<const float> values) {
-    resync_meta();
     if (handle >= traces.size()) return std::unexpected(TraceError::UnknownTrace);
     auto* h = traces[handle].as<Histogram2d>();
     if (!h) return std::unexpected(TraceError::WrongKind);
@@ -349,7 +335,6 @@ std::expected<void, TraceError> Plot::extend_values(std::size_t handle, std::spa
 std::expected<void, TraceError> Plot::extend_graph(std::size_t handle, std::span<const P3> positions,
                                                    std::span<const Rgb> node_colors, std::span<const EdgeIdx> edges,
                                                    std::optional<std::span<const std::string>> labels) {
-    resync_meta();
     if (handle >= traces.size()) return std::unexpected(TraceError::UnknownTrace);
     Trace& t = traces[handle];
     auto* g3 = t.as<Graph3d>();
@@ -390,7 +375,6 @@ std::expected<void, TraceError> Plot::extend_graph(std::size_t handle, std::span
 }
 
 std::expected<void, TraceError> Plot::set_graph_positions(std::size_t handle, std::span<const P3> positions) {
-    resync_meta();
     if (handle >= traces.size()) return std::unexpected(TraceError::UnknownTrace);
     Trace& t = traces[handle];
     if (auto* g = t.as<Graph3d>()) {
@@ -408,7 +392,6 @@ std::expected<void, TraceError> Plot::set_graph_positions(std::size_t handle, st
 
 std::expected<void, TraceError> Plot::set_graph_colors(std::size_t handle, std::vector<Rgb> node_colors,
                                                        std::optional<std::vector<Rgb>> edge_colors) {
-    resync_meta();
     if (handle >= traces.size()) return std::unexpected(TraceError::UnknownTrace);
     auto apply = [&](auto& g) -> std::expected<void, TraceError> {
         if (node_colors.size() != g.positions.size()) return std::unexpected(TraceError::LengthMismatch);

@@ -49,7 +49,6 @@ std::optional<std::pair<double, double>> Plot::heatmap_range(std::size_t handle)
 }
 
 std::expected<void, TraceError> Plot::set_line_dash(std::size_t handle, std::optional<std::pair<float, float>> dash) {
-    resync_meta();
     if (handle >= traces.size()) return std::unexpected(TraceError::UnknownTrace);
     Line2d* line = traces[handle].as<Line2d>();
     if (!line) return std::unexpected(TraceError::WrongKind);

@@ -278,6 +278,16 @@ double heatmap_half_step(std::span<const float> centres);
 // single value is widened by 0.5 on each side. Both empty without such a point.
 std::pair<Range, Range> graph_box(const Graph2d& graph);
 
+// The bins of a Histogram2d: the ones cached in its metadata `meta` when
+// given and set, else the values binned afresh into `scratch`. The result
+// stays valid while `meta` and `scratch` do.
+const HistBins& histogram_bins(const Histogram2d& hist, const TraceMeta* meta, HistBins& scratch);
+
+// The half width of a Bar2d's bars in data units: the padding cached in its
+// metadata `meta` along the position axis when given, else bar_halfwidth of
+// its positions.
+double bar_half_width(const Bar2d& bar, const TraceMeta* meta);
+
 // ---- elements and errors --------------------------------------------------
 
 // A node or an edge of the plot's graphs, by flat index.
