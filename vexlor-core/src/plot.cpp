@@ -19,28 +19,27 @@ bool Plot::is_3d() const {
 
 const std::optional<std::string>& Plot::axis_unit(YAxis axis) const {
     switch (axis) {
-        case YAxis::Y2: return y2_unit;
-        case YAxis::Y3: return y3_unit;
-        case YAxis::Y: break;
+        case YAxis::Y2:
+            return y2_unit;
+        case YAxis::Y3:
+            return y3_unit;
+        case YAxis::Y:
+            break;
     }
     return y_unit;
 }
 
 bool Plot::is_shown(std::size_t h) const { return h >= meta.size() || meta[h].shown(); }
 
-
 // ---- builders --------------------------------------------------------------
+
+// Each builder fills its kind's struct in one designated initializer (the
+// fields it does not name keep their defaults) and pushes it.
 
 std::size_t Plot::add_scatter2d(std::vector<float> xs, std::vector<float> ys, Rgb color, float size,
                                 std::optional<std::string> name, YAxis axis) {
-    Scatter2d t;
-    t.xs = std::move(xs);
-    t.ys = std::move(ys);
-    t.name = std::move(name);
-    t.size = size;
-    t.axis = axis;
-    t.color = color;
-    return push_trace(std::move(t));
+    return push_trace(Scatter2d{
+        .xs = std::move(xs), .ys = std::move(ys), .name = std::move(name), .size = size, .axis = axis, .color = color});
 }
 
 std::size_t Plot::add_line2d(std::vector<float> xs, std::vector<float> ys, Rgb color, float width,
@@ -50,95 +49,70 @@ std::size_t Plot::add_line2d(std::vector<float> xs, std::vector<float> ys, Rgb c
 
 std::size_t Plot::add_step2d(std::vector<float> xs, std::vector<float> ys, Rgb color, float width, StepMode step,
                              std::optional<std::string> name, YAxis axis) {
-    Line2d t;
-    t.xs = std::move(xs);
-    t.ys = std::move(ys);
-    t.name = std::move(name);
-    t.width = width;
-    t.axis = axis;
-    t.step = step;
-    t.color = color;
-    return push_trace(std::move(t));
+    return push_trace(Line2d{.xs = std::move(xs),
+                             .ys = std::move(ys),
+                             .name = std::move(name),
+                             .width = width,
+                             .axis = axis,
+                             .step = step,
+                             .color = color});
 }
 
 std::size_t Plot::add_bar2d_oriented(std::vector<float> xs, std::vector<float> heights, Rgb color,
                                      Orientation orientation, std::optional<std::string> name, YAxis axis) {
-    Bar2d t;
-    t.xs = std::move(xs);
-    t.heights = std::move(heights);
-    t.name = std::move(name);
-    t.orientation = orientation;
-    t.axis = axis;
-    t.color = color;
-    return push_trace(std::move(t));
+    return push_trace(Bar2d{.xs = std::move(xs),
+                            .heights = std::move(heights),
+                            .name = std::move(name),
+                            .orientation = orientation,
+                            .axis = axis,
+                            .color = color});
 }
 
 std::size_t Plot::add_box2d(std::vector<float> samples, std::vector<std::uint32_t> group_starts, Rgb color,
                             Orientation orientation, std::optional<std::string> name, YAxis axis) {
-    Box2d t;
-    t.samples = std::move(samples);
-    t.group_starts = std::move(group_starts);
-    t.name = std::move(name);
-    t.orientation = orientation;
-    t.axis = axis;
-    t.color = color;
-    return push_trace(std::move(t));
+    return push_trace(Box2d{.samples = std::move(samples),
+                            .group_starts = std::move(group_starts),
+                            .name = std::move(name),
+                            .orientation = orientation,
+                            .axis = axis,
+                            .color = color});
 }
 
 std::size_t Plot::add_histogram2d(std::vector<float> values, Bins bins, Rgb color, std::optional<std::string> name,
                                   YAxis axis) {
-    Histogram2d t;
-    t.bins = bins;
-    t.values = std::move(values);
-    t.name = std::move(name);
-    t.axis = axis;
-    t.color = color;
-    return push_trace(std::move(t));
+    return push_trace(
+        Histogram2d{.bins = bins, .values = std::move(values), .name = std::move(name), .axis = axis, .color = color});
 }
 
 std::size_t Plot::add_scatter3d(std::vector<P3> points, Rgb color, float size, std::optional<std::string> name) {
-    Scatter3d t;
-    t.points = std::move(points);
-    t.name = std::move(name);
-    t.size = size;
-    t.color = color;
-    return push_trace(std::move(t));
+    return push_trace(Scatter3d{.points = std::move(points), .name = std::move(name), .size = size, .color = color});
 }
 
 std::size_t Plot::add_line3d(std::vector<P3> points, Rgb color, float width, std::optional<std::string> name) {
-    Line3d t;
-    t.points = std::move(points);
-    t.name = std::move(name);
-    t.width = width;
-    t.color = color;
-    return push_trace(std::move(t));
+    return push_trace(Line3d{.points = std::move(points), .name = std::move(name), .width = width, .color = color});
 }
 
-std::size_t Plot::add_mesh3d(std::vector<P3> vertices, std::vector<std::array<std::uint32_t, 3>> triangles,
-                             Rgb color, std::optional<Colormap> colormap, std::optional<std::string> name) {
-    Mesh3d t;
-    t.vertices = std::move(vertices);
-    t.triangles = std::move(triangles);
-    t.name = std::move(name);
-    t.colormap = colormap;
-    t.color = color;
-    return push_trace(std::move(t));
+std::size_t Plot::add_mesh3d(std::vector<P3> vertices, std::vector<std::array<std::uint32_t, 3>> triangles, Rgb color,
+                             std::optional<Colormap> colormap, std::optional<std::string> name) {
+    return push_trace(Mesh3d{.vertices = std::move(vertices),
+                             .triangles = std::move(triangles),
+                             .name = std::move(name),
+                             .colormap = colormap,
+                             .color = color});
 }
 
 std::size_t Plot::add_graph3d(std::vector<P3> positions, std::vector<Rgb> node_colors, std::vector<EdgeIdx> edges,
                               float size, std::optional<std::vector<float>> node_sizes,
                               std::optional<std::vector<Rgb>> edge_colors,
                               std::optional<std::vector<Shape>> node_shapes, std::optional<std::string> name) {
-    Graph3d t;
-    t.positions = std::move(positions);
-    t.node_colors = std::move(node_colors);
-    t.edges = std::move(edges);
-    t.node_sizes = std::move(node_sizes);
-    t.edge_colors = std::move(edge_colors);
-    t.node_shapes = std::move(node_shapes);
-    t.name = std::move(name);
-    t.size = size;
-    return push_trace(std::move(t));
+    return push_trace(Graph3d{.positions = std::move(positions),
+                              .node_colors = std::move(node_colors),
+                              .edges = std::move(edges),
+                              .node_sizes = std::move(node_sizes),
+                              .edge_colors = std::move(edge_colors),
+                              .node_shapes = std::move(node_shapes),
+                              .name = std::move(name),
+                              .size = size});
 }
 
 std::size_t Plot::add_graph2d(std::vector<P2> positions, std::vector<std::string> labels, std::vector<Rgb> node_colors,
@@ -147,20 +121,16 @@ std::size_t Plot::add_graph2d(std::vector<P2> positions, std::vector<std::string
                               std::optional<std::vector<Rgb>> edge_colors,
                               std::optional<std::pair<std::vector<P2>, std::vector<std::uint32_t>>> routes,
                               std::optional<std::string> name) {
-    Graph2d t;
-    t.positions = std::move(positions);
-    t.labels = std::move(labels);
-    t.node_colors = std::move(node_colors);
-    t.edges = std::move(edges);
-    if (routes) {
-        t.route_points = std::move(routes->first);
-        t.route_starts = std::move(routes->second);
-    }
-    t.node_shapes = std::move(node_shapes);
-    t.edge_colors = std::move(edge_colors);
-    t.name = std::move(name);
-    t.directed = directed;
-    return push_trace(std::move(t));
+    return push_trace(Graph2d{.positions = std::move(positions),
+                              .labels = std::move(labels),
+                              .node_colors = std::move(node_colors),
+                              .edges = std::move(edges),
+                              .route_points = routes ? std::move(routes->first) : std::vector<P2>{},
+                              .route_starts = routes ? std::move(routes->second) : std::vector<std::uint32_t>{},
+                              .node_shapes = std::move(node_shapes),
+                              .edge_colors = std::move(edge_colors),
+                              .name = std::move(name),
+                              .directed = directed});
 }
 
 // ---- core trace operations -------------------------------------------------
@@ -237,8 +207,10 @@ namespace {
 void shift_element(std::optional<Element>& e, std::size_t node_end, std::size_t added_nodes, std::size_t edge_end,
                    std::size_t added_edges) {
     if (!e) return;
-    if (e->is_node() && e->index >= node_end) e->index += added_nodes;
-    else if (e->is_edge() && e->index >= edge_end) e->index += added_edges;
+    if (e->is_node() && e->index >= node_end)
+        e->index += added_nodes;
+    else if (e->is_edge() && e->index >= edge_end)
+        e->index += added_edges;
 }
 
 // End of trace h's flat node block: nodes of traces 0..h (metadata in step).

@@ -224,15 +224,13 @@ void draw_mesh3d(Framebuffer& fb, const Scene3d& sc, const Mesh3d& t) {
 
 std::size_t Plot::add_surface3d(std::vector<float> xs, std::vector<float> ys, std::vector<float> zs, Rgb color,
                                 std::optional<Colormap> colormap, bool wireframe, std::optional<std::string> name) {
-    Surface3d s;
-    s.xs = std::move(xs);
-    s.ys = std::move(ys);
-    s.zs = std::move(zs);
-    s.name = std::move(name);
-    s.wireframe = wireframe;
-    s.colormap = colormap;
-    s.color = color;
-    return push_trace(Trace(std::move(s)));
+    return push_trace(Surface3d{.xs = std::move(xs),
+                                .ys = std::move(ys),
+                                .zs = std::move(zs),
+                                .name = std::move(name),
+                                .wireframe = wireframe,
+                                .colormap = colormap,
+                                .color = color});
 }
 
 std::expected<void, std::string> check_mesh_indices(std::size_t n_vertices, std::span<const std::uint32_t> indices) {
