@@ -135,7 +135,9 @@ std::optional<double> parse_f64(std::string_view s) {
 // The three value parsers of the program's own.
 
 std::expected<std::pair<std::uint16_t, std::uint16_t>, std::string> parse_size(std::string_view text) {
-    auto fail = [&] { return std::unexpected(fmt::format("expected WxH (e.g. 1280x720), got '{}'", text)); };
+    auto fail = [&] {
+        return std::unexpected(fmt::format("expected WxH (e.g. {}), got '{}'", DEFAULT_EXPORT_SIZE_TEXT, text));
+    };
     const std::size_t x = text.find_first_of("xX");
     if (x == std::string_view::npos) return fail();
     const auto w = parse_unsigned(trim(text.substr(0, x)), 65535);
@@ -236,7 +238,7 @@ constexpr OptionDef COMMON_OPTIONS[] = {
     {"log_x", 0, "log-x", "", Kind::Flag, "", "Scale the x axis by log10 (ignored on a categorical axis)"},
     {"log_y", 0, "log-y", "", Kind::Flag, "", "Scale the y axis by log10"},
     {"out", 0, "out", "OUT", Kind::Path, "", OUT_HELP},
-    {"size", 0, "size", "SIZE", Kind::Size, "1280x720", SIZE_HELP},
+    {"size", 0, "size", "SIZE", Kind::Size, DEFAULT_EXPORT_SIZE_TEXT, SIZE_HELP},
 };
 
 constexpr OptionDef BAR_OPTIONS[] = {
@@ -260,7 +262,7 @@ constexpr OptionDef DAG_OPTIONS[] = {
     {"height", 'h', "height", "HEIGHT", Kind::U16, "", HEIGHT_HELP},
     {"static_mode", 0, "static", "", Kind::Flag, "", STATIC_HELP},
     {"out", 0, "out", "OUT", Kind::Path, "", OUT_HELP},
-    {"size", 0, "size", "SIZE", Kind::Size, "1280x720", SIZE_HELP},
+    {"size", 0, "size", "SIZE", Kind::Size, DEFAULT_EXPORT_SIZE_TEXT, SIZE_HELP},
 };
 
 constexpr OptionDef EXAMPLE_OPTIONS[] = {
@@ -272,7 +274,7 @@ constexpr OptionDef EXAMPLE_OPTIONS[] = {
     {"out", 0, "out", "OUT", Kind::Path, "",
      "Export to a file instead of the terminal: .mp4/.gif/.webm records the animation, .png takes one frame "
      "(needs ffmpeg on PATH)"},
-    {"size", 0, "size", "SIZE", Kind::Size, "1280x720", SIZE_HELP},
+    {"size", 0, "size", "SIZE", Kind::Size, DEFAULT_EXPORT_SIZE_TEXT, SIZE_HELP},
     {"frames", 0, "frames", "FRAMES", Kind::U32, "300", "Frames to record with --out (at --fps; 300 @ 30 fps ≈ 10 s)"},
     {"fps", 0, "fps", "FPS", Kind::U32, "30", "Frame rate for --out recordings"},
 };
@@ -578,7 +580,7 @@ struct Parsed {
     }
     std::pair<std::uint16_t, std::uint16_t> size() const {
         auto r = raw("size");
-        return r ? *parse_size(*r) : std::pair<std::uint16_t, std::uint16_t>{1280, 720};
+        return r ? *parse_size(*r) : DEFAULT_EXPORT_SIZE;
     }
 };
 

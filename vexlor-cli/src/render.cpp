@@ -79,7 +79,8 @@ std::expected<void, IoError> render_static(const vexlor_core::Plot& plot, vexlor
     // A reader that went away must come back as an error, not end the process.
     std::signal(SIGPIPE, SIG_IGN);
 
-    const auto cell = vexlor_term::detect::detect_cell_px(12, 24);
+    const auto cell = vexlor_term::detect::detect_cell_px(vexlor_term::detect::FALLBACK_CELL_PX.width,
+                                                          vexlor_term::detect::FALLBACK_CELL_PX.height);
     const Cells cells = still_cells(width, height, terminal_cells());
     vexlor_term::compose::FrameRequest req;
     req.scale = 1.0;
