@@ -116,8 +116,9 @@ private:
 // geometry, then commit() the trace.
 class BarPlanner {
 public:
-    explicit BarPlanner(const Plot& plot) : mode_(plot.barmode), slot_(plot.traces.size(), 0) {
+    explicit BarPlanner(const Plot& plot) : mode_(plot.barmode) {
         if (mode_ != BarMode::Group) return;
+        slot_.assign(plot.traces.size(), 0);
         for (std::size_t i = 0; i < plot.traces.size(); ++i) {
             const auto* b = plot.traces[i].as<Bar2d>();
             if (!b || !plot.is_shown(i)) continue;
@@ -163,8 +164,10 @@ public:
             const double hj = bar.heights[j];
             if (std::isnan(x) || !std::isfinite(hj)) continue;  // a NaN position equals nothing
             auto& s = sums.at(x);
-            if (hj >= 0.0) s.pos += hj;
-            else s.neg += hj;
+            if (hj >= 0.0)
+                s.pos += hj;
+            else
+                s.neg += hj;
         }
     }
 
@@ -180,7 +183,7 @@ private:
     }
 
     BarMode mode_;
-    std::vector<std::size_t> slot_;  // per trace: its slot among its family's shown series
+    std::vector<std::size_t> slot_;  // Group, per trace: its slot among its family's shown series
     std::array<Family, 6> families_;
 };
 
