@@ -445,8 +445,7 @@ Bounds2d Plot::bounds_2d_in(std::optional<Window> window) const {
         for (std::size_t i = 0; i < traces.size(); ++i) {
             const Trace& t = traces[i];
             if (t.is_3d() || !is_shown(i)) continue;
-            Windowed w{bars, i, meta[i], acc.axis(t.axis()), acc.log_of(t.axis()),
-                       window->first, window->second};
+            Windowed w{bars, i, meta[i], acc.axis(t.axis()), acc.log_of(t.axis()), window->first, window->second};
             std::visit(w, t.kind);
         }
     } else if (!acc.x_log && !acc.y_log && (barmode == BarMode::Overlay || !any_bars)) {

@@ -314,9 +314,14 @@ TEST(ComputeMeta, ThreeDimensionalExtentSkipsNonFiniteCoordinates) {
 
 // Only the plot adds entries to its two lists, so they cannot get out of step.
 template <class List>
-concept Growable = requires(List& l) { l.push_back(l[0]); } || requires(List& l) { l.emplace_back(); } ||
-                   requires(List& l) { l.clear(); } || requires(List& l) { l.resize(0); } ||
-                   requires(List& l) { l.pop_back(); } || requires(List& l) { l.erase(l.begin()); };
+concept Growable = requires(List& l) {
+    l.push_back(l[0]);
+}
+|| requires(List& l) { l.emplace_back(); }
+|| requires(List& l) { l.clear(); }
+|| requires(List& l) { l.resize(0); }
+|| requires(List& l) { l.pop_back(); }
+|| requires(List& l) { l.erase(l.begin()); };
 static_assert(!Growable<decltype(Plot::traces)>);
 static_assert(!Growable<decltype(Plot::meta)>);
 static_assert(Growable<std::vector<Trace>>);
