@@ -138,7 +138,8 @@ std::optional<std::string> frame_refusal(std::optional<std::uint16_t> width, std
         return fmt::format("--size {}x{} is too large; {}", size.first, size.second, limit);
     }
     if (!width && !height) return std::nullopt;
-    const auto cell = vexlor_term::detect::detect_cell_px(12, 24);
+    const auto cell = vexlor_term::detect::detect_cell_px(vexlor_term::detect::FALLBACK_CELL_PX.width,
+                                                          vexlor_term::detect::FALLBACK_CELL_PX.height);
     const std::uint64_t cell_w = cell.width, cell_h = cell.height;
     const std::uint64_t w = std::uint64_t{width.value_or(0)} * cell_w;
     const std::uint64_t h = std::uint64_t{height.value_or(0)} * cell_h;

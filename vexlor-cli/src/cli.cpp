@@ -93,7 +93,9 @@ std::optional<double> parse_f64(std::string_view s) {
 // The three value parsers of the program's own.
 
 std::expected<std::pair<std::uint16_t, std::uint16_t>, std::string> parse_size(std::string_view text) {
-    auto fail = [&] { return std::unexpected(fmt::format("expected WxH (e.g. 1280x720), got '{}'", text)); };
+    auto fail = [&] {
+        return std::unexpected(fmt::format("expected WxH (e.g. {}), got '{}'", DEFAULT_EXPORT_SIZE_TEXT, text));
+    };
     const std::size_t x = text.find_first_of("xX");
     if (x == std::string_view::npos) return fail();
     const auto w = parse_unsigned(trim(text.substr(0, x)), 65535);
@@ -194,7 +196,7 @@ constexpr OptionDef COMMON_OPTIONS[] = {
     {"log_x", 0, "log-x", "", Kind::Flag, "", "Scale the x axis by log10 (ignored on a categorical axis)"},
     {"log_y", 0, "log-y", "", Kind::Flag, "", "Scale the y axis by log10"},
     {"out", 0, "out", "OUT", Kind::Path, "", OUT_HELP},
-    {"size", 0, "size", "SIZE", Kind::Size, "1280x720", SIZE_HELP},
+    {"size", 0, "size", "SIZE", Kind::Size, DEFAULT_EXPORT_SIZE_TEXT, SIZE_HELP},
 };
 
 constexpr OptionDef BAR_OPTIONS[] = {
@@ -218,7 +220,7 @@ constexpr OptionDef DAG_OPTIONS[] = {
     {"height", 'h', "height", "HEIGHT", Kind::U16, "", HEIGHT_HELP},
     {"static_mode", 0, "static", "", Kind::Flag, "", STATIC_HELP},
     {"out", 0, "out", "OUT", Kind::Path, "", OUT_HELP},
-    {"size", 0, "size", "SIZE", Kind::Size, "1280x720", SIZE_HELP},
+    {"size", 0, "size", "SIZE", Kind::Size, DEFAULT_EXPORT_SIZE_TEXT, SIZE_HELP},
 };
 
 constexpr OptionDef EXAMPLE_OPTIONS[] = {
@@ -230,7 +232,7 @@ constexpr OptionDef EXAMPLE_OPTIONS[] = {
     {"out", 0, "out", "OUT", Kind::Path, "",
      "Export to a file instead of the terminal: .mp4/.gif/.webm records the animation, .png takes one frame "
      "(needs ffmpeg on PATH)"},
-    {"size", 0, "size", "SIZE", Kind::Size, "1280x720", SIZE_HELP},
+    {"size", 0, "size", "SIZE", Kind::Size, DEFAULT_EXPORT_SIZE_TEXT, SIZE_HELP},
     {"frames", 0, "frames", "FRAMES", Kind::U32, "300", "Frames to record with --out (at --fps; 300 @ 30 fps ≈ 10 s)"},
     {"fps", 0, "fps", "FPS", Kind::U32, "30", "Frame rate for --out recordings"},
 };
@@ -240,7 +242,11 @@ constexpr OptionDef VERSION_FLAG = {"version", 'V', "version", "", Kind::Flag, "
 constexpr OptionDef HELP_COMMANDS = {"commands", 0, "", "COMMAND", Kind::Text, "",
                                       "Print help for the subcommand(s)"};
 
+// Which structure a subcommand's options are read into.
+enum class CommandId : std::uint8_t { Line, Scatter, Bar, Step, Hist, Box, Dag, Example };
+
 struct CommandDef {
+    CommandId id;
     std::string_view name;
     std::string_view about;
     std::span<const OptionDef> common;  // the shared chart options, or this command's own
@@ -250,17 +256,27 @@ struct CommandDef {
 constexpr std::string_view HELP_ABOUT = "Print this message or the help of the given subcommand(s)";
 
 const CommandDef COMMANDS[] = {
-    {"line", "Line chart", COMMON_OPTIONS, {}},
-    {"scatter", "Scatter plot", COMMON_OPTIONS, {}},
-    {"bar", "Bar chart", COMMON_OPTIONS, BAR_OPTIONS},
-    {"step",
+    {CommandId::Line, "line", "Line chart", COMMON_OPTIONS, {}},
+    {CommandId::Scatter, "scatter", "Scatter plot", COMMON_OPTIONS, {}},
+    {CommandId::Bar, "bar", "Bar chart", COMMON_OPTIONS, BAR_OPTIONS},
+    {CommandId::Step,
+     "step",
      "Step chart — the right-angle path between samples, for series that hold their value (counters, states, "
      "prices)",
-     COMMON_OPTIONS, {}},
-    {"hist", "Histogram of a column of numbers", COMMON_OPTIONS, HIST_OPTIONS},
-    {"box", "Box plot — one box per column, showing quartiles, whiskers and outliers", COMMON_OPTIONS, {}},
-    {"dag", "Directed graph from a DOT file — a pipeline, a DAG, a dependency tree", DAG_OPTIONS, {}},
-    {"example", "Run a built-in example scene (no input data; lists them when run bare)", EXAMPLE_OPTIONS, {}},
+     COMMON_OPTIONS,
+     {}},
+    {CommandId::Hist, "hist", "Histogram of a column of numbers", COMMON_OPTIONS, HIST_OPTIONS},
+    {CommandId::Box,
+     "box",
+     "Box plot — one box per column, showing quartiles, whiskers and outliers",
+     COMMON_OPTIONS,
+     {}},
+    {CommandId::Dag, "dag", "Directed graph from a DOT file — a pipeline, a DAG, a dependency tree", DAG_OPTIONS, {}},
+    {CommandId::Example,
+     "example",
+     "Run a built-in example scene (no input data; lists them when run bare)",
+     EXAMPLE_OPTIONS,
+     {}},
 };
 
 constexpr std::string_view ABOUT = "Plot data from stdin or a file as real terminal pixels (Kitty graphics).";
@@ -540,7 +556,7 @@ struct Parsed {
     }
     std::pair<std::uint16_t, std::uint16_t> size() const {
         auto r = raw("size");
-        return r ? *parse_size(*r) : std::pair<std::uint16_t, std::uint16_t>{1280, 720};
+        return r ? *parse_size(*r) : DEFAULT_EXPORT_SIZE;
     }
 };
 
@@ -569,18 +585,18 @@ Args read_args(const Parsed& p) {
 }
 
 Chart read_chart(const Parsed& p) {
-    const std::string_view name = p.cmd->name;
-    if (name == "line") return chart::Line{read_args(p)};
-    if (name == "scatter") return chart::Scatter{read_args(p)};
-    if (name == "step") return chart::Step{read_args(p)};
-    if (name == "box") return chart::Box{read_args(p)};
-    if (name == "bar") return chart::Bar{{read_args(p), p.flag("horizontal"), p.flag("stack"), p.flag("group")}};
-    if (name == "hist") {
+    const CommandId id = p.cmd->id;
+    if (id == CommandId::Line) return chart::Line{read_args(p)};
+    if (id == CommandId::Scatter) return chart::Scatter{read_args(p)};
+    if (id == CommandId::Step) return chart::Step{read_args(p)};
+    if (id == CommandId::Box) return chart::Box{read_args(p)};
+    if (id == CommandId::Bar) return chart::Bar{{read_args(p), p.flag("horizontal"), p.flag("stack"), p.flag("group")}};
+    if (id == CommandId::Hist) {
         HistArgs h{read_args(p), p.number<std::size_t>("bins", UINT64_MAX), std::nullopt};
         if (auto r = p.raw("bin_width")) h.bin_width = *parse_f64(*r);
         return chart::Hist{std::move(h)};
     }
-    if (name == "dag") {
+    if (id == CommandId::Dag) {
         DagArgs d;
         d.file = p.raw("file");
         d.rankdir = p.text("rankdir");

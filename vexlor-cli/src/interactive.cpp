@@ -107,7 +107,8 @@ std::expected<void, IoError> run_with(vexlor_core::Plot plot, vexlor_term::Rende
     vexlor_tui::state::PlotStateOptions options = viewer_options(mode, hooks);
     // The state asks the terminal for its cell size; only a cell larger than
     // any frame may be is replaced, by the same cell scaled down.
-    const vexlor_term::detect::CellPx reported = vexlor_term::detect::detect_cell_px(12, 24);
+    const vexlor_term::detect::CellPx reported = vexlor_term::detect::detect_cell_px(
+        vexlor_term::detect::FALLBACK_CELL_PX.width, vexlor_term::detect::FALLBACK_CELL_PX.height);
     if (const auto fitted = render::fit_cell_limit(reported); fitted != reported)
         options.cell_px = std::pair<std::uint16_t, std::uint16_t>{fitted.width, fitted.height};
     PlotState state(std::move(plot), options);

@@ -298,7 +298,8 @@ std::expected<void, IoError> record(vexlor_core::Plot plot, interactive::Hooks h
     vexlor_tui::state::PlotStateOptions options;
     options.image_id = std::nullopt;
     options.scale = 0.5;
-    options.cell_px = std::pair<std::uint16_t, std::uint16_t>{12, 24};
+    options.cell_px =
+        std::pair{vexlor_term::detect::FALLBACK_CELL_PX.width, vexlor_term::detect::FALLBACK_CELL_PX.height};
     options.auto_spin = hooks.spin;
     options.pick_elements = false;
     options.hover_readout = true;

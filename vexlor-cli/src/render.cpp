@@ -118,7 +118,7 @@ std::string still_bytes(const vexlor_term::compose::FrameOutput& frame, std::uin
         }
         return out;
     }
-    vexlor_core::fatal("internal error: entered unreachable code: unsupported terminals are rejected in main");
+    vexlor_core::fatal("entered unreachable code: unsupported terminals are rejected in main");
 }
 
 std::expected<void, IoError> render_static(const vexlor_core::Plot& plot, vexlor_term::RenderMode mode,
@@ -126,7 +126,8 @@ std::expected<void, IoError> render_static(const vexlor_core::Plot& plot, vexlor
     // A reader that went away must come back as an error, not end the process.
     std::signal(SIGPIPE, SIG_IGN);
 
-    const auto cell = fit_cell_limit(vexlor_term::detect::detect_cell_px(12, 24));
+    const auto cell = fit_cell_limit(vexlor_term::detect::detect_cell_px(vexlor_term::detect::FALLBACK_CELL_PX.width,
+                                                                         vexlor_term::detect::FALLBACK_CELL_PX.height));
     const Cells cells = fit_frame_limit(still_cells(width, height, terminal_cells()), cell.width, cell.height,
                                         !width.has_value(), !height.has_value());
     vexlor_term::compose::FrameRequest req;

@@ -1,5 +1,6 @@
 #include "vexlor/render.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -11,8 +12,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "vexlor/app.hpp"
 #include "vexlor/build.hpp"
@@ -118,7 +117,8 @@ TEST(StillBytes, UnsupportedIsAFatalInternalError) {
         still_bytes(FrameOutput{FrameOutput::Unsupported{}}, 3);
         FAIL() << "no fatal error";
     } catch (const vexlor_core::FatalError& e) {
-        EXPECT_STREQ(e.what(), "internal error: entered unreachable code: unsupported terminals are rejected in main");
+        // main puts "internal error: " in front of every fatal message once.
+        EXPECT_STREQ(e.what(), "entered unreachable code: unsupported terminals are rejected in main");
     }
 }
 
@@ -175,12 +175,18 @@ std::string b64_decode(std::string_view s) {
     int bits = 0;
     for (char c : s) {
         int v;
-        if (c >= 'A' && c <= 'Z') v = c - 'A';
-        else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
-        else if (c >= '0' && c <= '9') v = c - '0' + 52;
-        else if (c == '+') v = 62;
-        else if (c == '/') v = 63;
-        else continue;  // '=' padding
+        if (c >= 'A' && c <= 'Z')
+            v = c - 'A';
+        else if (c >= 'a' && c <= 'z')
+            v = c - 'a' + 26;
+        else if (c >= '0' && c <= '9')
+            v = c - '0' + 52;
+        else if (c == '+')
+            v = 62;
+        else if (c == '/')
+            v = 63;
+        else
+            continue;  // '=' padding
         acc = (acc << 6) | static_cast<std::uint32_t>(v);
         bits += 6;
         if (bits >= 8) {

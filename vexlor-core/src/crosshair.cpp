@@ -111,7 +111,7 @@ std::optional<ReadoutRow> row_of(const Plot& plot, std::size_t handle, float sv,
     }
     if (const auto* hist = t.as<Histogram2d>()) {
         // Matched by the same centre hover2d_snap snapped to.
-        const HistBins& bins = histogram_bins(plot, handle, *hist, scratch);
+        const HistBins& bins = histogram_bins(*hist, &plot.meta[handle], scratch);
         for (std::size_t j = 0; j < bins.counts.size(); ++j) {
             if (hist_bin_centre(bins, j) != sv) continue;
             const double a = bins.lo + static_cast<double>(j) * bins.width;

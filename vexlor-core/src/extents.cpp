@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "bar_series.hpp"
 #include "vexlor_core/plot.hpp"
 #include "vexlor_core/stats.hpp"
 
@@ -31,155 +32,6 @@ SignClass sign_class(double h) {
 std::array<double, 4> assemble(std::pair<double, double> pos, double base, double h) {
     return {pos.first, pos.second, std::min(base, base + h), std::max(base, base + h)};
 }
-
-// Per-position sums of stacked heights: f32 position -> (sum of heights >= 0,
-// sum of heights < 0). The sums sit in a dense list in insertion order (bar
-// positions mostly come in the same order series after series, so this is
-// walked nearly in sequence); a small open-addressing index on the f32 bits
-// finds them. -0 and +0 share a key because they compare equal.
-class PositionSums {
-public:
-    struct Sums {
-        double pos = 0.0;
-        double neg = 0.0;
-    };
-
-    // The sums at a position, or none when nothing was added there.
-    const Sums* find(float position) const {
-        if (slots_.empty()) return nullptr;
-        const std::uint32_t key = key_of(position);
-        for (std::size_t i = home(key);; i = (i + 1) & mask_) {
-            const Slot& s = slots_[i];
-            if (s.index == 0) return nullptr;
-            if (s.key == key) return &sums_[s.index - 1];
-        }
-    }
-
-    Sums& at(float position) {
-        if (2 * (sums_.size() + 1) > slots_.size()) grow();
-        const std::uint32_t key = key_of(position);
-        for (std::size_t i = home(key);; i = (i + 1) & mask_) {
-            Slot& s = slots_[i];
-            if (s.index == 0) {
-                sums_.emplace_back();
-                keys_.push_back(key);
-                s = Slot{key, static_cast<std::uint32_t>(sums_.size())};
-                return sums_.back();
-            }
-            if (s.key == key) return sums_[s.index - 1];
-        }
-    }
-
-private:
-    struct Slot {
-        std::uint32_t key = 0;
-        std::uint32_t index = 0;  // 1 + index into sums_; 0 marks an empty slot
-    };
-
-    static std::uint32_t key_of(float x) { return std::bit_cast<std::uint32_t>(x == 0.0f ? 0.0f : x); }
-    // Fibonacci hashing: the top bits of the product.
-    std::size_t home(std::uint32_t key) const {
-        return static_cast<std::size_t>((static_cast<std::uint64_t>(key) * 0x9E3779B97F4A7C15ull) >> shift_);
-    }
-    void grow() {
-        slots_.assign(std::max<std::size_t>(64, slots_.size() * 2), Slot{});
-        mask_ = slots_.size() - 1;
-        shift_ = 64 - std::countr_zero(slots_.size());
-        for (std::size_t j = 0; j < keys_.size(); ++j) {
-            std::size_t i = home(keys_[j]);
-            while (slots_[i].index != 0) i = (i + 1) & mask_;
-            slots_[i] = Slot{keys_[j], static_cast<std::uint32_t>(j + 1)};
-        }
-    }
-
-    std::vector<Slot> slots_;          // load factor at most 1/2
-    std::vector<Sums> sums_;
-    std::vector<std::uint32_t> keys_;  // key of each entry of sums_, for regrowing
-    std::size_t mask_ = 0;
-    int shift_ = 64;
-};
-
-// The geometry of the bars of one series, as bar_geometry computes it, with
-// everything that does not depend on the bar worked out once.
-struct SeriesBars {
-    BarMode mode = BarMode::Overlay;
-    double w = 0.0;
-    double slot_lo = 0.0, slot_hi = 0.0;     // Group: n * slot and (n + 1) * slot
-    const PositionSums* below = nullptr;     // Stack: sums of the earlier series
-
-    std::array<double, 4> geometry(float position, double h) const {
-        const double p = position;
-        double base = 0.0;
-        if (mode == BarMode::Group) return assemble({p - w + slot_lo, p - w + slot_hi}, 0.0, h);
-        if (mode == BarMode::Stack) {
-            const SignClass c = sign_class(h);
-            if (c != SignClass::None) {
-                if (const auto* s = below->find(position)) base = c == SignClass::Positive ? s->pos : s->neg;
-            }
-        }
-        return assemble({p - w, p + w}, base, h);
-    }
-};
-
-// bar_geometry for every bar of the shown bar series in one pass: the family
-// slots are counted once and the stacked sums are carried forward per
-// position in trace order (adding the heights in the order bar_geometry's
-// rescan adds them), so the result is identical at linear cost. Feed the
-// shown Bar2d traces in trace order: series() for a trace, its bars'
-// geometry, then commit() the trace.
-class BarPlanner {
-public:
-    explicit BarPlanner(const Plot& plot) : mode_(plot.barmode), slot_(plot.traces.size(), 0) {
-        if (mode_ != BarMode::Group) return;
-        for (std::size_t i = 0; i < plot.traces.size(); ++i) {
-            const auto* b = plot.traces[i].as<Bar2d>();
-            if (!b || !plot.is_shown(i)) continue;
-            slot_[i] = families_[key(*b)].count++;
-        }
-    }
-
-    SeriesBars series(std::size_t handle, const Bar2d& bar, double w) const {
-        SeriesBars out;
-        out.mode = mode_;
-        out.w = w;
-        const Family& f = families_[key(bar)];
-        if (mode_ == BarMode::Group) {
-            const double slot = 2.0 * w / static_cast<double>(std::max<std::size_t>(f.count, 1));
-            out.slot_lo = static_cast<double>(slot_[handle]) * slot;
-            out.slot_hi = static_cast<double>(slot_[handle] + 1) * slot;
-        }
-        out.below = &f.sums;
-        return out;
-    }
-
-    void commit(const Bar2d& bar) {
-        if (mode_ != BarMode::Stack) return;
-        PositionSums& sums = families_[key(bar)].sums;
-        const std::size_t n = std::min(bar.xs.size(), bar.heights.size());
-        for (std::size_t j = 0; j < n; ++j) {
-            const float x = bar.xs[j];
-            const double hj = bar.heights[j];
-            if (std::isnan(x) || !std::isfinite(hj)) continue;  // a NaN position equals nothing
-            auto& s = sums.at(x);
-            if (hj >= 0.0) s.pos += hj;
-            else s.neg += hj;
-        }
-    }
-
-private:
-    struct Family {
-        std::size_t count = 0;  // shown series (Group)
-        PositionSums sums;      // earlier series' heights (Stack)
-    };
-
-    static std::size_t key(const Bar2d& b) {
-        return static_cast<std::size_t>(b.orientation) * 3 + static_cast<std::size_t>(b.axis);
-    }
-
-    BarMode mode_;
-    std::vector<std::size_t> slot_;  // per trace: its slot among its family's shown series
-    std::array<Family, 6> families_;
-};
 
 // The four ranges being accumulated and the log filters of the axes.
 struct Accumulator {
@@ -280,13 +132,13 @@ std::pair<MinMax, MinMax> scan_pairs(const std::vector<float>& xv, const std::ve
 
 struct Computed {
     Accumulator& acc;
-    BarPlanner& bars;
+    detail::BarPlanner& bars;
     std::size_t handle;
-    const TraceMeta* meta;  // the trace's metadata when the list is in step
+    const TraceMeta& meta;
     Range& yr;
     bool ylog;
 
-    const ExtentXyPadded* padded() const { return meta ? std::get_if<ExtentXyPadded>(&meta->extent) : nullptr; }
+    const ExtentXyPadded* padded() const { return std::get_if<ExtentXyPadded>(&meta.extent); }
 
     // A sample point: counts only when both coordinates count.
     void pair(double x, double y) {
@@ -332,14 +184,11 @@ struct Computed {
 
     void operator()(const Bar2d& b) {
         const bool vertical = b.orientation == Orientation::Vertical;
-        // The cached padding is this same half width; reuse it rather than sort.
-        const ExtentXyPadded* e = padded();
-        const double w = e ? (vertical ? e->pad_x : e->pad_y) : static_cast<double>(bar_halfwidth(b.xs));
-        const SeriesBars plan = bars.series(handle, b, w);
+        const detail::SeriesBars plan = bars.series(handle, b, bar_half_width(b, &meta));
         const std::size_t n = std::min(b.xs.size(), b.heights.size());
         for (std::size_t k = 0; k < n; ++k) {
             if (!std::isfinite(b.xs[k]) || !std::isfinite(b.heights[k])) continue;
-            const auto g = plan.geometry(b.xs[k], b.heights[k]);
+            const auto g = plan(b.xs[k], b.heights[k]);
             oriented_corner(vertical, g[0], g[2]);
             oriented_corner(vertical, g[1], g[3]);
         }
@@ -363,19 +212,13 @@ struct Computed {
     }
 
     void operator()(const Histogram2d& h) {
-        // Bins depend only on the values and the rule, so cached ones are
-        // the same bins.
-        HistBins fresh;
-        const HistBins* bins = meta && meta->bins ? &*meta->bins : nullptr;
-        if (!bins) {
-            fresh = bin_values(h.values, h.bins);
-            bins = &fresh;
-        }
-        for (std::size_t k = 0; k < bins->counts.size(); ++k) {
-            const double a = bins->lo + static_cast<double>(k) * bins->width;
-            const double b = bins->lo + static_cast<double>(k + 1) * bins->width;
+        HistBins scratch;
+        const HistBins& bins = histogram_bins(h, &meta, scratch);
+        for (std::size_t k = 0; k < bins.counts.size(); ++k) {
+            const double a = bins.lo + static_cast<double>(k) * bins.width;
+            const double b = bins.lo + static_cast<double>(k + 1) * bins.width;
             corner(a, 0.0);  // the base 0 never counts on a log axis
-            corner(b, static_cast<double>(bins->counts[k]));
+            corner(b, static_cast<double>(bins.counts[k]));
         }
     }
 
@@ -413,9 +256,9 @@ struct Computed {
 // ---- window path: what lies over the window (a, b) --------------------------
 
 struct Windowed {
-    BarPlanner& bars;
+    detail::BarPlanner& bars;
     std::size_t handle;
-    const TraceMeta* meta;  // the trace's metadata when the list is in step
+    const TraceMeta& meta;
     Range& yr;
     bool ylog;
     double a, b;
@@ -423,7 +266,7 @@ struct Windowed {
     bool over(double lo, double hi) const { return lo <= b && hi >= a; }
     void take(double v) { take_if(yr, v, ylog); }
 
-    const ExtentXyPadded* padded() const { return meta ? std::get_if<ExtentXyPadded>(&meta->extent) : nullptr; }
+    const ExtentXyPadded* padded() const { return std::get_if<ExtentXyPadded>(&meta.extent); }
 
     template <class Series>
     void xy_series(const Series& s) {
@@ -455,13 +298,11 @@ struct Windowed {
 
     void operator()(const Bar2d& s) {
         const bool vertical = s.orientation == Orientation::Vertical;
-        const ExtentXyPadded* e = padded();
-        const double w = e ? (vertical ? e->pad_x : e->pad_y) : static_cast<double>(bar_halfwidth(s.xs));
-        const SeriesBars plan = bars.series(handle, s, w);
+        const detail::SeriesBars plan = bars.series(handle, s, bar_half_width(s, &meta));
         const std::size_t n = std::min(s.xs.size(), s.heights.size());
         for (std::size_t k = 0; k < n; ++k) {
             if (!std::isfinite(s.xs[k]) || !std::isfinite(s.heights[k])) continue;
-            const auto g = plan.geometry(s.xs[k], s.heights[k]);
+            const auto g = plan(s.xs[k], s.heights[k]);
             if (vertical && over(g[0], g[1])) {
                 take(g[2]);
                 take(g[3]);
@@ -495,18 +336,14 @@ struct Windowed {
     }
 
     void operator()(const Histogram2d& s) {
-        HistBins fresh;
-        const HistBins* bins = meta && meta->bins ? &*meta->bins : nullptr;
-        if (!bins) {
-            fresh = bin_values(s.values, s.bins);
-            bins = &fresh;
-        }
-        for (std::size_t k = 0; k < bins->counts.size(); ++k) {
-            const double left = bins->lo + static_cast<double>(k) * bins->width;
-            const double right = bins->lo + static_cast<double>(k + 1) * bins->width;
+        HistBins scratch;
+        const HistBins& bins = histogram_bins(s, &meta, scratch);
+        for (std::size_t k = 0; k < bins.counts.size(); ++k) {
+            const double left = bins.lo + static_cast<double>(k) * bins.width;
+            const double right = bins.lo + static_cast<double>(k + 1) * bins.width;
             if (!(right >= a && left <= b)) continue;
             take(0.0);  // never counts on a log axis
-            take(static_cast<double>(bins->counts[k]));
+            take(static_cast<double>(bins.counts[k]));
         }
     }
 
@@ -600,20 +437,18 @@ Bounds2d Plot::bounds_2d_in(std::optional<Window> window) const {
     Accumulator acc;
     acc.x_log = x_log && !x_categories && !x_epoch;
     acc.y_log = y_log && !y_categories;
-    const bool in_step = meta.size() == traces.size();
     const bool any_bars =
         std::any_of(traces.begin(), traces.end(), [](const Trace& t) { return t.as<Bar2d>() != nullptr; });
 
     if (window) {
-        BarPlanner bars(*this);
+        detail::BarPlanner bars(*this);
         for (std::size_t i = 0; i < traces.size(); ++i) {
             const Trace& t = traces[i];
             if (t.is_3d() || !is_shown(i)) continue;
-            Windowed w{bars, i, in_step ? &meta[i] : nullptr, acc.axis(t.axis()), acc.log_of(t.axis()),
-                       window->first, window->second};
+            Windowed w{bars, i, meta[i], acc.axis(t.axis()), acc.log_of(t.axis()), window->first, window->second};
             std::visit(w, t.kind);
         }
-    } else if (in_step && !acc.x_log && !acc.y_log && (barmode == BarMode::Overlay || !any_bars)) {
+    } else if (!acc.x_log && !acc.y_log && (barmode == BarMode::Overlay || !any_bars)) {
         // The common case: read one cached extent per trace. This path looks
         // at the visible flag only, so muting keeps the axes steady.
         for (std::size_t i = 0; i < traces.size(); ++i) {
@@ -629,11 +464,11 @@ Bounds2d Plot::bounds_2d_in(std::optional<Window> window) const {
                 meta[i].extent);
         }
     } else {
-        BarPlanner bars(*this);
+        detail::BarPlanner bars(*this);
         for (std::size_t i = 0; i < traces.size(); ++i) {
             const Trace& t = traces[i];
             if (t.is_3d() || !is_shown(i)) continue;
-            Computed c{acc, bars, i, in_step ? &meta[i] : nullptr, acc.axis(t.axis()), acc.log_of(t.axis())};
+            Computed c{acc, bars, i, meta[i], acc.axis(t.axis()), acc.log_of(t.axis())};
             std::visit(c, t.kind);
         }
     }

@@ -74,12 +74,9 @@ void draw_graph3d(Framebuffer& fb, Scene3d& sc, const Graph3d& t) {
     }
 
     // Each node is projected once and shared by its edges and its mark.
-    std::vector<P3> q(n);
-    std::vector<std::uint8_t> ok(n);
-    for (std::size_t l = 0; l < n; ++l) {
-        ok[l] = detail::finite3(t.positions[l]);
-        if (ok[l]) q[l] = sc.proj.project(t.positions[l]);
-    }
+    std::vector<P3> q;
+    std::vector<std::uint8_t> ok;
+    project_points(sc.proj, t.positions, q, ok);
 
     const auto node_color = [&](std::size_t l, Rgb fallback) {
         return l < t.node_colors.size() ? t.node_colors[l] : fallback;

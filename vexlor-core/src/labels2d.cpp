@@ -119,6 +119,7 @@ struct StripTrace {
     const AxisMap& map;
     std::int32_t s;
     bool dim;
+    detail::BarPlanner& bars;  // fed every shown bar series of this overview so far
 
     Rgb tone(Rgb c) const {
         if (!dim) return c;
@@ -180,14 +181,8 @@ struct StripTrace {
     }
 
     void operator()(const Histogram2d& t) const {
-        const bool in_step = plot.meta.size() == plot.traces.size();
-        HistBins computed;
-        const HistBins* bins = nullptr;
-        if (in_step && plot.meta[handle].bins) bins = &*plot.meta[handle].bins;
-        else {
-            computed = bin_values(t.values, t.bins);
-            bins = &computed;
-        }
+        HistBins scratch;
+        const HistBins* bins = &histogram_bins(t, &plot.meta[handle], scratch);
         const Rgb c = tone(t.color);
         const double base = map.y_log ? map.y_floor * map.sy + map.oy : map.y_px(0.0);
         for (std::size_t k = 0; k < bins->counts.size(); ++k) {
@@ -200,17 +195,12 @@ struct StripTrace {
     }
 
     void operator()(const Bar2d& t) const {
-        const bool in_step = plot.meta.size() == plot.traces.size();
         const bool vertical = t.orientation == Orientation::Vertical;
-        double hw;
-        const auto* padded = in_step ? std::get_if<ExtentXyPadded>(&plot.meta[handle].extent) : nullptr;
-        if (padded) hw = vertical ? padded->pad_x : padded->pad_y;
-        else hw = bar_halfwidth(t.xs);
         const Rgb c = tone(t.color);
         const std::size_t n = std::min(t.xs.size(), t.heights.size());
         // The same rectangles as bar_geometry, without rescanning the earlier
         // series for every bar (stacked charts would cost bars squared).
-        const detail::SeriesBars geometry(plot, handle, t, hw);
+        const detail::SeriesBars geometry = bars.series(handle, t, bar_half_width(t, &plot.meta[handle]));
         for (std::size_t i = 0; i < n; ++i) {
             if (!std::isfinite(t.xs[i]) || !std::isfinite(t.heights[i])) continue;
             const auto [p0, p1, v0, v1] = geometry(t.xs[i], t.heights[i]);
@@ -221,6 +211,7 @@ struct StripTrace {
                 fb.rect_fill(round_i32(map.x_px(v0)), round_i32(map.y_px(p0)), round_i32(map.x_px(v1)),
                              round_i32(map.y_px(p1)), c, 0.0f);
         }
+        bars.commit(t);
     }
 
     template <class Other>
@@ -245,10 +236,11 @@ void Plot::draw_range_slider(Framebuffer& fb, const Layout2d& layout) const {
     const std::int32_t wr = round_i32(sl.handle_x1);
     if (!traces.empty()) {
         const auto overview = [&](bool dim) {
+            detail::BarPlanner bars(*this);
             for (std::size_t i = 0; i < traces.size(); ++i) {
                 const Trace& t = traces[i];
                 if (t.is_3d() || !is_shown(i)) continue;
-                std::visit(StripTrace{*this, i, fb, sl.map_for(t.axis()), s, dim}, t.kind);
+                std::visit(StripTrace{*this, i, fb, sl.map_for(t.axis()), s, dim, bars}, t.kind);
             }
         };
         fb.clip = ClipRect{sl.x0 + 1, sl.y0 + 1, sl.x1 - 1, sl.y1 - 1};

@@ -40,10 +40,10 @@ std::optional<LegendBox> Plot::legend_box(std::int32_t x0, std::int32_t x1, std:
             const Trace& t = traces[h];
             const auto& name = t.name();
             if (!name || t.is_3d() != frame_3d) continue;
-            const TraceMeta* m = h < meta.size() ? &meta[h] : nullptr;
-            if (m && !m->visible) continue;
+            const TraceMeta& m = meta[h];
+            if (!m.visible) continue;
             // Muted series stay listed (faded) so a click can bring them back.
-            box.rows.push_back({*name, h, t.color(), Swatch::Square, std::nullopt, !(m && m->muted)});
+            box.rows.push_back({*name, h, t.color(), Swatch::Square, std::nullopt, !m.muted});
         }
     }
     if (box.rows.empty()) return std::nullopt;

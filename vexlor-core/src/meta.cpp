@@ -184,4 +184,20 @@ TraceMeta compute_meta(const Trace& trace) {
     return std::visit([](const auto& t) { return meta_of(t); }, trace.kind);
 }
 
+const HistBins& histogram_bins(const Histogram2d& hist, const TraceMeta* meta, HistBins& scratch) {
+    // Bins depend only on the values and the rule, so cached ones are the same bins.
+    if (meta && meta->bins) return *meta->bins;
+    scratch = bin_values(hist.values, hist.bins);
+    return scratch;
+}
+
+double bar_half_width(const Bar2d& bar, const TraceMeta* meta) {
+    // The cached padding is this same half width; reuse it rather than sort.
+    if (meta) {
+        if (const auto* e = std::get_if<ExtentXyPadded>(&meta->extent))
+            return bar.orientation == Orientation::Vertical ? e->pad_x : e->pad_y;
+    }
+    return bar_halfwidth(bar.xs);
+}
+
 }  // namespace vexlor_core

@@ -163,13 +163,6 @@ float segment_dist2(float px, float py, float ax, float ay, float bx, float by) 
     return dx * dx + dy * dy;
 }
 
-const HistBins& histogram_bins(const Plot& plot, std::size_t handle, const Histogram2d& hist, HistBins& scratch) {
-    if (plot.meta.size() == plot.traces.size() && handle < plot.meta.size() && plot.meta[handle].bins)
-        return *plot.meta[handle].bins;
-    scratch = bin_values(hist.values, hist.bins);
-    return scratch;
-}
-
 float hist_bin_centre(const HistBins& bins, std::size_t k) {
     return static_cast<float>(bins.lo + (static_cast<double>(k) + 0.5) * bins.width);
 }
@@ -243,7 +236,6 @@ std::optional<Element> Plot::pick_element(std::size_t px_w, std::size_t px_h, fl
 std::optional<std::pair<float, float>> Plot::drag_node(std::size_t px_w, std::size_t px_h, std::size_t flat, float dx,
                                                        float dy) {
     if (is_3d()) return std::nullopt;
-    resync_meta();
 
     // The node's trace in the numbering over Scatter3d, Graph3d and 2D graphs.
     std::size_t handle = traces.size(), local = 0, base = 0;
@@ -323,7 +315,7 @@ std::optional<float> Plot::hover2d_snap(double x) const {
         else if (const auto* bar = t.as<Bar2d>()) {
             if (bar->orientation == Orientation::Vertical) scan(bar->xs);
         } else if (const auto* hist = t.as<Histogram2d>()) {
-            const HistBins& bins = histogram_bins(*this, h, *hist, scratch);
+            const HistBins& bins = histogram_bins(*hist, &meta[h], scratch);
             centres.resize(bins.counts.size());
             for (std::size_t k = 0; k < centres.size(); ++k) centres[k] = hist_bin_centre(bins, k);
             scan(centres);

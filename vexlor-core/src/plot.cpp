@@ -19,28 +19,27 @@ bool Plot::is_3d() const {
 
 const std::optional<std::string>& Plot::axis_unit(YAxis axis) const {
     switch (axis) {
-        case YAxis::Y2: return y2_unit;
-        case YAxis::Y3: return y3_unit;
-        case YAxis::Y: break;
+        case YAxis::Y2:
+            return y2_unit;
+        case YAxis::Y3:
+            return y3_unit;
+        case YAxis::Y:
+            break;
     }
     return y_unit;
 }
 
 bool Plot::is_shown(std::size_t h) const { return h >= meta.size() || meta[h].shown(); }
 
-
 // ---- builders --------------------------------------------------------------
+
+// Each builder fills its kind's struct in one designated initializer (the
+// fields it does not name keep their defaults) and pushes it.
 
 std::size_t Plot::add_scatter2d(std::vector<float> xs, std::vector<float> ys, Rgb color, float size,
                                 std::optional<std::string> name, YAxis axis) {
-    Scatter2d t;
-    t.xs = std::move(xs);
-    t.ys = std::move(ys);
-    t.name = std::move(name);
-    t.size = size;
-    t.axis = axis;
-    t.color = color;
-    return push_trace(std::move(t));
+    return push_trace(Scatter2d{
+        .xs = std::move(xs), .ys = std::move(ys), .name = std::move(name), .size = size, .axis = axis, .color = color});
 }
 
 std::size_t Plot::add_line2d(std::vector<float> xs, std::vector<float> ys, Rgb color, float width,
@@ -50,95 +49,70 @@ std::size_t Plot::add_line2d(std::vector<float> xs, std::vector<float> ys, Rgb c
 
 std::size_t Plot::add_step2d(std::vector<float> xs, std::vector<float> ys, Rgb color, float width, StepMode step,
                              std::optional<std::string> name, YAxis axis) {
-    Line2d t;
-    t.xs = std::move(xs);
-    t.ys = std::move(ys);
-    t.name = std::move(name);
-    t.width = width;
-    t.axis = axis;
-    t.step = step;
-    t.color = color;
-    return push_trace(std::move(t));
+    return push_trace(Line2d{.xs = std::move(xs),
+                             .ys = std::move(ys),
+                             .name = std::move(name),
+                             .width = width,
+                             .axis = axis,
+                             .step = step,
+                             .color = color});
 }
 
 std::size_t Plot::add_bar2d_oriented(std::vector<float> xs, std::vector<float> heights, Rgb color,
                                      Orientation orientation, std::optional<std::string> name, YAxis axis) {
-    Bar2d t;
-    t.xs = std::move(xs);
-    t.heights = std::move(heights);
-    t.name = std::move(name);
-    t.orientation = orientation;
-    t.axis = axis;
-    t.color = color;
-    return push_trace(std::move(t));
+    return push_trace(Bar2d{.xs = std::move(xs),
+                            .heights = std::move(heights),
+                            .name = std::move(name),
+                            .orientation = orientation,
+                            .axis = axis,
+                            .color = color});
 }
 
 std::size_t Plot::add_box2d(std::vector<float> samples, std::vector<std::uint32_t> group_starts, Rgb color,
                             Orientation orientation, std::optional<std::string> name, YAxis axis) {
-    Box2d t;
-    t.samples = std::move(samples);
-    t.group_starts = std::move(group_starts);
-    t.name = std::move(name);
-    t.orientation = orientation;
-    t.axis = axis;
-    t.color = color;
-    return push_trace(std::move(t));
+    return push_trace(Box2d{.samples = std::move(samples),
+                            .group_starts = std::move(group_starts),
+                            .name = std::move(name),
+                            .orientation = orientation,
+                            .axis = axis,
+                            .color = color});
 }
 
 std::size_t Plot::add_histogram2d(std::vector<float> values, Bins bins, Rgb color, std::optional<std::string> name,
                                   YAxis axis) {
-    Histogram2d t;
-    t.bins = bins;
-    t.values = std::move(values);
-    t.name = std::move(name);
-    t.axis = axis;
-    t.color = color;
-    return push_trace(std::move(t));
+    return push_trace(
+        Histogram2d{.bins = bins, .values = std::move(values), .name = std::move(name), .axis = axis, .color = color});
 }
 
 std::size_t Plot::add_scatter3d(std::vector<P3> points, Rgb color, float size, std::optional<std::string> name) {
-    Scatter3d t;
-    t.points = std::move(points);
-    t.name = std::move(name);
-    t.size = size;
-    t.color = color;
-    return push_trace(std::move(t));
+    return push_trace(Scatter3d{.points = std::move(points), .name = std::move(name), .size = size, .color = color});
 }
 
 std::size_t Plot::add_line3d(std::vector<P3> points, Rgb color, float width, std::optional<std::string> name) {
-    Line3d t;
-    t.points = std::move(points);
-    t.name = std::move(name);
-    t.width = width;
-    t.color = color;
-    return push_trace(std::move(t));
+    return push_trace(Line3d{.points = std::move(points), .name = std::move(name), .width = width, .color = color});
 }
 
-std::size_t Plot::add_mesh3d(std::vector<P3> vertices, std::vector<std::array<std::uint32_t, 3>> triangles,
-                             Rgb color, std::optional<Colormap> colormap, std::optional<std::string> name) {
-    Mesh3d t;
-    t.vertices = std::move(vertices);
-    t.triangles = std::move(triangles);
-    t.name = std::move(name);
-    t.colormap = colormap;
-    t.color = color;
-    return push_trace(std::move(t));
+std::size_t Plot::add_mesh3d(std::vector<P3> vertices, std::vector<std::array<std::uint32_t, 3>> triangles, Rgb color,
+                             std::optional<Colormap> colormap, std::optional<std::string> name) {
+    return push_trace(Mesh3d{.vertices = std::move(vertices),
+                             .triangles = std::move(triangles),
+                             .name = std::move(name),
+                             .colormap = colormap,
+                             .color = color});
 }
 
 std::size_t Plot::add_graph3d(std::vector<P3> positions, std::vector<Rgb> node_colors, std::vector<EdgeIdx> edges,
                               float size, std::optional<std::vector<float>> node_sizes,
                               std::optional<std::vector<Rgb>> edge_colors,
                               std::optional<std::vector<Shape>> node_shapes, std::optional<std::string> name) {
-    Graph3d t;
-    t.positions = std::move(positions);
-    t.node_colors = std::move(node_colors);
-    t.edges = std::move(edges);
-    t.node_sizes = std::move(node_sizes);
-    t.edge_colors = std::move(edge_colors);
-    t.node_shapes = std::move(node_shapes);
-    t.name = std::move(name);
-    t.size = size;
-    return push_trace(std::move(t));
+    return push_trace(Graph3d{.positions = std::move(positions),
+                              .node_colors = std::move(node_colors),
+                              .edges = std::move(edges),
+                              .node_sizes = std::move(node_sizes),
+                              .edge_colors = std::move(edge_colors),
+                              .node_shapes = std::move(node_shapes),
+                              .name = std::move(name),
+                              .size = size});
 }
 
 std::size_t Plot::add_graph2d(std::vector<P2> positions, std::vector<std::string> labels, std::vector<Rgb> node_colors,
@@ -147,28 +121,23 @@ std::size_t Plot::add_graph2d(std::vector<P2> positions, std::vector<std::string
                               std::optional<std::vector<Rgb>> edge_colors,
                               std::optional<std::pair<std::vector<P2>, std::vector<std::uint32_t>>> routes,
                               std::optional<std::string> name) {
-    Graph2d t;
-    t.positions = std::move(positions);
-    t.labels = std::move(labels);
-    t.node_colors = std::move(node_colors);
-    t.edges = std::move(edges);
-    if (routes) {
-        t.route_points = std::move(routes->first);
-        t.route_starts = std::move(routes->second);
-    }
-    t.node_shapes = std::move(node_shapes);
-    t.edge_colors = std::move(edge_colors);
-    t.name = std::move(name);
-    t.directed = directed;
-    return push_trace(std::move(t));
+    return push_trace(Graph2d{.positions = std::move(positions),
+                              .labels = std::move(labels),
+                              .node_colors = std::move(node_colors),
+                              .edges = std::move(edges),
+                              .route_points = routes ? std::move(routes->first) : std::vector<P2>{},
+                              .route_starts = routes ? std::move(routes->second) : std::vector<std::uint32_t>{},
+                              .node_shapes = std::move(node_shapes),
+                              .edge_colors = std::move(edge_colors),
+                              .name = std::move(name),
+                              .directed = directed});
 }
 
 // ---- core trace operations -------------------------------------------------
 
 std::size_t Plot::push_trace(Trace trace) {
-    resync_meta();
-    meta.push_back(compute_meta(trace));
-    traces.push_back(std::move(trace));
+    meta.items_.push_back(compute_meta(trace));
+    traces.items_.push_back(std::move(trace));
     return traces.size() - 1;
 }
 
@@ -181,15 +150,13 @@ Rgb Plot::resolve_color(std::optional<Rgb> color) const {
 }
 
 void Plot::resync_meta() {
-    if (meta.size() > traces.size()) meta.resize(traces.size());
-    meta.reserve(traces.size());
-    for (std::size_t i = meta.size(); i < traces.size(); ++i) meta.push_back(compute_meta(traces[i]));
+    // Only push_trace changes the lengths and it appends to both, so there
+    // is never an entry to add or drop; kept for callers of the model API.
 }
 
 void Plot::rebuild_meta(std::size_t handle) {
     if (handle >= traces.size())
         fatal(fmt::format("rebuild_meta: trace handle {} out of range ({} traces)", handle, traces.size()));
-    resync_meta();
     TraceMeta fresh = compute_meta(traces[handle]);
     fresh.visible = meta[handle].visible;
     fresh.muted = meta[handle].muted;
@@ -197,7 +164,6 @@ void Plot::rebuild_meta(std::size_t handle) {
 }
 
 std::expected<bool, TraceError> Plot::set_visible(std::size_t handle, bool visible) {
-    resync_meta();
     if (handle >= traces.size()) return std::unexpected(TraceError::UnknownTrace);
     const bool changed = meta[handle].visible != visible;
     meta[handle].visible = visible;
@@ -205,7 +171,6 @@ std::expected<bool, TraceError> Plot::set_visible(std::size_t handle, bool visib
 }
 
 std::expected<bool, TraceError> Plot::toggle_muted(std::size_t handle) {
-    resync_meta();
     if (handle >= traces.size()) return std::unexpected(TraceError::UnknownTrace);
     const bool before = meta[handle].muted;
     meta[handle].muted = !before;
@@ -229,13 +194,7 @@ std::vector<P3> Plot::node_points() const {
 
 std::size_t Plot::vertex_count() const {
     std::size_t n = 0;
-    if (meta.size() == traces.size()) {
-        for (const TraceMeta& m : meta) n += m.vertex_count;
-        return n;
-    }
-    // Only 3D kinds and 2D graphs have drawn vertices.
-    for (const Trace& t : traces)
-        if (t.is_3d() || t.as<Graph2d>()) n += compute_meta(t).vertex_count;
+    for (const TraceMeta& m : meta) n += m.vertex_count;
     return n;
 }
 
@@ -248,19 +207,21 @@ namespace {
 void shift_element(std::optional<Element>& e, std::size_t node_end, std::size_t added_nodes, std::size_t edge_end,
                    std::size_t added_edges) {
     if (!e) return;
-    if (e->is_node() && e->index >= node_end) e->index += added_nodes;
-    else if (e->is_edge() && e->index >= edge_end) e->index += added_edges;
+    if (e->is_node() && e->index >= node_end)
+        e->index += added_nodes;
+    else if (e->is_edge() && e->index >= edge_end)
+        e->index += added_edges;
 }
 
 // End of trace h's flat node block: nodes of traces 0..h (metadata in step).
-std::size_t node_block_end(const std::vector<TraceMeta>& meta, std::size_t h) {
+std::size_t node_block_end(std::span<const TraceMeta> meta, std::size_t h) {
     std::size_t end = 0;
     for (std::size_t i = 0; i <= h; ++i) end += meta[i].node_count;
     return end;
 }
 
 // End of trace h's flat edge block: edges of the graphs among traces 0..h.
-std::size_t edge_block_end(const std::vector<Trace>& traces, std::size_t h) {
+std::size_t edge_block_end(std::span<const Trace> traces, std::size_t h) {
     std::size_t end = 0;
     for (std::size_t i = 0; i <= h; ++i) end += traces[i].edge_count();
     return end;
@@ -269,7 +230,6 @@ std::size_t edge_block_end(const std::vector<Trace>& traces, std::size_t h) {
 }  // namespace
 
 std::expected<void, TraceError> Plot::extend_pts(std::size_t handle, std::span<const P3> points) {
-    resync_meta();
     if (handle >= traces.size()) return std::unexpected(TraceError::UnknownTrace);
     Trace& t = traces[handle];
     TraceMeta& m = meta[handle];
@@ -302,7 +262,6 @@ std::expected<void, TraceError> Plot::extend_pts(std::size_t handle, std::span<c
 
 std::expected<void, TraceError> Plot::extend_xy(std::size_t handle, std::span<const float> xs,
                                                 std::span<const float> ys) {
-    resync_meta();
     if (handle >= traces.size()) return std::unexpected(TraceError::UnknownTrace);
     Trace& t = traces[handle];
     auto append_series = [&](auto& s) {
@@ -337,7 +296,6 @@ std::expected<void, TraceError> Plot::extend_xy(std::size_t handle, std::span<co
 }
 
 std::expected<void, TraceError> Plot::extend_values(std::size_t handle, std::span<const float> values) {
-    resync_meta();
     if (handle >= traces.size()) return std::unexpected(TraceError::UnknownTrace);
     auto* h = traces[handle].as<Histogram2d>();
     if (!h) return std::unexpected(TraceError::WrongKind);
@@ -349,7 +307,6 @@ std::expected<void, TraceError> Plot::extend_values(std::size_t handle, std::spa
 std::expected<void, TraceError> Plot::extend_graph(std::size_t handle, std::span<const P3> positions,
                                                    std::span<const Rgb> node_colors, std::span<const EdgeIdx> edges,
                                                    std::optional<std::span<const std::string>> labels) {
-    resync_meta();
     if (handle >= traces.size()) return std::unexpected(TraceError::UnknownTrace);
     Trace& t = traces[handle];
     auto* g3 = t.as<Graph3d>();
@@ -390,7 +347,6 @@ std::expected<void, TraceError> Plot::extend_graph(std::size_t handle, std::span
 }
 
 std::expected<void, TraceError> Plot::set_graph_positions(std::size_t handle, std::span<const P3> positions) {
-    resync_meta();
     if (handle >= traces.size()) return std::unexpected(TraceError::UnknownTrace);
     Trace& t = traces[handle];
     if (auto* g = t.as<Graph3d>()) {
@@ -408,7 +364,6 @@ std::expected<void, TraceError> Plot::set_graph_positions(std::size_t handle, st
 
 std::expected<void, TraceError> Plot::set_graph_colors(std::size_t handle, std::vector<Rgb> node_colors,
                                                        std::optional<std::vector<Rgb>> edge_colors) {
-    resync_meta();
     if (handle >= traces.size()) return std::unexpected(TraceError::UnknownTrace);
     auto apply = [&](auto& g) -> std::expected<void, TraceError> {
         if (node_colors.size() != g.positions.size()) return std::unexpected(TraceError::LengthMismatch);

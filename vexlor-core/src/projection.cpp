@@ -63,23 +63,16 @@ Bounds3d detail::data_frame(const Plot& plot) {
     if (plot.bounds) return *plot.bounds;  // pinned: exactly as stored
     P3 lo{INF, INF, INF};
     P3 hi{-INF, -INF, -INF};
-    if (plot.meta.size() == plot.traces.size()) {
-        // Cached extents: visible traces count, muted ones included, so muting a
-        // trace from the legend does not make the scene jump.
-        for (std::size_t t = 0; t < plot.traces.size(); ++t) {
-            const TraceMeta& m = plot.meta[t];
-            if (!m.visible) continue;
-            const auto* box = std::get_if<ExtentXyz>(&m.extent);
-            if (!box) continue;
-            for (int a = 0; a < 3; ++a) {
-                widen(lo[a], hi[a], box->min[a]);
-                widen(lo[a], hi[a], box->max[a]);
-            }
+    // Cached extents: visible traces count, muted ones included, so muting a
+    // trace from the legend does not make the scene jump.
+    for (const TraceMeta& m : plot.meta) {
+        if (!m.visible) continue;
+        const auto* box = std::get_if<ExtentXyz>(&m.extent);
+        if (!box) continue;
+        for (int a = 0; a < 3; ++a) {
+            widen(lo[a], hi[a], box->min[a]);
+            widen(lo[a], hi[a], box->max[a]);
         }
-    } else {
-        detail::for_each_visible_extent_point(plot, [&](P3 p) {
-            for (int a = 0; a < 3; ++a) widen(lo[a], hi[a], p[a]);
-        });
     }
     // Nothing (or only part of an axis set) widened the frame: the unit cube.
     for (int a = 0; a < 3; ++a) {

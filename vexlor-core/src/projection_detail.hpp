@@ -11,13 +11,12 @@ namespace vexlor_core::detail {
 inline bool finite3(const P3& p) { return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]); }
 
 // Calls f(P3) for every 3D point that counts for the data frame and the depth
-// range: points of shown 3D traces (a trace without a metadata entry counts as
-// shown) whose three coordinates are finite, in handle order. A point with a
+// range: points of shown 3D traces whose three coordinates are finite, in handle order. A point with a
 // non-finite coordinate is a missing sample.
 template <class F>
 void for_each_visible_extent_point(const Plot& plot, F&& f) {
     for (std::size_t t = 0; t < plot.traces.size(); ++t) {
-        if (t < plot.meta.size() && !plot.meta[t].shown()) continue;
+        if (!plot.meta[t].shown()) continue;
         const Trace& tr = plot.traces[t];
         auto each = [&](const std::vector<P3>& pts) {
             for (const P3& p : pts)
@@ -49,7 +48,7 @@ void for_each_visible_extent_point(const Plot& plot, F&& f) {
 }
 
 // The data frame (lo, hi): pinned bounds exactly as stored; otherwise the
-// union of the visible 3D data (cached extents when the metadata is in step);
+// union of the cached extents of the visible 3D traces;
 // the cube (-1, -1, -1)..(1, 1, 1) when nothing widened it.
 Bounds3d data_frame(const Plot& plot);
 

@@ -4,6 +4,7 @@
 // colorbar, legend, range-slider strip and crosshair readout on top.
 #include <variant>
 
+#include "bar_series.hpp"
 #include "render2d_detail.hpp"
 #include "vexlor_core/layout2d.hpp"
 #include "vexlor_core/numeric.hpp"
@@ -46,12 +47,12 @@ Framebuffer Plot::render_2d(std::size_t w, std::size_t h) const {
 
     // 5-7. Traces inside the plot rectangle, one pixel in from its edges.
     fb.clip = ClipRect{layout.x0 + 1, layout.y0 + 1, layout.x1 - 1, layout.y1 - 1};
-    const bool in_step = meta.size() == traces.size();
+    detail::BarPlanner bars(*this);
     for (std::size_t i = 0; i < traces.size(); ++i) {
         const Trace& t = traces[i];
         if (t.is_3d() || !is_shown(i)) continue;
         const detail::SeriesFrame f{*this, i, fb, layout, layout.map_for(t.axis()), s, x_window.has_value(),
-                                    in_step ? &meta[i] : nullptr};
+                                    &meta[i], &bars};
         std::visit(
             [&](const auto& k) {
                 using K = std::decay_t<decltype(k)>;

@@ -17,6 +17,8 @@
 
 namespace vexlor_core::detail {
 
+class BarPlanner;
+
 // What a series step is handed for one trace.
 struct SeriesFrame {
     const Plot& plot;
@@ -26,7 +28,10 @@ struct SeriesFrame {
     const AxisMap& map;     // the mapping of the trace's y axis
     std::int32_t s;         // text scale
     bool windowed;          // the plot has an x window: cull geometry outside the rectangle first
-    const TraceMeta* meta;  // the trace's cached metadata when the list is in step, else null
+    const TraceMeta* meta;  // the trace's cached metadata, or null to work without the cache
+    // The pass's bar planner, fed every shown bar series drawn so far; null
+    // when one series is drawn on its own.
+    BarPlanner* bars = nullptr;
 };
 
 // ---- points, lines and error bars (lines2d.cpp) ----

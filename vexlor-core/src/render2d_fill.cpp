@@ -151,16 +151,6 @@ private:
     std::vector<PxRect> rects_;  // cut to the box, x0 <= x1 and y0 <= y1
 };
 
-// The half width of a bar series: the cached padding when the metadata is in
-// step, else computed from its positions.
-double bar_half_width(const Bar2d& t, const SeriesFrame& f) {
-    if (f.meta) {
-        if (const auto* e = std::get_if<ExtentXyPadded>(&f.meta->extent))
-            return t.orientation == Orientation::Vertical ? e->pad_x : e->pad_y;
-    }
-    return bar_halfwidth(t.xs);
-}
-
 std::int32_t add_sat(std::int32_t a, std::int32_t d) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{a} + d, INT32_MIN, INT32_MAX));
 }
@@ -172,62 +162,16 @@ Rgb body_color(Rgb c) {
 
 }  // namespace
 
-// ---- bar geometry ---------------------------------------------------------------
-
-SeriesBars::SeriesBars(const Plot& plot, std::size_t handle, const Bar2d& bar, double w)
-    : mode_(plot.barmode), w_(w) {
-    if (mode_ == BarMode::Overlay) return;
-    const auto family = [&](std::size_t i) -> const Bar2d* {
-        const Bar2d* b = plot.traces[i].as<Bar2d>();
-        if (!b || !plot.is_shown(i) || b->orientation != bar.orientation || b->axis != bar.axis) return nullptr;
-        return b;
-    };
-    if (mode_ == BarMode::Group) {
-        std::size_t k = 0, n = 0;
-        for (std::size_t i = 0; i < plot.traces.size(); ++i) {
-            if (!family(i)) continue;
-            ++k;
-            if (i < handle) ++n;
-        }
-        const double slot = 2.0 * w / static_cast<double>(std::max<std::size_t>(k, 1));
-        slot_lo_ = static_cast<double>(n) * slot;
-        slot_hi_ = static_cast<double>(n + 1) * slot;
-        return;
-    }
-    for (std::size_t i = 0; i < handle && i < plot.traces.size(); ++i) {
-        const Bar2d* b = family(i);
-        if (!b) continue;
-        const std::size_t n = std::min(b->xs.size(), b->heights.size());
-        for (std::size_t j = 0; j < n; ++j) {
-            const float x = b->xs[j];
-            const double hj = b->heights[j];
-            // Only finite positions can equal a drawn bar's position.
-            if (!std::isfinite(x) || !std::isfinite(hj)) continue;
-            Sums& s = sums_[key_of(x)];
-            if (hj >= 0.0) s.pos += hj;
-            else s.neg += hj;
-        }
-    }
-}
-
-std::array<double, 4> SeriesBars::operator()(float position, double h) const {
-    const double p = position;
-    if (mode_ == BarMode::Group) return assemble(p - w_ + slot_lo_, p - w_ + slot_hi_, 0.0, h);
-    double base = 0.0;
-    if (mode_ == BarMode::Stack && !sums_.empty()) {
-        const auto it = sums_.find(key_of(position));
-        if (it != sums_.end()) base = h >= 0.0 ? it->second.pos : it->second.neg;
-    }
-    return assemble(p - w_, p + w_, base, h);
-}
-
 // ---- Bar2d ------------------------------------------------------------------
 
 void draw_bar2d(const Bar2d& t, const SeriesFrame& f) {
     const std::size_t n = std::min(t.xs.size(), t.heights.size());
     if (n == 0) return;
     const bool vertical = t.orientation == Orientation::Vertical;
-    const SeriesBars geometry(f.plot, f.handle, t, bar_half_width(t, f));
+    // The planner of the pass when it has one, else one fed up to this series.
+    std::optional<BarPlanner> own;
+    BarPlanner& planner = f.bars ? *f.bars : own.emplace(BarPlanner::up_to(f.plot, f.handle));
+    const SeriesBars geometry = planner.series(f.handle, t, bar_half_width(t, f.meta));
     const AxisMap& m = f.map;
     // Past a few hundred bars they crowd the pixel columns (rows): gather
     // their union and write each pixel once.
@@ -245,6 +189,7 @@ void draw_bar2d(const Bar2d& t, const SeriesFrame& f) {
         else f.fb.rect_fill(r->xa, r->ya, r->xb, r->yb, t.color, 0.0f);
     }
     if (dense) dense->flush();
+    planner.commit(t);
 }
 
 // ---- Box2d ------------------------------------------------------------------
@@ -309,13 +254,8 @@ void draw_box2d(const Box2d& t, const SeriesFrame& f) {
 // ---- Histogram2d --------------------------------------------------------------
 
 void draw_histogram2d(const Histogram2d& t, const SeriesFrame& f) {
-    HistBins computed;
-    const HistBins* bins = nullptr;
-    if (f.meta && f.meta->bins) bins = &*f.meta->bins;
-    else {
-        computed = bin_values(t.values, t.bins);
-        bins = &computed;
-    }
+    HistBins scratch;
+    const HistBins* bins = &histogram_bins(t, f.meta, scratch);
     const AxisMap& m = f.map;
     // Bars stand on 0, or on the floor of a log axis (which has no 0).
     const double base = m.y_log ? m.y_floor * m.sy + m.oy : m.y_px(0.0);

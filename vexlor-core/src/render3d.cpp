@@ -1,6 +1,5 @@
 // The 3D scene pass: scene state, depth fade, box, floor, Scatter3d and
 // Line3d traces, and the order in which the pass draws everything.
-#include "vexlor_core/layout2d.hpp"
 #include "vexlor_core/render3d.hpp"
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include <utility>
 
 #include "projection_detail.hpp"
+#include "vexlor_core/layout2d.hpp"
 #include "vexlor_core/numeric.hpp"
 #include "vexlor_core/plot.hpp"
 
@@ -108,9 +108,20 @@ bool finite_xy(const P3& a, const P3& b) {
 
 }  // namespace
 
+void project_points(const Projector& proj, std::span<const P3> points, std::vector<P3>& q,
+                    std::vector<std::uint8_t>& ok) {
+    q.resize(points.size());
+    ok.resize(points.size());
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        ok[i] = detail::finite3(points[i]);
+        if (ok[i]) q[i] = proj.project(points[i]);
+    }
+}
+
 void line_segment(Framebuffer& fb, P3 a, P3 b, Rgb c) {
     if (!finite_xy(a, b)) return;
-    const double len = std::max(std::fabs(static_cast<double>(b[0]) - a[0]), std::fabs(static_cast<double>(b[1]) - a[1]));
+    const double len =
+        std::max(std::fabs(static_cast<double>(b[0]) - a[0]), std::fabs(static_cast<double>(b[1]) - a[1]));
     if (len <= MAX_SAMPLES) {
         fb.line(a, b, c);
         return;
@@ -170,8 +181,8 @@ void draw_floor3d(Framebuffer& fb, const Scene3d& sc) {
     const P3& lo = sc.proj.lo;
     const P3& hi = sc.proj.hi;
     const float zspan = hi[2] - lo[2];
-    const float fz = zspan > 1e-9f ? lo[2] - zspan * 0.5f
-                                   : lo[2] - 0.15f * std::max(std::max(hi[0] - lo[0], hi[1] - lo[1]), 1e-9f);
+    const float fz =
+        zspan > 1e-9f ? lo[2] - zspan * 0.5f : lo[2] - 0.15f * std::max(std::max(hi[0] - lo[0], hi[1] - lo[1]), 1e-9f);
     const std::array<P3, 4> c{sc.proj.project(P3{lo[0], lo[1], fz}), sc.proj.project(P3{hi[0], lo[1], fz}),
                               sc.proj.project(P3{hi[0], hi[1], fz}), sc.proj.project(P3{lo[0], hi[1], fz})};
     for (int i = 0; i < 4; ++i) line_segment(fb, c[i], c[(i + 1) % 4], BOX_COLOR);

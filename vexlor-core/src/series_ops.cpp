@@ -8,25 +8,18 @@ namespace vexlor_core {
 
 std::size_t Plot::add_band2d(std::vector<float> xs, std::vector<float> lo, std::vector<float> hi, Rgb color,
                              std::optional<std::string> name, YAxis axis) {
-    Band2d t;
-    t.xs = std::move(xs);
-    t.lo = std::move(lo);
-    t.hi = std::move(hi);
-    t.name = std::move(name);
-    t.axis = axis;
-    t.color = color;
-    return push_trace(std::move(t));
+    return push_trace(Band2d{.xs = std::move(xs),
+                             .lo = std::move(lo),
+                             .hi = std::move(hi),
+                             .name = std::move(name),
+                             .axis = axis,
+                             .color = color});
 }
 
-std::size_t Plot::add_heatmap2d(std::vector<float> xs, std::vector<float> ys, std::vector<float> zs,
-                                Colormap colormap, std::optional<std::string> name) {
-    Heatmap2d t;
-    t.xs = std::move(xs);
-    t.ys = std::move(ys);
-    t.zs = std::move(zs);
-    t.name = std::move(name);
-    t.colormap = colormap;
-    return push_trace(std::move(t));
+std::size_t Plot::add_heatmap2d(std::vector<float> xs, std::vector<float> ys, std::vector<float> zs, Colormap colormap,
+                                std::optional<std::string> name) {
+    return push_trace(Heatmap2d{
+        .xs = std::move(xs), .ys = std::move(ys), .zs = std::move(zs), .name = std::move(name), .colormap = colormap});
 }
 
 std::optional<std::pair<double, double>> Plot::heatmap_range(std::size_t handle) const {
@@ -49,7 +42,6 @@ std::optional<std::pair<double, double>> Plot::heatmap_range(std::size_t handle)
 }
 
 std::expected<void, TraceError> Plot::set_line_dash(std::size_t handle, std::optional<std::pair<float, float>> dash) {
-    resync_meta();
     if (handle >= traces.size()) return std::unexpected(TraceError::UnknownTrace);
     Line2d* line = traces[handle].as<Line2d>();
     if (!line) return std::unexpected(TraceError::WrongKind);

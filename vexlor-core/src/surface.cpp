@@ -2,19 +2,20 @@
 // triangles coloured by height (or a solid colour), lit by a two-sided light
 // fixed to the camera, faded with depth; an optional wireframe over surfaces.
 // Also the surface builder and the mesh index check.
+#include "vexlor_core/surface.hpp"
+
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <vector>
 
-#include <fmt/format.h>
-
 #include "projection_detail.hpp"
 #include "vexlor_core/numeric.hpp"
 #include "vexlor_core/plot.hpp"
 #include "vexlor_core/render3d.hpp"
-#include "vexlor_core/surface.hpp"
 
 namespace vexlor_core {
 
@@ -178,10 +179,12 @@ std::vector<std::optional<ShadedVertex>> shade_mesh(const Scene3d& sc, const Mes
     const std::vector<std::uint8_t> ok = mesh_samples(t);
     float zmin = std::numeric_limits<float>::infinity();
     float zmax = -std::numeric_limits<float>::infinity();
-    for (std::size_t v = 0; v < nv; ++v) {
-        if (!ok[v]) continue;
-        zmin = std::min(zmin, t.vertices[v][2]);
-        zmax = std::max(zmax, t.vertices[v][2]);
+    // The colour range spans every finite z, also of vertices that are not
+    // drawn because x or y is missing.
+    for (const P3& v : t.vertices) {
+        if (!std::isfinite(v[2])) continue;
+        zmin = std::min(zmin, v[2]);
+        zmax = std::max(zmax, v[2]);
     }
     const HeightColor hc{t.colormap, t.color, zmin, std::max(zmax - zmin, MIN_Z_RANGE)};
 
@@ -221,20 +224,19 @@ void draw_mesh3d(Framebuffer& fb, const Scene3d& sc, const Mesh3d& t) {
 
 std::size_t Plot::add_surface3d(std::vector<float> xs, std::vector<float> ys, std::vector<float> zs, Rgb color,
                                 std::optional<Colormap> colormap, bool wireframe, std::optional<std::string> name) {
-    Surface3d s;
-    s.xs = std::move(xs);
-    s.ys = std::move(ys);
-    s.zs = std::move(zs);
-    s.name = std::move(name);
-    s.wireframe = wireframe;
-    s.colormap = colormap;
-    s.color = color;
-    return push_trace(Trace(std::move(s)));
+    return push_trace(Surface3d{.xs = std::move(xs),
+                                .ys = std::move(ys),
+                                .zs = std::move(zs),
+                                .name = std::move(name),
+                                .wireframe = wireframe,
+                                .colormap = colormap,
+                                .color = color});
 }
 
 std::expected<void, std::string> check_mesh_indices(std::size_t n_vertices, std::span<const std::uint32_t> indices) {
     for (const std::uint32_t i : indices) {
-        if (i >= n_vertices) return std::unexpected(fmt::format("triangle index {} names no vertex; the mesh has {}", i, n_vertices));
+        if (i >= n_vertices)
+            return std::unexpected(fmt::format("triangle index {} names no vertex; the mesh has {}", i, n_vertices));
     }
     return {};
 }

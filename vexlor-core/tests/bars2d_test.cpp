@@ -156,7 +156,12 @@ TEST(Bars2d, MatchesBarGeometryBarByBar) {
         }
         for (Stage* s : {&st, &ref}) ASSERT_TRUE(s->plot.set_visible(1, false).has_value());
 
+        // The pass's shared planner, and each series drawn on its own.
         st.draw_all();
+        Stage one;
+        one.plot = st.plot.clone();
+        for (std::size_t h = 0; h < one.plot.traces.size(); ++h)
+            if (one.plot.is_shown(h)) one.draw(h);
         const AxisMap& m = ref.layout.map;
         for (std::size_t h = 0; h < ref.plot.traces.size(); ++h) {
             if (!ref.plot.is_shown(h)) continue;
@@ -177,6 +182,8 @@ TEST(Bars2d, MatchesBarGeometryBarByBar) {
             for (std::size_t x = 0; x < st.fb.width(); ++x) {
                 ASSERT_EQ(st.fb.is_drawn(x, y), ref.fb.is_drawn(x, y)) << x << "," << y;
                 ASSERT_EQ(st.fb.pixel(x, y), ref.fb.pixel(x, y)) << x << "," << y;
+                ASSERT_EQ(one.fb.is_drawn(x, y), ref.fb.is_drawn(x, y)) << x << "," << y;
+                ASSERT_EQ(one.fb.pixel(x, y), ref.fb.pixel(x, y)) << x << "," << y;
             }
     }
 }

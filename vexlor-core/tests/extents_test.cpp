@@ -174,7 +174,6 @@ TEST(Bounds2d, PointSeriesMatchAPlainPass) {
         p.y_log = round % 4 == 0;
         p.add_line2d(xs, ys, RED, 1, {}, YAxis::Y);
         const std::optional<Window> win = windows[rng() % std::size(windows)];
-        if (!win && !p.x_log && !p.y_log) p.meta.clear();  // take the computed path, not the cache
 
         Range x, y;
         for (std::size_t k = 0; k < std::min(xs.size(), ys.size()); ++k) {
@@ -200,7 +199,6 @@ TEST(Bounds2d, PointSeriesMatchAPlainPass) {
             q.y_log = p.y_log;
             if (r.lo <= r.hi)
                 q.add_scatter2d({1, 1}, {static_cast<float>(r.lo), static_cast<float>(r.hi)}, RED, 1, {}, YAxis::Y);
-            q.meta.clear();
             return q.bounds_2d_in({}).y;
         };
         EXPECT_EQ(got.y, log_assembled(y));
@@ -218,7 +216,13 @@ TEST(Bounds2d, HiddenAndMutedSeriesPerPath) {
     const PathCase paths[] = {
         {"cached", [](Plot&) {}, {}, true},
         {"computed (log y)", [](Plot& p) { p.y_log = true; }, {}, false},
-        {"computed (metadata out of step)", [](Plot& p) { p.traces.emplace_back(Scatter2d{}); }, {}, false},
+        {"computed (stacked bars)",
+         [](Plot& p) {
+             p.barmode = BarMode::Stack;
+             bars(p, {0}, {1});
+         },
+         {},
+         false},
         {"window", [](Plot&) {}, Window{0, 1}, false},
     };
     for (const auto& pc : paths) {
@@ -250,7 +254,9 @@ TEST(Bounds2d, ComputedPathMatchesCachedExtents) {
     p.push_trace(Heatmap2d{{5, 5.5f, 7}, {1, 2}, {1, 2, 3, 4, NaN, 6}, {}, Colormap::Viridis});
     p.add_graph2d({{-9, 1}, {-8, 1}}, {"", ""}, {}, {}, false, {}, {}, {}, {});
     const Bounds2d cached = p.bounds_2d_in({});
-    p.meta.pop_back();  // out of step: the computed path
+    // Stacking takes the computed path; with one series per bar family it
+    // moves no bar.
+    p.barmode = BarMode::Stack;
     const Bounds2d computed = p.bounds_2d_in({});
     EXPECT_EQ(cached.x, computed.x);
     EXPECT_EQ(cached.y, computed.y);

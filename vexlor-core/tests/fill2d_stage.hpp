@@ -13,6 +13,7 @@
 #include <utility>
 #include <variant>
 
+#include "../src/bar_series.hpp"
 #include "../src/render2d_detail.hpp"
 #include "vexlor_core/layout2d.hpp"
 #include "vexlor_core/plot.hpp"
@@ -88,10 +89,11 @@ struct Stage {
         fb.clip = CLIP;
     }
 
-    // Draws trace h with the mapping of the primary axis.
-    void draw(std::size_t h) {
-        const bool in_step = use_meta && plot.meta.size() == plot.traces.size();
-        const detail::SeriesFrame f{plot, h, fb, layout, layout.map, s, windowed, in_step ? &plot.meta[h] : nullptr};
+    // Draws trace h with the mapping of the primary axis; bars take their
+    // stacks and slots from `bars` when given (as in the pass), else on their own.
+    void draw(std::size_t h, detail::BarPlanner* bars = nullptr) {
+        const detail::SeriesFrame f{plot, h, fb, layout, layout.map, s, windowed, use_meta ? &plot.meta[h] : nullptr,
+                                    bars};
         std::visit(
             [&](const auto& k) {
                 using K = std::decay_t<decltype(k)>;
@@ -107,8 +109,9 @@ struct Stage {
 
     // Draws every shown trace in handle order, as the pass does.
     void draw_all() {
+        detail::BarPlanner bars(plot);
         for (std::size_t h = 0; h < plot.traces.size(); ++h)
-            if (plot.is_shown(h)) draw(h);
+            if (plot.is_shown(h)) draw(h, &bars);
     }
 };
 

@@ -11,6 +11,7 @@
 #include "vexlor_core/layout2d.hpp"
 #include "vexlor_core/numeric.hpp"
 #include "vexlor_core/plot.hpp"
+#include "vexlor_core/stats.hpp"
 
 namespace vexlor_core {
 namespace {
@@ -240,6 +241,49 @@ TEST(RangeSlider, MutedSeriesAreAbsent) {
             const Rgb c = fb.pixel(static_cast<std::size_t>(x), static_cast<std::size_t>(y));
             ASSERT_TRUE(c != LINE && c != dim(LINE)) << x << ", " << y;
         }
+}
+
+// The overview's bars are the rectangles of Plot::bar_geometry under every
+// bar mode, with a muted series left out of the slots and stacks.
+TEST(RangeSlider, OverviewBarsMatchBarGeometry) {
+    const Rgb colors[] = {{200, 40, 40}, {40, 200, 40}, {40, 40, 200}, {200, 200, 40}};
+    for (const BarMode mode : {BarMode::Overlay, BarMode::Group, BarMode::Stack}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        Plot p;
+        p.range_slider = true;
+        p.barmode = mode;
+        p.add_bar2d_oriented({0, 1, 2, 3}, {1, -2, 3, 0.5f}, colors[0], Orientation::Vertical, {}, YAxis::Y);
+        p.add_bar2d_oriented({0, 1, 2, 3}, {2, 2, -1, 1}, colors[1], Orientation::Vertical, {}, YAxis::Y);
+        p.add_bar2d_oriented({0, 1, 3}, {1.5f, -1, 2}, colors[2], Orientation::Vertical, {}, YAxis::Y);
+        p.add_bar2d_oriented({1, 2}, {4, 1}, colors[3], Orientation::Vertical, {}, YAxis::Y);
+        ASSERT_TRUE(p.toggle_muted(1).has_value());
+        const Framebuffer fb = p.render(800, 480);
+        const SliderLayout sl = *p.layout_2d(800, 480).slider;
+
+        Framebuffer ref(800, 480);
+        ref.clip = ClipRect{sl.x0 + 1, sl.y0 + 1, sl.x1 - 1, sl.y1 - 1};
+        for (std::size_t h = 0; h < p.traces.size(); ++h) {
+            if (!p.is_shown(h)) continue;
+            const Bar2d& b = *p.traces[h].as<Bar2d>();
+            const double hw = bar_halfwidth(b.xs);
+            for (std::size_t i = 0; i < b.xs.size(); ++i) {
+                const auto [p0, p1, v0, v1] = p.bar_geometry(h, b.xs[i], b.heights[i], hw);
+                ref.rect_fill(round_i32(sl.map.x_px(p0)), round_i32(sl.map.y_px(v0)), round_i32(sl.map.x_px(p1)),
+                              round_i32(sl.map.y_px(v1)), b.color, 0.0f);
+            }
+        }
+        // Inside the strip, clear of the window handles at its ends.
+        const auto s = static_cast<std::int32_t>(p.layout_2d(800, 480).scale);
+        for (std::int32_t y = sl.y0 + 1; y < sl.y1; ++y)
+            for (std::int32_t x = sl.x0 + s + 1; x < sl.x1 - s; ++x) {
+                const auto ux = static_cast<std::size_t>(x), uy = static_cast<std::size_t>(y);
+                if (ref.is_drawn(ux, uy)) {
+                    ASSERT_EQ(fb.pixel(ux, uy), ref.pixel(ux, uy)) << x << ", " << y;
+                } else {
+                    for (const Rgb c : colors) ASSERT_NE(fb.pixel(ux, uy), c) << x << ", " << y;
+                }
+            }
+    }
 }
 
 TEST(RangeSlider, NoStripInShortFrames) {

@@ -68,12 +68,12 @@ TEST(LegendBox, WhichRowsAreListed) {
          Rows{{{"line", 1, true}}}},
         {"3D frame lists 3D traces only", [](Plot& p) { add_points3d(p, "cloud"), add_line(p, "line"); }, true,
          Rows{{{"cloud", 0, true}}}},
-        {"trace without a meta entry counts as shown",
+        {"trace pushed as a raw value is shown",
          [](Plot& p) {
              add_line(p, "a");
              Line2d raw;
              raw.name = "raw";
-             p.traces.push_back(Trace(std::move(raw)));
+             p.push_trace(Trace(std::move(raw)));
          },
          false, Rows{{{"a", 0, true}, {"raw", 1, true}}}},
         {"legend switched off",

@@ -296,7 +296,7 @@ TEST(HoverSnap, Candidates) {
     Plot h;
     h.add_histogram2d({0.1f, 0.7f, 2.3f}, Bins::with_count(3), {}, {}, YAxis::Y);
     const auto cached = h.hover2d_snap(1.0);
-    h.meta.clear();
+    h.meta[0].bins.reset();
     EXPECT_EQ(h.hover2d_snap(1.0), cached);
 }
 

@@ -312,22 +312,38 @@ TEST(ComputeMeta, ThreeDimensionalExtentSkipsNonFiniteCoordinates) {
     EXPECT_EQ(le.max, (P3{1, 2, 3}));
 }
 
-TEST(MetaBookkeeping, ResyncComputesMissingAndDropsSurplus) {
+// Only the plot adds entries to its two lists, so they cannot get out of step.
+template <class List>
+concept Growable = requires(List& l) {
+    l.push_back(l[0]);
+}
+|| requires(List& l) { l.emplace_back(); }
+|| requires(List& l) { l.clear(); }
+|| requires(List& l) { l.resize(0); }
+|| requires(List& l) { l.pop_back(); }
+|| requires(List& l) { l.erase(l.begin()); };
+static_assert(!Growable<decltype(Plot::traces)>);
+static_assert(!Growable<decltype(Plot::meta)>);
+static_assert(Growable<std::vector<Trace>>);
+
+TEST(MetaBookkeeping, ListsStayInStep) {
     Plot p;
-    p.traces.emplace_back(Scatter3d{{{0, 0, 0}, {1, 1, 1}}, {}, 1, {}});
-    p.traces.emplace_back(Line3d{{{0, 0, 0}, {NaN, 0, 0}}, {}, 1, {}});
-    EXPECT_EQ(p.vertex_count(), 3u);  // counted from the traces while out of step
-    p.resync_meta();
+    p.push_trace(Scatter3d{{{0, 0, 0}, {1, 1, 1}}, {}, 1, {}});
+    p.push_trace(Line3d{{{0, 0, 0}, {NaN, 0, 0}}, {}, 1, {}});
     ASSERT_EQ(p.meta.size(), 2u);
     EXPECT_EQ(p.meta[1].vertex_count, 1u);
     EXPECT_EQ(p.vertex_count(), 3u);
-    p.meta.push_back({});
     p.resync_meta();
     EXPECT_EQ(p.meta.size(), 2u);
-    // A handle operation brings the list in step first.
-    p.traces.emplace_back(Scatter2d{});
+    p.push_trace(Scatter2d{});
     EXPECT_TRUE(p.set_visible(2, false).value());
     EXPECT_EQ(p.meta.size(), 3u);
+    // Entries are still changed in place, and a clone keeps both lists.
+    p.meta[0].muted = true;
+    const Plot q = p.clone();
+    EXPECT_EQ(q.traces.size(), 3u);
+    EXPECT_EQ(q.meta.size(), 3u);
+    EXPECT_TRUE(q.meta[0].muted);
 }
 
 TEST(MetaBookkeeping, RebuildKeepsFlagsAndBadHandleIsFatal) {

@@ -127,17 +127,13 @@ TEST(Projection, DataFrame) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (bool cached : {true, false}) {
-            SCOPED_TRACE(cached ? "cached extents" : "points");
-            Plot p;
-            p.bounds = c.pinned;
-            if (!c.points.empty()) p.add_scatter3d(c.points, Rgb{1, 2, 3}, 1.0f, std::nullopt);
-            if (!cached) p.meta.clear();  // metadata out of step: the points are folded
-            const Projector pr = p.projector(100, 100, 1.0);
-            expect_p3(pr.lo, c.lo, 0.0f);
-            expect_p3(pr.hi, c.hi, 0.0f);
-            EXPECT_FLOAT_EQ(pr.inv_half, c.inv_half);
-        }
+        Plot p;
+        p.bounds = c.pinned;
+        if (!c.points.empty()) p.add_scatter3d(c.points, Rgb{1, 2, 3}, 1.0f, std::nullopt);
+        const Projector pr = p.projector(100, 100, 1.0);
+        expect_p3(pr.lo, c.lo, 0.0f);
+        expect_p3(pr.hi, c.hi, 0.0f);
+        EXPECT_FLOAT_EQ(pr.inv_half, c.inv_half);
     }
 }
 

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <set>
 #include <tuple>
 
@@ -42,6 +44,57 @@ std::size_t drawn_in_column(const Framebuffer& fb, std::size_t x) {
     std::size_t n = 0;
     for (std::size_t y = 0; y < fb.height(); ++y) n += fb.is_drawn(x, y);
     return n;
+}
+
+// The view coordinates rounded to f32 one by one, then placed, with every
+// rounding forced through memory: the reference the scene pass and the hit
+// tests must both reproduce bit for bit.
+P3 reference_project(const Projector& pr, P3 p) {
+    const double X = static_cast<double>((p[0] - pr.center[0]) * pr.inv_half);
+    const double Y = static_cast<double>((p[1] - pr.center[1]) * pr.inv_half);
+    const double Z = static_cast<double>((p[2] - pr.center[2]) * pr.inv_half);
+    const double w = Y * pr.cos_yaw - X * pr.sin_yaw;
+    const volatile float xv = static_cast<float>(X * pr.cos_yaw + Y * pr.sin_yaw);
+    const volatile float yv = static_cast<float>(Z * pr.cos_pitch - w * pr.sin_pitch);
+    const volatile float zv = static_cast<float>(w * pr.cos_pitch + Z * pr.sin_pitch);
+    return {static_cast<float>(pr.cx + pr.unit_px * static_cast<double>(xv)),
+            static_cast<float>(pr.cy - pr.unit_px * static_cast<double>(yv)), zv};
+}
+
+TEST(Render3d, ScenePassAndProjectAgreeBitForBitWithTheRoundedViewCoordinates) {
+    std::mt19937 rng(20261214);
+    std::uniform_real_distribution<float> coord(-3.0f, 3.0f);
+    std::uniform_real_distribution<double> angle(-1.5, 1.5);
+    std::uniform_real_distribution<double> zoom(0.05, 50.0);
+    constexpr int SCENES = 40, POINTS = 100;
+    for (int scene = 0; scene < SCENES; ++scene) {
+        SCOPED_TRACE(scene);
+        Plot p;
+        p.camera.yaw = angle(rng) * 2.0;
+        p.camera.pitch = angle(rng);
+        p.camera.zoom = zoom(rng);
+        p.camera.pan_x = angle(rng) * 100.0;
+        std::vector<P3> pts(POINTS);
+        for (P3& q : pts) q = {coord(rng), coord(rng), coord(rng)};
+        pts[7][1] = NaN;  // a missing sample is left out
+        p.add_scatter3d(pts, RED, 0.6f, std::nullopt);
+        const Projector pr = p.projector(1600, 1000, 1.0);
+        std::vector<P3> scene_q;
+        std::vector<std::uint8_t> ok;
+        project_points(pr, pts, scene_q, ok);
+        ASSERT_EQ(scene_q.size(), pts.size());
+        for (std::size_t k = 0; k < pts.size(); ++k) {
+            SCOPED_TRACE(k);
+            ASSERT_EQ(ok[k] != 0, k != 7);
+            if (!ok[k]) continue;
+            const P3 want = reference_project(pr, pts[k]);
+            const P3 got = pr.project(pts[k]);
+            for (int a = 0; a < 3; ++a) {
+                EXPECT_EQ(std::bit_cast<std::uint32_t>(got[a]), std::bit_cast<std::uint32_t>(want[a])) << a;
+                EXPECT_EQ(std::bit_cast<std::uint32_t>(scene_q[k][a]), std::bit_cast<std::uint32_t>(want[a])) << a;
+            }
+        }
+    }
 }
 
 TEST(Render3d, EmptyPlotShowsTheBoxOfTheUnitCubeOnTheCanvas) {
@@ -87,7 +140,10 @@ TEST(Render3d, FrameEntryRoutesBetweenThe2dAnd3dPasses) {
     };
     const Case cases[] = {
         {"no trace at all", [](Plot&) {}, Pass::Three},
-        {"only 2D traces", [](Plot& p) { p.add_scatter2d({1, 2}, {3, 4}, RED, 2.0f, std::nullopt, YAxis::Y); },
+        {"only 2D traces",
+         [](Plot& p) {
+             p.add_scatter2d({1, 2}, {3, 4}, RED, 2.0f, std::nullopt, YAxis::Y);
+         },
          Pass::Two},
         {"2D and 3D traces",
          [](Plot& p) {
@@ -199,14 +255,19 @@ TEST(Render3d, SelectedAndHoveredScatterPoints) {
     const Case cases[] = {
         {"plain", std::nullopt, std::nullopt, {faded_far, faded_far, faded_far, none, none, none, none}},
         // unfaded disc to 3.6, white ring to 5.2
-        {"selected", Element::node(1), std::nullopt,
-         {RED, RED, RED, RED, HIGHLIGHT_COLOR, none, none}},
+        {"selected", Element::node(1), std::nullopt, {RED, RED, RED, RED, HIGHLIGHT_COLOR, none, none}},
         // white disc to 4.2
-        {"hovered", std::nullopt, Element::node(1),
+        {"hovered",
+         std::nullopt,
+         Element::node(1),
          {HIGHLIGHT_COLOR, HIGHLIGHT_COLOR, HIGHLIGHT_COLOR, HIGHLIGHT_COLOR, none, none, none}},
-        {"selection wins over hover", Element::node(1), Element::node(1),
+        {"selection wins over hover",
+         Element::node(1),
+         Element::node(1),
          {RED, RED, RED, RED, HIGHLIGHT_COLOR, none, none}},
-        {"an edge index is no node", Element::edge(1), Element::edge(1),
+        {"an edge index is no node",
+         Element::edge(1),
+         Element::edge(1),
          {faded_far, faded_far, faded_far, none, none, none, none}},
     };
     for (const Case& c : cases) {
@@ -398,7 +459,8 @@ TEST(Render3d, LegendOfTheWholeFrameAtTheFramesTextScale) {
         EXPECT_EQ(fb.depth_at((box->x0 + box->x1) / 2, (box->y0 + box->y1) / 2), FRONT_DEPTH);
         for (std::size_t y = 0; y < fb.height(); ++y) {
             for (std::size_t x = 0; x < fb.width(); ++x) {
-                const bool inside = static_cast<std::int32_t>(x) >= box->x0 && static_cast<std::int32_t>(x) <= box->x1 &&
+                const bool inside = static_cast<std::int32_t>(x) >= box->x0 &&
+                                    static_cast<std::int32_t>(x) <= box->x1 &&
                                     static_cast<std::int32_t>(y) >= box->y0 && static_cast<std::int32_t>(y) <= box->y1;
                 if (fb.depth_at(x, y) == FRONT_DEPTH) {
                     ASSERT_TRUE(inside) << x << "," << y;

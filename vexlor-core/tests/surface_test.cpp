@@ -51,10 +51,10 @@ TEST(Surface, WorkedExample) {
     const auto v = shade_surface(sc, surface(p, h));
     ASSERT_EQ(v.size(), 4u);
     const WantVertex want[] = {
-        {118.66f, 416.44f, -0.6933f, {172, 86, 0}},   // (0, 0)
-        {319.28f, 198.85f, -0.5761f, {165, 83, 2}},   // (1, 0)
-        {180.72f, 301.15f, 0.5761f, {98, 57, 22}},    // (0, 1)
-        {381.34f, 83.56f, 0.6933f, {91, 55, 24}},     // (1, 1)
+        {118.66f, 416.44f, -0.6933f, {172, 86, 0}},  // (0, 0)
+        {319.28f, 198.85f, -0.5761f, {165, 83, 2}},  // (1, 0)
+        {180.72f, 301.15f, 0.5761f, {98, 57, 22}},   // (0, 1)
+        {381.34f, 83.56f, 0.6933f, {91, 55, 24}},    // (1, 1)
     };
     for (std::size_t k = 0; k < 4; ++k) {
         SCOPED_TRACE(k);
@@ -71,8 +71,9 @@ TEST(Surface, WorkedExample) {
 
 TEST(Mesh, WorkedExample) {
     Plot p = worked_plot();
-    const std::size_t h = p.add_mesh3d({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {{0, 1, 2}, {0, 1, 3}, {0, 2, 9}, {1, 2, 3}},
-                                       ORANGE, Colormap::Plasma, std::nullopt);
+    const std::size_t h =
+        p.add_mesh3d({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {{0, 1, 2}, {0, 1, 3}, {0, 2, 9}, {1, 2, 3}}, ORANGE,
+                     Colormap::Plasma, std::nullopt);
     const Scene3d sc = make_scene3d(p, 500, 500, 1.0);
     EXPECT_EQ(sc.proj.hi, (P3{1, 1, 1}));
     const auto v = shade_mesh(sc, mesh(p, h));
@@ -120,6 +121,40 @@ TEST(Mesh, BadTrianglesAreNeitherDrawnNorUsedForNormals) {
         const auto v = shade_mesh(sc, mesh(p, 0));
         for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(v[k]->color, ref_v[k]->color);
         EXPECT_EQ(p.render(500, 500).rgba(), ref_plot.render(500, 500).rgba());
+    }
+}
+
+TEST(Mesh, ColourRangeSpansTheFiniteZOfEveryVertex) {
+    // A fifth vertex that is never drawn (x missing) still widens the range
+    // when its z is finite: vertex 3 (z = 1) then sits a third up the ramp
+    // instead of at its top. Vertex 0 (z = 0) is at the bottom either way.
+    struct Case {
+        const char* name;
+        float extra_z;
+        bool top_changes;
+    };
+    const Case cases[] = {
+        {"finite z beyond the drawn vertices", 3.0f, true},
+        {"finite z inside the range", 0.5f, false},
+        {"infinite z", std::numeric_limits<float>::infinity(), false},
+        {"missing z", NaN, false},
+    };
+    const std::vector<std::array<std::uint32_t, 3>> tris{{0, 1, 2}, {0, 1, 3}, {1, 2, 3}};
+    auto shade = [&](float extra_z) {
+        Plot p = worked_plot();
+        p.add_mesh3d({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {NaN, 0, extra_z}}, tris, ORANGE, Colormap::Viridis,
+                     std::nullopt);
+        const Scene3d sc = make_scene3d(p, 500, 500, 1.0);
+        return shade_mesh(sc, mesh(p, 0));
+    };
+    const auto ref = shade(NaN);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto v = shade(c.extra_z);
+        ASSERT_EQ(v.size(), 5u);
+        EXPECT_FALSE(v[4].has_value());
+        EXPECT_EQ(v[0]->color, ref[0]->color);
+        EXPECT_EQ(v[3]->color != ref[3]->color, c.top_changes);
     }
 }
 
@@ -202,14 +237,10 @@ TEST(Surface, NanHeightLeavesAHoleAndTheWireframeSkipsItsEdges) {
             bool drawn;
         };
         const Probe probes[] = {
-            {"the NaN point", 2, 2, false},
-            {"cells around it", 1.5f, 1.5f, false},
-            {"", 2.5f, 1.5f, false},
-            {"", 1.5f, 2.5f, false},
-            {"", 2.5f, 2.5f, false},
-            {"grid edges meeting there", 2.5f, 2, false},
-            {"", 2, 1.5f, false},
-            {"other cells", 0.5f, 0.5f, true},
+            {"the NaN point", 2, 2, false}, {"cells around it", 1.5f, 1.5f, false},
+            {"", 2.5f, 1.5f, false},        {"", 1.5f, 2.5f, false},
+            {"", 2.5f, 2.5f, false},        {"grid edges meeting there", 2.5f, 2, false},
+            {"", 2, 1.5f, false},           {"other cells", 0.5f, 0.5f, true},
             {"", 3.5f, 2.5f, true},
         };
         for (const Probe& pb : probes) {

@@ -368,8 +368,8 @@ TEST(ViewSlider, Drag) {
 }
 
 TEST(ViewSlider, LogDragInDecades) {
-    Plot p = slider_plot();
-    p.traces.clear(), p.meta.clear();
+    Plot p;
+    p.range_slider = true;
     p.add_line2d({1.0f, 10000.0f}, {0.0f, 1.0f}, Rgb{1, 1, 1}, 1.0f, std::nullopt, YAxis::Y);
     p.x_log = true;
     p.x_window = Window{10, 100};

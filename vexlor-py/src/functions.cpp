@@ -62,8 +62,8 @@ PyObject* detect_cell_px(PyObject*, PyObject* args, PyObject* kwargs) {
         static constexpr Param PARAMS[] = {{"fallback", true}};
         PyObject* a[1];
         bind_args("detect_cell_px", args, kwargs, PARAMS, a);
-        std::uint16_t w = 12;
-        std::uint16_t h = 24;
+        std::uint16_t w = vexlor_term::detect::FALLBACK_CELL_PX.width;
+        std::uint16_t h = vexlor_term::detect::FALLBACK_CELL_PX.height;
         if (a[0] != nullptr) {
             refuse_none(a[0], "fallback");
             const auto items = tuple_items(a[0], "fallback", 2);

@@ -45,7 +45,8 @@ PlotState::PlotState(vexlor_core::Plot plot, PlotStateOptions options) : plot_(s
         cell_w = options.cell_px->first;
         cell_h = options.cell_px->second;
     } else {
-        const vexlor_term::detect::CellPx px = vexlor_term::detect::detect_cell_px(12, 24);
+        const vexlor_term::detect::CellPx px = vexlor_term::detect::detect_cell_px(
+            vexlor_term::detect::FALLBACK_CELL_PX.width, vexlor_term::detect::FALLBACK_CELL_PX.height);
         cell_w = px.width;
         cell_h = px.height;
     }

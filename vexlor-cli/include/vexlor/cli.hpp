@@ -23,6 +23,24 @@
 
 namespace vexlor {
 
+// The export frame size in pixels when --size is not given, and the same
+// size as the help and the messages write it.
+inline constexpr std::pair<std::uint16_t, std::uint16_t> DEFAULT_EXPORT_SIZE{1280, 720};
+inline constexpr std::string_view DEFAULT_EXPORT_SIZE_TEXT = "1280x720";
+
+namespace detail {
+// The number a run of decimal digits writes.
+constexpr std::uint32_t decimal(std::string_view text) {
+    std::uint32_t v = 0;
+    for (const char c : text) v = v * 10 + static_cast<std::uint32_t>(c - '0');
+    return v;
+}
+}  // namespace detail
+static_assert(detail::decimal(DEFAULT_EXPORT_SIZE_TEXT.substr(0, DEFAULT_EXPORT_SIZE_TEXT.find('x'))) ==
+                  DEFAULT_EXPORT_SIZE.first &&
+              detail::decimal(DEFAULT_EXPORT_SIZE_TEXT.substr(DEFAULT_EXPORT_SIZE_TEXT.find('x') + 1)) ==
+                  DEFAULT_EXPORT_SIZE.second);
+
 // Version printed by -V / --version ("vexlor 0.6.0").
 inline constexpr std::string_view VERSION = "0.6.0";
 
@@ -47,7 +65,7 @@ struct Args {
     bool log_x = false;                    // --log-x
     bool log_y = false;                    // --log-y
     std::optional<std::string> out;        // --out: export file
-    std::pair<std::uint16_t, std::uint16_t> size{1280, 720};  // --size WxH pixels, always present
+    std::pair<std::uint16_t, std::uint16_t> size = DEFAULT_EXPORT_SIZE;  // --size WxH pixels, always present
 };
 
 // `bar`: the common options plus its layout flags (--stack and --group never both).
@@ -74,7 +92,7 @@ struct DagArgs {
     std::optional<std::uint16_t> height;
     bool static_mode = false;
     std::optional<std::string> out;
-    std::pair<std::uint16_t, std::uint16_t> size{1280, 720};
+    std::pair<std::uint16_t, std::uint16_t> size = DEFAULT_EXPORT_SIZE;
 };
 
 // `example`: a built-in scene, or the list of them.
@@ -85,7 +103,7 @@ struct ExampleArgs {
     std::optional<std::uint16_t> height;
     bool static_mode = false;
     std::optional<std::string> out;
-    std::pair<std::uint16_t, std::uint16_t> size{1280, 720};
+    std::pair<std::uint16_t, std::uint16_t> size = DEFAULT_EXPORT_SIZE;
     std::uint32_t frames = 300;
     std::uint32_t fps = 30;
 };

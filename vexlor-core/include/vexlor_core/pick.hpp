@@ -25,11 +25,6 @@ class Plot;
 // f32: to the nearest point of the segment, or to A when A and B coincide.
 float segment_dist2(float px, float py, float ax, float ay, float bx, float by);
 
-// The bins of Histogram2d trace `handle`: the plot's cached bins when its
-// metadata is in step and holds them, else the trace binned afresh into
-// `scratch`. The reference stays valid while the plot and `scratch` do.
-const HistBins& histogram_bins(const Plot& plot, std::size_t handle, const Histogram2d& hist, HistBins& scratch);
-
 // Centre of bin k, lo + (k + 0.5) x width taken as f32: the x a histogram
 // sample snaps to and the value its readout row is matched by.
 float hist_bin_centre(const HistBins& bins, std::size_t k);

@@ -74,11 +74,48 @@ using Window = std::pair<double, double>;     // (lo, hi) in data units
 using KeepOut = std::array<float, 4>;         // (x0, y0, x1, y1) as fractions of the frame
 using Bounds3d = std::pair<P3, P3>;           // (lo corner, hi corner)
 
+class Plot;
+
+// One of the plot's two parallel lists (series and their metadata). Entries
+// are read and changed in place like a vector's, but only the plot adds
+// them, so the two lists always have the same length.
+template <class T>
+class InStepList {
+public:
+    using value_type = T;
+    using iterator = typename std::vector<T>::iterator;
+    using const_iterator = typename std::vector<T>::const_iterator;
+
+    std::size_t size() const { return items_.size(); }
+    bool empty() const { return items_.empty(); }
+    T& operator[](std::size_t i) { return items_[i]; }
+    const T& operator[](std::size_t i) const { return items_[i]; }
+    T& at(std::size_t i) { return items_.at(i); }
+    const T& at(std::size_t i) const { return items_.at(i); }
+    T& front() { return items_.front(); }
+    const T& front() const { return items_.front(); }
+    T& back() { return items_.back(); }
+    const T& back() const { return items_.back(); }
+    T* data() { return items_.data(); }
+    const T* data() const { return items_.data(); }
+    iterator begin() { return items_.begin(); }
+    iterator end() { return items_.end(); }
+    const_iterator begin() const { return items_.begin(); }
+    const_iterator end() const { return items_.end(); }
+    operator std::span<const T>() const { return items_; }
+
+private:
+    friend class Plot;
+    std::vector<T> items_;
+};
+
 class Plot {
 public:
     // ---- series and their metadata ----
-    std::vector<Trace> traces;
-    std::vector<TraceMeta> meta;
+    // Entry i of `meta` describes trace i; traces are only appended, by
+    // push_trace, which appends the metadata with them.
+    InStepList<Trace> traces;
+    InStepList<TraceMeta> meta;
     std::vector<Rgb> colorway = default_colorway();  // never empty
 
     // ---- titles, units, categories ----
@@ -140,8 +177,8 @@ public:
     bool is_3d() const;
     // The optional unit of a y axis: y_unit, y2_unit or y3_unit.
     const std::optional<std::string>& axis_unit(YAxis axis) const;
-    // True when trace `h` is shown (visible and not muted); a trace without a
-    // metadata entry counts as shown.
+    // True when trace `h` is shown (visible and not muted); a handle past the
+    // traces counts as shown.
     bool is_shown(std::size_t h) const;
 
     // ---- builders: each appends one trace and returns its handle ----
@@ -173,12 +210,13 @@ public:
                             std::optional<std::string> name);
 
     // ---- core trace operations ----
-    // Brings the metadata in step, computes the new trace's metadata, appends
-    // both and returns the new handle.
+    // Computes the new trace's metadata, appends both and returns the new
+    // handle. The only way a trace (and its metadata) joins the plot.
     std::size_t push_trace(Trace trace);
     // The given colour, or the palette slot of the trace about to be added.
     Rgb resolve_color(std::optional<Rgb> color) const;
-    // Makes `meta` exactly as long as `traces` (missing entries computed).
+    // Makes `meta` exactly as long as `traces`: the lists are kept in step by
+    // construction, so this has nothing left to do.
     void resync_meta();
     // Recomputes one trace's metadata keeping its visible and muted flags; a
     // bad handle is a fatal internal error.
@@ -193,7 +231,7 @@ public:
     std::size_t vertex_count() const;
 
     // ---- extenders and graph setters ----
-    // Each brings the metadata in step first; UnknownTrace for a handle that
+    // UnknownTrace for a handle that
     // names no trace; on any error the plot is unchanged. Appends move a
     // selected or hovered node/edge that lies past the grown trace's block.
     //

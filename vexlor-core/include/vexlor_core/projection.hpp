@@ -14,14 +14,30 @@
 
 namespace vexlor_core {
 
+// x rounded to f32, a rounding the optimiser must keep: vectorised code
+// may otherwise carry a view coordinate on in f64 straight into place(),
+// and drawing and hit tests would disagree in the last bit.
+inline float to_f32(double x) {
+    float f = static_cast<float>(x);
+#if defined(__GNUC__) && defined(__x86_64__)
+    __asm__("" : "+x"(f));
+#elif defined(__GNUC__) && defined(__aarch64__)
+    __asm__("" : "+w"(f));
+#else
+    volatile float held = f;
+    f = held;
+#endif
+    return f;
+}
+
 // The projection of one frame; a plain value holding no reference into the
 // plot. Build it with Plot::projector (or Projector::make); it does not
 // follow later camera or data changes.
 struct Projector {
-    double unit_px = 0.0;  // pixels per normalised unit: min(w, h) * 0.42 * zoom
-    double cx = 0.0;       // frame x of the data frame's centre: w * 0.5 + pan_x * scale
-    double cy = 0.0;       // frame y of the data frame's centre: h * 0.5 + pan_y * scale
-    Camera camera;         // copy of the plot's camera
+    double unit_px = 0.0;         // pixels per normalised unit: min(w, h) * 0.42 * zoom
+    double cx = 0.0;              // frame x of the data frame's centre: w * 0.5 + pan_x * scale
+    double cy = 0.0;              // frame y of the data frame's centre: h * 0.5 + pan_y * scale
+    Camera camera;                // copy of the plot's camera
     P3 center{0.0f, 0.0f, 0.0f};  // (lo + hi) * 0.5 per axis
     float inv_half = 1.0f;        // 1 / largest half extent; 1 when that is 0 or less
     P3 lo{-1.0f, -1.0f, -1.0f};   // data frame corners
@@ -44,7 +60,7 @@ struct Projector {
         const double w = Y * cos_yaw - X * sin_yaw;
         const double yv = Z * cos_pitch - w * sin_pitch;
         const double zv = w * cos_pitch + Z * sin_pitch;
-        return {static_cast<float>(xv), static_cast<float>(yv), static_cast<float>(zv)};
+        return {to_f32(xv), to_f32(yv), to_f32(zv)};
     }
 
     // (frame x, frame y, depth) of view coordinates; frame y grows downwards.

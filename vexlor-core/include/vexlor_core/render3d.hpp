@@ -9,7 +9,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "vexlor_core/color.hpp"
@@ -51,6 +53,13 @@ struct Scene3d {
 // The scene state of a w x h frame of `plot` at resolution `scale`: projector,
 // depth range over the visible extent points, mark scale, counters at 0.
 Scene3d make_scene3d(const Plot& plot, std::size_t w, std::size_t h, double scale);
+
+// (frame x, frame y, depth) of every point, bit for bit what
+// Projector::project gives one point: q[i] is set and ok[i] is 1 for a point
+// whose three coordinates are finite; ok[i] is 0 (q[i] untouched) otherwise.
+// q and ok are resized to the point count.
+void project_points(const Projector& proj, std::span<const P3> points, std::vector<P3>& q,
+                    std::vector<std::uint8_t>& ok);
 
 // A one-pixel line between projected ends, exactly as Framebuffer::line; a
 // segment too long to sample pixel by pixel (over 2^40 steps, e.g. data far

@@ -20,8 +20,8 @@
 
 namespace vexlor_core {
 
-using P2 = std::array<float, 2>;  // (x, y)
-using P3 = std::array<float, 3>;  // (x, y, z)
+using P2 = std::array<float, 2>;                          // (x, y)
+using P3 = std::array<float, 3>;                          // (x, y, z)
 using EdgeIdx = std::pair<std::uint32_t, std::uint32_t>;  // (from, to) node indices
 
 // Error bars of a 2D series: point i has a bar when i < len(plus) and, when
@@ -59,10 +59,10 @@ struct Graph3d {
     std::optional<std::vector<float>> node_sizes;
     std::optional<std::vector<Rgb>> edge_colors;
     std::optional<std::vector<Shape>> node_shapes;
-    std::optional<std::vector<std::string>> labels;
-    std::optional<std::vector<Rgb>> borders;
+    std::optional<std::vector<std::string>> labels{};
+    std::optional<std::vector<Rgb>> borders{};
     std::optional<std::string> name;
-    std::optional<Rgb> label_color;
+    std::optional<Rgb> label_color{};
     float size = 1.0f;
 };
 
@@ -86,11 +86,11 @@ struct Surface3d {
 struct Scatter2d {
     std::vector<float> xs;
     std::vector<float> ys;
-    std::optional<std::vector<Rgb>> point_colors;
-    std::optional<std::vector<float>> point_sizes;
-    std::optional<std::vector<Shape>> point_shapes;
-    std::optional<ErrBars> x_err;
-    std::optional<ErrBars> y_err;
+    std::optional<std::vector<Rgb>> point_colors{};
+    std::optional<std::vector<float>> point_sizes{};
+    std::optional<std::vector<Shape>> point_shapes{};
+    std::optional<ErrBars> x_err{};
+    std::optional<ErrBars> y_err{};
     std::optional<std::string> name;
     float size = 1.0f;
     YAxis axis = YAxis::Y;
@@ -100,10 +100,10 @@ struct Scatter2d {
 struct Line2d {
     std::vector<float> xs;
     std::vector<float> ys;
-    std::optional<ErrBars> x_err;
-    std::optional<ErrBars> y_err;
+    std::optional<ErrBars> x_err{};
+    std::optional<ErrBars> y_err{};
     std::optional<std::string> name;
-    std::optional<std::pair<float, float>> dash;  // (on, off) pixels; none draws solid
+    std::optional<std::pair<float, float>> dash{};  // (on, off) pixels; none draws solid
     float width = 1.0f;
     YAxis axis = YAxis::Y;
     StepMode step = StepMode::Linear;
@@ -111,7 +111,7 @@ struct Line2d {
 };
 
 struct Box2d {
-    std::vector<float> samples;              // all groups' samples one after the other
+    std::vector<float> samples;               // all groups' samples one after the other
     std::vector<std::uint32_t> group_starts;  // index in `samples` where each group begins
     std::optional<std::string> name;
     Orientation orientation = Orientation::Vertical;
@@ -158,8 +158,8 @@ struct Graph2d {
     std::vector<std::string> labels;
     std::vector<Rgb> node_colors;
     std::vector<EdgeIdx> edges;
-    std::vector<P2> route_points;               // waypoints of all edges one after the other
-    std::vector<std::uint32_t> route_starts;    // per edge, where its waypoints begin
+    std::vector<P2> route_points;             // waypoints of all edges one after the other
+    std::vector<std::uint32_t> route_starts;  // per edge, where its waypoints begin
     std::optional<std::vector<NodeShape>> node_shapes;
     std::optional<std::vector<Rgb>> edge_colors;
     std::optional<std::string> name;
@@ -176,17 +176,22 @@ struct Mesh3d {
 
 // One data series. The variant's alternatives are the thirteen kinds.
 struct Trace {
-    using Kind = std::variant<Scatter3d, Graph3d, Line3d, Surface3d, Scatter2d, Line2d, Box2d, Band2d,
-                              Heatmap2d, Histogram2d, Bar2d, Graph2d, Mesh3d>;
+    using Kind = std::variant<Scatter3d, Graph3d, Line3d, Surface3d, Scatter2d, Line2d, Box2d, Band2d, Heatmap2d,
+                              Histogram2d, Bar2d, Graph2d, Mesh3d>;
     Kind kind;
 
     Trace() = default;
     template <class K>
-        requires std::is_constructible_v<Kind, K&&>
-    Trace(K&& k) : kind(std::forward<K>(k)) {}
+    requires std::is_constructible_v<Kind, K&&> Trace(K&& k) : kind(std::forward<K>(k)) {}
 
-    template <class K> K* as() { return std::get_if<K>(&kind); }
-    template <class K> const K* as() const { return std::get_if<K>(&kind); }
+    template <class K>
+    K* as() {
+        return std::get_if<K>(&kind);
+    }
+    template <class K>
+    const K* as() const {
+        return std::get_if<K>(&kind);
+    }
 
     // True for Scatter3d, Graph3d, Line3d, Surface3d and Mesh3d.
     bool is_3d() const;
@@ -211,9 +216,7 @@ struct Range {
         if (v < lo) lo = v;
         if (v > hi) hi = v;
     }
-    void take(const Range& o) {
-        take_lo_hi(o.lo, o.hi);
-    }
+    void take(const Range& o) { take_lo_hi(o.lo, o.hi); }
     void take_lo_hi(double l, double h) {
         if (l < lo) lo = l;
         if (h > hi) hi = h;
@@ -277,6 +280,16 @@ double heatmap_half_step(std::span<const float> centres);
 // route point whose two coordinates are finite; an axis whose extent is a
 // single value is widened by 0.5 on each side. Both empty without such a point.
 std::pair<Range, Range> graph_box(const Graph2d& graph);
+
+// The bins of a Histogram2d: the ones cached in its metadata `meta` when
+// given and set, else the values binned afresh into `scratch`. The result
+// stays valid while `meta` and `scratch` do.
+const HistBins& histogram_bins(const Histogram2d& hist, const TraceMeta* meta, HistBins& scratch);
+
+// The half width of a Bar2d's bars in data units: the padding cached in its
+// metadata `meta` along the position axis when given, else bar_halfwidth of
+// its positions.
+double bar_half_width(const Bar2d& bar, const TraceMeta* meta);
 
 // ---- elements and errors --------------------------------------------------
 

@@ -57,12 +57,16 @@ bool version_at_least(std::string_view version, std::uint32_t major, std::uint32
 // True when VEXLOR_KITTY_REPLACE, trimmed, is "1" or "true" (exact case).
 bool kitty_replace_env();
 
-// A terminal cell's size in device pixels, each at least 1.
+// A terminal cell's size in device pixels, each at least 1. The default is
+// the size assumed when the terminal reports none (FALLBACK_CELL_PX).
 struct CellPx {
     std::uint16_t width = 12;
     std::uint16_t height = 24;
     friend constexpr bool operator==(CellPx, CellPx) = default;
 };
+
+// The cell size taken when the terminal reports none.
+inline constexpr CellPx FALLBACK_CELL_PX{};
 
 // Cell size from one window-size report: nothing when any field is 0, else
 // (max(1, xpix / cols), max(1, ypix / rows)) with truncating division.
