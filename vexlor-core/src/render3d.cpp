@@ -1,6 +1,5 @@
 // The 3D scene pass: scene state, depth fade, box, floor, Scatter3d and
 // Line3d traces, and the order in which the pass draws everything.
-#include "vexlor_core/layout2d.hpp"
 #include "vexlor_core/render3d.hpp"
 
 #include <algorithm>
@@ -11,6 +10,8 @@
 #include <utility>
 
 #include "projection_detail.hpp"
+#include "vexlor_core/layout2d.hpp"
+#include "vexlor_core/legend.hpp"
 #include "vexlor_core/numeric.hpp"
 #include "vexlor_core/plot.hpp"
 
@@ -110,7 +111,8 @@ bool finite_xy(const P3& a, const P3& b) {
 
 void line_segment(Framebuffer& fb, P3 a, P3 b, Rgb c) {
     if (!finite_xy(a, b)) return;
-    const double len = std::max(std::fabs(static_cast<double>(b[0]) - a[0]), std::fabs(static_cast<double>(b[1]) - a[1]));
+    const double len =
+        std::max(std::fabs(static_cast<double>(b[0]) - a[0]), std::fabs(static_cast<double>(b[1]) - a[1]));
     if (len <= MAX_SAMPLES) {
         fb.line(a, b, c);
         return;
@@ -170,8 +172,8 @@ void draw_floor3d(Framebuffer& fb, const Scene3d& sc) {
     const P3& lo = sc.proj.lo;
     const P3& hi = sc.proj.hi;
     const float zspan = hi[2] - lo[2];
-    const float fz = zspan > 1e-9f ? lo[2] - zspan * 0.5f
-                                   : lo[2] - 0.15f * std::max(std::max(hi[0] - lo[0], hi[1] - lo[1]), 1e-9f);
+    const float fz =
+        zspan > 1e-9f ? lo[2] - zspan * 0.5f : lo[2] - 0.15f * std::max(std::max(hi[0] - lo[0], hi[1] - lo[1]), 1e-9f);
     const std::array<P3, 4> c{sc.proj.project(P3{lo[0], lo[1], fz}), sc.proj.project(P3{hi[0], lo[1], fz}),
                               sc.proj.project(P3{hi[0], hi[1], fz}), sc.proj.project(P3{lo[0], hi[1], fz})};
     for (int i = 0; i < 4; ++i) line_segment(fb, c[i], c[(i + 1) % 4], BOX_COLOR);
@@ -222,6 +224,12 @@ void draw_line3d(Framebuffer& fb, const Scene3d& sc, const Line3d& t) {
 
 Framebuffer Plot::render_3d(std::size_t w, std::size_t h, double scale) const {
     Framebuffer fb(w, h);
+    render_3d_into(fb, w, h, scale);
+    return fb;
+}
+
+void Plot::render_3d_into(Framebuffer& fb, std::size_t w, std::size_t h, double scale) const {
+    fb.reset(w, h);
     if (canvas) {
         // Painted and marked drawn, but at depth +inf so everything covers it.
         fb.rect_fill(0, 0, static_cast<std::int32_t>(std::min<std::size_t>(fb.width(), INT32_MAX)) - 1,
@@ -259,11 +267,8 @@ Framebuffer Plot::render_3d(std::size_t w, std::size_t h, double scale) const {
     }
     if (surface_drawn && show_box) draw_floor3d(fb, sc);
 
-    // The legend of a 3D frame: the whole frame is its plot area, its text
-    // scale follows the frame's actual height, and it sits in front of everything.
-    const auto s = static_cast<std::int32_t>(text_scale_2d(h));
-    draw_legend(fb, 0, 0, static_cast<std::int32_t>(std::min<std::size_t>(w, INT32_MAX)) - 1, s, FRONT_DEPTH, true);
-    return fb;
+    // The legend of a 3D frame sits in front of everything.
+    draw_legend(fb, legend_box_3d(w, h), static_cast<std::int32_t>(text_scale_2d(h)), FRONT_DEPTH);
 }
 
 }  // namespace vexlor_core

@@ -41,8 +41,14 @@ Cellxy empty_cell(const PlotState& s) {
 TEST(HandleEvent, UnsupportedPathIgnoresEverything) {
     PlotState s = make_state(small_graph(), options(vexlor_term::RenderMode::Unsupported));
     const std::vector<Event> events = {
-        key_char('+'), key_named(K::Left), key_char('r'), mouse(MK::Down, {5, 5}), mouse(MK::Drag, {8, 5}),
-        mouse(MK::Up, {8, 5}), mouse(MK::Moved, {3, 3}), mouse(MK::ScrollUp, {3, 3}),
+        key_char('+'),
+        key_named(K::Left),
+        key_char('r'),
+        mouse(MK::Down, {5, 5}),
+        mouse(MK::Drag, {8, 5}),
+        mouse(MK::Up, {8, 5}),
+        mouse(MK::Moved, {3, 3}),
+        mouse(MK::ScrollUp, {3, 3}),
     };
     for (const Event& e : events) EXPECT_FALSE(s.handle_event(e));
     EXPECT_EQ(s.generation(), 0u);
@@ -68,14 +74,13 @@ TEST(HandleEvent, CameraKeys) {
         {"Shift+Right", key_named(K::Right, SHIFT), d.yaw, d.pitch, 1.0, 20, 0, 1},
         {"Shift+Up", key_named(K::Up, SHIFT), d.yaw, d.pitch, 1.0, 0, -40, 1},
         {"Shift+Down", key_named(K::Down, SHIFT), d.yaw, d.pitch, 1.0, 0, 40, 1},
-        {"Ctrl+Left rotates (only Shift matters)", key_named(K::Left, KeyModifiers::Ctrl), d.yaw + 0.1, d.pitch, 1.0,
-         0, 0, 1},
+        {"Ctrl+Left rotates (only Shift matters)", key_named(K::Left, KeyModifiers::Ctrl), d.yaw + 0.1, d.pitch, 1.0, 0,
+         0, 1},
         {"+", key_char('+'), d.yaw, d.pitch, 1.1, 0, 0, 1},
         {"= zooms like +", key_char('='), d.yaw, d.pitch, 1.1, 0, 0, 1},
         {"-", key_char('-'), d.yaw, d.pitch, 0.9, 0, 0, 1},
         {"+ with Alt still zooms", key_char('+', KeyModifiers::Alt), d.yaw, d.pitch, 1.1, 0, 0, 1},
-        {"repeat acts like a press", key_char('+', KeyModifiers::None, KeyKind::Repeat), d.yaw, d.pitch, 1.1, 0,
-         0, 1},
+        {"repeat acts like a press", key_char('+', KeyModifiers::None, KeyKind::Repeat), d.yaw, d.pitch, 1.1, 0, 0, 1},
         {"release does nothing", key_char('+', KeyModifiers::None, KeyKind::Release), d.yaw, d.pitch, 1.0, 0, 0, 0},
         {"R does nothing", key_char('R', SHIFT), d.yaw, d.pitch, 1.0, 0, 0, 0},
         {"other letters do nothing", key_char('x'), d.yaw, d.pitch, 1.0, 0, 0, 0},
@@ -122,8 +127,8 @@ TEST(HandleEvent, WindowKeys) {
     EXPECT_FALSE(s.plot().x_window);
     EXPECT_EQ(s.plot().camera.zoom, 1.0);
     const std::uint64_t g2 = s.generation();
-    EXPECT_FALSE(s.handle_event(key_char('r')));  // nothing to clear: no event, still a change
-    EXPECT_EQ(s.generation(), g2 + 1);
+    EXPECT_FALSE(s.handle_event(key_char('r')));  // nothing to reset: no event, no change
+    EXPECT_EQ(s.generation(), g2);
 }
 
 TEST(HandleEvent, LegendPressTogglesMuting) {
@@ -189,7 +194,7 @@ TEST(HandleEvent, DragOnEmptySpacePansAndReportsNothing) {
     EXPECT_DOUBLE_EQ(s.plot().camera.pan_x, 2.0 * CELL_W);
     const std::uint64_t g = s.generation();
     EXPECT_FALSE(s.handle_event(mouse(MK::Up, {static_cast<std::uint16_t>(c.first + 2), c.second})));
-    EXPECT_EQ(s.generation(), g + 1);  // the end of the drag composes once more
+    EXPECT_EQ(s.generation(), g);  // the release itself changes nothing that shows
     EXPECT_FALSE(s.plot().selected);
 }
 
@@ -218,15 +223,16 @@ TEST(HandleEvent, DragWithAWindowPansTheWindow) {
     const Cellxy c = empty_cell(s);
     s.handle_event(mouse(MK::Down, c));
     // Dragging right shows smaller x; the vertical part is unused.
-    s.handle_event(mouse(MK::Drag, {static_cast<std::uint16_t>(c.first + 2), static_cast<std::uint16_t>(c.second + 3)}));
+    s.handle_event(
+        mouse(MK::Drag, {static_cast<std::uint16_t>(c.first + 2), static_cast<std::uint16_t>(c.second + 3)}));
     ASSERT_TRUE(s.plot().x_window);
     EXPECT_LT(s.plot().x_window->first, 40.0);
     EXPECT_DOUBLE_EQ(s.plot().x_window->second - s.plot().x_window->first, 20.0);
     EXPECT_EQ(s.plot().camera.pan_y, 0.0);
     // With Shift the camera pans through the input map instead.
     const vexlor_core::Window w = *s.plot().x_window;
-    s.handle_event(mouse(MK::Drag, {static_cast<std::uint16_t>(c.first + 3), static_cast<std::uint16_t>(c.second + 3)},
-                         SHIFT));
+    s.handle_event(
+        mouse(MK::Drag, {static_cast<std::uint16_t>(c.first + 3), static_cast<std::uint16_t>(c.second + 3)}, SHIFT));
     EXPECT_EQ(*s.plot().x_window, w);
     EXPECT_DOUBLE_EQ(s.plot().camera.pan_x, CELL_W);
     EXPECT_FALSE(s.handle_event(mouse(MK::Up, c)));
@@ -269,7 +275,7 @@ TEST(HandleEvent, RangeSlider) {
     EXPECT_EQ(s.slider_grab, SliderPart::Left);
     const std::uint64_t g = s.generation();
     EXPECT_EQ(s.handle_event(mouse(MK::Up, handle)), PlotEvent{PlotEvent::XWindowChanged{w}});
-    EXPECT_EQ(s.generation(), g + 1);
+    EXPECT_EQ(s.generation(), g);
     EXPECT_FALSE(s.plot().selected);  // not a click
 }
 
