@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "state_fixtures.hpp"
+#include "vexlor_core/view.hpp"
 #include "vexlor_tui/state.hpp"
 
 namespace vexlor_tui::state {
@@ -97,6 +99,42 @@ TEST(HandleEvent, CameraKeys) {
         EXPECT_DOUBLE_EQ(cam.pan_x, c.pan_x);
         EXPECT_DOUBLE_EQ(cam.pan_y, c.pan_y);
         EXPECT_EQ(s.generation(), c.generation);
+    }
+}
+
+// A change counts, and a frame is composed again, only when the frame shows it.
+TEST(HandleEvent, ChangesCountOnlyWhatTheFrameShows) {
+    struct Case {
+        const char* name;
+        std::function<vexlor_core::Plot()> plot;
+        Event event;
+        std::uint64_t generation;  // after the event, from 0
+    };
+    const auto at_zoom_floor = [] {
+        vexlor_core::Plot p = two_lines();
+        p.camera.zoom = vexlor_core::ZOOM_MIN;
+        return p;
+    };
+    const std::vector<Case> cases = {
+        {"Left on a 2D line turns nothing that shows", two_lines, key_named(K::Left), 0},
+        {"Up on a 2D line", two_lines, key_named(K::Up), 0},
+        {"Left on a 3D cloud turns it", [] { return scatter3d(10); }, key_named(K::Left), 1},
+        {"Left on a plot without traces turns its 3D box", [] { return vexlor_core::Plot{}; }, key_named(K::Left), 1},
+        {"Shift+Left on a 2D line pans it", two_lines, key_named(K::Left, SHIFT), 1},
+        {"+ on a 2D line zooms it", two_lines, key_char('+'), 1},
+        {"- at the zoom floor changes nothing", at_zoom_floor, key_char('-'), 0},
+        {"r on an untouched plot resets nothing", two_lines, key_char('r'), 0},
+        {"the wheel at the zoom floor", at_zoom_floor, mouse(MK::ScrollDown, {5, 5}), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlotState s = make_state(c.plot());
+        s.ensure_frame(AREA.width, AREA.height);
+        const FrameKey before = *s.frame_key;
+        s.handle_event(c.event);
+        EXPECT_EQ(s.generation(), c.generation);
+        s.ensure_frame(AREA.width, AREA.height);
+        EXPECT_EQ(*s.frame_key == before, c.generation == 0);
     }
 }
 
