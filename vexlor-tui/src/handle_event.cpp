@@ -212,13 +212,15 @@ std::optional<PlotEvent> InputHandling::motion(PlotState& s, const MouseEvent& m
     const auto& g = p.geometry;
     vexlor_core::Plot& plot = s.plot_;
 
-    // The hover position moves only the crosshair readout; a hovered
-    // element is drawn with the chart.
+    // The hover position shows only through the sample the crosshair
+    // readout snaps to; a hovered element is drawn with the chart.
+    const auto move_readout = [&](std::optional<float> hover) {
+        const std::optional<float> before = s.readout_sample(g.px_w, g.px_h);
+        plot.hover2d = hover;
+        if (s.readout_sample(g.px_w, g.px_h) != before) s.count(PlotState::Change::Readout);
+    };
     if (!p.inside) {
-        if (plot.hover2d) {
-            plot.hover2d.reset();
-            s.count(PlotState::Change::Readout);
-        }
+        if (plot.hover2d) move_readout(std::nullopt);
         if (!s.pick_elements || !s.hover) return std::nullopt;
         s.hover.reset();
         if (plot.hovered) {
@@ -228,10 +230,7 @@ std::optional<PlotEvent> InputHandling::motion(PlotState& s, const MouseEvent& m
         return PlotEvent{PlotEvent::HoverChanged{std::nullopt}};
     }
 
-    if (!plot.is_3d() && s.hover_readout && plot.hover2d != g.x) {
-        plot.hover2d = g.x;
-        s.count(PlotState::Change::Readout);
-    }
+    if (!plot.is_3d() && s.hover_readout && plot.hover2d != g.x) move_readout(g.x);
     if (!s.pick_elements) return std::nullopt;
     const std::optional<Element> e =
         plot.pick_element(s.geometry(g.px_w, g.px_h), g.x, g.y, g.cell_h, EDGE_RADIUS * g.cell_h);

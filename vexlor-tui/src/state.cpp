@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "state_detail.hpp"
+#include "vexlor_core/crosshair.hpp"
 #include "vexlor_protocol/kitty.hpp"
 #include "vexlor_term/ids.hpp"
 #include "vexlor_term/policy.hpp"
@@ -79,6 +80,19 @@ const vexlor_core::FrameGeometry& PlotState::geometry(std::size_t px_w, std::siz
         geometry_key_ = key;
     }
     return geometry_;
+}
+
+std::optional<float> PlotState::readout_sample(std::size_t px_w, std::size_t px_h) {
+    const ReadoutKey key{{chart_generation_, px_w, px_h}, plot_.hover2d};
+    if (readout_key_ && *readout_key_ == key) return readout_sample_;
+    const vexlor_core::FrameGeometry& g = geometry(px_w, px_h);
+    std::optional<float> sample;
+    if (plot_.hover2d && !g.frame_3d) {
+        if (const auto ro = vexlor_core::crosshair_readout(plot_, g.layout)) sample = ro->snapped;
+    }
+    readout_key_ = key;
+    readout_sample_ = sample;
+    return sample;
 }
 
 vexlor_core::Plot& PlotState::plot_mut() {

@@ -340,6 +340,26 @@ TEST(HandleEvent, HoverReadoutFollowsThePointer) {
     EXPECT_EQ(quiet.generation(), 0u);
 }
 
+TEST(HandleEvent, HoverCountsOnlyWhenTheReadoutMovesToAnotherSample) {
+    vexlor_core::Plot sparse;
+    sparse.add_line2d({0.0f, 50.0f, 100.0f}, {1.0f, 3.0f, 2.0f}, vexlor_core::Rgb{200, 80, 40}, 2.0f,
+                      std::string("three"), vexlor_core::YAxis::Y);
+    PlotState s = make_state(std::move(sparse));
+    s.handle_event(mouse(MK::Moved, {3, 5}));
+    EXPECT_EQ(s.generation(), 1u);
+    s.ensure_frame(AREA.width, AREA.height);
+    const FrameKey shown = *s.frame_key;
+    // Another cell over the same sample: the same readout, the same frame.
+    s.handle_event(mouse(MK::Moved, {4, 5}));
+    EXPECT_EQ(*s.plot().hover2d, 45.0f);
+    EXPECT_EQ(s.generation(), 1u);
+    s.ensure_frame(AREA.width, AREA.height);
+    EXPECT_EQ(*s.frame_key, shown);
+    // Across the chart the readout snaps to another sample.
+    s.handle_event(mouse(MK::Moved, {35, 5}));
+    EXPECT_EQ(s.generation(), 2u);
+}
+
 TEST(HandleEvent, ElementHoverIsReportedOnChange) {
     PlotStateOptions o = options();
     o.pick_elements = true;

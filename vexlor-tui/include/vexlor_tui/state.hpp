@@ -156,6 +156,10 @@ private:
     // The geometry of the full-resolution px_w x px_h frame of the plot as it
     // is now, computed once per chart change and size.
     const vexlor_core::FrameGeometry& geometry(std::size_t px_w, std::size_t px_h);
+    // The sample x the crosshair readout of the px_w x px_h frame shows for
+    // the plot's hover position, none when it shows no readout: the readout
+    // depends on the hover position through this value alone.
+    std::optional<float> readout_sample(std::size_t px_w, std::size_t px_h);
 
     // What the geometry and the base frame were made for.
     struct ChartKey {
@@ -173,6 +177,14 @@ private:
     vexlor_core::Framebuffer base_{1, 1};  // a 2D chart without its crosshair readout
     std::optional<ChartKey> base_key_;
     vexlor_core::Framebuffer pixels_{1, 1};  // the frame last encoded
+    // readout_sample's last answer and what it was for.
+    struct ReadoutKey {
+        ChartKey chart;
+        std::optional<float> hover;
+        friend bool operator==(const ReadoutKey&, const ReadoutKey&) = default;
+    };
+    std::optional<ReadoutKey> readout_key_;
+    std::optional<float> readout_sample_;
 };
 
 }  // namespace vexlor_tui::state
