@@ -287,7 +287,7 @@ public:
 
     // ---- 2D frame: layout, legend drawing, range slider (layout2d.cpp, legend_draw.cpp, labels2d.cpp) ----
     // The laid-out 2D frame for a w x h frame (0 taken as 1); a pure function
-    // of the plot, recomputed for every frame, gesture and hit test.
+    // of the plot and the size, so it can be kept until either changes.
     struct Layout2d layout_2d(std::size_t w, std::size_t h) const;
     // Half size (ix, iy) in pixels of the largest node box of the shown 2D
     // graphs at text scale s, plus a margin of 3s; (0, 0) without nodes.
