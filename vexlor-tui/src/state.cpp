@@ -74,7 +74,7 @@ PlotState::Change PlotState::camera_change(const vexlor_core::Camera& before) co
 }
 
 const vexlor_core::FrameGeometry& PlotState::geometry(std::size_t px_w, std::size_t px_h) {
-    const ChartKey key{chart_generation_, px_w, px_h};
+    const ChartKey key{&plot_, chart_generation_, px_w, px_h};
     if (!geometry_key_ || *geometry_key_ != key) {
         geometry_ = plot_.frame_geometry(px_w, px_h);
         geometry_key_ = key;
@@ -83,7 +83,7 @@ const vexlor_core::FrameGeometry& PlotState::geometry(std::size_t px_w, std::siz
 }
 
 std::optional<float> PlotState::readout_sample(std::size_t px_w, std::size_t px_h) {
-    const ReadoutKey key{{chart_generation_, px_w, px_h}, plot_.hover2d};
+    const ReadoutKey key{{&plot_, chart_generation_, px_w, px_h}, plot_.hover2d};
     if (readout_key_ && *readout_key_ == key) return readout_sample_;
     const vexlor_core::FrameGeometry& g = geometry(px_w, px_h);
     std::optional<float> sample;
@@ -149,7 +149,7 @@ void PlotState::ensure_frame(std::uint16_t cols, std::uint16_t rows) {
         // last by the 2D pass and so drawn here on a copy of the base.
         const vexlor_term::policy::ScaledDims dims = vexlor_term::compose::frame_dims(request);
         const vexlor_core::FrameGeometry& g = geometry(dims.w, dims.h);
-        const ChartKey base_key{chart_generation_, dims.w, dims.h};
+        const ChartKey base_key{&plot_, chart_generation_, dims.w, dims.h};
         if (!base_key_ || *base_key_ != base_key) {
             plot_.render_2d_into(base_, g, false);
             base_key_ = base_key;

@@ -161,8 +161,11 @@ private:
     // depends on the hover position through this value alone.
     std::optional<float> readout_sample(std::size_t px_w, std::size_t px_h);
 
-    // What the geometry and the base frame were made for.
+    // What the geometry and the base frame were made for. The geometry's
+    // legend labels point into the plot, so a state that has been moved
+    // (plot and all) makes its own again.
     struct ChartKey {
+        const vexlor_core::Plot* plot = nullptr;
         std::uint64_t chart_generation = 0;
         std::size_t w = 0, h = 0;
         friend bool operator==(const ChartKey&, const ChartKey&) = default;
