@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "vexlor_core/crosshair.hpp"
+#include "vexlor_core/frame_geometry.hpp"
 #include "vexlor_core/graph2d.hpp"
 #include "vexlor_core/layout2d.hpp"
 #include "vexlor_core/plot.hpp"
@@ -68,6 +69,28 @@ void BM_pick_graph(benchmark::State& state) {
 }
 BENCHMARK(BM_pick_graph)->Name("core/interaction/pick_graph_1e4")->Unit(benchmark::kMillisecond);
 
+// The same pick as the viewer makes it: from the frame geometry it keeps
+// until the plot or the frame size changes.
+void BM_pick_graph_geometry(benchmark::State& state) {
+    const Plot p = graph_1e4();
+    const auto [x, y] = node_pixel(p, 5050);
+    const FrameGeometry g = p.frame_geometry(W, H);
+    for (auto _ : state) benchmark::DoNotOptimize(p.pick(g, x, y, 24.0f));
+}
+BENCHMARK(BM_pick_graph_geometry)->Name("core/interaction/pick_graph_1e4_geometry")->Unit(benchmark::kMillisecond);
+
+void BM_pick_element_graph_geometry(benchmark::State& state) {
+    const Plot p = graph_1e4();
+    const auto [x0, y0] = node_pixel(p, 5050);
+    const auto [x1, y1] = node_pixel(p, 5150);
+    const float x = (x0 + x1) / 2 + 3, y = (y0 + y1) / 2;
+    const FrameGeometry g = p.frame_geometry(W, H);
+    for (auto _ : state) benchmark::DoNotOptimize(p.pick_element(g, x, y, 2.0f, 18.0f));
+}
+BENCHMARK(BM_pick_element_graph_geometry)
+    ->Name("core/interaction/pick_element_graph_1e4_geometry")
+    ->Unit(benchmark::kMillisecond);
+
 void BM_pick_element_graph_miss(benchmark::State& state) {
     // Between nodes: the node test misses and every edge is measured.
     const Plot p = graph_1e4();
@@ -94,6 +117,22 @@ void BM_drag_node_graph(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_drag_node_graph)->Name("core/interaction/drag_node_graph_1e4")->Unit(benchmark::kMillisecond);
+
+// A drag step from the geometry of the frame before it: one layout (after the move).
+void BM_drag_node_graph_geometry(benchmark::State& state) {
+    Plot p = graph_1e4();
+    float d = 1.0f;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const FrameGeometry g = p.frame_geometry(W, H);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(p.drag_node(g, 5050, d, 0.0f));
+        d = -d;
+    }
+}
+BENCHMARK(BM_drag_node_graph_geometry)
+    ->Name("core/interaction/drag_node_graph_1e4_geometry")
+    ->Unit(benchmark::kMillisecond);
 
 void BM_layout_graph(benchmark::State& state) {
     const Plot p = graph_1e4();

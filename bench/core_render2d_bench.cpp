@@ -31,9 +31,15 @@ Plot line_chart(std::size_t n, Shape2 shape = Shape2::Walk) {
         xs[i] = static_cast<float>(i) * 1e-3f;
         const float wave = std::sin(static_cast<float>(i) / static_cast<float>(n) * 6.2831853f * 3.0f);
         switch (shape) {
-            case Shape2::Walk: ys[i] = (walk += g(rng)); break;
-            case Shape2::Sine: ys[i] = wave; break;
-            case Shape2::NoisySine: ys[i] = wave + 0.05f * g(rng); break;
+            case Shape2::Walk:
+                ys[i] = (walk += g(rng));
+                break;
+            case Shape2::Sine:
+                ys[i] = wave;
+                break;
+            case Shape2::NoisySine:
+                ys[i] = wave + 0.05f * g(rng);
+                break;
         }
     }
     p.add_line2d(std::move(xs), std::move(ys), p.resolve_color(std::nullopt), 2.0f, std::string("signal"), YAxis::Y);
@@ -73,6 +79,18 @@ void render_empty(benchmark::State& state) {
     }
 }
 BENCHMARK(render_empty)->Name("core/render2d/frame_only_1600x1000")->Unit(benchmark::kMillisecond);
+
+void render_empty_reused(benchmark::State& state) {
+    // The same frame drawn into one framebuffer kept by the caller, as the
+    // viewer and the export do.
+    const Plot p = line_chart(2);
+    Framebuffer fb(1, 1);
+    for (auto _ : state) {
+        p.render_into(fb, 1600, 1000, 1.0);
+        benchmark::DoNotOptimize(fb.color().data());
+    }
+}
+BENCHMARK(render_empty_reused)->Name("core/render2d/frame_only_1600x1000_reused")->Unit(benchmark::kMillisecond);
 
 void render_line_window(benchmark::State& state) {
     // Zoomed into 1 % of a 1e6-point line: the cost follows what is visible.

@@ -29,9 +29,7 @@ public:
         return {};
     }
     std::error_code flush() override { return {}; }
-    std::expected<vexlor_tui::TermSize, std::error_code> size() override {
-        return vexlor_tui::TermSize{COLS, ROWS};
-    }
+    std::expected<vexlor_tui::TermSize, std::error_code> size() override { return vexlor_tui::TermSize{COLS, ROWS}; }
     std::expected<std::optional<vexlor_tui::Event>, std::error_code> poll_event(std::chrono::milliseconds) override {
         return std::nullopt;
     }
@@ -103,6 +101,55 @@ void drag_passes(benchmark::State& bench, vexlor_core::Plot plot) {
 }
 
 void BM_drag_line_1e5(benchmark::State& bench) { drag_passes(bench, line_1e5()); }
+
+vexlor_core::Plot line_1e6() {
+    vexlor_core::Plot p;
+    std::vector<float> xs(1000000), ys(1000000);
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+        xs[i] = static_cast<float>(i);
+        ys[i] = std::sin(static_cast<float>(i) * 0.0001f) + 0.1f * std::sin(static_cast<float>(i) * 0.37f);
+    }
+    p.add_line2d(std::move(xs), std::move(ys), vexlor_core::Rgb{230, 80, 120}, 2.0f, std::string("signal"),
+                 vexlor_core::YAxis::Y);
+    return p;
+}
+
+// One pass per iteration after one input event, then the draw; frames counts
+// the passes that composed a new image.
+template <typename Step>
+void event_passes(benchmark::State& bench, vexlor_core::Plot plot, Step step) {
+    PlotState state = viewer_state(std::move(plot));
+    CountingBackend backend;
+    vexlor_tui::Terminal terminal(backend);
+    const vexlor_tui::widget::PlotWidget widget;
+    const auto draw = [&](vexlor_tui::Rect area, vexlor_tui::Buffer& buffer) { widget.render(area, buffer, state); };
+    (void)terminal.draw(draw);
+    std::int64_t i = 0, frames = 0;
+    for (auto _ : bench) {
+        step(state, i++);
+        const auto before = state.frame_key;
+        if (terminal.draw(draw)) bench.SkipWithError("draw failed");
+        frames += state.frame_key != before ? 1 : 0;
+    }
+    bench.counters["frames"] = static_cast<double>(frames);
+}
+
+// The pointer moves one cell over a 1e6-point line: the crosshair readout follows it.
+void BM_hover_line_1e6(benchmark::State& bench) {
+    event_passes(bench, line_1e6(), [](PlotState& s, std::int64_t i) {
+        const auto col = static_cast<std::uint16_t>(100 + (i & 1));
+        s.handle_event(vexlor_tui::MouseEvent{vexlor_tui::MouseKind::Moved, vexlor_tui::MouseButton::Left, col, 25,
+                                              vexlor_tui::KeyModifiers::None});
+    });
+}
+
+// A Left arrow on a 2D line: it turns a 3D camera, which a 2D chart does not show.
+void BM_left_arrow_line_1e6(benchmark::State& bench) {
+    event_passes(bench, line_1e6(), [](PlotState& s, std::int64_t) {
+        s.handle_event(vexlor_tui::KeyEvent{vexlor_tui::KeyCode::named(vexlor_tui::KeyCode::Kind::Left),
+                                            vexlor_tui::KeyModifiers::None, vexlor_tui::KeyKind::Press});
+    });
+}
 void BM_drag_scatter3d_1e5(benchmark::State& bench) { drag_passes(bench, scatter3d_1e5()); }
 
 // A pass with nothing changed: the widget redraws the same cells, the diff
@@ -127,6 +174,11 @@ void BM_idle_pass(benchmark::State& bench) {
 BENCHMARK(BM_drag_line_1e5)->Name("tui/viewer/drag_line_1e5_200x50")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_drag_scatter3d_1e5)
     ->Name("tui/viewer/drag_scatter3d_1e5_200x50")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_hover_line_1e6)->Name("tui/viewer/hover_line_1e6_200x50")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_left_arrow_line_1e6)
+    ->Name("tui/viewer/left_arrow_line_1e6_200x50")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_idle_pass)->Name("tui/viewer/idle_pass_200x50")->Unit(benchmark::kMicrosecond);

@@ -215,7 +215,17 @@ std::expected<void, IoError> finish(FfmpegChild child, std::string_view path) {
 // ---- frames ---------------------------------------------------------------------------
 
 std::vector<std::uint8_t> frame_rgba(const vexlor_core::Plot& plot, std::size_t w, std::size_t h) {
-    std::vector<std::uint8_t> px = plot.render(w, h).rgba();
+    vexlor_core::Framebuffer fb(1, 1);
+    std::vector<std::uint8_t> px;
+    frame_rgba_into(plot, w, h, fb, px);
+    return px;
+}
+
+void frame_rgba_into(const vexlor_core::Plot& plot, std::size_t w, std::size_t h, vexlor_core::Framebuffer& fb,
+                     std::vector<std::uint8_t>& px) {
+    plot.render_into(fb, w, h, 1.0);
+    px.resize(fb.width() * fb.height() * 4);
+    fb.rgba_into(px);
     const vexlor_core::Rgb bg = plot.bg;
     for (std::size_t i = 0; i + 3 < px.size(); i += 4) {
         if (px[i + 3] == 0) {
@@ -225,7 +235,6 @@ std::vector<std::uint8_t> frame_rgba(const vexlor_core::Plot& plot, std::size_t 
         }
         px[i + 3] = 255;
     }
-    return px;
 }
 
 // ---- still ----------------------------------------------------------------------------
@@ -276,9 +285,12 @@ std::expected<void, IoError> record_frames(const AnimationPlan& plan, const Reco
     auto child = spawn_ffmpeg(target.path, plan.container, plan.width, plan.height, target.fps);
     if (!child) return std::unexpected(child.error());
     const double step_ms = 1000.0 / static_cast<double>(target.fps);
+    // One framebuffer and one byte buffer serve every frame of the export.
+    vexlor_core::Framebuffer fb(1, 1);
+    std::vector<std::uint8_t> frame;
     for (std::uint32_t i = 0; i < target.frames; ++i) {
         if (source.advance) source.advance(step_ms);
-        const std::vector<std::uint8_t> frame = frame_rgba(source.plot(), plan.width, plan.height);
+        frame_rgba_into(source.plot(), plan.width, plan.height, fb, frame);
         if (auto written = child->write(frame); !written)
             return std::unexpected(after_write_error(*child, target.path, written.error()));
     }
@@ -306,12 +318,11 @@ std::expected<void, IoError> record(vexlor_core::Plot plot, interactive::Hooks h
     options.drag_nodes = true;
     options.mode = vexlor_term::RenderMode::Unsupported;  // the state never writes to a terminal
     vexlor_tui::state::PlotState state(std::move(plot), options);
-    const FrameSource source{
-        [&](double ms) {
-            if (hooks.on_tick) hooks.on_tick(state, ms);
-            if (hooks.spin) state.tick();
-        },
-        [&]() -> const vexlor_core::Plot& { return state.plot(); }};
+    const FrameSource source{[&](double ms) {
+                                 if (hooks.on_tick) hooks.on_tick(state, ms);
+                                 if (hooks.spin) state.tick();
+                             },
+                             [&]() -> const vexlor_core::Plot& { return state.plot(); }};
     return record_frames(*plan, target, source);
 }
 

@@ -2,13 +2,14 @@
 // last in the 2D pass over the finished chart.
 #include "vexlor_core/crosshair.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include <fmt/format.h>
-
 #include "vexlor_core/font.hpp"
+#include "vexlor_core/frame_geometry.hpp"
 #include "vexlor_core/layout2d.hpp"
 #include "vexlor_core/legend.hpp"
 #include "vexlor_core/numeric.hpp"
@@ -117,8 +118,7 @@ std::optional<ReadoutRow> row_of(const Plot& plot, std::size_t handle, float sv,
             const double a = bins.lo + static_cast<double>(j) * bins.width;
             const double b = bins.lo + static_cast<double>(j + 1) * bins.width;
             return ReadoutRow{fmt::format("[{}, {})", format_value(a), format_value(b)),
-                              fmt::format("{}", bins.counts[j]), t.color(), static_cast<float>(bins.counts[j]),
-                              axis};
+                              fmt::format("{}", bins.counts[j]), t.color(), static_cast<float>(bins.counts[j]), axis};
         }
         return std::nullopt;
     }
@@ -270,6 +270,17 @@ std::optional<Readout> crosshair_readout(const Plot& plot, const Layout2d& layou
 }
 
 void Plot::draw_crosshair(Framebuffer& fb, const Layout2d& layout) const {
+    FrameGeometry geom;
+    geom.width = fb.width();
+    geom.height = fb.height();
+    geom.layout = layout;
+    geom.legend = legend_box(layout.x0, layout.x1, layout.y0, static_cast<std::int32_t>(layout.scale), false);
+    draw_crosshair(fb, geom);
+}
+
+void Plot::draw_crosshair(Framebuffer& fb, const FrameGeometry& geom) const {
+    const Layout2d& layout = geom.layout;
+    const std::optional<LegendBox>& legend = geom.legend;
     const auto ro = crosshair_readout(*this, layout);
     if (!ro) return;
     const std::int32_t s = static_cast<std::int32_t>(layout.scale);
@@ -296,8 +307,7 @@ void Plot::draw_crosshair(Framebuffer& fb, const Layout2d& layout) const {
 
     // Obstacles: the legend, then the host's keep-out boxes (frame fractions).
     std::vector<PixelRect> obstacles;
-    if (const auto lb = legend_box(layout.x0, layout.x1, layout.y0, s, false))
-        obstacles.push_back({lb->x0, lb->y0, lb->x1, lb->y1});
+    if (legend) obstacles.push_back({legend->x0, legend->y0, legend->x1, legend->y1});
     const float fw = static_cast<float>(fb.width()), fh = static_cast<float>(fb.height());
     for (const KeepOut& k : keep_out)
         obstacles.push_back({floor_i32(k[0] * fw), floor_i32(k[1] * fh), ceil_i32(k[2] * fw), ceil_i32(k[3] * fh)});
@@ -333,8 +343,8 @@ void Plot::draw_crosshair(Framebuffer& fb, const Layout2d& layout) const {
         rounded_panel(fb, sat_i32(std::int64_t{x} + mt.pad_x), sat_i32(sy),
                       sat_i32(std::int64_t{x} + mt.pad_x + mt.swatch - 1), sat_i32(sy + mt.swatch - 1), c,
                       std::max(0.22f * static_cast<float>(mt.swatch), 1.0f), 0.0f, 0.0f, c);
-        font::draw(fb, sat_i32(text_x), sat_i32(ty), visible_part(texts[i], text_x, advance, fb.width()), mt.font,
-                   0.0f, ink_bright, bg, false);
+        font::draw(fb, sat_i32(text_x), sat_i32(ty), visible_part(texts[i], text_x, advance, fb.width()), mt.font, 0.0f,
+                   ink_bright, bg, false);
     }
 }
 

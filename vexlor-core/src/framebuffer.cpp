@@ -21,8 +21,7 @@ bool finite(float v) { return std::isfinite(v); }
 
 // Clamps an inclusive candidate range [lo, hi] (given as doubles so that huge
 // values cannot overflow) to [min, max]; returns false when nothing is left.
-bool clamp_range(double lo, double hi, std::int32_t min, std::int32_t max, std::int32_t& out_lo,
-                 std::int32_t& out_hi) {
+bool clamp_range(double lo, double hi, std::int32_t min, std::int32_t max, std::int32_t& out_lo, std::int32_t& out_hi) {
     if (!(lo <= hi)) return false;
     if (hi < min || lo > max) return false;
     out_lo = lo < min ? min : static_cast<std::int32_t>(lo);
@@ -76,48 +75,18 @@ inline bool mark_inside(float dx, float dy, float s, float t) {
 
 }  // namespace
 
-namespace {
-// Pixel storage of recently dropped frames, kept per thread for the next
-// frame. Fresh multi-megabyte blocks cost a page fault per 4 KiB page on first
-// touch, which dominated a whole 2D frame; reused blocks only need a fill.
-// Only frames up to POOL_MAX_PIXELS are kept (an 8K export is not), and at
-// most POOL_SLOTS of them.
-struct PixelStorage {
-    std::vector<Rgb> color;
-    std::vector<float> depth;
-    std::vector<std::uint8_t> drawn;
-};
-constexpr std::size_t POOL_SLOTS = 2;
-constexpr std::size_t POOL_MAX_PIXELS = std::size_t{4096} * 2304;
-thread_local std::vector<PixelStorage> storage_pool;
-}  // namespace
+Framebuffer::Framebuffer(std::size_t width, std::size_t height) { reset(width, height); }
 
-Framebuffer::Framebuffer(std::size_t width, std::size_t height)
-    : width_(std::max<std::size_t>(width, 1)), height_(std::max<std::size_t>(height, 1)) {
+void Framebuffer::reset(std::size_t width, std::size_t height) {
+    width_ = std::max<std::size_t>(width, 1);
+    height_ = std::max<std::size_t>(height, 1);
     const std::size_t n = width_ * height_;
-    if (n <= POOL_MAX_PIXELS && !storage_pool.empty()) {
-        // Take the kept block that fits best: the smallest one that holds n.
-        std::size_t pick = 0;
-        for (std::size_t k = 1; k < storage_pool.size(); ++k) {
-            const std::size_t cap = storage_pool[k].color.capacity();
-            const std::size_t best = storage_pool[pick].color.capacity();
-            if ((cap >= n && (best < n || cap < best)) || (best < n && cap > best)) pick = k;
-        }
-        PixelStorage& st = storage_pool[pick];
-        color_ = std::move(st.color);
-        depth_ = std::move(st.depth);
-        drawn_ = std::move(st.drawn);
-        storage_pool.erase(storage_pool.begin() + static_cast<std::ptrdiff_t>(pick));
-    }
+    // assign keeps the capacity: a frame of the same or a smaller size is
+    // refilled in place, without fresh pages to fault in.
     color_.assign(n, Rgb{0, 0, 0});
     depth_.assign(n, std::numeric_limits<float>::infinity());
     drawn_.assign(n, 0);
-}
-
-Framebuffer::~Framebuffer() {
-    if (color_.empty() || color_.capacity() > POOL_MAX_PIXELS) return;  // moved-from, or too big to keep
-    if (storage_pool.size() >= POOL_SLOTS) storage_pool.erase(storage_pool.begin());
-    storage_pool.push_back({std::move(color_), std::move(depth_), std::move(drawn_)});
+    clip.reset();
 }
 
 namespace {
@@ -191,13 +160,19 @@ void Framebuffer::line(std::array<float, 3> a, std::array<float, 3> b, Rgb c) {
             const int out = first ? ca : cb;
             const double ex = bx - ax, ey = by - ay, ez = bz - az;
             double x, y, f;
-            if (out & 1) x = xmin, f = (xmin - ax) / ex, y = ay + (xmin - ax) * (ey / ex);
-            else if (out & 2) x = xmax, f = (xmax - ax) / ex, y = ay + (xmax - ax) * (ey / ex);
-            else if (out & 4) y = ymin, f = (ymin - ay) / ey, x = ax + (ymin - ay) * (ex / ey);
-            else y = ymax, f = (ymax - ay) / ey, x = ax + (ymax - ay) * (ex / ey);
+            if (out & 1)
+                x = xmin, f = (xmin - ax) / ex, y = ay + (xmin - ax) * (ey / ex);
+            else if (out & 2)
+                x = xmax, f = (xmax - ax) / ex, y = ay + (xmax - ax) * (ey / ex);
+            else if (out & 4)
+                y = ymin, f = (ymin - ay) / ey, x = ax + (ymin - ay) * (ex / ey);
+            else
+                y = ymax, f = (ymax - ay) / ey, x = ax + (ymax - ay) * (ex / ey);
             const double z = az + f * ez;
-            if (first) ax = x, ay = y, az = z, ca = code(ax, ay);
-            else bx = x, by = y, bz = z, cb = code(bx, by);
+            if (first)
+                ax = x, ay = y, az = z, ca = code(ax, ay);
+            else
+                bx = x, by = y, bz = z, cb = code(bx, by);
         }
         if (ca | cb) return;
         x0 = static_cast<float>(ax), y0 = static_cast<float>(ay), z0 = static_cast<float>(az);
@@ -402,14 +377,22 @@ void Framebuffer::mark(float cx, float cy, float z, float s, Shape shape, Rgb c)
     if (!finite(cx) || !finite(cy) || !finite(s)) return;
     const float t = std::fmax(0.3f * s, 1.0f);
     switch (shape) {
-        case Shape::Disc: return mark_shape<Shape::Disc>(cx, cy, z, s, t, c);
-        case Shape::Ring: return mark_shape<Shape::Ring>(cx, cy, z, s, t, c);
-        case Shape::Square: return mark_shape<Shape::Square>(cx, cy, z, s, t, c);
-        case Shape::Triangle: return mark_shape<Shape::Triangle>(cx, cy, z, s, t, c);
-        case Shape::Diamond: return mark_shape<Shape::Diamond>(cx, cy, z, s, t, c);
-        case Shape::DiamondOpen: return mark_shape<Shape::DiamondOpen>(cx, cy, z, s, t, c);
-        case Shape::Dot: return mark_shape<Shape::Dot>(cx, cy, z, s, t, c);
-        case Shape::Star: return mark_shape<Shape::Star>(cx, cy, z, s, t, c);
+        case Shape::Disc:
+            return mark_shape<Shape::Disc>(cx, cy, z, s, t, c);
+        case Shape::Ring:
+            return mark_shape<Shape::Ring>(cx, cy, z, s, t, c);
+        case Shape::Square:
+            return mark_shape<Shape::Square>(cx, cy, z, s, t, c);
+        case Shape::Triangle:
+            return mark_shape<Shape::Triangle>(cx, cy, z, s, t, c);
+        case Shape::Diamond:
+            return mark_shape<Shape::Diamond>(cx, cy, z, s, t, c);
+        case Shape::DiamondOpen:
+            return mark_shape<Shape::DiamondOpen>(cx, cy, z, s, t, c);
+        case Shape::Dot:
+            return mark_shape<Shape::Dot>(cx, cy, z, s, t, c);
+        case Shape::Star:
+            return mark_shape<Shape::Star>(cx, cy, z, s, t, c);
     }
 }
 

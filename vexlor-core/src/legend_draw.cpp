@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "vexlor_core/font.hpp"
+#include "vexlor_core/frame_geometry.hpp"
 #include "vexlor_core/layout2d.hpp"
 #include "vexlor_core/legend.hpp"
 #include "vexlor_core/numeric.hpp"
@@ -32,9 +33,12 @@ Rgb faded(Rgb k, Rgb bg) {
 
 }  // namespace
 
-void Plot::draw_legend(Framebuffer& fb, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t s,
-                       float depth, bool frame_3d) const {
-    const auto box = legend_box(x0, x1, y0, s, frame_3d);
+void Plot::draw_legend(Framebuffer& fb, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t s, float depth,
+                       bool frame_3d) const {
+    draw_legend(fb, legend_box(x0, x1, y0, s, frame_3d), s, depth);
+}
+
+void Plot::draw_legend(Framebuffer& fb, const std::optional<LegendBox>& box, std::int32_t s, float depth) const {
     if (!box) return;
     const LegendBox& b = *box;
     const std::int32_t h = 7 * s;
@@ -54,8 +58,8 @@ void Plot::draw_legend(Framebuffer& fb, std::int32_t x0, std::int32_t y0, std::i
         const std::int32_t ry = b.y0 + b.pad_y + static_cast<std::int32_t>(i) * b.pitch;
         if (legend_hover && *legend_hover == i) {
             const std::int32_t half = (b.pitch - h) / 2;
-            rounded_panel(fb, b.x0 + s + 1, ry - half, b.x1 - s - 1, ry + half + h - 1, lit, 0.21f * static_cast<float>(h),
-                          0.0f, depth, lit);
+            rounded_panel(fb, b.x0 + s + 1, ry - half, b.x1 - s - 1, ry + half + h - 1, lit,
+                          0.21f * static_cast<float>(h), 0.0f, depth, lit);
         }
         const Rgb swatch_c = row.active ? row.color : faded(row.color, bg);
         const std::optional<Rgb> border_c =
@@ -101,15 +105,12 @@ void Plot::draw_legend(Framebuffer& fb, std::int32_t x0, std::int32_t y0, std::i
 
 std::optional<std::size_t> Plot::legend_hit(std::size_t px_w, std::size_t px_h, float px, float py) const {
     if (!legend_entries.empty()) return std::nullopt;
-    std::optional<LegendBox> box;
-    if (!is_3d()) {
-        const Layout2d l = layout_2d(px_w, px_h);
-        box = legend_box(l.x0, l.x1, l.y0, static_cast<std::int32_t>(l.scale), false);
-    } else {
-        const auto s = static_cast<std::int32_t>(text_scale_2d(px_h));
-        const auto right = static_cast<std::int32_t>(std::clamp<std::size_t>(px_w, 1, INT32_MAX)) - 1;
-        box = legend_box(0, right, 0, s, true);
-    }
+    return legend_hit(frame_geometry(px_w, px_h), px, py);
+}
+
+std::optional<std::size_t> Plot::legend_hit(const FrameGeometry& geom, float px, float py) const {
+    if (!legend_entries.empty()) return std::nullopt;
+    const std::optional<LegendBox>& box = geom.legend;
     if (!box || box->rows.empty()) return std::nullopt;
     const std::int32_t x = round_i32(px), y = round_i32(py);
     if (x < box->x0 || x > box->x1 || y < box->y0 || y > box->y1) return std::nullopt;

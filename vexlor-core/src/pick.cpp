@@ -2,13 +2,15 @@
 // drag with pan compensation, and the crosshair's sample snapping. Every
 // call lays the frame out afresh (2D) or builds the frame's projector (3D),
 // so a pixel means what it means in the drawing.
+#include "vexlor_core/pick.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
+#include "vexlor_core/frame_geometry.hpp"
 #include "vexlor_core/graph2d.hpp"
 #include "vexlor_core/layout2d.hpp"
-#include "vexlor_core/pick.hpp"
 #include "vexlor_core/plot.hpp"
 #include "vexlor_core/projection.hpp"
 #include "vexlor_core/stats.hpp"
@@ -43,8 +45,8 @@ double box_dist2(const NodeBox& b, double px, double py) {
 // True when edge e of g certainly lies farther than `reach` pixels from
 // (px, py), so computing its path cannot make it a candidate. Conservative:
 // anything it cannot rule out (non-finite values included) is kept.
-bool edge_out_of_reach(const Graph2d& g, std::size_t e, std::span<const NodeBox> boxes, const AxisMap& map,
-                       double px, double py, double reach) {
+bool edge_out_of_reach(const Graph2d& g, std::size_t e, std::span<const NodeBox> boxes, const AxisMap& map, double px,
+                       double py, double reach) {
     const auto b = graph2d_edge_bounds(g, e, boxes, map);
     if (!b) return false;
     const auto [x0, y0, x1, y1] = *b;
@@ -56,8 +58,7 @@ bool edge_out_of_reach(const Graph2d& g, std::size_t e, std::span<const NodeBox>
 }
 
 // The nearest shown 2D graph node box within `radius` of (px, py), in f64.
-std::optional<std::size_t> pick_nodes_2d(const Plot& plot, const Layout2d& layout, float px, float py,
-                                         float radius) {
+std::optional<std::size_t> pick_nodes_2d(const Plot& plot, const Layout2d& layout, float px, float py, float radius) {
     const double x = px, y = py;
     Nearest<double> near{static_cast<double>(radius) * static_cast<double>(radius), std::nullopt};
     std::size_t base = 0;
@@ -75,8 +76,7 @@ std::optional<std::size_t> pick_nodes_2d(const Plot& plot, const Layout2d& layou
 }
 
 // The nearest shown 2D graph edge path within `radius` of (px, py), in f32.
-std::optional<std::size_t> pick_edges_2d(const Plot& plot, const Layout2d& layout, float px, float py,
-                                         float radius) {
+std::optional<std::size_t> pick_edges_2d(const Plot& plot, const Layout2d& layout, float px, float py, float radius) {
     Nearest<float> near{radius * radius, std::nullopt};
     std::size_t base = 0;
     const auto& traces = plot.traces;
@@ -88,9 +88,7 @@ std::optional<std::size_t> pick_edges_2d(const Plot& plot, const Layout2d& layou
             for (std::size_t e = 0; e < g->edges.size(); ++e) {
                 // Most edges are far away: rule them out before building paths.
                 const double reach = std::sqrt(static_cast<double>(near.best));
-                if (std::isfinite(reach) &&
-                    edge_out_of_reach(*g, e, boxes, layout.map, px, py, reach))
-                    continue;
+                if (std::isfinite(reach) && edge_out_of_reach(*g, e, boxes, layout.map, px, py, reach)) continue;
                 const auto path = Plot::graph2d_edge_path(traces, h, boxes, 0.0, layout, e);
                 if (!path) continue;
                 for (std::size_t k = 0; k + 1 < path->size(); ++k) {
@@ -119,8 +117,7 @@ struct SnapFilter {
 // samples the filter admits, for a finite x; none when it admits none. Four
 // independent lanes, each keeping its first minimum with selects instead of
 // branches; of lanes that tie, the smallest index is the first sample.
-std::optional<std::pair<double, std::size_t>> nearest_sample(std::span<const float> xs, double x,
-                                                             const SnapFilter& f) {
+std::optional<std::pair<double, std::size_t>> nearest_sample(std::span<const float> xs, double x, const SnapFilter& f) {
     constexpr double INF = std::numeric_limits<double>::infinity();
     // Non-finite samples give NaN or inf and never beat a lane's minimum.
     const auto dist = [&](float s) {
@@ -168,8 +165,12 @@ float hist_bin_centre(const HistBins& bins, std::size_t k) {
 }
 
 std::optional<std::size_t> Plot::pick(std::size_t px_w, std::size_t px_h, float px, float py, float radius) const {
+    return pick(frame_geometry(px_w, px_h), px, py, radius);
+}
+
+std::optional<std::size_t> Plot::pick(const FrameGeometry& geom, float px, float py, float radius) const {
     if (is_3d()) {
-        const Projector pr = projector(px_w, px_h, 1.0);
+        const Projector pr = projector(geom.width, geom.height, 1.0);
         Nearest<float> near{radius * radius, std::nullopt};
         std::size_t base = 0;
         const auto scan = [&](std::span<const P3> pts, bool shown) {
@@ -183,21 +184,26 @@ std::optional<std::size_t> Plot::pick(std::size_t px_w, std::size_t px_h, float 
             base += pts.size();
         };
         for (std::size_t h = 0; h < traces.size(); ++h) {
-            if (const auto* s = traces[h].as<Scatter3d>()) scan(s->points, is_shown(h));
-            else if (const auto* g = traces[h].as<Graph3d>()) scan(g->positions, is_shown(h));
+            if (const auto* s = traces[h].as<Scatter3d>())
+                scan(s->points, is_shown(h));
+            else if (const auto* g = traces[h].as<Graph3d>())
+                scan(g->positions, is_shown(h));
         }
         return near.index;
     }
 
-    return pick_nodes_2d(*this, layout_2d(px_w, px_h), px, py, radius);
+    return pick_nodes_2d(*this, geom.layout, px, py, radius);
 }
 
-std::optional<std::size_t> Plot::pick_edge(std::size_t px_w, std::size_t px_h, float px, float py,
-                                           float radius) const {
+std::optional<std::size_t> Plot::pick_edge(std::size_t px_w, std::size_t px_h, float px, float py, float radius) const {
+    return pick_edge(frame_geometry(px_w, px_h), px, py, radius);
+}
+
+std::optional<std::size_t> Plot::pick_edge(const FrameGeometry& geom, float px, float py, float radius) const {
     Nearest<float> near{radius * radius, std::nullopt};
     std::size_t base = 0;
     if (is_3d()) {
-        const Projector pr = projector(px_w, px_h, 1.0);
+        const Projector pr = projector(geom.width, geom.height, 1.0);
         for (std::size_t h = 0; h < traces.size(); ++h) {
             const auto* g = traces[h].as<Graph3d>();
             if (!g) continue;
@@ -216,24 +222,28 @@ std::optional<std::size_t> Plot::pick_edge(std::size_t px_w, std::size_t px_h, f
         return near.index;
     }
 
-    return pick_edges_2d(*this, layout_2d(px_w, px_h), px, py, radius);
+    return pick_edges_2d(*this, geom.layout, px, py, radius);
 }
 
 std::optional<Element> Plot::pick_element(std::size_t px_w, std::size_t px_h, float px, float py, float node_radius,
                                           float edge_radius) const {
-    if (is_3d()) {
-        if (const auto n = pick(px_w, px_h, px, py, node_radius)) return Element::node(*n);
-        if (const auto e = pick_edge(px_w, px_h, px, py, edge_radius)) return Element::edge(*e);
-        return std::nullopt;
-    }
-    // One layout serves both tests: it depends only on the plot and the frame size.
-    const Layout2d layout = layout_2d(px_w, px_h);
-    if (const auto n = pick_nodes_2d(*this, layout, px, py, node_radius)) return Element::node(*n);
-    if (const auto e = pick_edges_2d(*this, layout, px, py, edge_radius)) return Element::edge(*e);
+    return pick_element(frame_geometry(px_w, px_h), px, py, node_radius, edge_radius);
+}
+
+std::optional<Element> Plot::pick_element(const FrameGeometry& geom, float px, float py, float node_radius,
+                                          float edge_radius) const {
+    if (const auto n = pick(geom, px, py, node_radius)) return Element::node(*n);
+    if (const auto e = pick_edge(geom, px, py, edge_radius)) return Element::edge(*e);
     return std::nullopt;
 }
 
 std::optional<std::pair<float, float>> Plot::drag_node(std::size_t px_w, std::size_t px_h, std::size_t flat, float dx,
+                                                       float dy) {
+    if (is_3d()) return std::nullopt;
+    return drag_node(frame_geometry(px_w, px_h), flat, dx, dy);
+}
+
+std::optional<std::pair<float, float>> Plot::drag_node(const FrameGeometry& geom, std::size_t flat, float dx,
                                                        float dy) {
     if (is_3d()) return std::nullopt;
 
@@ -241,9 +251,12 @@ std::optional<std::pair<float, float>> Plot::drag_node(std::size_t px_w, std::si
     std::size_t handle = traces.size(), local = 0, base = 0;
     for (std::size_t h = 0; h < traces.size(); ++h) {
         std::size_t n = 0;
-        if (const auto* s = traces[h].as<Scatter3d>()) n = s->points.size();
-        else if (const auto* g = traces[h].as<Graph3d>()) n = g->positions.size();
-        else if (const auto* g2 = traces[h].as<Graph2d>()) n = g2->positions.size();
+        if (const auto* s = traces[h].as<Scatter3d>())
+            n = s->points.size();
+        else if (const auto* g = traces[h].as<Graph3d>())
+            n = g->positions.size();
+        else if (const auto* g2 = traces[h].as<Graph2d>())
+            n = g2->positions.size();
         if (flat < base + n) {
             handle = h;
             local = flat - base;
@@ -257,7 +270,7 @@ std::optional<std::pair<float, float>> Plot::drag_node(std::size_t px_w, std::si
     const P2 old = g->positions[local];
     if (!finite2(old)) return std::nullopt;
 
-    const Layout2d l1 = layout_2d(px_w, px_h);
+    const Layout2d& l1 = geom.layout;
     const double p_x = l1.map.x_px(old[0]), p_y = l1.map.y_px(old[1]);
     const double ux = (p_x + dx - l1.map.ox) / l1.map.sx;
     const double uy = (p_y + dy - l1.map.oy) / l1.map.sy;
@@ -270,7 +283,7 @@ std::optional<std::pair<float, float>> Plot::drag_node(std::size_t px_w, std::si
 
     // The new extent may move and rescale the frame; the pan takes up the
     // shift it gives the old position so the rest of the graph stays put.
-    const Layout2d l2 = layout_2d(px_w, px_h);
+    const Layout2d l2 = layout_2d(geom.width, geom.height);
     const double sx = l2.map.x_px(old[0]) - p_x, sy = l2.map.y_px(old[1]) - p_y;
     if (std::isfinite(sx) && std::isfinite(sy)) {
         camera.pan_x -= sx;
@@ -308,10 +321,14 @@ std::optional<float> Plot::hover2d_snap(double x) const {
     for (std::size_t h = 0; h < traces.size(); ++h) {
         if (!is_shown(h)) continue;
         const Trace& t = traces[h];
-        if (const auto* s = t.as<Scatter2d>()) scan(s->xs);
-        else if (const auto* l = t.as<Line2d>()) scan(l->xs);
-        else if (const auto* b = t.as<Band2d>()) scan(b->xs);
-        else if (const auto* m = t.as<Heatmap2d>()) scan(m->xs);
+        if (const auto* s = t.as<Scatter2d>())
+            scan(s->xs);
+        else if (const auto* l = t.as<Line2d>())
+            scan(l->xs);
+        else if (const auto* b = t.as<Band2d>())
+            scan(b->xs);
+        else if (const auto* m = t.as<Heatmap2d>())
+            scan(m->xs);
         else if (const auto* bar = t.as<Bar2d>()) {
             if (bar->orientation == Orientation::Vertical) scan(bar->xs);
         } else if (const auto* hist = t.as<Histogram2d>()) {

@@ -6,6 +6,7 @@
 
 #include "bar_series.hpp"
 #include "render2d_detail.hpp"
+#include "vexlor_core/frame_geometry.hpp"
 #include "vexlor_core/layout2d.hpp"
 #include "vexlor_core/numeric.hpp"
 #include "vexlor_core/plot.hpp"
@@ -31,12 +32,18 @@ bool axes_shown(const Plot& plot) {
 }  // namespace
 
 Framebuffer Plot::render_2d(std::size_t w, std::size_t h) const {
-    // 1-3. Frame, canvas, layout.
     Framebuffer fb(w, h);
+    render_2d_into(fb, frame_geometry(w, h), true);
+    return fb;
+}
+
+void Plot::render_2d_into(Framebuffer& fb, const FrameGeometry& geom, bool crosshair) const {
+    // 1-3. Frame, canvas, layout.
+    fb.reset(geom.width, geom.height);
     const auto fw = static_cast<std::int32_t>(std::min<std::size_t>(fb.width(), INT32_MAX));
     const auto fh = static_cast<std::int32_t>(std::min<std::size_t>(fb.height(), INT32_MAX));
     if (canvas) fb.rect_fill(0, 0, fw - 1, fh - 1, *canvas, 0.0f);
-    const Layout2d layout = layout_2d(w, h);
+    const Layout2d& layout = geom.layout;
     const std::int32_t s = static_cast<std::int32_t>(layout.scale);
 
     // 4. Grid rows at the primary y ticks, strictly inside the rectangle.
@@ -56,14 +63,22 @@ Framebuffer Plot::render_2d(std::size_t w, std::size_t h) const {
         std::visit(
             [&](const auto& k) {
                 using K = std::decay_t<decltype(k)>;
-                if constexpr (std::is_same_v<K, Scatter2d>) detail::draw_scatter2d(k, f);
-                else if constexpr (std::is_same_v<K, Line2d>) detail::draw_line2d(k, f);
-                else if constexpr (std::is_same_v<K, Bar2d>) detail::draw_bar2d(k, f);
-                else if constexpr (std::is_same_v<K, Box2d>) detail::draw_box2d(k, f);
-                else if constexpr (std::is_same_v<K, Histogram2d>) detail::draw_histogram2d(k, f);
-                else if constexpr (std::is_same_v<K, Band2d>) detail::draw_band2d(k, f);
-                else if constexpr (std::is_same_v<K, Heatmap2d>) detail::draw_heatmap2d(k, f);
-                else if constexpr (std::is_same_v<K, Graph2d>) draw_graph2d(fb, i, layout);
+                if constexpr (std::is_same_v<K, Scatter2d>)
+                    detail::draw_scatter2d(k, f);
+                else if constexpr (std::is_same_v<K, Line2d>)
+                    detail::draw_line2d(k, f);
+                else if constexpr (std::is_same_v<K, Bar2d>)
+                    detail::draw_bar2d(k, f);
+                else if constexpr (std::is_same_v<K, Box2d>)
+                    detail::draw_box2d(k, f);
+                else if constexpr (std::is_same_v<K, Histogram2d>)
+                    detail::draw_histogram2d(k, f);
+                else if constexpr (std::is_same_v<K, Band2d>)
+                    detail::draw_band2d(k, f);
+                else if constexpr (std::is_same_v<K, Heatmap2d>)
+                    detail::draw_heatmap2d(k, f);
+                else if constexpr (std::is_same_v<K, Graph2d>)
+                    draw_graph2d(fb, i, layout);
             },
             t.kind);
     }
@@ -81,10 +96,9 @@ Framebuffer Plot::render_2d(std::size_t w, std::size_t h) const {
     detail::draw_titles(*this, fb, layout);
     detail::draw_secondary_labels(*this, fb, layout);
     if (layout.colorbar && colorbar) detail::draw_colorbar(*this, fb, layout);
-    draw_legend(fb, layout.x0, layout.y0, layout.x1, s, 0.0f, false);
+    draw_legend(fb, geom.legend, s, 0.0f);
     if (layout.slider) draw_range_slider(fb, layout);
-    if (hover2d) draw_crosshair(fb, layout);
-    return fb;
+    if (crosshair && hover2d) draw_crosshair(fb, geom);
 }
 
 }  // namespace vexlor_core

@@ -11,6 +11,7 @@
 
 #include "projection_detail.hpp"
 #include "vexlor_core/layout2d.hpp"
+#include "vexlor_core/legend.hpp"
 #include "vexlor_core/numeric.hpp"
 #include "vexlor_core/plot.hpp"
 
@@ -233,6 +234,12 @@ void draw_line3d(Framebuffer& fb, const Scene3d& sc, const Line3d& t) {
 
 Framebuffer Plot::render_3d(std::size_t w, std::size_t h, double scale) const {
     Framebuffer fb(w, h);
+    render_3d_into(fb, w, h, scale);
+    return fb;
+}
+
+void Plot::render_3d_into(Framebuffer& fb, std::size_t w, std::size_t h, double scale) const {
+    fb.reset(w, h);
     if (canvas) {
         // Painted and marked drawn, but at depth +inf so everything covers it.
         fb.rect_fill(0, 0, static_cast<std::int32_t>(std::min<std::size_t>(fb.width(), INT32_MAX)) - 1,
@@ -270,11 +277,8 @@ Framebuffer Plot::render_3d(std::size_t w, std::size_t h, double scale) const {
     }
     if (surface_drawn && show_box) draw_floor3d(fb, sc);
 
-    // The legend of a 3D frame: the whole frame is its plot area, its text
-    // scale follows the frame's actual height, and it sits in front of everything.
-    const auto s = static_cast<std::int32_t>(text_scale_2d(h));
-    draw_legend(fb, 0, 0, static_cast<std::int32_t>(std::min<std::size_t>(w, INT32_MAX)) - 1, s, FRONT_DEPTH, true);
-    return fb;
+    // The legend of a 3D frame sits in front of everything.
+    draw_legend(fb, legend_box_3d(w, h), static_cast<std::int32_t>(text_scale_2d(h)), FRONT_DEPTH);
 }
 
 }  // namespace vexlor_core

@@ -9,12 +9,14 @@
 // rather than to (11, 101). An end that does not move keeps its stored value
 // bit for bit, and an end stopped at the full range takes that range's end
 // exactly, so no round trip through log10 and back changes it.
+#include "vexlor_core/view.hpp"
+
 #include <algorithm>
 #include <cmath>
 
+#include "vexlor_core/frame_geometry.hpp"
 #include "vexlor_core/layout2d.hpp"
 #include "vexlor_core/plot.hpp"
-#include "vexlor_core/view.hpp"
 
 namespace vexlor_core {
 
@@ -44,8 +46,8 @@ struct XUnits {
 // The window (lo, hi) in axis units moved to (ul_n, uh_n), back in data
 // units: an end that did not move keeps its value, an end that landed on a
 // bound of (bound_lo, bound_hi) in units takes that bound's data value.
-Window back_to_data(const XUnits& xu, Window old, double ul, double uh, double ul_n, double uh_n,
-                    const Window& bound, double ubl, double ubh) {
+Window back_to_data(const XUnits& xu, Window old, double ul, double uh, double ul_n, double uh_n, const Window& bound,
+                    double ubl, double ubh) {
     const auto one = [&](double old_v, double u_old, double u_new) {
         if (u_new == u_old) return old_v;
         if (u_new == ubl) return bound.first;
@@ -83,14 +85,21 @@ bool store(std::optional<Window>& slot, Window w) {
 
 // ---- camera ------------------------------------------------------------------
 
-void Camera::rotate(double d_yaw, double d_pitch) {
+bool Camera::rotate(double d_yaw, double d_pitch) {
+    const Camera before = *this;
     yaw += d_yaw;
     pitch = clamp_to(pitch + d_pitch, -PITCH_LIMIT, PITCH_LIMIT);
+    return !(*this == before);
 }
 
-void Camera::zoom_by(double factor) { zoom = clamp_to(zoom * factor, ZOOM_MIN, ZOOM_MAX); }
+bool Camera::zoom_by(double factor) {
+    const double before = zoom;
+    zoom = clamp_to(zoom * factor, ZOOM_MIN, ZOOM_MAX);
+    return !(zoom == before);
+}
 
-void Plot::apply_drag(double dx, double dy, bool shift, const DragScales& scales) {
+bool Plot::apply_drag(double dx, double dy, bool shift, const DragScales& scales) {
+    const Camera before = camera;
     const ControlBinding bx = shift ? input_map.shift_drag_x : input_map.drag_x;
     const ControlBinding by = shift ? input_map.shift_drag_y : input_map.drag_y;
     const bool flat = !is_3d();
@@ -124,15 +133,20 @@ void Plot::apply_drag(double dx, double dy, bool shift, const DragScales& scales
     };
     apply(bx, dx);
     apply(by, dy);
+    return !(camera == before);
 }
 
-void Plot::spin(double step) { apply_drag(step, 0.0, false, SPIN_SCALES); }
+bool Plot::spin(double step) { return apply_drag(step, 0.0, false, SPIN_SCALES); }
 
 // ---- the x window --------------------------------------------------------------
 
 bool Plot::pan_x_window(std::size_t px_w, std::size_t px_h, float dx) {
+    return pan_x_window(frame_geometry(px_w, px_h), dx);
+}
+
+bool Plot::pan_x_window(const FrameGeometry& geom, float dx) {
     if (is_3d() || !x_window || !usable(*x_window)) return false;
-    const Layout2d layout = layout_2d(px_w, px_h);
+    const Layout2d& layout = geom.layout;
     const XUnits xu{layout.map.x_log};
     const Window full = full_x_extent(*this, xu.log);
     // Grabbing the data: dragging right brings smaller x into view.
@@ -155,9 +169,13 @@ bool Plot::shift_x_window(double frac) {
 }
 
 bool Plot::zoom_x_window(std::size_t px_w, std::size_t px_h, float px, double factor) {
+    return zoom_x_window(frame_geometry(px_w, px_h), px, factor);
+}
+
+bool Plot::zoom_x_window(const FrameGeometry& geom, float px, double factor) {
     if (is_3d() || !std::isfinite(factor) || !(factor > 0.0)) return false;
     if (x_window && !usable(*x_window)) return false;
-    const Layout2d layout = layout_2d(px_w, px_h);
+    const Layout2d& layout = geom.layout;
     const bool log = layout.map.x_log;
     const auto [lo_f, hi_f] = full_x_extent(*this, log);
     const auto [lo_c, hi_c] = x_window ? *x_window : Window{lo_f, hi_f};
@@ -182,9 +200,13 @@ bool Plot::zoom_x_window(std::size_t px_w, std::size_t px_h, float px, double fa
 }
 
 bool Plot::jump_x_window(std::size_t px_w, std::size_t px_h, float px) {
+    return jump_x_window(frame_geometry(px_w, px_h), px);
+}
+
+bool Plot::jump_x_window(const FrameGeometry& geom, float px) {
     if (is_3d()) return false;
     if (x_window && !usable(*x_window)) return false;
-    const Layout2d layout = layout_2d(px_w, px_h);
+    const Layout2d& layout = geom.layout;
     if (!layout.slider) return false;
     const SliderLayout& sl = *layout.slider;
     const double lo_s = sl.lo, hi_s = sl.hi;
@@ -197,9 +219,13 @@ bool Plot::jump_x_window(std::size_t px_w, std::size_t px_h, float px) {
 }
 
 bool Plot::drag_x_window(std::size_t px_w, std::size_t px_h, SliderPart part, float dx) {
+    return drag_x_window(frame_geometry(px_w, px_h), part, dx);
+}
+
+bool Plot::drag_x_window(const FrameGeometry& geom, SliderPart part, float dx) {
     if (is_3d()) return false;
     if (x_window && !usable(*x_window)) return false;
-    const Layout2d layout = layout_2d(px_w, px_h);
+    const Layout2d& layout = geom.layout;
     if (!layout.slider) return false;
     const SliderLayout& sl = *layout.slider;
     // The window follows the pointer along the strip.
@@ -220,15 +246,22 @@ bool Plot::drag_x_window(std::size_t px_w, std::size_t px_h, SliderPart part, fl
     // A handle stops 2% of the strip's span short of the other one.
     const double min_span = 0.02 * (ubh - ubl);
     double nl = ul, nh = uh;
-    if (part == SliderPart::Left) nl = clamp_to(ul + d, ubl, std::max(uh - min_span, ubl));
-    else nh = clamp_to(uh + d, std::min(ul + min_span, ubh), ubh);
+    if (part == SliderPart::Left)
+        nl = clamp_to(ul + d, ubl, std::max(uh - min_span, ubl));
+    else
+        nh = clamp_to(uh + d, std::min(ul + min_span, ubh), ubh);
     return store(x_window, back_to_data(xu, w, ul, uh, nl, nh, strip, ubl, ubh));
 }
 
 std::optional<SliderPart> Plot::range_slider_hit(std::size_t px_w, std::size_t px_h, float px, float py,
                                                  float tol) const {
     if (is_3d()) return std::nullopt;
-    const Layout2d layout = layout_2d(px_w, px_h);
+    return range_slider_hit(frame_geometry(px_w, px_h), px, py, tol);
+}
+
+std::optional<SliderPart> Plot::range_slider_hit(const FrameGeometry& geom, float px, float py, float tol) const {
+    if (is_3d()) return std::nullopt;
+    const Layout2d& layout = geom.layout;
     if (!layout.slider) return std::nullopt;
     const SliderLayout& sl = *layout.slider;
     // tol > 0 keeps NaN out: std::max(tol, 0) would return a NaN first argument.

@@ -8,13 +8,27 @@ namespace vexlor_term::compose {
 
 FrameOutput compose_frame(const vexlor_core::Plot& plot, const FrameRequest& request) {
     if (request.mode == RenderMode::Unsupported) return {};
-    const policy::ScaledDims dims =
-        policy::scaled_dims(request.cols, request.rows, request.cell_w, request.cell_h, request.scale);
-    const vexlor_core::Framebuffer frame = plot.render_at(dims.w, dims.h, dims.scale);
+    vexlor_core::Framebuffer frame(1, 1);
+    return compose_frame(plot, request, frame);
+}
 
+policy::ScaledDims frame_dims(const FrameRequest& request) {
+    return policy::scaled_dims(request.cols, request.rows, request.cell_w, request.cell_h, request.scale);
+}
+
+FrameOutput compose_frame(const vexlor_core::Plot& plot, const FrameRequest& request,
+                          vexlor_core::Framebuffer& scratch) {
+    if (request.mode == RenderMode::Unsupported) return {};
+    const policy::ScaledDims dims = frame_dims(request);
+    plot.render_into(scratch, dims.w, dims.h, dims.scale);
+    return encode_frame(scratch, request);
+}
+
+FrameOutput encode_frame(const vexlor_core::Framebuffer& frame, const FrameRequest& request) {
+    if (request.mode == RenderMode::Unsupported) return {};
     if (request.mode == RenderMode::Direct) {
-        std::string escape = vexlor_protocol::kitty_compat_with_id(frame, request.cols, request.rows,
-                                                                   !request.replace, request.image_id);
+        std::string escape = vexlor_protocol::kitty_compat_with_id(frame, request.cols, request.rows, !request.replace,
+                                                                   request.image_id);
         if (request.in_tmux) escape = tmux::tmux_wrap_with(escape, true);
         return {FrameOutput::Direct{std::move(escape)}};
     }

@@ -88,8 +88,8 @@ std::vector<CellUpdate> full_redraw(const Buffer& next) {
 
 void encode_updates(std::span<const CellUpdate> updates, std::string& out) {
     if (updates.empty()) return;
-    Pen pen;                // what the terminal draws with now (a reset pen at first)
-    bool styled = false;    // a style was set and must be reset at the end
+    Pen pen;              // what the terminal draws with now (a reset pen at first)
+    bool styled = false;  // a style was set and must be reset at the end
     bool cursor_known = false;
     std::uint16_t cx = 0, cy = 0;
     for (const CellUpdate& u : updates) {

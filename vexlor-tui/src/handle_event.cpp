@@ -45,59 +45,75 @@ std::optional<PlotEvent> InputHandling::key(PlotState& s, const KeyEvent& k) {
     const bool shift = has_modifier(k.modifiers, KeyModifiers::Shift);
     const double pan_x = SHIFT_ARROW_CELLS * px_per_cell(s.cell_w);
     const double pan_y = SHIFT_ARROW_CELLS * px_per_cell(s.cell_h);
+    vexlor_core::Camera& cam = s.plot_.camera;
+    const vexlor_core::Camera before = cam;
+    // Camera keys change the camera, and count only what the frame shows of it.
+    const auto camera_moved = [&] {
+        s.count(s.camera_change(before));
+        return std::nullopt;
+    };
     switch (k.code.kind) {
         case KeyCode::Kind::Left:
             if (shift) {
-                s.plot_mut().camera.pan_x -= pan_x;
+                cam.pan_x -= pan_x;
             } else {
-                s.plot_mut().camera.rotate(ARROW_ROTATION, 0.0);
+                cam.rotate(ARROW_ROTATION, 0.0);
             }
-            return std::nullopt;
+            return camera_moved();
         case KeyCode::Kind::Right:
             if (shift) {
-                s.plot_mut().camera.pan_x += pan_x;
+                cam.pan_x += pan_x;
             } else {
-                s.plot_mut().camera.rotate(-ARROW_ROTATION, 0.0);
+                cam.rotate(-ARROW_ROTATION, 0.0);
             }
-            return std::nullopt;
+            return camera_moved();
         case KeyCode::Kind::Up:
             if (shift) {
-                s.plot_mut().camera.pan_y -= pan_y;
+                cam.pan_y -= pan_y;
             } else {
-                s.plot_mut().camera.rotate(0.0, ARROW_ROTATION);
+                cam.rotate(0.0, ARROW_ROTATION);
             }
-            return std::nullopt;
+            return camera_moved();
         case KeyCode::Kind::Down:
             if (shift) {
-                s.plot_mut().camera.pan_y += pan_y;
+                cam.pan_y += pan_y;
             } else {
-                s.plot_mut().camera.rotate(0.0, -ARROW_ROTATION);
+                cam.rotate(0.0, -ARROW_ROTATION);
             }
+            return camera_moved();
+        case KeyCode::Kind::Char:
+            break;
+        default:
             return std::nullopt;
-        case KeyCode::Kind::Char: break;
-        default: return std::nullopt;
     }
     switch (k.code.ch) {
         case U'+':
-        case U'=': s.plot_mut().camera.zoom_by(ZOOM_IN); return std::nullopt;
-        case U'-': s.plot_mut().camera.zoom_by(ZOOM_OUT); return std::nullopt;
+        case U'=':
+            cam.zoom_by(ZOOM_IN);
+            return camera_moved();
+        case U'-':
+            cam.zoom_by(ZOOM_OUT);
+            return camera_moved();
         case U'[':
         case U']': {
             if (!s.plot().x_window) return std::nullopt;
             const double frac = k.code.ch == U'[' ? -WINDOW_STEP : WINDOW_STEP;
             if (!s.plot_.shift_x_window(frac)) return std::nullopt;
-            s.mark_changed();
+            s.count(PlotState::Change::Chart);
             return PlotEvent{PlotEvent::XWindowChanged{s.plot().x_window}};
         }
         case U'r': {
-            vexlor_core::Plot& plot = s.plot_mut();
-            plot.camera = vexlor_core::Camera{};
-            const bool had_window = plot.x_window.has_value();
-            plot.x_window.reset();
-            if (had_window) return PlotEvent{PlotEvent::XWindowChanged{std::nullopt}};
-            return std::nullopt;
+            cam = vexlor_core::Camera{};
+            const bool had_window = s.plot_.x_window.has_value();
+            s.plot_.x_window.reset();
+            if (had_window) {
+                s.count(PlotState::Change::Chart);
+                return PlotEvent{PlotEvent::XWindowChanged{std::nullopt}};
+            }
+            return camera_moved();
         }
-        default: return std::nullopt;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -107,10 +123,10 @@ std::optional<PlotEvent> InputHandling::left_down(PlotState& s, const MouseEvent
     const auto& g = p.geometry;
     vexlor_core::Plot& plot = s.plot_;
 
-    if (const auto trace = plot.legend_hit(g.px_w, g.px_h, g.x, g.y)) {
+    if (const auto trace = plot.legend_hit(s.geometry(g.px_w, g.px_h), g.x, g.y)) {
         const auto was_muted = plot.toggle_muted(*trace);
         if (!was_muted) return std::nullopt;  // the hit named no trace: nothing to toggle
-        s.mark_changed();
+        s.count(PlotState::Change::Chart);
         return PlotEvent{PlotEvent::LegendToggled{*trace, *was_muted}};
     }
 
@@ -123,9 +139,9 @@ std::optional<PlotEvent> InputHandling::left_down(PlotState& s, const MouseEvent
 
     if (!plot.is_3d() && plot.range_slider) {
         const float tol = static_cast<float>(px_per_cell(s.cell_w));
-        if (const auto part = plot.range_slider_hit(g.px_w, g.px_h, g.x, g.y, tol)) {
+        if (const auto part = plot.range_slider_hit(s.geometry(g.px_w, g.px_h), g.x, g.y, tol)) {
             if (*part == SliderPart::Track) {
-                if (plot.jump_x_window(g.px_w, g.px_h, g.x)) s.mark_changed();
+                if (plot.jump_x_window(s.geometry(g.px_w, g.px_h), g.x)) s.count(PlotState::Change::Chart);
                 s.slider_grab = SliderPart::Window;
             } else {
                 s.slider_grab = *part;
@@ -135,7 +151,8 @@ std::optional<PlotEvent> InputHandling::left_down(PlotState& s, const MouseEvent
     if (s.slider_grab) return std::nullopt;
 
     if (s.drag_nodes && !plot.is_3d()) {
-        if (const auto n = plot.pick(g.px_w, g.px_h, g.x, g.y, g.cell_h)) s.node_drag = NodeDrag{*n, std::nullopt};
+        if (const auto n = plot.pick(s.geometry(g.px_w, g.px_h), g.x, g.y, g.cell_h))
+            s.node_drag = NodeDrag{*n, std::nullopt};
     }
     return std::nullopt;
 }
@@ -153,38 +170,39 @@ std::optional<PlotEvent> InputHandling::left_drag(PlotState& s, const MouseEvent
 
     if (s.node_drag) {
         const auto dy = static_cast<float>(dr * px_per_cell(s.cell_h));
-        if (const auto pos = plot.drag_node(g.px_w, g.px_h, s.node_drag->node, dx, dy)) {
+        if (const auto pos = plot.drag_node(s.geometry(g.px_w, g.px_h), s.node_drag->node, dx, dy)) {
             s.node_drag->last = *pos;
-            s.mark_changed();
+            s.count(PlotState::Change::Chart);
         }
         return std::nullopt;
     }
     if (s.slider_grab) {
-        if (plot.drag_x_window(g.px_w, g.px_h, *s.slider_grab, dx)) s.mark_changed();
+        if (plot.drag_x_window(s.geometry(g.px_w, g.px_h), *s.slider_grab, dx)) s.count(PlotState::Change::Chart);
         return std::nullopt;
     }
     const bool shift = has_modifier(m.modifiers, KeyModifiers::Shift);
     if (shift || plot.is_3d() || !plot.x_window) {
+        const vexlor_core::Camera before = plot.camera;
         plot.apply_drag(dc, dr, shift, drag_scales(s));
-        s.mark_changed();
+        s.count(s.camera_change(before));
         return std::nullopt;
     }
     // A 2D plot with an x window: the window follows the hand; vertical motion is unused.
-    if (plot.pan_x_window(g.px_w, g.px_h, dx)) s.mark_changed();
+    if (plot.pan_x_window(s.geometry(g.px_w, g.px_h), dx)) s.count(PlotState::Change::Chart);
     return std::nullopt;
 }
 
 std::optional<PlotEvent> InputHandling::left_up(PlotState& s, const MouseEvent& m) {
     if (!s.pressed) return std::nullopt;
     s.pressed = false;
+    // The release itself changes nothing that shows: the drag's steps have
+    // counted their changes, and a frame drawn at the reduced scale while
+    // the view moved is redrawn at full resolution because the frame key
+    // holds the scale.
     const std::optional<SliderPart> grab = std::exchange(s.slider_grab, std::nullopt);
-    if (grab) {
-        s.mark_changed();
-        return PlotEvent{PlotEvent::XWindowChanged{s.plot().x_window}};
-    }
+    if (grab) return PlotEvent{PlotEvent::XWindowChanged{s.plot().x_window}};
     const std::optional<NodeDrag> drag = std::exchange(s.node_drag, std::nullopt);
     if (!s.moved) return s.click_at(m.column, m.row);
-    s.mark_changed();  // the end of a drag: the next frame is drawn at full resolution
     if (drag && drag->last) return PlotEvent{PlotEvent::NodeMoved{drag->node, drag->last->first, drag->last->second}};
     return std::nullopt;
 }
@@ -194,32 +212,34 @@ std::optional<PlotEvent> InputHandling::motion(PlotState& s, const MouseEvent& m
     const auto& g = p.geometry;
     vexlor_core::Plot& plot = s.plot_;
 
+    // The hover position shows only through the sample the crosshair
+    // readout snaps to; a hovered element is drawn with the chart.
+    const auto move_readout = [&](std::optional<float> hover) {
+        const std::optional<float> before = s.readout_sample(g.px_w, g.px_h);
+        plot.hover2d = hover;
+        if (s.readout_sample(g.px_w, g.px_h) != before) s.count(PlotState::Change::Readout);
+    };
     if (!p.inside) {
-        if (plot.hover2d) {
-            plot.hover2d.reset();
-            s.mark_changed();
-        }
+        if (plot.hover2d) move_readout(std::nullopt);
         if (!s.pick_elements || !s.hover) return std::nullopt;
         s.hover.reset();
         if (plot.hovered) {
             plot.hovered.reset();
-            s.mark_changed();
+            s.count(PlotState::Change::Chart);
         }
         return PlotEvent{PlotEvent::HoverChanged{std::nullopt}};
     }
 
-    if (!plot.is_3d() && s.hover_readout && plot.hover2d != g.x) {
-        plot.hover2d = g.x;
-        s.mark_changed();
-    }
+    if (!plot.is_3d() && s.hover_readout && plot.hover2d != g.x) move_readout(g.x);
     if (!s.pick_elements) return std::nullopt;
-    const std::optional<Element> e = plot.pick_element(g.px_w, g.px_h, g.x, g.y, g.cell_h, EDGE_RADIUS * g.cell_h);
+    const std::optional<Element> e =
+        plot.pick_element(s.geometry(g.px_w, g.px_h), g.x, g.y, g.cell_h, EDGE_RADIUS * g.cell_h);
     if (!e) {
         if (!s.hover) return std::nullopt;
         s.hover.reset();
         if (plot.hovered) {
             plot.hovered.reset();
-            s.mark_changed();
+            s.count(PlotState::Change::Chart);
         }
         return PlotEvent{PlotEvent::HoverChanged{std::nullopt}};
     }
@@ -227,7 +247,7 @@ std::optional<PlotEvent> InputHandling::motion(PlotState& s, const MouseEvent& m
     s.hover = e;
     if (plot.hovered != e) {
         plot.hovered = e;
-        s.mark_changed();
+        s.count(PlotState::Change::Chart);
     }
     return PlotEvent{PlotEvent::HoverChanged{e}};
 }
@@ -242,14 +262,17 @@ std::optional<PlotEvent> PlotState::handle_event(const Event& event) {
             return m->button == MouseButton::Left ? InputHandling::left_down(*this, *m) : std::nullopt;
         case MouseKind::Drag:
             return m->button == MouseButton::Left ? InputHandling::left_drag(*this, *m) : std::nullopt;
-        case MouseKind::Up: return m->button == MouseButton::Left ? InputHandling::left_up(*this, *m) : std::nullopt;
-        case MouseKind::Moved: return InputHandling::motion(*this, *m);
+        case MouseKind::Up:
+            return m->button == MouseButton::Left ? InputHandling::left_up(*this, *m) : std::nullopt;
+        case MouseKind::Moved:
+            return InputHandling::motion(*this, *m);
         case MouseKind::ScrollDown:
         case MouseKind::ScrollUp: {
             if (!area.contains(m->column, m->row)) return std::nullopt;
             return scroll(m->column, m->row, m->kind == MouseKind::ScrollUp ? ZOOM_IN : ZOOM_OUT);
         }
-        default: return std::nullopt;  // horizontal wheel
+        default:
+            return std::nullopt;  // horizontal wheel
     }
 }
 

@@ -13,7 +13,7 @@ namespace {
 struct Parsed {
     enum class Kind : std::uint8_t { Event, Skip, Incomplete };
     Kind kind = Kind::Incomplete;
-    std::size_t len = 0;                // bytes consumed (Event, Skip)
+    std::size_t len = 0;  // bytes consumed (Event, Skip)
     std::optional<Event> event;
 
     static Parsed incomplete() { return {}; }
@@ -45,13 +45,19 @@ KeyModifiers modifiers_from_param(unsigned p) {
 KeyEvent key_of_char(char32_t c) {
     switch (c) {
         case '\r':
-        case '\n': return key(named(KeyCode::Kind::Enter));
-        case '\t': return key(named(KeyCode::Kind::Tab));
+        case '\n':
+            return key(named(KeyCode::Kind::Enter));
+        case '\t':
+            return key(named(KeyCode::Kind::Tab));
         case 0x7F:
-        case 0x08: return key(named(KeyCode::Kind::Backspace));
-        case 0x1B: return key(named(KeyCode::Kind::Esc));
-        case 0x00: return key(KeyCode::character(' '), KeyModifiers::Ctrl);
-        default: break;
+        case 0x08:
+            return key(named(KeyCode::Kind::Backspace));
+        case 0x1B:
+            return key(named(KeyCode::Kind::Esc));
+        case 0x00:
+            return key(KeyCode::character(' '), KeyModifiers::Ctrl);
+        default:
+            break;
     }
     if (c >= 0x01 && c <= 0x1A) return key(KeyCode::character(U'a' + (c - 1)), KeyModifiers::Ctrl);
     if (c >= 0x1C && c <= 0x1F) return key(KeyCode::character(U'4' + (c - 0x1C)), KeyModifiers::Ctrl);
@@ -62,19 +68,28 @@ KeyEvent key_of_char(char32_t c) {
 // The key a numbered code stands for in the CSI u and modifyOtherKeys forms.
 KeyCode key_of_code(unsigned code) {
     switch (code) {
-        case 9: return named(KeyCode::Kind::Tab);
-        case 13: return named(KeyCode::Kind::Enter);
-        case 27: return named(KeyCode::Kind::Esc);
+        case 9:
+            return named(KeyCode::Kind::Tab);
+        case 13:
+            return named(KeyCode::Kind::Enter);
+        case 27:
+            return named(KeyCode::Kind::Esc);
         case 127:
-        case 8: return named(KeyCode::Kind::Backspace);
-        default: return KeyCode::character(static_cast<char32_t>(code));
+        case 8:
+            return named(KeyCode::Kind::Backspace);
+        default:
+            return KeyCode::character(static_cast<char32_t>(code));
     }
 }
 
 // One UTF-8 character at the front; Skip for a malformed one.
 Parsed parse_utf8(std::string_view s) {
     const auto lead = static_cast<unsigned char>(s[0]);
-    const std::size_t need = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    const std::size_t need = lead < 0x80           ? 1
+                             : (lead >> 5) == 0x6  ? 2
+                             : (lead >> 4) == 0xE  ? 3
+                             : (lead >> 3) == 0x1E ? 4
+                                                   : 0;
     if (need == 0) return Parsed::skip(1);
     for (std::size_t i = 1; i < need; ++i) {
         if (i >= s.size()) return Parsed::incomplete();
@@ -91,7 +106,9 @@ Parsed parse_utf8(std::string_view s) {
 // 'm'. None for buttons the viewer does not know (8 to 11).
 std::optional<MouseEvent> mouse_of(unsigned cb, unsigned x, unsigned y, bool release) {
     MouseEvent e;
-    const auto cell = [](unsigned v) -> std::uint16_t { return v == 0 ? 0 : static_cast<std::uint16_t>(v > 65536 ? 65535 : v - 1); };
+    const auto cell = [](unsigned v) -> std::uint16_t {
+        return v == 0 ? 0 : static_cast<std::uint16_t>(v > 65536 ? 65535 : v - 1);
+    };
     e.column = cell(x);
     e.row = cell(y);
     if (cb & 4) e.modifiers = e.modifiers | KeyModifiers::Shift;
@@ -167,7 +184,8 @@ std::optional<Event> csi_event(std::string_view params, char final_byte) {
         if (auto m = mouse_of(p[0], p[1], p[2], final_byte == 'm')) return *m;
         return std::nullopt;
     }
-    if (!params.empty() && (params[0] < '0' || params[0] > ';')) return std::nullopt;  // private forms we never asked for
+    if (!params.empty() && (params[0] < '0' || params[0] > ';'))
+        return std::nullopt;  // private forms we never asked for
     std::vector<unsigned> p, subs;
     if (!split_params(params, p, subs)) return std::nullopt;
     const KeyModifiers mods = p.size() >= 2 ? modifiers_from_param(p[1]) : KeyModifiers::None;
@@ -176,17 +194,28 @@ std::optional<Event> csi_event(std::string_view params, char final_byte) {
     };
     const KeyKind kind = subs.size() >= 2 ? kind_of(subs[1]) : KeyKind::Press;
     switch (final_byte) {
-        case 'A': return key(named(KeyCode::Kind::Up), mods, kind);
-        case 'B': return key(named(KeyCode::Kind::Down), mods, kind);
-        case 'C': return key(named(KeyCode::Kind::Right), mods, kind);
-        case 'D': return key(named(KeyCode::Kind::Left), mods, kind);
-        case 'H': return key(named(KeyCode::Kind::Home), mods, kind);
-        case 'F': return key(named(KeyCode::Kind::End), mods, kind);
-        case 'P': return key(KeyCode::function(1), mods, kind);
-        case 'Q': return key(KeyCode::function(2), mods, kind);
-        case 'R': return key(KeyCode::function(3), mods, kind);
-        case 'S': return key(KeyCode::function(4), mods, kind);
-        case 'Z': return key(named(KeyCode::Kind::BackTab), KeyModifiers::Shift | mods, kind);
+        case 'A':
+            return key(named(KeyCode::Kind::Up), mods, kind);
+        case 'B':
+            return key(named(KeyCode::Kind::Down), mods, kind);
+        case 'C':
+            return key(named(KeyCode::Kind::Right), mods, kind);
+        case 'D':
+            return key(named(KeyCode::Kind::Left), mods, kind);
+        case 'H':
+            return key(named(KeyCode::Kind::Home), mods, kind);
+        case 'F':
+            return key(named(KeyCode::Kind::End), mods, kind);
+        case 'P':
+            return key(KeyCode::function(1), mods, kind);
+        case 'Q':
+            return key(KeyCode::function(2), mods, kind);
+        case 'R':
+            return key(KeyCode::function(3), mods, kind);
+        case 'S':
+            return key(KeyCode::function(4), mods, kind);
+        case 'Z':
+            return key(named(KeyCode::Kind::BackTab), KeyModifiers::Shift | mods, kind);
         case 'I':
             if (params.empty()) return FocusEvent{true};
             return std::nullopt;
@@ -215,25 +244,41 @@ std::optional<Event> csi_event(std::string_view params, char final_byte) {
             }
             switch (p[0]) {
                 case 1:
-                case 7: return key(named(KeyCode::Kind::Home), mods, kind);
-                case 2: return key(named(KeyCode::Kind::Insert), mods, kind);
-                case 3: return key(named(KeyCode::Kind::Delete), mods, kind);
+                case 7:
+                    return key(named(KeyCode::Kind::Home), mods, kind);
+                case 2:
+                    return key(named(KeyCode::Kind::Insert), mods, kind);
+                case 3:
+                    return key(named(KeyCode::Kind::Delete), mods, kind);
                 case 4:
-                case 8: return key(named(KeyCode::Kind::End), mods, kind);
-                case 5: return key(named(KeyCode::Kind::PageUp), mods, kind);
-                case 6: return key(named(KeyCode::Kind::PageDown), mods, kind);
-                default: break;
+                case 8:
+                    return key(named(KeyCode::Kind::End), mods, kind);
+                case 5:
+                    return key(named(KeyCode::Kind::PageUp), mods, kind);
+                case 6:
+                    return key(named(KeyCode::Kind::PageDown), mods, kind);
+                default:
+                    break;
             }
             // F1-F5 are 11-15, F6-F10 17-21, F11-F12 23-24.
-            constexpr std::array<std::pair<unsigned, std::uint8_t>, 12> FKEYS{{{11, 1}, {12, 2}, {13, 3},
-                                                                              {14, 4}, {15, 5}, {17, 6},
-                                                                              {18, 7}, {19, 8}, {20, 9},
-                                                                              {21, 10}, {23, 11}, {24, 12}}};
+            constexpr std::array<std::pair<unsigned, std::uint8_t>, 12> FKEYS{{{11, 1},
+                                                                               {12, 2},
+                                                                               {13, 3},
+                                                                               {14, 4},
+                                                                               {15, 5},
+                                                                               {17, 6},
+                                                                               {18, 7},
+                                                                               {19, 8},
+                                                                               {20, 9},
+                                                                               {21, 10},
+                                                                               {23, 11},
+                                                                               {24, 12}}};
             for (const auto& [num, f] : FKEYS)
                 if (p[0] == num) return key(KeyCode::function(f), mods, kind);
             return std::nullopt;
         }
-        default: return std::nullopt;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -267,17 +312,28 @@ Parsed parse_escape(std::string_view s) {
     if (second == 'O') {
         if (s.size() == 2) return Parsed::incomplete();
         switch (s[2]) {
-            case 'A': return Parsed::of(3, key(named(KeyCode::Kind::Up)));
-            case 'B': return Parsed::of(3, key(named(KeyCode::Kind::Down)));
-            case 'C': return Parsed::of(3, key(named(KeyCode::Kind::Right)));
-            case 'D': return Parsed::of(3, key(named(KeyCode::Kind::Left)));
-            case 'H': return Parsed::of(3, key(named(KeyCode::Kind::Home)));
-            case 'F': return Parsed::of(3, key(named(KeyCode::Kind::End)));
-            case 'P': return Parsed::of(3, key(KeyCode::function(1)));
-            case 'Q': return Parsed::of(3, key(KeyCode::function(2)));
-            case 'R': return Parsed::of(3, key(KeyCode::function(3)));
-            case 'S': return Parsed::of(3, key(KeyCode::function(4)));
-            default: return Parsed::skip(3);
+            case 'A':
+                return Parsed::of(3, key(named(KeyCode::Kind::Up)));
+            case 'B':
+                return Parsed::of(3, key(named(KeyCode::Kind::Down)));
+            case 'C':
+                return Parsed::of(3, key(named(KeyCode::Kind::Right)));
+            case 'D':
+                return Parsed::of(3, key(named(KeyCode::Kind::Left)));
+            case 'H':
+                return Parsed::of(3, key(named(KeyCode::Kind::Home)));
+            case 'F':
+                return Parsed::of(3, key(named(KeyCode::Kind::End)));
+            case 'P':
+                return Parsed::of(3, key(KeyCode::function(1)));
+            case 'Q':
+                return Parsed::of(3, key(KeyCode::function(2)));
+            case 'R':
+                return Parsed::of(3, key(KeyCode::function(3)));
+            case 'S':
+                return Parsed::of(3, key(KeyCode::function(4)));
+            default:
+                return Parsed::skip(3);
         }
     }
     if (second == ESC) return Parsed::of(1, key(named(KeyCode::Kind::Esc)));

@@ -1,9 +1,9 @@
 #include "vexlor_tui/output.hpp"
 
-#include <cerrno>
-
 #include <poll.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 namespace vexlor_tui {
 

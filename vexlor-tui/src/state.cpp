@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "state_detail.hpp"
+#include "vexlor_core/crosshair.hpp"
 #include "vexlor_protocol/kitty.hpp"
 #include "vexlor_term/ids.hpp"
 #include "vexlor_term/policy.hpp"
@@ -18,10 +19,6 @@ constexpr double SPIN_STEP = 0.02;
 // A 3D scene with fewer drawn vertices is cheap enough to draw at full
 // resolution while it moves.
 constexpr std::size_t REDUCED_SCALE_MIN_VERTICES = 400;
-
-bool same_camera(const vexlor_core::Camera& a, const vexlor_core::Camera& b) {
-    return a.yaw == b.yaw && a.pitch == b.pitch && a.zoom == b.zoom && a.pan_x == b.pan_x && a.pan_y == b.pan_y;
-}
 
 }  // namespace
 
@@ -54,15 +51,53 @@ PlotState::PlotState(vexlor_core::Plot plot, PlotStateOptions options) : plot_(s
     replace = vexlor_term::detect::kitty_replace_env();
     in_tmux = vexlor_term::tmux::in_tmux();
     // NaN would slip through a clamp; it means "no reduction".
-    scale = std::isnan(options.scale) ? 1.0 : std::clamp(options.scale, vexlor_term::policy::MIN_SCALE, vexlor_term::policy::MAX_SCALE);
+    scale = std::isnan(options.scale)
+                ? 1.0
+                : std::clamp(options.scale, vexlor_term::policy::MIN_SCALE, vexlor_term::policy::MAX_SCALE);
     auto_spin = options.auto_spin;
     pick_elements = options.pick_elements;
     hover_readout = options.hover_readout;
     drag_nodes = options.drag_nodes;
 }
 
-vexlor_core::Plot& PlotState::plot_mut() {
+void PlotState::count(Change c) {
+    if (c == Change::None) return;
     ++generation_;
+    if (c == Change::Chart) ++chart_generation_;
+}
+
+PlotState::Change PlotState::camera_change(const vexlor_core::Camera& before) const {
+    const vexlor_core::Camera& now = plot_.camera;
+    if (now == before) return Change::None;
+    if (plot_.drawn_3d()) return Change::Chart;
+    const bool shown = !(now.zoom == before.zoom && now.pan_x == before.pan_x && now.pan_y == before.pan_y);
+    return shown ? Change::Chart : Change::None;
+}
+
+const vexlor_core::FrameGeometry& PlotState::geometry(std::size_t px_w, std::size_t px_h) {
+    const ChartKey key{&plot_, chart_generation_, px_w, px_h};
+    if (!geometry_key_ || *geometry_key_ != key) {
+        geometry_ = plot_.frame_geometry(px_w, px_h);
+        geometry_key_ = key;
+    }
+    return geometry_;
+}
+
+std::optional<float> PlotState::readout_sample(std::size_t px_w, std::size_t px_h) {
+    const ReadoutKey key{{&plot_, chart_generation_, px_w, px_h}, plot_.hover2d};
+    if (readout_key_ && *readout_key_ == key) return readout_sample_;
+    const vexlor_core::FrameGeometry& g = geometry(px_w, px_h);
+    std::optional<float> sample;
+    if (plot_.hover2d && !g.frame_3d) {
+        if (const auto ro = vexlor_core::crosshair_readout(plot_, g.layout)) sample = ro->snapped;
+    }
+    readout_key_ = key;
+    readout_sample_ = sample;
+    return sample;
+}
+
+vexlor_core::Plot& PlotState::plot_mut() {
+    count(Change::Chart);
     return plot_;
 }
 
@@ -72,8 +107,9 @@ void PlotState::tick() {
     plot_.spin(SPIN_STEP);
     // A spin that cannot turn this plot (2D, or drag_x not bound to yaw)
     // changes nothing and must not recompose 30 times a second.
-    if (same_camera(before, plot_.camera)) return;
-    ++generation_;
+    const Change c = camera_change(before);
+    if (c == Change::None) return;
+    count(c);
     spun_ = true;
 }
 
@@ -82,7 +118,7 @@ void PlotState::set_overlay(std::vector<OverlaySpan> spans) { overlay = std::mov
 bool PlotState::set_visible(std::size_t handle, bool visible) {
     const auto changed = plot_.set_visible(handle, visible);
     if (!changed || !*changed) return false;
-    ++generation_;
+    count(Change::Chart);
     return true;
 }
 
@@ -108,18 +144,39 @@ void PlotState::ensure_frame(std::uint16_t cols, std::uint16_t rows) {
     request.mode = mode;
     request.replace = replace;
     request.in_tmux = in_tmux;
-    frame = vexlor_term::compose::compose_frame(plot_, request);
+    if (s == 1.0 && !plot_.drawn_3d()) {
+        // A 2D chart comes in two layers: the chart, kept as the base frame
+        // until the chart itself changes, and the crosshair readout, drawn
+        // last by the 2D pass and so drawn here on a copy of the base.
+        const vexlor_term::policy::ScaledDims dims = vexlor_term::compose::frame_dims(request);
+        const vexlor_core::FrameGeometry& g = geometry(dims.w, dims.h);
+        const ChartKey base_key{&plot_, chart_generation_, dims.w, dims.h};
+        if (!base_key_ || *base_key_ != base_key) {
+            plot_.render_2d_into(base_, g, false);
+            base_key_ = base_key;
+        }
+        if (!plot_.hover2d) {
+            frame = vexlor_term::compose::encode_frame(base_, request);
+            return;
+        }
+        pixels_ = base_;
+        plot_.draw_crosshair(pixels_, g);
+        frame = vexlor_term::compose::encode_frame(pixels_, request);
+        return;
+    }
+    frame = vexlor_term::compose::compose_frame(plot_, request, pixels_);
 }
 
 std::optional<PlotEvent> PlotState::scroll(std::uint16_t column, std::uint16_t row, double factor) {
     if (plot_.is_3d() || !plot_.x_window) {
+        const vexlor_core::Camera before = plot_.camera;
         plot_.camera.zoom_by(factor);
-        ++generation_;
+        count(camera_change(before));
         return std::nullopt;
     }
     const detail::Pointer p = detail::pointer_at(*this, column, row);
-    if (!plot_.zoom_x_window(p.geometry.px_w, p.geometry.px_h, p.geometry.x, factor)) return std::nullopt;
-    ++generation_;
+    if (!plot_.zoom_x_window(geometry(p.geometry.px_w, p.geometry.px_h), p.geometry.x, factor)) return std::nullopt;
+    count(Change::Chart);
     return PlotEvent{PlotEvent::XWindowChanged{plot_.x_window}};
 }
 
@@ -127,14 +184,21 @@ PlotEvent PlotState::click_at(std::uint16_t column, std::uint16_t row) {
     const detail::Pointer p = detail::pointer_at(*this, column, row);
     const auto& g = p.geometry;
     const float h = g.cell_h;
-    ++generation_;
-    if (pick_elements) {
-        const std::optional<vexlor_core::Element> e = plot_.pick_element(g.px_w, g.px_h, g.x, g.y, h, 0.75f * h);
+    const vexlor_core::FrameGeometry& geom = geometry(g.px_w, g.px_h);
+    // The selection is drawn with the chart: a click that selects what was
+    // already selected changes nothing.
+    const auto select = [&](std::optional<vexlor_core::Element> e) {
+        if (plot_.selected == e) return;
         plot_.selected = e;
+        count(Change::Chart);
+    };
+    if (pick_elements) {
+        const std::optional<vexlor_core::Element> e = plot_.pick_element(geom, g.x, g.y, h, 0.75f * h);
+        select(e);
         return PlotEvent{PlotEvent::ElementClicked{e}};
     }
-    const std::optional<std::size_t> n = plot_.pick(g.px_w, g.px_h, g.x, g.y, h);
-    plot_.selected = n ? std::optional(vexlor_core::Element::node(*n)) : std::nullopt;
+    const std::optional<std::size_t> n = plot_.pick(geom, g.x, g.y, h);
+    select(n ? std::optional(vexlor_core::Element::node(*n)) : std::nullopt);
     return PlotEvent{PlotEvent::NodeClicked{n}};
 }
 

@@ -1,17 +1,17 @@
 #include "vexlor_tui/tty.hpp"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <exception>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/ioctl.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include "tty_detail.hpp"
 
@@ -69,7 +69,7 @@ void emergency_restore() {
 extern "C" void on_end_signal(int sig) {
     const int saved_errno = errno;
     emergency_restore();
-    struct sigaction dfl{};
+    struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
     sigemptyset(&dfl.sa_mask);
     ::sigaction(sig, &dfl, nullptr);
@@ -139,11 +139,11 @@ std::expected<std::unique_ptr<TtyBackend>, std::error_code> TtyBackend::open() {
         g_emergency.exit_len = 0;
         g_armed = 1;
     }
-    struct sigaction act{};
+    struct sigaction act {};
     sigemptyset(&act.sa_mask);
     act.sa_handler = on_end_signal;
     for (std::size_t i = 0; i < std::size(END_SIGNALS); ++i) ::sigaction(END_SIGNALS[i], &act, &g_old_end[i]);
-    struct sigaction winch{};
+    struct sigaction winch {};
     sigemptyset(&winch.sa_mask);
     winch.sa_handler = on_winch;
     winch.sa_flags = SA_RESTART;

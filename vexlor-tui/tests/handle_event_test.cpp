@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "state_fixtures.hpp"
+#include "vexlor_core/view.hpp"
 #include "vexlor_tui/state.hpp"
 
 namespace vexlor_tui::state {
@@ -41,8 +43,14 @@ Cellxy empty_cell(const PlotState& s) {
 TEST(HandleEvent, UnsupportedPathIgnoresEverything) {
     PlotState s = make_state(small_graph(), options(vexlor_term::RenderMode::Unsupported));
     const std::vector<Event> events = {
-        key_char('+'), key_named(K::Left), key_char('r'), mouse(MK::Down, {5, 5}), mouse(MK::Drag, {8, 5}),
-        mouse(MK::Up, {8, 5}), mouse(MK::Moved, {3, 3}), mouse(MK::ScrollUp, {3, 3}),
+        key_char('+'),
+        key_named(K::Left),
+        key_char('r'),
+        mouse(MK::Down, {5, 5}),
+        mouse(MK::Drag, {8, 5}),
+        mouse(MK::Up, {8, 5}),
+        mouse(MK::Moved, {3, 3}),
+        mouse(MK::ScrollUp, {3, 3}),
     };
     for (const Event& e : events) EXPECT_FALSE(s.handle_event(e));
     EXPECT_EQ(s.generation(), 0u);
@@ -68,14 +76,13 @@ TEST(HandleEvent, CameraKeys) {
         {"Shift+Right", key_named(K::Right, SHIFT), d.yaw, d.pitch, 1.0, 20, 0, 1},
         {"Shift+Up", key_named(K::Up, SHIFT), d.yaw, d.pitch, 1.0, 0, -40, 1},
         {"Shift+Down", key_named(K::Down, SHIFT), d.yaw, d.pitch, 1.0, 0, 40, 1},
-        {"Ctrl+Left rotates (only Shift matters)", key_named(K::Left, KeyModifiers::Ctrl), d.yaw + 0.1, d.pitch, 1.0,
-         0, 0, 1},
+        {"Ctrl+Left rotates (only Shift matters)", key_named(K::Left, KeyModifiers::Ctrl), d.yaw + 0.1, d.pitch, 1.0, 0,
+         0, 1},
         {"+", key_char('+'), d.yaw, d.pitch, 1.1, 0, 0, 1},
         {"= zooms like +", key_char('='), d.yaw, d.pitch, 1.1, 0, 0, 1},
         {"-", key_char('-'), d.yaw, d.pitch, 0.9, 0, 0, 1},
         {"+ with Alt still zooms", key_char('+', KeyModifiers::Alt), d.yaw, d.pitch, 1.1, 0, 0, 1},
-        {"repeat acts like a press", key_char('+', KeyModifiers::None, KeyKind::Repeat), d.yaw, d.pitch, 1.1, 0,
-         0, 1},
+        {"repeat acts like a press", key_char('+', KeyModifiers::None, KeyKind::Repeat), d.yaw, d.pitch, 1.1, 0, 0, 1},
         {"release does nothing", key_char('+', KeyModifiers::None, KeyKind::Release), d.yaw, d.pitch, 1.0, 0, 0, 0},
         {"R does nothing", key_char('R', SHIFT), d.yaw, d.pitch, 1.0, 0, 0, 0},
         {"other letters do nothing", key_char('x'), d.yaw, d.pitch, 1.0, 0, 0, 0},
@@ -92,6 +99,42 @@ TEST(HandleEvent, CameraKeys) {
         EXPECT_DOUBLE_EQ(cam.pan_x, c.pan_x);
         EXPECT_DOUBLE_EQ(cam.pan_y, c.pan_y);
         EXPECT_EQ(s.generation(), c.generation);
+    }
+}
+
+// A change counts, and a frame is composed again, only when the frame shows it.
+TEST(HandleEvent, ChangesCountOnlyWhatTheFrameShows) {
+    struct Case {
+        const char* name;
+        std::function<vexlor_core::Plot()> plot;
+        Event event;
+        std::uint64_t generation;  // after the event, from 0
+    };
+    const auto at_zoom_floor = [] {
+        vexlor_core::Plot p = two_lines();
+        p.camera.zoom = vexlor_core::ZOOM_MIN;
+        return p;
+    };
+    const std::vector<Case> cases = {
+        {"Left on a 2D line turns nothing that shows", two_lines, key_named(K::Left), 0},
+        {"Up on a 2D line", two_lines, key_named(K::Up), 0},
+        {"Left on a 3D cloud turns it", [] { return scatter3d(10); }, key_named(K::Left), 1},
+        {"Left on a plot without traces turns its 3D box", [] { return vexlor_core::Plot{}; }, key_named(K::Left), 1},
+        {"Shift+Left on a 2D line pans it", two_lines, key_named(K::Left, SHIFT), 1},
+        {"+ on a 2D line zooms it", two_lines, key_char('+'), 1},
+        {"- at the zoom floor changes nothing", at_zoom_floor, key_char('-'), 0},
+        {"r on an untouched plot resets nothing", two_lines, key_char('r'), 0},
+        {"the wheel at the zoom floor", at_zoom_floor, mouse(MK::ScrollDown, {5, 5}), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlotState s = make_state(c.plot());
+        s.ensure_frame(AREA.width, AREA.height);
+        const FrameKey before = *s.frame_key;
+        s.handle_event(c.event);
+        EXPECT_EQ(s.generation(), c.generation);
+        s.ensure_frame(AREA.width, AREA.height);
+        EXPECT_EQ(*s.frame_key == before, c.generation == 0);
     }
 }
 
@@ -122,8 +165,8 @@ TEST(HandleEvent, WindowKeys) {
     EXPECT_FALSE(s.plot().x_window);
     EXPECT_EQ(s.plot().camera.zoom, 1.0);
     const std::uint64_t g2 = s.generation();
-    EXPECT_FALSE(s.handle_event(key_char('r')));  // nothing to clear: no event, still a change
-    EXPECT_EQ(s.generation(), g2 + 1);
+    EXPECT_FALSE(s.handle_event(key_char('r')));  // nothing to reset: no event, no change
+    EXPECT_EQ(s.generation(), g2);
 }
 
 TEST(HandleEvent, LegendPressTogglesMuting) {
@@ -189,7 +232,7 @@ TEST(HandleEvent, DragOnEmptySpacePansAndReportsNothing) {
     EXPECT_DOUBLE_EQ(s.plot().camera.pan_x, 2.0 * CELL_W);
     const std::uint64_t g = s.generation();
     EXPECT_FALSE(s.handle_event(mouse(MK::Up, {static_cast<std::uint16_t>(c.first + 2), c.second})));
-    EXPECT_EQ(s.generation(), g + 1);  // the end of the drag composes once more
+    EXPECT_EQ(s.generation(), g);  // the release itself changes nothing that shows
     EXPECT_FALSE(s.plot().selected);
 }
 
@@ -218,15 +261,16 @@ TEST(HandleEvent, DragWithAWindowPansTheWindow) {
     const Cellxy c = empty_cell(s);
     s.handle_event(mouse(MK::Down, c));
     // Dragging right shows smaller x; the vertical part is unused.
-    s.handle_event(mouse(MK::Drag, {static_cast<std::uint16_t>(c.first + 2), static_cast<std::uint16_t>(c.second + 3)}));
+    s.handle_event(
+        mouse(MK::Drag, {static_cast<std::uint16_t>(c.first + 2), static_cast<std::uint16_t>(c.second + 3)}));
     ASSERT_TRUE(s.plot().x_window);
     EXPECT_LT(s.plot().x_window->first, 40.0);
     EXPECT_DOUBLE_EQ(s.plot().x_window->second - s.plot().x_window->first, 20.0);
     EXPECT_EQ(s.plot().camera.pan_y, 0.0);
     // With Shift the camera pans through the input map instead.
     const vexlor_core::Window w = *s.plot().x_window;
-    s.handle_event(mouse(MK::Drag, {static_cast<std::uint16_t>(c.first + 3), static_cast<std::uint16_t>(c.second + 3)},
-                         SHIFT));
+    s.handle_event(
+        mouse(MK::Drag, {static_cast<std::uint16_t>(c.first + 3), static_cast<std::uint16_t>(c.second + 3)}, SHIFT));
     EXPECT_EQ(*s.plot().x_window, w);
     EXPECT_DOUBLE_EQ(s.plot().camera.pan_x, CELL_W);
     EXPECT_FALSE(s.handle_event(mouse(MK::Up, c)));
@@ -269,7 +313,7 @@ TEST(HandleEvent, RangeSlider) {
     EXPECT_EQ(s.slider_grab, SliderPart::Left);
     const std::uint64_t g = s.generation();
     EXPECT_EQ(s.handle_event(mouse(MK::Up, handle)), PlotEvent{PlotEvent::XWindowChanged{w}});
-    EXPECT_EQ(s.generation(), g + 1);
+    EXPECT_EQ(s.generation(), g);
     EXPECT_FALSE(s.plot().selected);  // not a click
 }
 
@@ -294,6 +338,26 @@ TEST(HandleEvent, HoverReadoutFollowsThePointer) {
     quiet.handle_event(mouse(MK::Moved, {10, 5}));
     EXPECT_FALSE(quiet.plot().hover2d);
     EXPECT_EQ(quiet.generation(), 0u);
+}
+
+TEST(HandleEvent, HoverCountsOnlyWhenTheReadoutMovesToAnotherSample) {
+    vexlor_core::Plot sparse;
+    sparse.add_line2d({0.0f, 50.0f, 100.0f}, {1.0f, 3.0f, 2.0f}, vexlor_core::Rgb{200, 80, 40}, 2.0f,
+                      std::string("three"), vexlor_core::YAxis::Y);
+    PlotState s = make_state(std::move(sparse));
+    s.handle_event(mouse(MK::Moved, {3, 5}));
+    EXPECT_EQ(s.generation(), 1u);
+    s.ensure_frame(AREA.width, AREA.height);
+    const FrameKey shown = *s.frame_key;
+    // Another cell over the same sample: the same readout, the same frame.
+    s.handle_event(mouse(MK::Moved, {4, 5}));
+    EXPECT_EQ(*s.plot().hover2d, 45.0f);
+    EXPECT_EQ(s.generation(), 1u);
+    s.ensure_frame(AREA.width, AREA.height);
+    EXPECT_EQ(*s.frame_key, shown);
+    // Across the chart the readout snaps to another sample.
+    s.handle_event(mouse(MK::Moved, {35, 5}));
+    EXPECT_EQ(s.generation(), 2u);
 }
 
 TEST(HandleEvent, ElementHoverIsReportedOnChange) {

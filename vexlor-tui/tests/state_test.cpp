@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -62,7 +63,9 @@ TEST(PlotState, ScaleIsClamped) {
         double given, stored;
     };
     const Case cases[] = {
-        {"below", 0.01, 0.05}, {"inside", 0.5, 0.5}, {"above", 2.0, 1.0},
+        {"below", 0.01, 0.05},
+        {"inside", 0.5, 0.5},
+        {"above", 2.0, 1.0},
         {"NaN means none", std::numeric_limits<double>::quiet_NaN(), 1.0},
     };
     for (const Case& c : cases) {
@@ -284,6 +287,71 @@ TEST(PlotState, CleanupReportsWriteAndFlushErrors) {
     const auto f = s.cleanup(failing_flush);
     ASSERT_FALSE(f);
     EXPECT_EQ(f.error(), std::make_error_code(std::errc::io_error));
+}
+
+// Everything a composed frame sends, as one comparable string.
+std::string frame_bytes(const vexlor_term::compose::FrameOutput& f) {
+    using Out = vexlor_term::compose::FrameOutput;
+    if (const auto* d = std::get_if<Out::Direct>(&f.kind)) return "direct:" + d->escape;
+    if (const auto* p = std::get_if<Out::Placeholder>(&f.kind)) {
+        std::string out = "placeholder:" + p->transmit;
+        for (const auto& row : p->cells)
+            for (const auto& cell : row) out += cell;
+        return out + std::to_string(p->color.r) + "," + std::to_string(p->color.g) + "," + std::to_string(p->color.b);
+    }
+    return "unsupported";
+}
+
+// Whatever the viewer did before, the frame it holds is the frame composed
+// afresh for the plot as it is now.
+TEST(PlotState, HeldFramesMatchAFreshComposition) {
+    struct Step {
+        const char* name;
+        std::function<void(PlotState&)> act;
+    };
+    const auto move_to = [](std::uint16_t col, std::uint16_t row) {
+        return [=](PlotState& s) { s.handle_event(mouse(MouseKind::Moved, {col, row})); };
+    };
+    const std::vector<Step> steps = {
+        {"first frame", [](PlotState&) {}},
+        {"pointer in", move_to(10, 5)},
+        {"pointer one cell on", move_to(11, 5)},
+        {"legend row toggled",
+         [](PlotState& s) {
+             const auto cell = find_cell(s, [&](std::size_t w, std::size_t h, float x, float y) {
+                 return s.plot().legend_hit(w, h, x, y).has_value();
+             });
+             ASSERT_TRUE(cell);
+             s.handle_event(mouse(MouseKind::Down, *cell));
+         }},
+        {"pointer back", move_to(10, 5)},
+        {"wheel zooms the camera", [](PlotState& s) { s.scroll(20, 10, 1.1); }},
+        {"pointer on", move_to(25, 8)},
+        {"a hook changes the plot", [](PlotState& s) { s.plot_mut().title = "changed"; }},
+        {"pointer out", move_to(60, 5)},
+        {"Left arrow", [](PlotState& s) { s.handle_event(key_named(KeyCode::Kind::Left)); }},
+    };
+    for (const RenderMode mode : {RenderMode::Placeholder, RenderMode::Direct}) {
+        PlotState s = make_state(two_lines(), options(mode));
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.name);
+            step.act(s);
+            s.ensure_frame(AREA.width, AREA.height);
+            ASSERT_TRUE(s.frame && s.frame_key);
+            vexlor_term::compose::FrameRequest r;
+            r.scale = s.frame_key->scale;
+            r.image_id = s.image_id;
+            r.cols = AREA.width;
+            r.rows = AREA.height;
+            r.cell_w = s.cell_w;
+            r.cell_h = s.cell_h;
+            r.mode = s.mode;
+            r.replace = s.replace;
+            r.in_tmux = s.in_tmux;
+            // Compared whole; a mismatch would print megabytes of escapes.
+            EXPECT_TRUE(frame_bytes(*s.frame) == frame_bytes(vexlor_term::compose::compose_frame(s.plot(), r)));
+        }
+    }
 }
 
 }  // namespace

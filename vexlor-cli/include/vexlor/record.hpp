@@ -102,6 +102,10 @@ std::expected<FfmpegChild, IoError> spawn_ffmpeg(std::string_view path, Containe
 // One frame of `plot` at w x h pixels as RGBA bytes, every pixel opaque:
 // where nothing was drawn it takes the chart's background colour `bg`.
 std::vector<std::uint8_t> frame_rgba(const vexlor_core::Plot& plot, std::size_t w, std::size_t h);
+// The same bytes written into `px` (resized to fit), rasterised through `fb`:
+// an export that writes frame after frame keeps both and reuses their storage.
+void frame_rgba_into(const vexlor_core::Plot& plot, std::size_t w, std::size_t h, vexlor_core::Framebuffer& fb,
+                     std::vector<std::uint8_t>& px);
 
 // Ends the frame stream and waits for the child; a wait failure is returned,
 // an unsuccessful exit (non-zero, or a signal) gives "ffmpeg failed writing {path}".

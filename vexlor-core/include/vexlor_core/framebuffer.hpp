@@ -42,13 +42,12 @@ public:
     // A frame of max(width, 1) x max(height, 1) pixels: black, depth +inf,
     // nothing drawn, no clip.
     Framebuffer(std::size_t width, std::size_t height);
-    // Dropping a frame hands its pixel storage to the next frame made on the
-    // same thread (no page faults for a fresh multi-megabyte block).
-    ~Framebuffer();
-    Framebuffer(Framebuffer&&) noexcept = default;
-    Framebuffer& operator=(Framebuffer&&) noexcept = default;
-    Framebuffer(const Framebuffer&) = default;
-    Framebuffer& operator=(const Framebuffer&) = default;
+
+    // Makes this a fresh max(width, 1) x max(height, 1) frame, exactly as the
+    // constructor would, keeping the pixel storage it already holds. A caller
+    // that draws frame after frame keeps one Framebuffer and resets it, which
+    // spares the page faults of a fresh multi-megabyte block per frame.
+    void reset(std::size_t width, std::size_t height);
 
     std::size_t width() const { return width_; }
     std::size_t height() const { return height_; }
@@ -106,8 +105,8 @@ private:
     template <Shape shape>
     void mark_shape(float cx, float cy, float z, float s, float t, Rgb c);
 
-    std::size_t width_;
-    std::size_t height_;
+    std::size_t width_ = 1;
+    std::size_t height_ = 1;
     std::vector<Rgb> color_;
     std::vector<float> depth_;
     std::vector<std::uint8_t> drawn_;

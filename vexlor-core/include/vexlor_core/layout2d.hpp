@@ -1,9 +1,10 @@
 // The laid-out 2D frame: text scale, plot rectangle, the data-to-pixel
 // mappings of the x axis and of the y, y2 and y3 axes, ticks and tick labels,
 // kept titles, the colorbar and the range-slider strip. Plot::layout_2d
-// builds one per frame size; drawing, view gestures and hit tests all compute
-// it afresh for the full-resolution frame, so one pixel always means the same
-// data value.
+// builds one per frame size; drawing, view gestures and hit tests all use the
+// layout of the full-resolution frame (computed once per change of the plot
+// and size and shared through a FrameGeometry, frame_geometry.hpp), so one
+// pixel always means the same data value.
 //
 // Pixel coordinates are frame pixels, x to the right, y downwards; integer
 // rectangles are inclusive.
@@ -61,16 +62,14 @@ struct SliderLayout {
     std::int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 
     // The strip's mapping for a series on the given y axis.
-    const AxisMap& map_for(YAxis axis) const {
-        return axis == YAxis::Y2 ? map_y2 : axis == YAxis::Y3 ? map_y3 : map;
-    }
+    const AxisMap& map_for(YAxis axis) const { return axis == YAxis::Y2 ? map_y2 : axis == YAxis::Y3 ? map_y3 : map; }
 };
 
 struct Layout2d {
-    std::uint32_t scale = 1;                     // text scale s, 1 to 4
+    std::uint32_t scale = 1;                      // text scale s, 1 to 4
     std::int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // plot rectangle
-    AxisMap map;                                 // x and the primary y axis
-    AxisMap map_y2, map_y3;                      // all zero when that axis is not shown
+    AxisMap map;                                  // x and the primary y axis
+    AxisMap map_y2, map_y3;                       // all zero when that axis is not shown
     bool has_y2 = false, has_y3 = false;
     std::vector<double> x_ticks;  // x data values
     std::vector<std::string> x_labels;
@@ -87,9 +86,7 @@ struct Layout2d {
     std::optional<SliderLayout> slider;
 
     // The mapping a series on the given y axis is drawn with.
-    const AxisMap& map_for(YAxis axis) const {
-        return axis == YAxis::Y2 ? map_y2 : axis == YAxis::Y3 ? map_y3 : map;
-    }
+    const AxisMap& map_for(YAxis axis) const { return axis == YAxis::Y2 ? map_y2 : axis == YAxis::Y3 ? map_y3 : map; }
 };
 
 // Text scale of a 2D frame h pixels high: round(h / 240) in f32, clamped to 1..4.

@@ -35,10 +35,13 @@ struct Camera {
 
     // ---- camera operations (view.cpp) ----
     // Raw deltas: adds d_yaw to yaw (never wrapped) and d_pitch to pitch,
-    // keeping pitch within [-1.55, 1.55].
-    void rotate(double d_yaw, double d_pitch);
-    // Multiplies zoom by factor, keeping it within [0.05, 50].
-    void zoom_by(double factor);
+    // keeping pitch within [-1.55, 1.55]. True when yaw or pitch changed.
+    bool rotate(double d_yaw, double d_pitch);
+    // Multiplies zoom by factor, keeping it within [0.05, 50]. True when the
+    // zoom changed.
+    bool zoom_by(double factor);
+
+    friend bool operator==(const Camera&, const Camera&) = default;
 };
 
 // What each of the four drag gesture axes drives.
@@ -70,9 +73,9 @@ struct Bounds2d {
     std::pair<double, double> x, y, y2, y3;
 };
 
-using Window = std::pair<double, double>;     // (lo, hi) in data units
-using KeepOut = std::array<float, 4>;         // (x0, y0, x1, y1) as fractions of the frame
-using Bounds3d = std::pair<P3, P3>;           // (lo corner, hi corner)
+using Window = std::pair<double, double>;  // (lo, hi) in data units
+using KeepOut = std::array<float, 4>;      // (x0, y0, x1, y1) as fractions of the frame
+using Bounds3d = std::pair<P3, P3>;        // (lo corner, hi corner)
 
 class Plot;
 
@@ -200,8 +203,8 @@ public:
                            std::optional<Colormap> colormap, std::optional<std::string> name);
     std::size_t add_graph3d(std::vector<P3> positions, std::vector<Rgb> node_colors, std::vector<EdgeIdx> edges,
                             float size, std::optional<std::vector<float>> node_sizes,
-                            std::optional<std::vector<Rgb>> edge_colors,
-                            std::optional<std::vector<Shape>> node_shapes, std::optional<std::string> name);
+                            std::optional<std::vector<Rgb>> edge_colors, std::optional<std::vector<Shape>> node_shapes,
+                            std::optional<std::string> name);
     std::size_t add_graph2d(std::vector<P2> positions, std::vector<std::string> labels, std::vector<Rgb> node_colors,
                             std::vector<EdgeIdx> edges, bool directed,
                             std::optional<std::vector<NodeShape>> node_shapes,
@@ -242,8 +245,7 @@ public:
     // Scatter2d or Line2d (O(new), error bars of new pairs included) or a
     // Bar2d (ys are heights; its metadata is recomputed). Scatter3d, Line3d,
     // Band2d: WrongKind; every other kind: Structural.
-    std::expected<void, TraceError> extend_xy(std::size_t handle, std::span<const float> xs,
-                                              std::span<const float> ys);
+    std::expected<void, TraceError> extend_xy(std::size_t handle, std::span<const float> xs, std::span<const float> ys);
     // Appends raw observations to a Histogram2d and re-bins; else WrongKind.
     std::expected<void, TraceError> extend_values(std::size_t handle, std::span<const float> values);
     // Appends nodes, colours and edges to a Graph3d (O(new)) or Graph2d (z
@@ -280,6 +282,22 @@ public:
     // resolution relative to the full-resolution frame. A plot with at least
     // one trace and no 3D trace takes the 2D pass, every other plot the 3D pass.
     Framebuffer render_at(std::size_t w, std::size_t h, double scale) const;
+    // The same frame as render_at, drawn into `fb`, which is reset to w x h
+    // first: a caller that keeps one framebuffer reuses its pixel storage.
+    void render_into(Framebuffer& fb, std::size_t w, std::size_t h, double scale) const;
+    // True when frames of this plot take the 3D scene pass: it has a 3D
+    // trace, or no trace at all.
+    bool drawn_3d() const { return traces.empty() || is_3d(); }
+
+    // ---- frame geometry (frame_geometry.cpp; type in frame_geometry.hpp) ----
+    // The geometry of a full-resolution w x h frame: the 2D layout (for a plot
+    // without 3D traces) and the legend the frame draws. What layout_2d and
+    // legend_box would give for that frame; computed once, it serves drawing,
+    // picking and the view operations until the plot or the size changes.
+    struct FrameGeometry frame_geometry(std::size_t w, std::size_t h) const;
+    // The legend of a 3D frame w x h: the whole frame is its plot area and
+    // its text scale follows the frame's own height.
+    std::optional<struct LegendBox> legend_box_3d(std::size_t w, std::size_t h) const;
 
     // ---- 3D projection, 3D scene, surfaces (projection.cpp, render3d.cpp, surface.cpp) ----
     // The orthographic projection of a w x h frame (see projection.hpp); `scale`
@@ -290,8 +308,14 @@ public:
     std::vector<P3> visible_extent_points() const;
     // The 3D scene pass into a new w x h frame (also used for a plot without traces).
     Framebuffer render_3d(std::size_t w, std::size_t h, double scale) const;
+    // The 3D scene pass into `fb`, reset to w x h first.
+    void render_3d_into(Framebuffer& fb, std::size_t w, std::size_t h, double scale) const;
     // The 2D pass into a new w x h frame (render2d.cpp; declared once, here).
     Framebuffer render_2d(std::size_t w, std::size_t h) const;
+    // The 2D pass of the frame `geom` was made for, into `fb` (reset to that
+    // size first). Without `crosshair` the last step, the crosshair readout,
+    // is left out: drawing it later with draw_crosshair gives the full frame.
+    void render_2d_into(Framebuffer& fb, const struct FrameGeometry& geom, bool crosshair) const;
     // Appends a Surface3d built from its arguments unchanged (zs row-major,
     // len(xs) * len(ys) heights expected; the caller checks the grid).
     std::size_t add_surface3d(std::vector<float> xs, std::vector<float> ys, std::vector<float> zs, Rgb color,
@@ -301,7 +325,7 @@ public:
 
     // ---- 2D frame: layout, legend drawing, range slider (layout2d.cpp, legend_draw.cpp, labels2d.cpp) ----
     // The laid-out 2D frame for a w x h frame (0 taken as 1); a pure function
-    // of the plot, recomputed for every frame, gesture and hit test.
+    // of the plot and the size, so it can be kept until either changes.
     struct Layout2d layout_2d(std::size_t w, std::size_t h) const;
     // Half size (ix, iy) in pixels of the largest node box of the shown 2D
     // graphs at text scale s, plus a margin of 3s; (0, 0) without nodes.
@@ -313,11 +337,15 @@ public:
     // Draws the legend of legend_box(x0, x1, y0, s, frame_3d) at `depth`:
     // panel, lit row, swatches and texts, faded rows for muted series.
     // Nothing when there is no legend.
-    void draw_legend(Framebuffer& fb, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t s,
-                     float depth, bool frame_3d) const;
+    void draw_legend(Framebuffer& fb, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t s, float depth,
+                     bool frame_3d) const;
+    // Draws a legend laid out by legend_box at text scale s; nothing for none.
+    void draw_legend(Framebuffer& fb, const std::optional<struct LegendBox>& box, std::int32_t s, float depth) const;
     // Trace handle of the legend row under pixel (px, py) of a px_w x px_h
     // frame; none with host legend entries, without a legend, or outside it.
     std::optional<std::size_t> legend_hit(std::size_t px_w, std::size_t px_h, float px, float py) const;
+    // The same for the frame `geom` was made for.
+    std::optional<std::size_t> legend_hit(const struct FrameGeometry& geom, float px, float py) const;
     // The range-slider strip of a 2D frame: outline, dimmed overview with the
     // x window in full colour, window handles. Nothing without a strip.
     void draw_range_slider(Framebuffer& fb, const struct Layout2d& layout) const;
@@ -326,6 +354,9 @@ public:
     // readout when hover2d is set.
     void draw_graph2d(Framebuffer& fb, std::size_t handle, const struct Layout2d& layout) const;
     void draw_crosshair(Framebuffer& fb, const struct Layout2d& layout) const;
+    // The crosshair readout of the frame `geom` was made for (a 2D frame of
+    // fb's size), placed clear of the geometry's legend.
+    void draw_crosshair(Framebuffer& fb, const struct FrameGeometry& geom) const;
 
     // ---- legend geometry (legend_box.cpp; types in legend.hpp) ----
     // The legend of a plot area with left edge x0, right edge x1 and top edge
@@ -383,9 +414,11 @@ public:
     // Routes a pointer drag (dx, dy pointer units) through the input map:
     // shift selects the shift bindings. On a 2D plot Yaw acts as PanX and
     // Pitch as PanY; rotations and zoom subtract (a rightward drag lowers yaw).
-    void apply_drag(double dx, double dy, bool shift, const struct DragScales& scales);
-    // Auto-spin step: apply_drag(step, 0, no shift, rotate-only calibration).
-    void spin(double step);
+    // True when the camera changed.
+    bool apply_drag(double dx, double dy, bool shift, const struct DragScales& scales);
+    // Auto-spin step: apply_drag(step, 0, no shift, rotate-only calibration);
+    // true when the camera changed.
+    bool spin(double step);
     // The x-window operations take pixels of the full-resolution px_w x px_h
     // frame and return true exactly when the stored window changed. They
     // refuse (false, plot unchanged) 3D plots, stored windows that are
@@ -394,37 +427,48 @@ public:
     // Slides a set window with the data under the pointer (dragging right
     // shows smaller x), kept inside the full x extent.
     bool pan_x_window(std::size_t px_w, std::size_t px_h, float dx);
+    bool pan_x_window(const struct FrameGeometry& geom, float dx);
     // Zooms the window about the data under pixel x `px` (factor > 1 zooms
     // in), no narrower than 2% of the full x extent; without a window the
     // full extent is the starting range.
     bool zoom_x_window(std::size_t px_w, std::size_t px_h, float px, double factor);
+    bool zoom_x_window(const struct FrameGeometry& geom, float px, double factor);
     // Centres the window on a click at pixel x `px` of the range-slider strip
     // (a new window spans 10% of the strip's range); false without a strip.
     bool jump_x_window(std::size_t px_w, std::size_t px_h, float px);
+    bool jump_x_window(const struct FrameGeometry& geom, float px);
     // Keyboard step: moves a set window by frac of its span (positive: larger x).
     bool shift_x_window(double frac);
     // Moves the slider part grabbed by range_slider_hit by dx strip pixels
     // (not negated): the window as a whole, or one handle (kept 2% of the
     // strip's range from the other). False without a strip.
     bool drag_x_window(std::size_t px_w, std::size_t px_h, SliderPart part, float dx);
+    bool drag_x_window(const struct FrameGeometry& geom, SliderPart part, float dx);
     // The range-slider part under (px, py) with tolerance `tol` pixels
     // (negative or NaN as 0): a handle within tol (the nearer, Left on a
     // tie), else Window strictly between the handles, else Track. None
     // outside the grown strip, on a 3D plot, or without a strip.
-    std::optional<SliderPart> range_slider_hit(std::size_t px_w, std::size_t px_h, float px, float py,
-                                               float tol) const;
+    std::optional<SliderPart> range_slider_hit(std::size_t px_w, std::size_t px_h, float px, float py, float tol) const;
+    // Each pixel operation above also takes the precomputed geometry of the
+    // px_w x px_h frame in place of the size (the same result, no layout).
+    std::optional<SliderPart> range_slider_hit(const struct FrameGeometry& geom, float px, float py, float tol) const;
 
     // ---- picking and hover (pick.cpp; see pick.hpp) ----
     // Flat index of the nearest shown node within `radius` pixels of (px, py)
     // in a px_w x px_h frame: projected Scatter3d/Graph3d nodes on a 3D plot,
     // 2D graph node boxes (distance 0 inside) otherwise. Ties: the last wins.
     std::optional<std::size_t> pick(std::size_t px_w, std::size_t px_h, float px, float py, float radius) const;
+    std::optional<std::size_t> pick(const struct FrameGeometry& geom, float px, float py, float radius) const;
     // Flat index of the nearest shown graph edge within `radius` pixels
     // (Graph3d segments on a 3D plot, 2D graph edge paths otherwise).
-    std::optional<std::size_t> pick_edge(std::size_t px_w, std::size_t px_h, float px, float py,
-                                         float radius) const;
+    std::optional<std::size_t> pick_edge(std::size_t px_w, std::size_t px_h, float px, float py, float radius) const;
+    std::optional<std::size_t> pick_edge(const struct FrameGeometry& geom, float px, float py, float radius) const;
     // A node within node_radius, else an edge within edge_radius, else none.
     std::optional<Element> pick_element(std::size_t px_w, std::size_t px_h, float px, float py, float node_radius,
+                                        float edge_radius) const;
+    // The pixel operations here also take the precomputed geometry of the
+    // px_w x px_h frame in place of the size (the same result, no layout).
+    std::optional<Element> pick_element(const struct FrameGeometry& geom, float px, float py, float node_radius,
                                         float edge_radius) const;
     // Moves 2D graph node `flat` by (dx, dy) pixels and returns its new
     // position (layout units); the camera pan absorbs the re-centring of the
@@ -432,6 +476,10 @@ public:
     // 3D plot, for an index past the nodes or not of a 2D graph, or for a
     // non-finite position or result.
     std::optional<std::pair<float, float>> drag_node(std::size_t px_w, std::size_t px_h, std::size_t flat, float dx,
+                                                     float dy);
+    // drag_node from the geometry of the frame before the move (it lays out
+    // once more after it); the geometry is stale once a node has moved.
+    std::optional<std::pair<float, float>> drag_node(const struct FrameGeometry& geom, std::size_t flat, float dx,
                                                      float dy);
     // The sample x (data units) nearest to x among the shown 2D series
     // (scatter, line, band, heatmap columns, vertical bars, histogram bin

@@ -11,20 +11,21 @@
 #include "vexlor_core/plot.hpp"
 #include "vexlor_protocol/kitty.hpp"
 #include "vexlor_term/detect.hpp"
+#include "vexlor_term/policy.hpp"
 
 namespace vexlor_term::compose {
 
 // What one frame is composed for.
 struct FrameRequest {
-    double scale = 1.0;           // resolution relative to full size; clamped to [0.05, 1], NaN counts as 1
+    double scale = 1.0;  // resolution relative to full size; clamped to [0.05, 1], NaN counts as 1
     std::uint32_t image_id = vexlor_protocol::DEFAULT_IMAGE_ID;
-    std::uint16_t cols = 0;       // the cell region the image fills
+    std::uint16_t cols = 0;  // the cell region the image fills
     std::uint16_t rows = 0;
-    std::uint16_t cell_w = 12;    // device pixels per cell; 0 counts as 1
+    std::uint16_t cell_w = 12;  // device pixels per cell; 0 counts as 1
     std::uint16_t cell_h = 24;
     RenderMode mode = RenderMode::Unsupported;
-    bool replace = false;         // direct path: no deletion of the id before the new transmission
-    bool in_tmux = false;         // wrap the graphics escape for tmux passthrough
+    bool replace = false;  // direct path: no deletion of the id before the new transmission
+    bool in_tmux = false;  // wrap the graphics escape for tmux passthrough
 };
 
 // One composed frame, owned by the caller.
@@ -53,5 +54,15 @@ struct FrameOutput {
 // name the full cols x rows region) and encodes it for the request's render
 // path. Unsupported returns at once without rendering.
 FrameOutput compose_frame(const vexlor_core::Plot& plot, const FrameRequest& request);
+// The same frame, rasterised into `scratch` (reset to the frame's size): a
+// caller that composes frame after frame keeps one framebuffer and reuses
+// its pixel storage.
+FrameOutput compose_frame(const vexlor_core::Plot& plot, const FrameRequest& request,
+                          vexlor_core::Framebuffer& scratch);
+// The frame size compose_frame rasterises a request at.
+policy::ScaledDims frame_dims(const FrameRequest& request);
+// The encoding half of compose_frame: `frame`, already rasterised at the
+// request's size, encoded for the request's render path.
+FrameOutput encode_frame(const vexlor_core::Framebuffer& frame, const FrameRequest& request);
 
 }  // namespace vexlor_term::compose

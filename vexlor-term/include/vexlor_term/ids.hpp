@@ -1,4 +1,9 @@
-// The process-wide Kitty image-id counter, the system's only mutable global.
+// The process-wide Kitty image-id counter: the one mutable global that the
+// system's parts share. The other state outside any owner is private to one
+// module: each thread's reusable zlib stream in the protocol encoder (made on
+// first use, ended when its thread ends), and the terminal layer's record of
+// how to give the terminal back, which its signal handlers read. Frames and
+// their pixel storage always belong to a caller.
 #pragma once
 
 #include <atomic>

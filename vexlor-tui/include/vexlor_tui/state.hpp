@@ -4,6 +4,12 @@
 // holds the overlay text and the pointer state of the input handling, and
 // counts changes of the plot so that a frame is composed only when
 // something that shows has changed. Single-threaded.
+//
+// Besides the composed frame it keeps what the next frames are made from:
+// the frame geometry (layout, legend, slider) shared by drawing, picking and
+// the view operations, and the pixel storage of the frames, of which a 2D
+// chart's is kept as the base under the crosshair readout, so that moving
+// the readout redraws only the readout.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +22,8 @@
 #include <vector>
 
 #include "vexlor_core/enums.hpp"
+#include "vexlor_core/frame_geometry.hpp"
+#include "vexlor_core/framebuffer.hpp"
 #include "vexlor_core/plot.hpp"
 #include "vexlor_term/compose.hpp"
 #include "vexlor_term/detect.hpp"
@@ -31,10 +39,10 @@ struct PlotStateOptions {
     std::optional<std::uint32_t> image_id;  // none: the next from NEXT_IMAGE_ID
     double scale = 0.5;                     // resolution while the view moves; stored clamped to [0.05, 1]
     std::optional<std::pair<std::uint16_t, std::uint16_t>> cell_px;  // (w, h); none: ask the terminal
-    bool auto_spin = false;      // turn the 3D camera a little on every tick
-    bool pick_elements = false;  // clicks and hovers pick nodes and edges, not nodes only
-    bool hover_readout = true;   // pointer motion over a 2D plot places the crosshair readout
-    bool drag_nodes = true;      // a press on a 2D graph node drags it
+    bool auto_spin = false;                                          // turn the 3D camera a little on every tick
+    bool pick_elements = false;                   // clicks and hovers pick nodes and edges, not nodes only
+    bool hover_readout = true;                    // pointer motion over a 2D plot places the crosshair readout
+    bool drag_nodes = true;                       // a press on a 2D graph node drags it
     std::optional<vexlor_term::RenderMode> mode;  // none: detect from the environment
 };
 
@@ -70,12 +78,15 @@ public:
 
     // The owned plot, for reading.
     const vexlor_core::Plot& plot() const { return plot_; }
-    // The owned plot, for changing: counts as a change (the next draw composes).
+    // The owned plot, for changing: counts as a change (the next draw
+    // composes). Finish the change before the next call on the state: the
+    // state's cached geometry is keyed on the change counter.
     vexlor_core::Plot& plot_mut();
-    // The change counter: 0 at creation, only grows.
+    // The change counter: 0 at creation, only grows, and moves exactly when
+    // something the frame shows changed.
     std::uint64_t generation() const { return generation_; }
     // Counts a change without touching the plot, so the next draw composes.
-    void mark_changed() { ++generation_; }
+    void mark_changed() { count(Change::Chart); }
 
     // With auto-spin on, turns the camera one step (0.02 rad); a step that
     // moved the camera counts as a change and draws the next frame at the
@@ -109,8 +120,8 @@ public:
     std::uint32_t image_id = 0;
     std::uint16_t cell_w = 12;  // cell size in pixels
     std::uint16_t cell_h = 24;
-    double scale = 1.0;         // interaction resolution scale in [0.05, 1]
-    bool replace = false;       // direct frames without deleting the previous image first
+    double scale = 1.0;    // interaction resolution scale in [0.05, 1]
+    bool replace = false;  // direct frames without deleting the previous image first
     bool in_tmux = false;
     bool auto_spin = false;
     bool pick_elements = false;
@@ -123,8 +134,8 @@ public:
     std::vector<OverlaySpan> overlay;
 
     // Pointer state of the input handling.
-    bool pressed = false;  // the left button went down inside the area and is held
-    bool moved = false;    // the pointer moved to another cell since that press
+    bool pressed = false;                                    // the left button went down inside the area and is held
+    bool moved = false;                                      // the pointer moved to another cell since that press
     std::pair<std::uint16_t, std::uint16_t> press_at{0, 0};  // cell of the press, then of the last drag
     std::optional<NodeDrag> node_drag;
     std::optional<vexlor_core::Element> hover;  // the element hover last reported
@@ -133,9 +144,50 @@ public:
 private:
     friend struct InputHandling;  // handle_event's steps count their own changes
 
+    // What a change of the plot shows as: nothing, only the crosshair
+    // readout (the hover position), or the chart itself.
+    enum class Change : std::uint8_t { None, Readout, Chart };
+    // The one rule of change counting: any shown change moves generation; a
+    // chart change also invalidates the geometry and the base frame.
+    void count(Change c);
+    // What a camera change since `before` shows as: a frame drawn by the 2D
+    // pass shows the camera's zoom and pan, but not its yaw and pitch.
+    Change camera_change(const vexlor_core::Camera& before) const;
+    // The geometry of the full-resolution px_w x px_h frame of the plot as it
+    // is now, computed once per chart change and size.
+    const vexlor_core::FrameGeometry& geometry(std::size_t px_w, std::size_t px_h);
+    // The sample x the crosshair readout of the px_w x px_h frame shows for
+    // the plot's hover position, none when it shows no readout: the readout
+    // depends on the hover position through this value alone.
+    std::optional<float> readout_sample(std::size_t px_w, std::size_t px_h);
+
+    // What the geometry and the base frame were made for. The geometry's
+    // legend labels point into the plot, so a state that has been moved
+    // (plot and all) makes its own again.
+    struct ChartKey {
+        const vexlor_core::Plot* plot = nullptr;
+        std::uint64_t chart_generation = 0;
+        std::size_t w = 0, h = 0;
+        friend bool operator==(const ChartKey&, const ChartKey&) = default;
+    };
+
     vexlor_core::Plot plot_;
     std::uint64_t generation_ = 0;
-    bool spun_ = false;  // a spin step moved the camera since the last ensure_frame
+    std::uint64_t chart_generation_ = 0;  // the changes that show in the chart, not only in its readout
+    bool spun_ = false;                   // a spin step moved the camera since the last ensure_frame
+    vexlor_core::FrameGeometry geometry_;
+    std::optional<ChartKey> geometry_key_;
+    vexlor_core::Framebuffer base_{1, 1};  // a 2D chart without its crosshair readout
+    std::optional<ChartKey> base_key_;
+    vexlor_core::Framebuffer pixels_{1, 1};  // the frame last encoded
+    // readout_sample's last answer and what it was for.
+    struct ReadoutKey {
+        ChartKey chart;
+        std::optional<float> hover;
+        friend bool operator==(const ReadoutKey&, const ReadoutKey&) = default;
+    };
+    std::optional<ReadoutKey> readout_key_;
+    std::optional<float> readout_sample_;
 };
 
 }  // namespace vexlor_tui::state
