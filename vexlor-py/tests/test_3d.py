@@ -68,19 +68,22 @@ def test_options_change_the_picture():
 
 
 def test_colour_without_argument_is_the_colorway_slot_of_the_trace_count():
-    # With two traces already, the next trace takes slot 2: the same picture as
-    # giving the slot's colour, which differs from slot 0's.
-    def third(color):
-        p = vx.Plot()
-        p.add_line3d([], [], [])
-        p.add_line3d([], [], [])
-        p.add_scatter3d([0, 1], [0, 1], [0, 1], **({} if color is None else {"color": color}))
-        return p.render_rgba(160, 120)
-
-    assert third(None) != third(RED)
-    two = vx.Plot()
-    two.add_scatter3d([0, 1], [0, 1], [0, 1])
-    assert third(None) != two.render_rgba(160, 120)
+    slot2 = (240, 161, 60)
+    adders = [
+        lambda p, **k: p.add_scatter3d([0, 1, 2], [0, 2, 1], [1, 0, 2], **k),
+        lambda p, **k: p.add_line3d([0, 1, 2], [0, 2, 1], [1, 0, 2], **k),
+        lambda p, **k: p.add_surface3d([0, 1], [0, 1], [[0, 1], [1, 0]], colormap=None, **k),
+        lambda p, **k: p.add_mesh3d([0, 1, 0], [0, 0, 1], [0, 1, 2], [(0, 1, 2)], colormap=None, **k),
+    ]
+    for i, add in enumerate(adders):
+        pictures = []
+        for kw in ({}, {"color": slot2}, {"color": RED}):
+            p = vx.Plot()
+            p.add_line3d([], [], [])
+            p.add_line3d([], [], [])
+            add(p, **kw)
+            pictures.append(p.render_rgba(160, 120))
+        assert pictures[0] == pictures[1] != pictures[2], i
 
 
 def test_solid_mesh_takes_its_colour():

@@ -76,16 +76,24 @@ def test_node_colours_pad_with_the_uniform_colour_and_drop_extras():
             assert tints(p, RED, BLUE, GREEN) == (red, blue, False), (name, dim)
 
 
+COLORWAY = [(230, 60, 120), (69, 200, 209), (240, 161, 60)]
+
+
 def test_graphs_without_colour_take_consecutive_colorway_entries():
-    # Node fills show the colour of each graph; two graphs added without
-    # colours differ because the trace count grew.
-    p = vx.Plot()
-    p.add_graph3d([0], [0], [0], [])
-    p.add_graph3d([1], [1], [1], [])
-    one = vx.Plot()
-    one.add_graph3d([0], [0], [0], [], color=(1, 1, 1))
-    one.add_graph3d([1], [1], [1], [], color=(1, 1, 1))
-    assert colors(p) != colors(one)
+    for dim in (2, 3):
+        def pair(first=None, second=None):
+            p = vx.Plot()
+            kw = [{} if c is None else {"color": c} for c in (first, second)]
+            if dim == 2:
+                p.add_graph2d([0, 1], [0, 1], [(0, 1)], **kw[0])
+                p.add_graph2d([2, 3], [0, 1], [(0, 1)], **kw[1])
+            else:
+                p.add_graph3d([0, 1], [0, 1], [0, 1], [(0, 1)], **kw[0])
+                p.add_graph3d([2, 3], [0, 1], [1, 0], [(0, 1)], **kw[1])
+            return p.render_rgba(240, 160)
+
+        assert pair() == pair(COLORWAY[0], COLORWAY[1]), dim
+        assert pair() != pair(COLORWAY[0], COLORWAY[0]), dim
 
 
 def test_labels_are_padded_or_cut_to_the_node_count():
