@@ -406,8 +406,7 @@ public:
     //
     // Replaces a 3D graph's labels (one per node; none clears them) and the
     // ink shared by all labels (none: each label contrasts with its node).
-    std::expected<void, TraceError> set_graph_labels(std::size_t handle,
-                                                     std::optional<std::vector<std::string>> labels,
+    std::expected<void, TraceError> set_graph_labels(std::size_t handle, std::optional<std::vector<std::string>> labels,
                                                      std::optional<Rgb> label_color);
     // Replaces a 3D graph's node outline colours (one per node; none removes them).
     std::expected<void, TraceError> set_graph_borders(std::size_t handle, std::optional<std::vector<Rgb>> borders);
