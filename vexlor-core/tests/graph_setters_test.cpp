@@ -115,5 +115,29 @@ TEST(GraphSetters, NodeCountCountsPickableNodes) {
     EXPECT_EQ(p.node_count(), 13u);
 }
 
+TEST(GraphSetters, EdgesAndRoutesNamingMissingNodesAreSkipped) {
+    // A host may hand over edges that name no node and routes that outlive
+    // their edges; drawing and picking skip them.
+    Plot two;
+    two.add_graph2d({{0, 0}, {1, 1}}, {"a", "b"}, {RED, RED}, {{0, 7}, {0, 1}, {1, 1}, {UINT32_MAX, 0}}, true, {},
+                    std::vector<Rgb>{RED}, std::pair{std::vector<P2>{{3, 3}}, std::vector<std::uint32_t>{0, 1, 1, 1}},
+                    {});
+    ASSERT_TRUE(two.extend_graph(0, std::vector<P3>{{2, 2, 0}}, {}, std::vector<EdgeIdx>{{2, 9}}, std::nullopt));
+    Plot three;
+    three.add_graph3d({{0, 0, 0}, {1, 1, 1}}, {RED}, {{0, 7}, {9, 0}, {1, 1}}, 3.5f, {}, std::vector<Rgb>{RED}, {}, {});
+    for (Plot* p : {&two, &three}) {
+        const Framebuffer fb = p->render(160, 100);
+        EXPECT_EQ(fb.rgba().size(), 160u * 100u * 4u);
+        for (float x = 0; x < 160; x += 7) {
+            for (float y = 0; y < 100; y += 7) {
+                const auto e = p->pick_element(160, 100, x, y, 6, 6);
+                if (e && e->is_edge()) {
+                    EXPECT_LT(e->index, p->traces[0].edge_count());
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vexlor_core

@@ -185,7 +185,7 @@ triangle = st.one_of(st.tuples(index, index, index), st.lists(index, max_size=4)
 colormap = st.sampled_from(["viridis", "plasma", None, "jet", ""])
 
 
-@settings(max_examples=200, deadline=None)
+@settings(max_examples=200, deadline=None, database=None)
 @given(xs=coords, ys=coords, zs=coords, tris=st.lists(triangle, max_size=6), cmap=colormap)
 def test_random_meshes(xs, ys, zs, tris, cmap):
     p = vx.Plot()
@@ -200,7 +200,7 @@ def test_random_meshes(xs, ys, zs, tris, cmap):
     p.render_rgba(64, 48)
 
 
-@settings(max_examples=200, deadline=None)
+@settings(max_examples=200, deadline=None, database=None)
 @given(xs=coords, ys=coords, rows=st.lists(coords, max_size=6), cmap=colormap, wire=st.booleans())
 def test_random_surfaces(xs, ys, rows, cmap, wire):
     p = vx.Plot()

@@ -365,7 +365,7 @@ labels = st.one_of(st.none(), st.lists(st.text(max_size=4), max_size=6))
 handles = st.integers(-1, 6)
 
 
-@settings(max_examples=150, deadline=None)
+@settings(max_examples=150, deadline=None, database=None)
 @given(xs=coords, ys=coords, zs=coords, e=edges, nc=colour_lists, ec=colour_lists, r=routes, w=words, lab=labels,
        directed=st.booleans())
 def test_random_graph_calls(xs, ys, zs, e, nc, ec, r, w, lab, directed):
@@ -383,7 +383,7 @@ def test_random_graph_calls(xs, ys, zs, e, nc, ec, r, w, lab, directed):
     p.render_rgba(96, 64)
 
 
-@settings(max_examples=150, deadline=None)
+@settings(max_examples=150, deadline=None, database=None)
 @given(h=handles, xs=coords, ys=coords, zs=coords, e=edges, nc=colour_lists, r=routes, lab=labels,
        which=st.integers(0, 5))
 def test_random_setter_calls(h, xs, ys, zs, e, nc, r, lab, which):
