@@ -97,11 +97,22 @@ def test_graphs_without_colour_take_consecutive_colorway_entries():
 
 
 def test_labels_are_padded_or_cut_to_the_node_count():
-    for labels in ([], ["only"], ["a", "b", "c"], ["a", "b", "c", "d", "e"], None):
+    def picture(labels):
         p = vx.Plot()
         assert p.add_graph2d([0, 1, 2, 3, 4], [0, 1, 2], [(0, 1), (1, 2)], labels=labels) == 0
         assert p.node_count() == 3
-        assert len(p.render_rgba(200, 120)) == 200 * 120 * 4
+        return p.render_rgba(240, 160)
+
+    cases = [
+        # (given, the same picture as)
+        (["a", "b", "c", "d", "e"], ["a", "b", "c"]),
+        (["only"], ["only", "", ""]),
+        ([], ["", "", ""]),
+        (None, ["", "", ""]),
+    ]
+    for given_labels, same in cases:
+        assert picture(given_labels) == picture(same), given_labels
+    assert picture(["a", "b", "c"]) != picture(["a", "b", "x"])
 
 
 def test_empty_graph_keeps_no_colours_then_extend_appends_exactly_the_given_ones():
