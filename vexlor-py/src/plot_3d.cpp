@@ -1,7 +1,204 @@
+// The 3D series adders of Plot: scatter, polyline, grid surface and indexed
+// triangle mesh. Every argument is converted and checked before the plot
+// changes; a failed call leaves the plot as it was.
+#include <fmt/format.h>
+
+#include "args.hpp"
+#include "convert.hpp"
 #include "plot_methods.hpp"
+#include "points.hpp"
+#include "vexlor_bind/graph_args.hpp"
+#include "vexlor_bind/trace_args.hpp"
 
 namespace vexlor_py {
 
-PlotMethodGroup plot_3d_methods() { return {}; }
+namespace {
+
+using vexlor_core::Plot;
+using vexlor_core::Rgb;
+
+std::optional<ColorArg> opt_color(PyObject* o, const char* what) {
+    if (o == nullptr || is_none(o)) return std::nullopt;
+    return ColorArg::from(o, what);
+}
+std::optional<std::string> opt_text(PyObject* o, const char* what) {
+    if (o == nullptr || is_none(o)) return std::nullopt;
+    return to_string(o, what);
+}
+float f32_or(PyObject* o, const char* what, float fallback) {
+    if (o == nullptr) return fallback;
+    refuse_none(o, what);
+    return to_f32(o, what);
+}
+bool flag_or(PyObject* o, const char* what, bool fallback) {
+    if (o == nullptr) return fallback;
+    refuse_none(o, what);
+    return to_flag(o, what);
+}
+std::vector<float> coords_arg(PyObject* o, const char* what) {
+    refuse_none(o, what);
+    return to_coords(o, what);
+}
+// Left out: "viridis"; None: no colormap (a solid trace); else the word.
+std::optional<std::string> colormap_arg(PyObject* o) {
+    if (o == nullptr) return std::string("viridis");
+    if (is_none(o)) return std::nullopt;
+    return to_string(o, "colormap");
+}
+// Rows of numbers (a 2D array row by row); a str is refused at either level.
+std::vector<std::vector<float>> rows_arg(PyObject* o, const char* what) {
+    refuse_none(o, what);
+    if (PyUnicode_Check(o)) type_error(fmt::format("{} must be a sequence of sequences of numbers, not str", what));
+    std::vector<std::vector<float>> rows;
+    rows.reserve(sequence_length(o, what));
+    for_each_item(o, what, [&](PyObject* row, std::size_t) { rows.push_back(to_coords(row, what)); });
+    return rows;
+}
+// Triangles: sequences of exactly three vertex indices (u32 each).
+std::vector<std::array<std::uint32_t, 3>> triangles_arg(PyObject* o, const char* what) {
+    refuse_none(o, what);
+    std::vector<std::array<std::uint32_t, 3>> tris;
+    tris.reserve(sequence_length(o, what));
+    for_each_item(o, what, [&](PyObject* tri, std::size_t i) {
+        const std::size_t n = sequence_length(tri, "a triangle");
+        if (n != 3) type_error(fmt::format("triangle {} must have exactly 3 vertex indices, got {}", i, n));
+        std::array<std::uint32_t, 3> t{};
+        for_each_item(tri, "a triangle", [&](PyObject* index, std::size_t k) {
+            if (k < 3) t[k] = to_u32(index, "a triangle index");
+        });
+        tris.push_back(t);
+    });
+    return tris;
+}
+
+template <class T>
+T value_or_raise(std::expected<T, vexlor_bind::BindError> r) {
+    if (!r) bind_to_py(r.error());
+    return std::move(*r);
+}
+
+Rgb pick_color(const Plot& plot, const std::optional<ColorArg>& color) {
+    return plot.resolve_color(color ? std::optional<Rgb>(color->rgb()) : std::nullopt);
+}
+
+std::optional<vexlor_core::Colormap> colormap_of(const std::optional<std::string>& word) {
+    return value_or_raise(vexlor_bind::parse_colormap(word ? std::optional<std::string_view>(*word) : std::nullopt));
+}
+
+PyObject* add_scatter3d(PyObject* self, PyObject* args, PyObject* kwargs) {
+    return guarded([&]() -> PyObject* {
+        static constexpr Param P[] = {{"xs"}, {"ys"}, {"zs"}, {"color", true}, {"size", true}, {"name", true}};
+        PyObject* a[6];
+        bind_args("add_scatter3d", args, kwargs, P, a);
+        ExclusiveBorrow borrow(borrow_of(self));
+        Plot& plot = plot_of(self);
+        auto xs = coords_arg(a[0], "xs");
+        auto ys = coords_arg(a[1], "ys");
+        auto zs = coords_arg(a[2], "zs");
+        const auto color = opt_color(a[3], "color");
+        const float size = f32_or(a[4], "size", 3.0f);
+        auto name = opt_text(a[5], "name");
+
+        const Rgb rgb = pick_color(plot, color);
+        auto points = zip3(std::move(xs), std::move(ys), std::move(zs));
+        return py_int(plot.add_scatter3d(std::move(points), rgb, size, std::move(name))).release();
+    });
+}
+
+PyObject* add_line3d(PyObject* self, PyObject* args, PyObject* kwargs) {
+    return guarded([&]() -> PyObject* {
+        static constexpr Param P[] = {{"xs"}, {"ys"}, {"zs"}, {"color", true}, {"width", true}, {"name", true}};
+        PyObject* a[6];
+        bind_args("add_line3d", args, kwargs, P, a);
+        ExclusiveBorrow borrow(borrow_of(self));
+        Plot& plot = plot_of(self);
+        auto xs = coords_arg(a[0], "xs");
+        auto ys = coords_arg(a[1], "ys");
+        auto zs = coords_arg(a[2], "zs");
+        const auto color = opt_color(a[3], "color");
+        const float width = f32_or(a[4], "width", 2.0f);
+        auto name = opt_text(a[5], "name");
+
+        auto points = zip3(std::move(xs), std::move(ys), std::move(zs));
+        const Rgb rgb = pick_color(plot, color);
+        return py_int(plot.add_line3d(std::move(points), rgb, width, std::move(name))).release();
+    });
+}
+
+PyObject* add_surface3d(PyObject* self, PyObject* args, PyObject* kwargs) {
+    return guarded([&]() -> PyObject* {
+        static constexpr Param P[] = {
+            {"xs"}, {"ys"}, {"zs"}, {"color", true}, {"colormap", true}, {"wireframe", true}, {"name", true}};
+        PyObject* a[7];
+        bind_args("add_surface3d", args, kwargs, P, a);
+        ExclusiveBorrow borrow(borrow_of(self));
+        Plot& plot = plot_of(self);
+        auto xs = coords_arg(a[0], "xs");
+        auto ys = coords_arg(a[1], "ys");
+        const auto rows = rows_arg(a[2], "zs");
+        const auto color = opt_color(a[3], "color");
+        const auto colormap = colormap_arg(a[4]);
+        const bool wireframe = flag_or(a[5], "wireframe", false);
+        auto name = opt_text(a[6], "name");
+
+        auto zs = value_or_raise(vexlor_bind::flatten_surface_grid(xs.size(), ys.size(), rows));
+        const auto cmap = colormap_of(colormap);
+        const Rgb rgb = pick_color(plot, color);
+        const auto h =
+            plot.add_surface3d(std::move(xs), std::move(ys), std::move(zs), rgb, cmap, wireframe, std::move(name));
+        return py_int(h).release();
+    });
+}
+
+PyObject* add_mesh3d(PyObject* self, PyObject* args, PyObject* kwargs) {
+    return guarded([&]() -> PyObject* {
+        static constexpr Param P[] = {{"xs"},        {"ys"}, {"zs"}, {"tris"}, {"color", true}, {"colormap", true},
+                                      {"name", true}};
+        PyObject* a[7];
+        bind_args("add_mesh3d", args, kwargs, P, a);
+        ExclusiveBorrow borrow(borrow_of(self));
+        Plot& plot = plot_of(self);
+        auto xs = coords_arg(a[0], "xs");
+        auto ys = coords_arg(a[1], "ys");
+        auto zs = coords_arg(a[2], "zs");
+        auto tris = triangles_arg(a[3], "tris");
+        const auto color = opt_color(a[4], "color");
+        const auto colormap = colormap_arg(a[5]);
+        auto name = opt_text(a[6], "name");
+
+        auto vertices = zip3(std::move(xs), std::move(ys), std::move(zs));
+        std::vector<std::uint32_t> indices;
+        indices.reserve(tris.size() * 3);
+        for (const auto& t : tris) indices.insert(indices.end(), t.begin(), t.end());
+        if (auto r = vexlor_bind::check_mesh_indices(vertices.size(), indices); !r) bind_to_py(r.error());
+        const auto cmap = colormap_of(colormap);
+        const Rgb rgb = pick_color(plot, color);
+        const auto h = plot.add_mesh3d(std::move(vertices), std::move(tris), rgb, cmap, std::move(name));
+        return py_int(h).release();
+    });
+}
+
+const PyMethodDef METHODS[] = {
+    {"add_scatter3d", as_method<add_scatter3d>(), METH_VARARGS | METH_KEYWORDS,
+     "add_scatter3d($self, xs, ys, zs, color=None, size=3.0, name=None)\n--\n\n"
+     "Add a 3D scatter of pickable points (up to the shortest of xs, ys, zs); returns its trace\n"
+     "handle. Its points join the flat node numbering."},
+    {"add_line3d", as_method<add_line3d>(), METH_VARARGS | METH_KEYWORDS,
+     "add_line3d($self, xs, ys, zs, color=None, width=2.0, name=None)\n--\n\n"
+     "Add a 3D polyline; a NaN vertex breaks it into separate runs. Returns its trace handle."},
+    {"add_surface3d", as_method<add_surface3d>(), METH_VARARGS | METH_KEYWORDS,
+     "add_surface3d($self, xs, ys, zs, color=None, colormap=\"viridis\", wireframe=False, name=None)\n--\n\n"
+     "Add a grid surface: zs holds len(ys) rows of len(xs) heights (a 2D array works). colormap\n"
+     "is \"viridis\", \"plasma\" or None for a solid colour; a NaN corner leaves a hole. Returns the\n"
+     "trace handle."},
+    {"add_mesh3d", as_method<add_mesh3d>(), METH_VARARGS | METH_KEYWORDS,
+     "add_mesh3d($self, xs, ys, zs, tris, color=None, colormap=\"viridis\", name=None)\n--\n\n"
+     "Add an indexed triangle mesh: tris holds triples of vertex indices. colormap is\n"
+     "\"viridis\", \"plasma\" or None for a solid colour. Returns the trace handle."},
+};
+
+}  // namespace
+
+PlotMethodGroup plot_3d_methods() { return {METHODS, {}}; }
 
 }  // namespace vexlor_py

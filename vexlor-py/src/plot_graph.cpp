@@ -1,7 +1,382 @@
+// The graph methods of Plot: 2D graphs of labelled boxes, 3D graphs of marks,
+// growing them, moving and recolouring their nodes, 3D labels and outlines,
+// 2D edge routes, and the plot's pickable node count. Every argument is
+// converted and checked before the plot changes; a failed call leaves the
+// plot as it was.
+#include <fmt/format.h>
+
+#include "args.hpp"
+#include "convert.hpp"
 #include "plot_methods.hpp"
+#include "points.hpp"
+#include "vexlor_bind/graph_args.hpp"
 
 namespace vexlor_py {
 
-PlotMethodGroup plot_graph_methods() { return {}; }
+std::vector<ColorArg> to_color_list(PyObject* o, const char* what) {
+    std::vector<ColorArg> colors;
+    colors.reserve(sequence_length(o, what));
+    for_each_item(o, what, [&](PyObject* item, std::size_t) { colors.push_back(ColorArg::from(item, what)); });
+    return colors;
+}
+
+std::optional<std::vector<ColorArg>> opt_color_list(PyObject* o, const char* what) {
+    if (o == nullptr || is_none(o)) return std::nullopt;
+    return to_color_list(o, what);
+}
+
+std::vector<vexlor_core::Rgb> rgb_list(const std::vector<ColorArg>& colors) {
+    std::vector<vexlor_core::Rgb> out;
+    out.reserve(colors.size());
+    for (const ColorArg& c : colors) out.push_back(c.rgb());
+    return out;
+}
+
+std::optional<std::vector<vexlor_core::Rgb>> rgb_list(const std::optional<std::vector<ColorArg>>& colors) {
+    if (!colors) return std::nullopt;
+    return rgb_list(*colors);
+}
+
+std::vector<std::vector<vexlor_core::P2>> to_routes(PyObject* o, const char* what) {
+    std::vector<std::vector<vexlor_core::P2>> routes;
+    routes.reserve(sequence_length(o, what));
+    for_each_item(o, what, [&](PyObject* route, std::size_t) {
+        std::vector<vexlor_core::P2> points;
+        points.reserve(sequence_length(route, "a route"));
+        for_each_item(route, "a route", [&](PyObject* point, std::size_t) {
+            const auto xy = tuple_items(point, "a route waypoint", 2);
+            const float x = to_f32(xy[0], "a route waypoint");
+            const float y = to_f32(xy[1], "a route waypoint");
+            points.push_back({x, y});
+        });
+        routes.push_back(std::move(points));
+    });
+    return routes;
+}
+
+namespace {
+
+using vexlor_core::Plot;
+using vexlor_core::Rgb;
+
+std::optional<ColorArg> opt_color(PyObject* o, const char* what) {
+    if (o == nullptr || is_none(o)) return std::nullopt;
+    return ColorArg::from(o, what);
+}
+std::optional<std::string> opt_text(PyObject* o, const char* what) {
+    if (o == nullptr || is_none(o)) return std::nullopt;
+    return to_string(o, what);
+}
+std::optional<std::vector<std::string>> opt_texts(PyObject* o, const char* what) {
+    if (o == nullptr || is_none(o)) return std::nullopt;
+    return to_string_list(o, what);
+}
+float f32_or(PyObject* o, const char* what, float fallback) {
+    if (o == nullptr) return fallback;
+    refuse_none(o, what);
+    return to_f32(o, what);
+}
+bool flag_or(PyObject* o, const char* what, bool fallback) {
+    if (o == nullptr) return fallback;
+    refuse_none(o, what);
+    return to_flag(o, what);
+}
+std::vector<float> coords_arg(PyObject* o, const char* what) {
+    refuse_none(o, what);
+    return to_coords(o, what);
+}
+std::vector<vexlor_core::EdgeIdx> edges_arg(PyObject* o, const char* what) {
+    refuse_none(o, what);
+    return to_edges(o, what);
+}
+std::size_t handle_arg(PyObject* o) {
+    refuse_none(o, "handle");
+    return to_usize(o, "handle");
+}
+
+template <class T>
+T value_or_raise(std::expected<T, vexlor_bind::BindError> r) {
+    if (!r) bind_to_py(r.error());
+    return std::move(*r);
+}
+void check_bind(std::expected<void, vexlor_bind::BindError> r) {
+    if (!r) bind_to_py(r.error());
+}
+void check_trace(std::expected<void, vexlor_core::TraceError> r) {
+    if (!r) trace_to_py(r.error());
+}
+
+Rgb pick_color(const Plot& plot, const std::optional<ColorArg>& color) {
+    return plot.resolve_color(color ? std::optional<Rgb>(color->rgb()) : std::nullopt);
+}
+
+PyObject* none() { Py_RETURN_NONE; }
+
+PyObject* add_graph2d(PyObject* self, PyObject* args, PyObject* kwargs) {
+    return guarded([&]() -> PyObject* {
+        static constexpr Param P[] = {{"xs"},
+                                      {"ys"},
+                                      {"edges"},
+                                      {"labels", true},
+                                      {"directed", true},
+                                      {"node_colors", true},
+                                      {"color", true},
+                                      {"node_shapes", true},
+                                      {"edge_colors", true},
+                                      {"routes", true},
+                                      {"name", true}};
+        PyObject* a[11];
+        bind_args("add_graph2d", args, kwargs, P, a);
+        ExclusiveBorrow borrow(borrow_of(self));
+        Plot& plot = plot_of(self);
+        const auto xs = coords_arg(a[0], "xs");
+        const auto ys = coords_arg(a[1], "ys");
+        auto edges = edges_arg(a[2], "edges");
+        const auto labels = opt_texts(a[3], "labels");
+        const bool directed = flag_or(a[4], "directed", true);
+        const auto node_colors = opt_color_list(a[5], "node_colors");
+        const auto color = opt_color(a[6], "color");
+        const auto shape_words = opt_texts(a[7], "node_shapes");
+        const auto edge_colors = opt_color_list(a[8], "edge_colors");
+        std::optional<std::vector<std::vector<vexlor_core::P2>>> routes;
+        if (a[9] != nullptr && !is_none(a[9])) routes = to_routes(a[9], "routes");
+        auto name = opt_text(a[10], "name");
+
+        const Rgb uniform = pick_color(plot, color);
+        const std::size_t n = std::min(xs.size(), ys.size());
+        std::vector<vexlor_core::P2> positions(n);
+        for (std::size_t i = 0; i < n; ++i) positions[i] = {xs[i], ys[i]};
+        std::vector<std::string> node_labels(n);
+        if (labels) {
+            for (std::size_t i = 0; i < n && i < labels->size(); ++i) node_labels[i] = (*labels)[i];
+        }
+        const auto node_rgb = rgb_list(node_colors);
+        auto colors = vexlor_bind::graph_node_colors(
+            n, node_rgb ? std::optional<std::span<const Rgb>>(*node_rgb) : std::nullopt, uniform);
+        auto edge_rgb = rgb_list(edge_colors);
+        std::optional<std::vector<vexlor_core::NodeShape>> shapes;
+        if (shape_words) shapes = value_or_raise(vexlor_bind::parse_node_shapes(*shape_words));
+        std::optional<std::pair<std::vector<vexlor_core::P2>, std::vector<std::uint32_t>>> flat;
+        if (routes) {
+            auto f = value_or_raise(vexlor_bind::flatten_routes(*routes));
+            check_bind(vexlor_bind::check_routes(edges.size(), f.starts));
+            flat.emplace(std::move(f.points), std::move(f.starts));
+        }
+        const auto h =
+            plot.add_graph2d(std::move(positions), std::move(node_labels), std::move(colors), std::move(edges),
+                             directed, std::move(shapes), std::move(edge_rgb), std::move(flat), std::move(name));
+        return py_int(h).release();
+    });
+}
+
+PyObject* add_graph3d(PyObject* self, PyObject* args, PyObject* kwargs) {
+    return guarded([&]() -> PyObject* {
+        static constexpr Param P[] = {{"xs"},
+                                      {"ys"},
+                                      {"zs"},
+                                      {"edges"},
+                                      {"node_colors", true},
+                                      {"color", true},
+                                      {"size", true},
+                                      {"node_sizes", true},
+                                      {"edge_colors", true},
+                                      {"node_shapes", true},
+                                      {"name", true}};
+        PyObject* a[11];
+        bind_args("add_graph3d", args, kwargs, P, a);
+        ExclusiveBorrow borrow(borrow_of(self));
+        Plot& plot = plot_of(self);
+        auto xs = coords_arg(a[0], "xs");
+        auto ys = coords_arg(a[1], "ys");
+        auto zs = coords_arg(a[2], "zs");
+        auto edges = edges_arg(a[3], "edges");
+        const auto node_colors = opt_color_list(a[4], "node_colors");
+        const auto color = opt_color(a[5], "color");
+        const float size = f32_or(a[6], "size", 3.5f);
+        std::optional<std::vector<float>> node_sizes;
+        if (a[7] != nullptr && !is_none(a[7])) node_sizes = to_coords(a[7], "node_sizes");
+        const auto edge_colors = opt_color_list(a[8], "edge_colors");
+        const auto shape_words = opt_texts(a[9], "node_shapes");
+        auto name = opt_text(a[10], "name");
+
+        const Rgb uniform = pick_color(plot, color);
+        auto positions = zip3(std::move(xs), std::move(ys), std::move(zs));
+        const auto node_rgb = rgb_list(node_colors);
+        auto colors = vexlor_bind::graph_node_colors(
+            positions.size(), node_rgb ? std::optional<std::span<const Rgb>>(*node_rgb) : std::nullopt, uniform);
+        auto edge_rgb = rgb_list(edge_colors);
+        std::optional<std::vector<vexlor_core::Shape>> shapes;
+        if (shape_words) shapes = value_or_raise(vexlor_bind::parse_shapes(std::span<const std::string>(*shape_words)));
+        const auto h = plot.add_graph3d(std::move(positions), std::move(colors), std::move(edges), size,
+                                        std::move(node_sizes), std::move(edge_rgb), std::move(shapes), std::move(name));
+        return py_int(h).release();
+    });
+}
+
+PyObject* extend_graph(PyObject* self, PyObject* args, PyObject* kwargs) {
+    return guarded([&]() -> PyObject* {
+        static constexpr Param P[] = {{"handle"},      {"xs"},          {"ys"}, {"zs"}, {"node_colors", true},
+                                      {"edges", true}, {"labels", true}};
+        PyObject* a[7];
+        bind_args("extend_graph", args, kwargs, P, a);
+        ExclusiveBorrow borrow(borrow_of(self));
+        Plot& plot = plot_of(self);
+        const std::size_t h = handle_arg(a[0]);
+        auto xs = coords_arg(a[1], "xs");
+        auto ys = coords_arg(a[2], "ys");
+        auto zs = coords_arg(a[3], "zs");
+        const auto node_colors = opt_color_list(a[4], "node_colors");
+        const auto edges = a[5] == nullptr ? std::vector<vexlor_core::EdgeIdx>() : edges_arg(a[5], "edges");
+        const auto labels = opt_texts(a[6], "labels");
+
+        const auto points = zip3(std::move(xs), std::move(ys), std::move(zs));
+        const auto colors = node_colors ? rgb_list(*node_colors) : std::vector<Rgb>();
+        check_trace(plot.extend_graph(h, points, colors, edges,
+                                      labels ? std::optional<std::span<const std::string>>(*labels) : std::nullopt));
+        return none();
+    });
+}
+
+PyObject* set_graph_positions(PyObject* self, PyObject* args, PyObject* kwargs) {
+    return guarded([&]() -> PyObject* {
+        static constexpr Param P[] = {{"handle"}, {"xs"}, {"ys"}, {"zs"}};
+        PyObject* a[4];
+        bind_args("set_graph_positions", args, kwargs, P, a);
+        ExclusiveBorrow borrow(borrow_of(self));
+        Plot& plot = plot_of(self);
+        const std::size_t h = handle_arg(a[0]);
+        auto xs = coords_arg(a[1], "xs");
+        auto ys = coords_arg(a[2], "ys");
+        auto zs = coords_arg(a[3], "zs");
+
+        const auto points = zip3(std::move(xs), std::move(ys), std::move(zs));
+        check_trace(plot.set_graph_positions(h, points));
+        return none();
+    });
+}
+
+PyObject* set_graph_colors(PyObject* self, PyObject* args, PyObject* kwargs) {
+    return guarded([&]() -> PyObject* {
+        static constexpr Param P[] = {{"handle"}, {"node_colors"}, {"edge_colors", true}};
+        PyObject* a[3];
+        bind_args("set_graph_colors", args, kwargs, P, a);
+        ExclusiveBorrow borrow(borrow_of(self));
+        Plot& plot = plot_of(self);
+        const std::size_t h = handle_arg(a[0]);
+        refuse_none(a[1], "node_colors");
+        const auto node_colors = to_color_list(a[1], "node_colors");
+        const auto edge_colors = opt_color_list(a[2], "edge_colors");
+
+        auto node_rgb = rgb_list(node_colors);
+        auto edge_rgb = rgb_list(edge_colors);
+        check_trace(plot.set_graph_colors(h, std::move(node_rgb), std::move(edge_rgb)));
+        return none();
+    });
+}
+
+PyObject* set_graph_labels(PyObject* self, PyObject* args, PyObject* kwargs) {
+    return guarded([&]() -> PyObject* {
+        static constexpr Param P[] = {{"handle"}, {"labels", true}, {"color", true}};
+        PyObject* a[3];
+        bind_args("set_graph_labels", args, kwargs, P, a);
+        ExclusiveBorrow borrow(borrow_of(self));
+        Plot& plot = plot_of(self);
+        const std::size_t h = handle_arg(a[0]);
+        auto labels = opt_texts(a[1], "labels");
+        const auto color = opt_color(a[2], "color");
+
+        const auto ink = color ? std::optional<Rgb>(color->rgb()) : std::nullopt;
+        check_trace(plot.set_graph_labels(h, std::move(labels), ink));
+        return none();
+    });
+}
+
+PyObject* set_graph_borders(PyObject* self, PyObject* args, PyObject* kwargs) {
+    return guarded([&]() -> PyObject* {
+        static constexpr Param P[] = {{"handle"}, {"colors", true}};
+        PyObject* a[2];
+        bind_args("set_graph_borders", args, kwargs, P, a);
+        ExclusiveBorrow borrow(borrow_of(self));
+        Plot& plot = plot_of(self);
+        const std::size_t h = handle_arg(a[0]);
+        const auto colors = opt_color_list(a[1], "colors");
+
+        auto borders = rgb_list(colors);
+        check_trace(plot.set_graph_borders(h, std::move(borders)));
+        return none();
+    });
+}
+
+PyObject* set_graph_routes(PyObject* self, PyObject* args, PyObject* kwargs) {
+    return guarded([&]() -> PyObject* {
+        static constexpr Param P[] = {{"handle"}, {"routes"}};
+        PyObject* a[2];
+        bind_args("set_graph_routes", args, kwargs, P, a);
+        ExclusiveBorrow borrow(borrow_of(self));
+        Plot& plot = plot_of(self);
+        const std::size_t h = handle_arg(a[0]);
+        refuse_none(a[1], "routes");
+        const auto routes = to_routes(a[1], "routes");
+
+        auto flat = value_or_raise(vexlor_bind::flatten_routes(routes));
+        check_trace(plot.set_graph_routes(h, std::move(flat.points), std::move(flat.starts)));
+        return none();
+    });
+}
+
+PyObject* node_count(PyObject* self, PyObject*) {
+    return guarded([&]() -> PyObject* {
+        SharedBorrow borrow(borrow_of(self));
+        return py_int(plot_of(self).node_count()).release();
+    });
+}
+
+const PyMethodDef METHODS[] = {
+    {"add_graph2d", as_method<add_graph2d>(), METH_VARARGS | METH_KEYWORDS,
+     "add_graph2d($self, xs, ys, edges, labels=None, directed=True, node_colors=None, color=None, "
+     "node_shapes=None, edge_colors=None, routes=None, name=None)\n--\n\n"
+     "Add a 2D graph of labelled boxes centred on (xs[i], ys[i]) and wired by (from, to) edges;\n"
+     "returns its trace handle. Labels and node colours are cut or padded to the node count\n"
+     "(missing colours take color). node_shapes: \"rounded\", \"box\", \"ellipse\", \"diamond\" (and\n"
+     "their aliases); routes: one list of (x, y) waypoints per edge, as LayeredLayout.routes() gives."},
+    {"add_graph3d", as_method<add_graph3d>(), METH_VARARGS | METH_KEYWORDS,
+     "add_graph3d($self, xs, ys, zs, edges, node_colors=None, color=None, size=3.5, node_sizes=None, "
+     "edge_colors=None, node_shapes=None, name=None)\n--\n\n"
+     "Add a 3D graph of marks wired by (from, to) edges; returns its trace handle. node_sizes\n"
+     "override size per node; node_shapes are marker words (\"disc\", \"ring\", \"square\",\n"
+     "\"triangle\", \"diamond\", \"diamond-open\", \"dot\", \"star\")."},
+    {"extend_graph", as_method<extend_graph>(), METH_VARARGS | METH_KEYWORDS,
+     "extend_graph($self, handle, xs, ys, zs, node_colors=None, edges=[], labels=None)\n--\n\n"
+     "Append nodes and edges to a graph in place (pair with ForceLayout.add_node). A 2D graph\n"
+     "keeps x and y and takes one label per new node. New nodes after this graph shift the flat\n"
+     "indices of every later node and edge."},
+    {"set_graph_positions", as_method<set_graph_positions>(), METH_VARARGS | METH_KEYWORDS,
+     "set_graph_positions($self, handle, xs, ys, zs)\n--\n\n"
+     "Move every node of a graph at once (one point per node; a 2D graph ignores z but zs must\n"
+     "still be given). Meant for every frame of a force layout."},
+    {"set_graph_colors", as_method<set_graph_colors>(), METH_VARARGS | METH_KEYWORDS,
+     "set_graph_colors($self, handle, node_colors, edge_colors=None)\n--\n\n"
+     "Recolour a graph: one colour per node and, when given, one per edge; edge_colors=None\n"
+     "returns the edges to the blend of their end colours."},
+    {"set_graph_labels", as_method<set_graph_labels>(), METH_VARARGS | METH_KEYWORDS,
+     "set_graph_labels($self, handle, labels=None, color=None)\n--\n\n"
+     "Label the nodes of a 3D graph (one text per node; None clears them). color is the ink of\n"
+     "every label; None lets each label contrast with its node."},
+    {"set_graph_borders", as_method<set_graph_borders>(), METH_VARARGS | METH_KEYWORDS,
+     "set_graph_borders($self, handle, colors=None)\n--\n\n"
+     "Outline the nodes of a 3D graph (one colour per node); None removes the outlines."},
+    {"set_graph_routes", as_method<set_graph_routes>(), METH_VARARGS | METH_KEYWORDS,
+     "set_graph_routes($self, handle, routes)\n--\n\n"
+     "Replace the edge routes of a 2D graph: one list of (x, y) waypoints per edge, or [] for\n"
+     "straight edges. Completes a relayout after set_graph_positions."},
+    {"node_count", as_method<node_count>(), METH_NOARGS,
+     "node_count($self)\n--\n\n"
+     "Number of pickable nodes: 3D scatter points and graph nodes of every trace, hidden ones\n"
+     "included, in the flat numbering that hover, selection and picking use."},
+};
+
+}  // namespace
+
+PlotMethodGroup plot_graph_methods() { return {METHODS, {}}; }
 
 }  // namespace vexlor_py

@@ -486,6 +486,24 @@ public:
     // centres) inside the x window; the first of equally near samples wins.
     std::optional<float> hover2d_snap(double x) const;
 
+    // ---- graph labels, borders and routes, node count (graph_setters.cpp) ----
+    // Each checks the handle (UnknownTrace), then the kind (WrongKind), then
+    // the lengths (LengthMismatch); on error the plot is unchanged.
+    //
+    // Replaces a 3D graph's labels (one per node; none clears them) and the
+    // ink shared by all labels (none: each label contrasts with its node).
+    std::expected<void, TraceError> set_graph_labels(std::size_t handle, std::optional<std::vector<std::string>> labels,
+                                                     std::optional<Rgb> label_color);
+    // Replaces a 3D graph's node outline colours (one per node; none removes them).
+    std::expected<void, TraceError> set_graph_borders(std::size_t handle, std::optional<std::vector<Rgb>> borders);
+    // Replaces a 2D graph's edge routes: the waypoints of all edges and, per
+    // edge, where its run begins (empty starts: every edge straight).
+    std::expected<void, TraceError> set_graph_routes(std::size_t handle, std::vector<P2> route_points,
+                                                     std::vector<std::uint32_t> route_starts);
+    // Pickable nodes of the whole plot (3D scatter points and graph nodes,
+    // hidden traces included).
+    std::size_t node_count() const;
+
 private:
     // Memberwise copy, reachable only through clone() so no plot is copied by accident.
     Plot(const Plot&) = default;
