@@ -58,7 +58,9 @@ TEST(PinnedBounds3d, AnyCornersRenderWithoutFault) {
             const Framebuffer fb = p.render(96, 64);
             ASSERT_EQ(fb.width(), 96u);
             ASSERT_EQ(fb.height(), 64u);
-            if (c.empty) EXPECT_EQ(drawn_pixels(fb), 0u);
+            if (c.empty) {
+                EXPECT_EQ(drawn_pixels(fb), 0u);
+            }
             // Node positions come from the same projection and stay well defined.
             EXPECT_EQ(p.project_nodes(96, 64).size(), 5u);
             // A half-resolution frame takes the same path.
