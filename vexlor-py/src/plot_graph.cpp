@@ -324,13 +324,6 @@ PyObject* set_graph_routes(PyObject* self, PyObject* args, PyObject* kwargs) {
     });
 }
 
-PyObject* node_count(PyObject* self, PyObject*) {
-    return guarded([&]() -> PyObject* {
-        SharedBorrow borrow(borrow_of(self));
-        return py_int(plot_of(self).node_count()).release();
-    });
-}
-
 const PyMethodDef METHODS[] = {
     {"add_graph2d", as_method<add_graph2d>(), METH_VARARGS | METH_KEYWORDS,
      "add_graph2d($self, xs, ys, edges, labels=None, directed=True, node_colors=None, color=None, "
@@ -369,10 +362,6 @@ const PyMethodDef METHODS[] = {
      "set_graph_routes($self, handle, routes)\n--\n\n"
      "Replace the edge routes of a 2D graph: one list of (x, y) waypoints per edge, or [] for\n"
      "straight edges. Completes a relayout after set_graph_positions."},
-    {"node_count", as_method<node_count>(), METH_NOARGS,
-     "node_count($self)\n--\n\n"
-     "Number of pickable nodes: 3D scatter points and graph nodes of every trace, hidden ones\n"
-     "included, in the flat numbering that hover, selection and picking use."},
 };
 
 }  // namespace

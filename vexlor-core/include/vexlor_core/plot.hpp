@@ -40,6 +40,9 @@ struct Camera {
     // Multiplies zoom by factor, keeping it within [0.05, 50]. True when the
     // zoom changed.
     bool zoom_by(double factor);
+    // Stores a whole view (a captured camera restored), pitch and zoom kept
+    // within the same limits as above; yaw and the pans are taken as given.
+    void set_state(double yaw, double pitch, double zoom, double pan_x, double pan_y);
 
     friend bool operator==(const Camera&, const Camera&) = default;
 };
@@ -503,6 +506,27 @@ public:
     // Pickable nodes of the whole plot (3D scatter points and graph nodes,
     // hidden traces included).
     std::size_t node_count() const;
+
+    // ---- host operations on pixels of a px_w x px_h frame (host_ops.cpp) ----
+    // Replaces the palette of traces added from now on; an empty list is
+    // ignored so the palette is never empty.
+    void set_colorway(std::vector<Rgb> colors);
+    // (x, y, depth) in frame pixels of every node in flat node order: the 3D
+    // projection on a 3D plot, the 2D layout's mapping of 2D graph nodes
+    // (depth 0) otherwise.
+    std::vector<P3> project_nodes(std::size_t px_w, std::size_t px_h) const;
+    // The sample x the crosshair at pixel column px snaps to, when that
+    // sample's column lies inside the plot rectangle; none on a 3D plot or
+    // an empty frame.
+    std::optional<float> hover2d_snap_px(std::size_t px_w, std::size_t px_h, float px) const;
+    // Index of the legend row under (px, py): the host entry's position, or
+    // the trace handle of a named trace's row. None outside the legend.
+    std::optional<std::size_t> legend_row_at(std::size_t px_w, std::size_t px_h, float px, float py) const;
+    // As legend_row_at, but only for host-declared entries (none otherwise).
+    std::optional<std::size_t> legend_entry_hit(std::size_t px_w, std::size_t px_h, float px, float py) const;
+    // Lights the legend row under (px, py) (none clears); true when the lit
+    // row changed.
+    bool set_legend_hover(std::size_t px_w, std::size_t px_h, std::optional<float> px, std::optional<float> py);
 
 private:
     // Memberwise copy, reachable only through clone() so no plot is copied by accident.

@@ -1,0 +1,117 @@
+// Small shared pieces of the view, camera and hover methods of Plot: the call
+// frame (bind the arguments, take the plot's borrow, run the body under
+// `guarded`) and the optional argument forms they use.
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+
+#include "args.hpp"
+#include "convert.hpp"
+#include "plot_methods.hpp"
+
+namespace vexlor_py::methods {
+
+enum class Borrow { Shared, Exclusive };
+
+// Binds the arguments to `params`, takes the plot's borrow and runs
+// body(bound arguments, engine plot), which returns the result reference.
+template <std::size_t N, class F>
+PyObject* call(const char* name, const Param (&params)[N], Borrow borrow, PyObject* self, PyObject* args,
+               PyObject* kwargs, F&& body) {
+    return guarded([&]() -> PyObject* {
+        PyObject* a[N == 0 ? 1 : N] = {};
+        bind_args(name, args, kwargs, std::span<const Param>(params, N), std::span<PyObject*>(a, N));
+        if (borrow == Borrow::Exclusive) {
+            ExclusiveBorrow b(borrow_of(self));
+            return body(a, plot_of(self)).release();
+        }
+        SharedBorrow b(borrow_of(self));
+        return body(a, plot_of(self)).release();
+    });
+}
+
+// The same for a method without arguments (METH_NOARGS).
+template <class F>
+PyObject* call0(Borrow borrow, PyObject* self, F&& body) {
+    return guarded([&]() -> PyObject* {
+        if (borrow == Borrow::Exclusive) {
+            ExclusiveBorrow b(borrow_of(self));
+            return body(plot_of(self)).release();
+        }
+        SharedBorrow b(borrow_of(self));
+        return body(plot_of(self)).release();
+    });
+}
+
+template <class T>
+T value_or_raise(std::expected<T, vexlor_bind::BindError> r) {
+    if (!r) bind_to_py(r.error());
+    return std::move(*r);
+}
+inline void value_or_raise(std::expected<void, vexlor_bind::BindError> r) {
+    if (!r) bind_to_py(r.error());
+}
+
+inline Ref none() {
+    Py_INCREF(Py_None);
+    return Ref(Py_None);
+}
+
+// Parameters whose default is None: absent and None both give none.
+inline bool absent(PyObject* o) { return o == nullptr || is_none(o); }
+inline std::optional<std::string> opt_text(PyObject* o, const char* what) {
+    if (absent(o)) return std::nullopt;
+    return to_string(o, what);
+}
+inline std::optional<double> opt_f64(PyObject* o, const char* what) {
+    if (absent(o)) return std::nullopt;
+    return to_f64(o, what);
+}
+inline std::optional<float> opt_f32(PyObject* o, const char* what) {
+    if (absent(o)) return std::nullopt;
+    return to_f32(o, what);
+}
+// Required parameters: None refused.
+inline bool flag(PyObject* o, const char* what) {
+    refuse_none(o, what);
+    return to_flag(o, what);
+}
+inline std::string word(PyObject* o, const char* what) {
+    refuse_none(o, what);
+    return to_string(o, what);
+}
+inline double f64(PyObject* o, const char* what) {
+    refuse_none(o, what);
+    return to_f64(o, what);
+}
+inline float f32(PyObject* o, const char* what) {
+    refuse_none(o, what);
+    return to_f32(o, what);
+}
+inline std::size_t usize(PyObject* o, const char* what) {
+    refuse_none(o, what);
+    return to_usize(o, what);
+}
+// None or an (lo, hi) tuple of numbers.
+inline std::optional<std::pair<double, double>> opt_pair(PyObject* o, const char* what) {
+    if (absent(o)) return std::nullopt;
+    const auto items = tuple_items(o, what, 2);
+    const double lo = to_f64(items[0], what);
+    const double hi = to_f64(items[1], what);
+    return std::pair{lo, hi};
+}
+
+// Python values out.
+inline Ref opt_str(const std::optional<std::string>& s) { return s ? py_str(*s) : none(); }
+inline Ref pair_tuple(double a, double b) { return py_tuple({PyFloat_FromDouble(a), PyFloat_FromDouble(b)}); }
+inline Ref opt_pair_tuple(const std::optional<std::pair<double, double>>& p) {
+    return p ? pair_tuple(p->first, p->second) : none();
+}
+inline Ref opt_int(const std::optional<std::size_t>& v) { return v ? py_int(*v) : none(); }
+
+}  // namespace vexlor_py::methods
