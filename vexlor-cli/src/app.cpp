@@ -15,8 +15,9 @@
 #include "vexlor_core/fatal.hpp"
 
 #include "vexlor/build.hpp"
-#include "vexlor/follow.hpp"
 #include "vexlor/dag.hpp"
+#include "vexlor/examples.hpp"
+#include "vexlor/follow.hpp"
 #include "vexlor/input.hpp"
 #include "vexlor/interactive.hpp"
 #include "vexlor/record.hpp"
@@ -194,10 +195,11 @@ int run(std::span<const std::string> args) {
     if (const auto* example = std::get_if<chart::Example>(&cli->chart)) {
         // A rate of 0 would never advance an animated frame.
         if (example->args.fps == 0) return usage_failure("--fps must be at least 1");
+        if (example->args.frames == 0) return usage_failure("--frames must be at least 1");
         if (auto refusal =
                 frame_refusal(example->args.width, example->args.height, example->args.out, example->args.size))
             return usage_failure(*refusal);
-        return pending_feature("the example subcommand");
+        return examples::run(example->args);
     }
     return run_chart(cli->chart);
 }

@@ -1,0 +1,205 @@
+// The `example` subcommand: the catalogue of built-in scenes, the one choice
+// of where a scene's picture goes (viewer, still frame or file), the routing
+// that every scene shares, and the small scenes (scatter, graph, stream,
+// timeseries) with the seeded generator all scenes draw their data from.
+//
+// Consumed by: the entry (app.cpp) and every scene module (lidar, ...).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <variant>
+
+#include "vexlor/cli.hpp"
+#include "vexlor/interactive.hpp"
+#include "vexlor/io_error.hpp"
+#include "vexlor/record.hpp"
+#include "vexlor_core/plot.hpp"
+#include "vexlor_term/detect.hpp"
+#include "vexlor_tui/state.hpp"
+
+namespace vexlor::examples {
+
+// ---- catalogue ------------------------------------------------------------------------
+
+struct Example {
+    std::string_view name;         // matched exactly, case-sensitively
+    std::string_view description;  // one line of the listing
+};
+
+// The scenes in listing order.
+inline constexpr std::array<Example, 10> EXAMPLES = {{
+    {"scatter", "Rotating 3D scatter \u2014 three clusters (the website hero)"},
+    {"graph", "Interactive 3D graph \u2014 hover nodes and edges, click to inspect"},
+    {"stream", "Live streaming plot \u2014 three series appended at 20 Hz"},
+    {"timeseries", "A year of daily data with a range slider \u2014 drag it to zoom the x axis"},
+    {"deps", "vexlor's own dependency graph, laid out live by a force simulation"},
+    {"pipeline", "A nightly forecasting DAG running live \u2014 tasks turn green, one fails"},
+    {"lidar", "Streaming LiDAR sweep \u2014 a scanned room arriving beam by beam, height-colored"},
+    {"aizawa", "The Aizawa attractor drawing itself \u2014 an RK4 trajectory, colored by speed"},
+    {"protein", "A protein cartoon folding itself in \u2014 ubiquitin, ribbons from its own PDB file"},
+    {"mandelbulb", "The 3D cousin of the Mandelbrot set \u2014 a marching-cubes mesh, revealed slice by slice"},
+}};
+
+// The listing written to standard output: a header, one empty line, one row
+// per scene ("  " + name padded to 12 + " " + description), one empty line
+// and how to run one.
+std::string listing();
+
+// ---- where the picture goes ------------------------------------------------------------
+
+// Decided once per run and handed to the scene by value.
+struct Output {
+    struct Interactive {
+        vexlor_term::RenderMode mode = vexlor_term::RenderMode::Unsupported;
+    };
+    struct Still {
+        vexlor_term::RenderMode mode = vexlor_term::RenderMode::Unsupported;
+    };
+    struct File {
+        record::RecordTarget target;
+    };
+    std::variant<Interactive, Still, File> kind;
+
+    // True for Still, and for a File whose path is a PNG (any letter case);
+    // an extension the export does not know counts as not still, so that the
+    // export itself reports it.
+    bool is_still() const;
+};
+
+// The output drivers and the terminal probes a run goes through. The real
+// ones are the viewer, the still frame, the export and the environment; tests
+// put their own in to check the routing without a terminal or ffmpeg.
+struct Drivers {
+    std::function<std::expected<void, IoError>(vexlor_core::Plot, vexlor_term::RenderMode, std::optional<std::uint16_t>,
+                                               std::optional<std::uint16_t>, interactive::Hooks)>
+        run_with;
+    std::function<std::expected<void, IoError>(const vexlor_core::Plot&, vexlor_term::RenderMode,
+                                               std::optional<std::uint16_t>, std::optional<std::uint16_t>)>
+        render_static;
+    std::function<std::expected<void, IoError>(vexlor_core::Plot, interactive::Hooks, const record::RecordTarget&)>
+        record;
+    std::function<std::expected<void, IoError>(const vexlor_core::Plot&, std::string_view, std::size_t, std::size_t)>
+        record_static;
+    std::function<vexlor_term::RenderMode()> detect_render_mode;
+    std::function<bool()> stdout_is_terminal;
+
+    // interactive::run_with, render::render_static, record::record,
+    // record::record_static, the environment's render path and isatty(1).
+    static const Drivers& system();
+};
+
+// ---- the subcommand --------------------------------------------------------------------
+
+// Lists the scenes (--list, or no name), or checks the name, decides the
+// output and runs the scene. Returns 0 on success, 1 when the output failed
+// with an I/O error (printed as "vexlor: {}"), 2 for an unknown name or a
+// scene not in this build, 3 when the terminal cannot show Kitty graphics.
+std::uint8_t run(const ExampleArgs& args, const Drivers& drivers = Drivers::system());
+
+// The output of a finished picture: Still goes to the still frame at the
+// -w/-h size, File to one PNG at the target's pixel size (a video extension
+// is refused there). Interactive is a fatal internal error.
+std::expected<void, IoError> emit(const vexlor_core::Plot& plot, const ExampleArgs& args, const Output& output,
+                                  const Drivers& drivers = Drivers::system());
+
+// The output of a scene that only rotates: the viewer with picking and
+// auto-spin, the still frame, one PNG, or (any other extension) a recording
+// that turns the camera one spin step per frame.
+std::expected<void, IoError> run_spinning(vexlor_core::Plot plot, const ExampleArgs& args, const Output& output,
+                                          const Drivers& drivers = Drivers::system());
+
+// The output of an animated scene. A still output calls `finish` (bring the
+// scene to its end without a clock) and then emit; otherwise `hooks` sets the
+// plot up for the animation and builds the scene's hooks, all of which go to
+// the viewer, while a recording gets
+// only the tick hook (advanced 1000 / fps ms per frame). `finish` and `hooks`
+// are each called at most once, and never both.
+std::expected<void, IoError> route_animated(vexlor_core::Plot plot, const ExampleArgs& args, Output output,
+                                            const std::function<void(vexlor_core::Plot&)>& finish,
+                                            const std::function<interactive::Hooks(vexlor_core::Plot&)>& hooks,
+                                            const Drivers& drivers = Drivers::system());
+
+// ---- the scenes' generator ---------------------------------------------------------------
+
+// Mulberry32 over one u32 state, all arithmetic modulo 2^32.
+class Rng {
+public:
+    constexpr explicit Rng(std::uint32_t seed) : state_(seed) {}
+
+    // The next raw output.
+    constexpr std::uint32_t next_u32() {
+        state_ += 0x6D2B79F5u;
+        std::uint32_t z = state_;
+        z = (z ^ (z >> 15)) * (z | 1u);
+        z ^= z + (z ^ (z >> 7)) * (z | 61u);
+        return z ^ (z >> 14);
+    }
+    // The output times 2^-32 in double, rounded to f32.
+    constexpr float uniform() { return static_cast<float>(static_cast<double>(next_u32()) * 0x1p-32); }
+    // Four uniform draws summed in f32, centred and halved: in [-1, 1),
+    // mean 0, roughly normal.
+    constexpr float bell() {
+        const float u1 = uniform();
+        const float u2 = uniform();
+        const float u3 = uniform();
+        const float u4 = uniform();
+        return ((((u1 + u2) + u3) + u4) - 2.0f) * 0.5f;
+    }
+    constexpr std::uint32_t state() const { return state_; }
+
+private:
+    std::uint32_t state_;
+};
+
+// ---- small scenes ------------------------------------------------------------------------
+
+// Three clusters of 85 points, one 3D scatter trace each ("Cluster A" to "C").
+vexlor_core::Plot build_scatter();
+// 44 random nodes in the unit ball, edges between nodes closer than about
+// 0.589, nodes coloured by degree; one 3D graph trace.
+vexlor_core::Plot build_graph();
+// One year of daily demand with a range slider and the last 90 days in view;
+// x in seconds since 2025-09-01.
+vexlor_core::Plot build_timeseries();
+
+// The stream scene's sample state: three series (forecast, observed, load)
+// sampled every 0.25 units of x.
+struct StreamSampler {
+    std::array<std::size_t, 3> handles{};  // forecast, observed, load
+    float t = 0.0f;                        // x of the last sample
+    Rng rng{20260830};
+
+    // Adds the three empty traces to `plot`.
+    static StreamSampler build(vexlor_core::Plot& plot);
+    // Appends one sample to each series; a handle that names no suitable
+    // trace is a fatal internal error.
+    void sample(vexlor_core::Plot& plot);
+};
+
+// The stream's clock: one sample per 50 ms of viewer time, the remainder
+// carried to the next tick.
+struct StreamClock {
+    StreamSampler sampler;
+    double elapsed_ms = 0.0;  // time not yet spent on a sample
+
+    // The tick hook's body: the samples `dt_ms` pays for, each through
+    // plot_mut, then one more change when any was added. Returns their count.
+    std::size_t tick(vexlor_tui::state::PlotState& state, double dt_ms);
+};
+
+// The stream's hooks: the tick hook owns the clock; the key hook flips the
+// series with keys 1, 2 and 3.
+interactive::Hooks stream_hooks(const StreamSampler& sampler);
+
+// The stream scene: pre-filled with 180 samples for a still output, else
+// 10 samples and then 20 more per second of viewer or recording time.
+std::expected<void, IoError> run_stream(const ExampleArgs& args, Output output,
+                                        const Drivers& drivers = Drivers::system());
+
+}  // namespace vexlor::examples

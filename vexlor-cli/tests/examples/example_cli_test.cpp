@@ -1,0 +1,232 @@
+// `vexlor example` end to end: the real binary, a clean environment, real
+// ffmpeg for the recordings.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "vexlor/app.hpp"
+
+namespace vexlor {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Test helper only: runs a shell command and returns its standard output.
+std::string shell(const std::string& cmd) {
+    std::string out;
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    ::pclose(p);
+    return out;
+}
+
+class ExampleCli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/vexlor-example-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // Runs the binary in the test folder with only PATH and `env` set (no
+    // terminal variables unless given), stdout and stderr to files.
+    Result vexlor(const std::vector<std::string>& args, const std::string& env = "") {
+        std::string cmd = "cd '" + dir_.string() + "' && env -i PATH=\"$PATH\" " + env + " '" VEXLOR_BIN "'";
+        for (const auto& a : args) cmd += " '" + a + "'";
+        cmd += " >out 2>err </dev/null";
+        const int raw = std::system(cmd.c_str());
+        Result r;
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        r.out = slurp(dir_ / "out");
+        r.err = slurp(dir_ / "err");
+        return r;
+    }
+
+    // "width,height,frames" of the first video stream.
+    std::string probe(const std::string& name) {
+        return shell(
+            "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+            "stream=width,height,nb_read_frames -of csv=p=0 '" +
+            (dir_ / name).string() + "'");
+    }
+
+    fs::path dir_;
+};
+
+constexpr const char* KITTY = "KITTY_WINDOW_ID=1";
+const std::vector<std::string> BUILT = {"scatter", "graph", "stream", "timeseries", "lidar"};
+const std::vector<std::string> ANIMATED = {"scatter", "graph", "stream", "lidar"};
+
+TEST_F(ExampleCli, ListingIsExactAndWinsOverTheName) {
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"example"}, {"example", "--list"}, {"example", "--list", "Nope"}, {"example", "scatter", "--list"}}) {
+        SCOPED_TRACE(args.size());
+        const Result r = vexlor(args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        std::ofstream(dir_ / "listing", std::ios::binary) << r.out;
+        EXPECT_EQ(shell("sha256sum < '" + (dir_ / "listing").string() + "'"),
+                  "8767b691993c5033f07ce08eba213d322569cf4aa9f8c13c81160db4afc83b82  -\n");
+    }
+}
+
+TEST_F(ExampleCli, AListingThatCannotBeWrittenIsAFailure) {
+    const std::string err = (dir_ / "err").string();
+    const std::string status = shell("env -i '" VEXLOR_BIN "' example >&- 2>'" + err + "'; echo $?");
+    EXPECT_EQ(status, "1\n");
+    EXPECT_EQ(slurp(err), "vexlor: Bad file descriptor (os error 9)\n");
+}
+
+TEST_F(ExampleCli, StatusesAndMessages) {
+    struct Case {
+        std::string name;
+        std::vector<std::string> args;
+        std::string env;
+        int status;
+        std::string err;
+    };
+    const std::string notice(UNSUPPORTED_NOTICE);
+    const Case cases[] = {
+        {"unknown name",
+         {"example", "Scatter"},
+         KITTY,
+         2,
+         "vexlor: unknown example 'Scatter' (run `vexlor example` to list them)\n"},
+        {"unknown name before a bad output",
+         {"example", "nope", "--out", "x.txt"},
+         "",
+         2,
+         "vexlor: unknown example 'nope' (run `vexlor example` to list them)\n"},
+        {"no kitty graphics", {"example", "scatter"}, "TERM=xterm", 3, notice},
+        {"no kitty graphics with --static", {"example", "scatter", "--static"}, "TERM=xterm", 3, notice},
+        {"a zero rate",
+         {"example", "stream", "--out", "a.mp4", "--fps", "0"},
+         "",
+         2,
+         "vexlor: --fps must be at least 1\n"},
+        {"zero frames",
+         {"example", "stream", "--out", "a.mp4", "--frames", "0"},
+         "",
+         2,
+         "vexlor: --frames must be at least 1\n"},
+        {"zero frames without --out",
+         {"example", "lidar", "--frames", "0"},
+         KITTY,
+         2,
+         "vexlor: --frames must be at least 1\n"},
+        {"a still-only scene as video",
+         {"example", "timeseries", "--out", "a.gif"},
+         "",
+         1,
+         "vexlor: 'a.gif' is a video format; this plot is a single frame \u2014 use .png (animated examples can "
+         "record video)\n"},
+        {"an unknown extension",
+         {"example", "stream", "--out", "a.txt"},
+         "",
+         1,
+         "vexlor: can't tell the output format from 'a.txt' (use .mp4, .webm, .gif, or .png)\n"},
+        {"an unknown extension on a spinning scene",
+         {"example", "graph", "--out", "a.txt"},
+         "",
+         1,
+         "vexlor: can't tell the output format from 'a.txt' (use .mp4, .webm, .gif, or .png)\n"},
+        {"a scene still to come",
+         {"example", "protein"},
+         KITTY,
+         2,
+         "vexlor: the protein example is not available yet\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result r = vexlor(c.args, c.env);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "a.mp4"));
+    EXPECT_FALSE(fs::exists(dir_ / "a.txt"));
+    EXPECT_FALSE(fs::exists(dir_ / "x.txt"));
+}
+
+TEST_F(ExampleCli, RedirectedStdoutGetsOneStillFrameAndRunsRepeatExactly) {
+    for (const std::string& scene : BUILT) {
+        SCOPED_TRACE(scene);
+        const Result a = vexlor({"example", scene, "-w", "40", "-h", "12"}, KITTY);
+        EXPECT_EQ(a.status, 0);
+        EXPECT_EQ(a.err, "");
+        EXPECT_EQ(a.out.substr(0, 3), "\x1b_G");
+        const Result b = vexlor({"example", scene, "--static", "-w", "40", "-h", "12"}, KITTY);
+        EXPECT_EQ(b.status, 0);
+        EXPECT_TRUE(a.out == b.out) << "two runs differ";
+    }
+}
+
+TEST_F(ExampleCli, PngStillsOfTheFinishedScenes) {
+    for (const std::string& scene : BUILT) {
+        SCOPED_TRACE(scene);
+        const Result r = vexlor({"example", scene, "--out", scene + ".PNG", "--size", "160x96"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "wrote " + scene + ".PNG (160x96)\n");
+        EXPECT_EQ(probe(scene + ".PNG"), "160,96,1\n");
+    }
+}
+
+TEST_F(ExampleCli, AnimatedScenesRecordVideo) {
+    struct Case {
+        std::string scene;
+        std::string file;
+    };
+    std::vector<Case> cases;
+    for (const std::string& scene : ANIMATED) cases.push_back({scene, scene + ".mp4"});
+    cases.push_back({"lidar", "lidar.webm"});
+    cases.push_back({"stream", "stream.gif"});
+    cases.push_back({"scatter", "scatter.webm"});
+    cases.push_back({"graph", "graph.gif"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const Result r =
+            vexlor({"example", c.scene, "--out", c.file, "--size", "161x96", "--frames", "6", "--fps", "12"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "vexlor: rounding size to 160x96 (video encoders need even dimensions)\nwrote " + c.file +
+                             " (6 frames, 160x96 @ 12 fps)\n");
+        EXPECT_EQ(probe(c.file), "160,96,6\n");
+    }
+}
+
+TEST_F(ExampleCli, RecordingsRepeatExactly) {
+    for (const std::string& scene : ANIMATED) {
+        SCOPED_TRACE(scene);
+        ASSERT_EQ(vexlor({"example", scene, "--out", "a.gif", "--size", "64x48", "--frames", "3"}).status, 0);
+        ASSERT_EQ(vexlor({"example", scene, "--out", "b.gif", "--size", "64x48", "--frames", "3"}).status, 0);
+        const std::string a = slurp(dir_ / "a.gif");
+        EXPECT_GT(a.size(), 100u);
+        EXPECT_TRUE(a == slurp(dir_ / "b.gif")) << "two recordings differ";
+    }
+}
+
+}  // namespace
+}  // namespace vexlor
