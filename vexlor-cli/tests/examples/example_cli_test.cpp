@@ -209,11 +209,11 @@ TEST_F(ExampleCli, AnimatedScenesRecordVideo) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const Result r =
-            vexlor({"example", c.scene, "--out", c.file, "--size", "161x96", "--frames", "6", "--fps", "12"});
+            vexlor({"example", c.scene, "--out", c.file, "--size", "65x48", "--frames", "6", "--fps", "12"});
         EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.err, "vexlor: rounding size to 160x96 (video encoders need even dimensions)\nwrote " + c.file +
-                             " (6 frames, 160x96 @ 12 fps)\n");
-        EXPECT_EQ(probe(c.file), "160,96,6\n");
+        EXPECT_EQ(r.err, "vexlor: rounding size to 64x48 (video encoders need even dimensions)\nwrote " + c.file +
+                             " (6 frames, 64x48 @ 12 fps)\n");
+        EXPECT_EQ(probe(c.file), "64,48,6\n");
     }
 }
 
