@@ -6,9 +6,9 @@
 #include <string>
 
 #include "dispatch_pending.hpp"
+#include "vexlor/aizawa.hpp"
 #include "vexlor/app.hpp"
 #include "vexlor/examples.hpp"
-#include "vexlor/aizawa.hpp"
 #include "vexlor/lidar.hpp"
 #include "vexlor/mandelbulb.hpp"
 #include "vexlor/protein.hpp"
