@@ -16,9 +16,9 @@
 #include "vexlor_core/utf8.hpp"
 
 #include "vexlor/build.hpp"
-#include "vexlor/follow.hpp"
 #include "vexlor/dag.hpp"
 #include "vexlor/examples.hpp"
+#include "vexlor/follow.hpp"
 #include "vexlor/input.hpp"
 #include "vexlor/interactive.hpp"
 #include "vexlor/record.hpp"

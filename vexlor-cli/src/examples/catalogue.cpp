@@ -6,9 +6,12 @@
 #include <string>
 
 #include "dispatch_pending.hpp"
+#include "vexlor/aizawa.hpp"
 #include "vexlor/app.hpp"
 #include "vexlor/examples.hpp"
 #include "vexlor/lidar.hpp"
+#include "vexlor/mandelbulb.hpp"
+#include "vexlor/protein.hpp"
 
 namespace vexlor::examples {
 
@@ -50,13 +53,16 @@ struct RegisteredScene {
     SceneEntry entry;
 };
 
-constexpr std::array<RegisteredScene, 5> SCENES = {{
+constexpr std::array<RegisteredScene, 8> SCENES = {{
     {"scatter",
      [](const ExampleArgs& a, Output o, const Drivers& d) { return run_spinning(build_scatter(), a, o, d); }},
     {"graph", [](const ExampleArgs& a, Output o, const Drivers& d) { return run_spinning(build_graph(), a, o, d); }},
     {"stream", &run_stream},
     {"timeseries", &run_timeseries},
     {"lidar", &lidar::run},
+    {"aizawa", &aizawa::run},
+    {"protein", &protein::run},
+    {"mandelbulb", &mandelbulb::run},
 }};
 
 const SceneEntry* find_scene(std::string_view name) {

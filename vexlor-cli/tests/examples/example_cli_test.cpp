@@ -155,10 +155,10 @@ TEST_F(ExampleCli, StatusesAndMessages) {
          1,
          "vexlor: can't tell the output format from 'a.txt' (use .mp4, .webm, .gif, or .png)\n"},
         {"a scene still to come",
-         {"example", "protein"},
+         {"example", "deps"},
          KITTY,
          2,
-         "vexlor: the protein example is not available yet\n"},
+         "vexlor: the deps example is not available yet\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

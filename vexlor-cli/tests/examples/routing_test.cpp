@@ -216,8 +216,8 @@ TEST(ExampleRun, ChecksInOrderAndChoosesTheOutputOnce) {
          ""},
         {"a scene not in this build", named("deps"), RenderMode::Placeholder, true, 2, "",
          "vexlor: the deps example is not available yet\n"},
-        {"another one", with(named("mandelbulb"), [](auto& a) { a.out = "m.mp4"; }), RenderMode::Placeholder, true, 2,
-         "", "vexlor: the mandelbulb example is not available yet\n", false, false},
+        {"another one", with(named("pipeline"), [](auto& a) { a.out = "m.mp4"; }), RenderMode::Placeholder, true, 2,
+         "", "vexlor: the pipeline example is not available yet\n", false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
