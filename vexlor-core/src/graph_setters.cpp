@@ -28,7 +28,6 @@ std::expected<void, TraceError> Plot::set_graph_borders(std::size_t handle, std:
 
 std::expected<void, TraceError> Plot::set_graph_routes(std::size_t handle, std::vector<P2> route_points,
                                                        std::vector<std::uint32_t> route_starts) {
-    resync_meta();
     if (handle >= traces.size()) return std::unexpected(TraceError::UnknownTrace);
     auto* g = traces[handle].as<Graph2d>();
     if (!g) return std::unexpected(TraceError::WrongKind);
@@ -41,12 +40,9 @@ std::expected<void, TraceError> Plot::set_graph_routes(std::size_t handle, std::
 }
 
 std::size_t Plot::node_count() const {
-    if (meta.size() == traces.size()) {
-        std::size_t n = 0;
-        for (const TraceMeta& m : meta) n += m.node_count;
-        return n;
-    }
-    return node_points().size();
+    std::size_t n = 0;
+    for (const TraceMeta& m : meta) n += m.node_count;
+    return n;
 }
 
 }  // namespace vexlor_core

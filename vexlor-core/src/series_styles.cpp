@@ -5,7 +5,6 @@ namespace vexlor_core {
 
 std::expected<void, TraceError> Plot::set_error_bars(std::size_t handle, std::optional<ErrBars> x,
                                                      std::optional<ErrBars> y) {
-    resync_meta();
     if (handle >= traces.size()) return std::unexpected(TraceError::UnknownTrace);
     Trace& t = traces[handle];
     if (auto* s = t.as<Scatter2d>()) {
@@ -24,7 +23,6 @@ std::expected<void, TraceError> Plot::set_error_bars(std::size_t handle, std::op
 std::expected<void, TraceError> Plot::set_point_styles(std::size_t handle, std::optional<std::vector<Rgb>> colors,
                                                        std::optional<std::vector<float>> sizes,
                                                        std::optional<std::vector<Shape>> shapes) {
-    resync_meta();
     if (handle >= traces.size()) return std::unexpected(TraceError::UnknownTrace);
     auto* s = traces[handle].as<Scatter2d>();
     if (!s) return std::unexpected(TraceError::WrongKind);

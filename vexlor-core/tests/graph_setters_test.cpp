@@ -110,9 +110,6 @@ TEST(GraphSetters, NodeCountCountsPickableNodes) {
     p.add_mesh3d({{0, 0, 0}}, {}, RED, std::nullopt, {});
     ASSERT_TRUE(p.set_visible(0, false).has_value());
     EXPECT_EQ(p.node_count(), 13u);
-    // Without metadata in step the nodes are counted directly.
-    p.meta.clear();
-    EXPECT_EQ(p.node_count(), 13u);
 }
 
 TEST(GraphSetters, EdgesAndRoutesNamingMissingNodesAreSkipped) {
