@@ -25,8 +25,5 @@ class Plot;
 // f32: to the nearest point of the segment, or to A when A and B coincide.
 float segment_dist2(float px, float py, float ax, float ay, float bx, float by);
 
-// Centre of bin k, lo + (k + 0.5) x width taken as f32: the x a histogram
-// sample snaps to and the value its readout row is matched by.
-float hist_bin_centre(const HistBins& bins, std::size_t k);
 
 }  // namespace vexlor_core

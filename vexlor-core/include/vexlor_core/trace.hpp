@@ -249,6 +249,12 @@ struct HistBins {
     double width = 1.0;
 };
 
+// Centre of bin k, lo + (k + 0.5) x width taken as f32: the x a histogram
+// sample snaps to and the value its readout row is matched by.
+inline float hist_bin_centre(const HistBins& bins, std::size_t k) {
+    return static_cast<float>(bins.lo + (static_cast<double>(k) + 0.5) * bins.width);
+}
+
 // Cached per-trace metadata, kept in step with the trace list.
 struct TraceMeta {
     Extent extent;

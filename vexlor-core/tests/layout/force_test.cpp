@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../../src/layout/force_detail.hpp"
+#include "layout/force_detail.hpp"
 
 namespace vexlor_core::layout {
 namespace {

@@ -11,8 +11,8 @@
 #include <optional>
 #include <vector>
 
-#include "bar_series.hpp"
-#include "render2d_detail.hpp"
+#include "model/bar_series.hpp"
+#include "draw2d/render2d_detail.hpp"
 #include "vexlor_core/numeric.hpp"
 #include "vexlor_core/stats.hpp"
 

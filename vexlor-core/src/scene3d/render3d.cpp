@@ -9,7 +9,7 @@
 #include <limits>
 #include <utility>
 
-#include "projection_detail.hpp"
+#include "scene3d/projection_detail.hpp"
 #include "vexlor_core/layout2d.hpp"
 #include "vexlor_core/legend.hpp"
 #include "vexlor_core/numeric.hpp"

@@ -160,10 +160,6 @@ float segment_dist2(float px, float py, float ax, float ay, float bx, float by) 
     return dx * dx + dy * dy;
 }
 
-float hist_bin_centre(const HistBins& bins, std::size_t k) {
-    return static_cast<float>(bins.lo + (static_cast<double>(k) + 0.5) * bins.width);
-}
-
 std::optional<std::size_t> Plot::pick(std::size_t px_w, std::size_t px_h, float px, float py, float radius) const {
     return pick(frame_geometry(px_w, px_h), px, py, radius);
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "projection_detail.hpp"
+#include "scene3d/projection_detail.hpp"
 #include "vexlor_core/font.hpp"
 #include "vexlor_core/numeric.hpp"
 #include "vexlor_core/render3d.hpp"

@@ -14,7 +14,6 @@
 #include "vexlor_core/legend.hpp"
 #include "vexlor_core/numeric.hpp"
 #include "vexlor_core/panel.hpp"
-#include "vexlor_core/pick.hpp"
 #include "vexlor_core/plot.hpp"
 #include "vexlor_core/ticks.hpp"
 #include "vexlor_core/utf8.hpp"

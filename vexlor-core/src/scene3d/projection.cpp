@@ -7,7 +7,7 @@
 #include <limits>
 #include <variant>
 
-#include "projection_detail.hpp"
+#include "scene3d/projection_detail.hpp"
 
 namespace vexlor_core {
 

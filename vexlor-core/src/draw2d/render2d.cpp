@@ -4,8 +4,8 @@
 // colorbar, legend, range-slider strip and crosshair readout on top.
 #include <variant>
 
-#include "bar_series.hpp"
-#include "render2d_detail.hpp"
+#include "model/bar_series.hpp"
+#include "draw2d/render2d_detail.hpp"
 #include "vexlor_core/frame_geometry.hpp"
 #include "vexlor_core/layout2d.hpp"
 #include "vexlor_core/numeric.hpp"

@@ -18,7 +18,7 @@
 #include <span>
 #include <vector>
 
-#include "render2d_detail.hpp"
+#include "draw2d/render2d_detail.hpp"
 #include "vexlor_core/font.hpp"
 #include "vexlor_core/numeric.hpp"
 

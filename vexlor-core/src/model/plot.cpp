@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "meta_detail.hpp"
+#include "model/meta_detail.hpp"
 #include "vexlor_core/fatal.hpp"
 
 namespace vexlor_core {
@@ -131,6 +131,33 @@ std::size_t Plot::add_graph2d(std::vector<P2> positions, std::vector<std::string
                               .edge_colors = std::move(edge_colors),
                               .name = std::move(name),
                               .directed = directed});
+}
+
+std::size_t Plot::add_band2d(std::vector<float> xs, std::vector<float> lo, std::vector<float> hi, Rgb color,
+                             std::optional<std::string> name, YAxis axis) {
+    return push_trace(Band2d{.xs = std::move(xs),
+                             .lo = std::move(lo),
+                             .hi = std::move(hi),
+                             .name = std::move(name),
+                             .axis = axis,
+                             .color = color});
+}
+
+std::size_t Plot::add_heatmap2d(std::vector<float> xs, std::vector<float> ys, std::vector<float> zs, Colormap colormap,
+                                std::optional<std::string> name) {
+    return push_trace(Heatmap2d{
+        .xs = std::move(xs), .ys = std::move(ys), .zs = std::move(zs), .name = std::move(name), .colormap = colormap});
+}
+
+std::size_t Plot::add_surface3d(std::vector<float> xs, std::vector<float> ys, std::vector<float> zs, Rgb color,
+                                std::optional<Colormap> colormap, bool wireframe, std::optional<std::string> name) {
+    return push_trace(Surface3d{.xs = std::move(xs),
+                                .ys = std::move(ys),
+                                .zs = std::move(zs),
+                                .name = std::move(name),
+                                .wireframe = wireframe,
+                                .colormap = colormap,
+                                .color = color});
 }
 
 // ---- core trace operations -------------------------------------------------

@@ -1,7 +1,6 @@
-// Internal steps of the 2D pass (Plot::render_2d). Each series step draws one
-// shown trace into the frame with the clip rectangle already set to the
-// inside of the plot rectangle; every pixel is written at depth 0, so the
-// drawing order is the stacking order.
+// Disc stamping for thick 2D strokes and marks: exact disc runs written
+// once per pixel, and the union of many discs of one colour. Raster-level:
+// knows frames and colours, nothing of plots or series.
 #pragma once
 
 #include <cstddef>
@@ -11,53 +10,8 @@
 #include <vector>
 
 #include "vexlor_core/framebuffer.hpp"
-#include "vexlor_core/layout2d.hpp"
-#include "vexlor_core/plot.hpp"
-#include "vexlor_core/trace.hpp"
 
 namespace vexlor_core::detail {
-
-class BarPlanner;
-
-// What a series step is handed for one trace.
-struct SeriesFrame {
-    const Plot& plot;
-    std::size_t handle;     // the trace's index in plot.traces
-    Framebuffer& fb;        // clip set to the inside of the plot rectangle
-    const Layout2d& layout;
-    const AxisMap& map;     // the mapping of the trace's y axis
-    std::int32_t s;         // text scale
-    bool windowed;          // the plot has an x window: cull geometry outside the rectangle first
-    const TraceMeta* meta;  // the trace's cached metadata, or null to work without the cache
-    // The pass's bar planner, fed every shown bar series drawn so far; null
-    // when one series is drawn on its own.
-    BarPlanner* bars = nullptr;
-};
-
-// ---- points, lines and error bars (lines2d.cpp) ----
-void draw_scatter2d(const Scatter2d& t, const SeriesFrame& f);
-void draw_line2d(const Line2d& t, const SeriesFrame& f);
-
-// ---- bars, boxes, histograms and bands (render2d_fill.cpp) ----
-void draw_bar2d(const Bar2d& t, const SeriesFrame& f);
-void draw_box2d(const Box2d& t, const SeriesFrame& f);
-void draw_histogram2d(const Histogram2d& t, const SeriesFrame& f);
-void draw_band2d(const Band2d& t, const SeriesFrame& f);
-
-// ---- heatmaps and the colorbar (heatmap2d.cpp) ----
-void draw_heatmap2d(const Heatmap2d& t, const SeriesFrame& f);
-// The colorbar beside the plot (drawn without a clip rectangle).
-void draw_colorbar(const Plot& plot, Framebuffer& fb, const Layout2d& layout);
-
-// ---- texts (labels2d.cpp) ----
-// Tick labels of the x axis and of the primary y axis.
-void draw_axis_labels(const Plot& plot, Framebuffer& fb, const Layout2d& layout);
-// Chart title, x title and the rotated y title, each when the layout kept it.
-void draw_titles(const Plot& plot, Framebuffer& fb, const Layout2d& layout);
-// Tick labels of the y2 and then the y3 axis, when shown.
-void draw_secondary_labels(const Plot& plot, Framebuffer& fb, const Layout2d& layout);
-
-// ---- disc and thin-line stamping (discs2d.cpp) ----
 
 // The pixels a primitive may write: the frame cut by its clip rectangle.
 struct WriteBox {

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "meta_detail.hpp"
+#include "model/meta_detail.hpp"
 #include "vexlor_core/plot.hpp"
 #include "vexlor_core/stats.hpp"
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "bar_series.hpp"
+#include "model/bar_series.hpp"
 #include "vexlor_core/plot.hpp"
 #include "vexlor_core/stats.hpp"
 

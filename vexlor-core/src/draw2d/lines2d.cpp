@@ -5,7 +5,7 @@
 #include <limits>
 #include <vector>
 
-#include "render2d_detail.hpp"
+#include "draw2d/render2d_detail.hpp"
 #include "vexlor_core/numeric.hpp"
 #include "vexlor_core/render2d.hpp"
 

@@ -12,7 +12,7 @@
 #include <limits>
 #include <vector>
 
-#include "projection_detail.hpp"
+#include "scene3d/projection_detail.hpp"
 #include "vexlor_core/numeric.hpp"
 #include "vexlor_core/plot.hpp"
 #include "vexlor_core/render3d.hpp"
@@ -220,17 +220,6 @@ void draw_mesh3d(Framebuffer& fb, const Scene3d& sc, const Mesh3d& t) {
         const auto& c = v[tri[2]];
         if (a && b && c) fb.tri_shaded(*a, *b, *c);
     }
-}
-
-std::size_t Plot::add_surface3d(std::vector<float> xs, std::vector<float> ys, std::vector<float> zs, Rgb color,
-                                std::optional<Colormap> colormap, bool wireframe, std::optional<std::string> name) {
-    return push_trace(Surface3d{.xs = std::move(xs),
-                                .ys = std::move(ys),
-                                .zs = std::move(zs),
-                                .name = std::move(name),
-                                .wireframe = wireframe,
-                                .colormap = colormap,
-                                .color = color});
 }
 
 std::expected<void, std::string> check_mesh_indices(std::size_t n_vertices, std::span<const std::uint32_t> indices) {

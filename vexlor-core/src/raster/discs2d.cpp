@@ -10,7 +10,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "render2d_detail.hpp"
+#include "raster/discs2d.hpp"
 #include "vexlor_core/numeric.hpp"
 
 namespace vexlor_core::detail {

@@ -13,8 +13,8 @@
 #include <utility>
 #include <variant>
 
-#include "../src/bar_series.hpp"
-#include "../src/render2d_detail.hpp"
+#include "model/bar_series.hpp"
+#include "draw2d/render2d_detail.hpp"
 #include "vexlor_core/layout2d.hpp"
 #include "vexlor_core/plot.hpp"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../src/render2d_detail.hpp"
+#include "draw2d/render2d_detail.hpp"
 #include "vexlor_core/layout2d.hpp"
 #include "vexlor_core/numeric.hpp"
 #include "vexlor_core/plot.hpp"
