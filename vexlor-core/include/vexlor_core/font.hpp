@@ -71,4 +71,12 @@ void fill_reference(Framebuffer& fb, std::span<const Edge> edges, float depth, R
 
 }  // namespace detail
 
+// Text scale of a frame h pixels high (2D charts and the 3D legend):
+// round(h / 240) in f32, clamped to 1..4.
+std::uint32_t text_scale_2d(std::size_t h);
+
 }  // namespace vexlor_core::font
+
+namespace vexlor_core {
+using font::text_scale_2d;
+}  // namespace vexlor_core

@@ -10,6 +10,8 @@
 // rectangles are inclusive.
 #pragma once
 
+#include "vexlor_core/font.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -89,8 +91,6 @@ struct Layout2d {
     const AxisMap& map_for(YAxis axis) const { return axis == YAxis::Y2 ? map_y2 : axis == YAxis::Y3 ? map_y3 : map; }
 };
 
-// Text scale of a 2D frame h pixels high: round(h / 240) in f32, clamped to 1..4.
-std::uint32_t text_scale_2d(std::size_t h);
 
 // Width in pixels of a text drawn with font::draw_text at scale s:
 // characters (Unicode scalar values) x 6 x max(s, 1).

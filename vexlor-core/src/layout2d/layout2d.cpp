@@ -92,12 +92,6 @@ double AxisMap::log_unit(double v, double floor) {
     return floor;
 }
 
-std::uint32_t text_scale_2d(std::size_t h) {
-    const float hf = static_cast<float>(std::max<std::size_t>(h, 1));
-    const float r = std::round(hf / 240.0f);
-    return static_cast<std::uint32_t>(std::clamp(r, 1.0f, 4.0f));
-}
-
 std::int64_t text_width(std::string_view text, std::int32_t s) {
     return static_cast<std::int64_t>(count_scalars(text)) * 6 * std::max(s, 1);
 }

@@ -590,4 +590,10 @@ void fill_reference(Framebuffer& fb, std::span<const Edge> edges, float depth, R
 
 }  // namespace detail
 
+std::uint32_t text_scale_2d(std::size_t h) {
+    const float hf = static_cast<float>(std::max<std::size_t>(h, 1));
+    const float r = std::round(hf / 240.0f);
+    return static_cast<std::uint32_t>(std::clamp(r, 1.0f, 4.0f));
+}
+
 }  // namespace vexlor_core::font

@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "scene3d/projection_detail.hpp"
-#include "vexlor_core/layout2d.hpp"
+#include "vexlor_core/font.hpp"
 #include "vexlor_core/legend.hpp"
 #include "vexlor_core/numeric.hpp"
 #include "vexlor_core/plot.hpp"
