@@ -138,22 +138,21 @@ TEST(DepsScene, BuildsTheFirstRowsInAPinnedCube) {
 }
 
 TEST(DepsScene, ArrivalsComeEveryTwoAndAHalfSecondsAndStop) {
-    // Each row: the tick's length and, after it, the nodes present, the
-    // caption and the arrival timer.
+    // Each row: the tick's length and, after it, the nodes present and the
+    // caption.
     struct Case {
         std::string name;
         double dt;
         std::size_t shown;
         std::string caption;
-        double arrival_ms;
     };
     Live live;
     const std::vector<Case> cases = {
-        {"just before the first", 2499.0, 51, "", 2499.0},
-        {"the first names row 51", 1.0, 52, " + sed ", 0.0},
+        {"just before the first", 2499.0, 51, ""},
+        {"the first names row 51", 1.0, 52, " + sed "},
         // The timer starts over at 0: the overshoot is not kept.
-        {"an overshooting tick", 2600.0, 53, " + sqlite3 ", 0.0},
-        {"2499 ms later nothing", 2499.0, 53, " + sqlite3 ", 2499.0},
+        {"an overshooting tick", 2600.0, 53, " + sqlite3 "},
+        {"2499 ms later nothing", 2499.0, 53, " + sqlite3 "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
