@@ -1,6 +1,5 @@
 #include "vexlor/dag.hpp"
 
-
 #include <fmt/format.h>
 #include <unistd.h>
 
@@ -11,12 +10,12 @@
 #include "vexlor/app.hpp"
 #include "vexlor/input.hpp"
 #include "vexlor/record.hpp"
-#include "vexlor_core/force.hpp"
-#include "vexlor_term/probe.hpp"
 #include "vexlor/render.hpp"
 #include "vexlor_bind/helpers.hpp"
 #include "vexlor_core/fatal.hpp"
+#include "vexlor_core/force.hpp"
 #include "vexlor_term/detect.hpp"
+#include "vexlor_term/probe.hpp"
 
 namespace vexlor::dag {
 
@@ -28,14 +27,6 @@ using vexlor_core::Rgb;
 constexpr Rgb LIT_EDGE{170, 175, 185};
 constexpr Rgb DARK_EDGE{40, 45, 60};
 constexpr Rgb OVERLAY_FG{205, 210, 220};
-
-// A colour pushed towards the dark background: c * 0.32 plus a blue-grey floor.
-Rgb dim(Rgb c) {
-    const auto channel = [](std::uint8_t v, float add) {
-        return static_cast<std::uint8_t>(std::clamp(static_cast<float>(v) * 0.32f + add, 0.0f, 255.0f));
-    };
-    return Rgb{channel(c.r, 12.0f), channel(c.g, 14.0f), channel(c.b, 20.0f)};
-}
 
 // What the event hook keeps between events.
 struct HoverState {
@@ -68,6 +59,13 @@ void on_event(HoverState& h, vexlor_tui::state::PlotState& state, const vexlor_t
 }
 
 }  // namespace
+
+Rgb dim(Rgb c) {
+    const auto channel = [](std::uint8_t v, float add) {
+        return static_cast<std::uint8_t>(std::clamp(static_cast<float>(v) * 0.32f + add, 0.0f, 255.0f));
+    };
+    return Rgb{channel(c.r, 12.0f), channel(c.g, 14.0f), channel(c.b, 20.0f)};
+}
 
 std::vector<bool> upstream_of(std::size_t n, std::span<const EdgeIdx> edges, std::size_t start) {
     // Backwards along the edges: the node and everything it waits on.

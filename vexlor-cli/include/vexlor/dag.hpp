@@ -34,6 +34,11 @@ void highlight(vexlor_core::Plot& plot, std::size_t graph, std::span<const vexlo
                const std::optional<std::vector<vexlor_core::Rgb>>& base_edge_colors,
                std::span<const vexlor_core::EdgeIdx> edges, std::optional<std::size_t> focus);
 
+// A colour pushed towards the dark background: each channel c * 0.32 (in
+// f32) plus a blue-grey floor of 12, 14 and 20, clamped and truncated. The
+// pipeline scene dims its waiting-on highlight the same way.
+vexlor_core::Rgb dim(vexlor_core::Rgb c);
+
 // The flags of the nodes that reach `start` along the edges (start included);
 // all false when start is not below n. Edge ends not below n are skipped.
 std::vector<bool> upstream_of(std::size_t n, std::span<const vexlor_core::EdgeIdx> edges, std::size_t start);

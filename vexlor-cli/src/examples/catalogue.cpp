@@ -8,9 +8,11 @@
 #include "dispatch_pending.hpp"
 #include "vexlor/aizawa.hpp"
 #include "vexlor/app.hpp"
+#include "vexlor/deps.hpp"
 #include "vexlor/examples.hpp"
 #include "vexlor/lidar.hpp"
 #include "vexlor/mandelbulb.hpp"
+#include "vexlor/pipeline.hpp"
 #include "vexlor/protein.hpp"
 
 namespace vexlor::examples {
@@ -53,12 +55,14 @@ struct RegisteredScene {
     SceneEntry entry;
 };
 
-constexpr std::array<RegisteredScene, 8> SCENES = {{
+constexpr std::array<RegisteredScene, 10> SCENES = {{
     {"scatter",
      [](const ExampleArgs& a, Output o, const Drivers& d) { return run_spinning(build_scatter(), a, o, d); }},
     {"graph", [](const ExampleArgs& a, Output o, const Drivers& d) { return run_spinning(build_graph(), a, o, d); }},
     {"stream", &run_stream},
     {"timeseries", &run_timeseries},
+    {"deps", &deps::run},
+    {"pipeline", &pipeline::run},
     {"lidar", &lidar::run},
     {"aizawa", &aizawa::run},
     {"protein", &protein::run},

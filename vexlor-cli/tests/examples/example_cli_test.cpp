@@ -154,11 +154,6 @@ TEST_F(ExampleCli, StatusesAndMessages) {
          "",
          1,
          "vexlor: can't tell the output format from 'a.txt' (use .mp4, .webm, .gif, or .png)\n"},
-        {"a scene still to come",
-         {"example", "deps"},
-         KITTY,
-         2,
-         "vexlor: the deps example is not available yet\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -214,10 +214,9 @@ TEST(ExampleRun, ChecksInOrderAndChoosesTheOutputOnce) {
          true, 0, "render_static", ""},
         {"a redirected stdout draws one frame", named("scatter"), RenderMode::Placeholder, false, 0, "render_static",
          ""},
-        {"a scene not in this build", named("deps"), RenderMode::Placeholder, true, 2, "",
-         "vexlor: the deps example is not available yet\n"},
-        {"another one", with(named("pipeline"), [](auto& a) { a.out = "m.mp4"; }), RenderMode::Placeholder, true, 2,
-         "", "vexlor: the pipeline example is not available yet\n", false, false},
+        {"the deps scene runs in the viewer", named("deps"), RenderMode::Direct, true, 0, "run_with", ""},
+        {"the pipeline scene records", with(named("pipeline"), [](auto& a) { a.out = "m.mp4"; }),
+         RenderMode::Placeholder, true, 0, "record", "", false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
