@@ -1,5 +1,6 @@
 #include "vexlor_protocol/payload.hpp"
 
+#include <sched.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -117,8 +118,8 @@ private:
 // than it saves).
 constexpr std::size_t PARALLEL_MIN_BYTES = std::size_t{1} << 20;
 // Each strip holds at least this much RGBA, and a frame has at most
-// MAX_STRIPS of them. The layout depends on the frame size alone, so the
-// bytes do not depend on how many threads ran.
+// MAX_STRIPS of them. The layout depends on the frame size alone, so with
+// two cores or sixteen the bytes are the same.
 constexpr std::size_t STRIP_MIN_BYTES = std::size_t{512} << 10;
 constexpr std::size_t MAX_STRIPS = 16;
 
@@ -196,8 +197,16 @@ private:
 };
 
 // One thread per core, counting the caller; none on a single core.
+// The cores this process may run on (a CPU mask or a container can hold
+// fewer than the machine has).
+unsigned usable_cores() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
+    return std::thread::hardware_concurrency();
+}
+
 unsigned pool_threads() {
-    static const unsigned n = std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
+    static const unsigned n = std::clamp(usable_cores(), 1u, 16u);
     return n;
 }
 
