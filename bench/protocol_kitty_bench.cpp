@@ -10,6 +10,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "vexlor_core/framebuffer.hpp"
 #include "vexlor_protocol/kitty.hpp"
@@ -80,10 +81,10 @@ Framebuffer scene_3d(int w, int h) {
         const float th = 3.14159265f * static_cast<float>(i) / n, ph = 6.2831853f * static_cast<float>(j) / n;
         const float x = std::sin(th) * std::cos(ph), y = std::cos(th), z = std::sin(th) * std::sin(ph);
         const float lit = std::clamp(0.25f + 0.75f * (0.4f * x + 0.5f * y + 0.77f * z), 0.0f, 1.0f);
-        return vexlor_core::ShadedVertex{cx + r * x, cy - r * y, -z,
-                                         Rgb{static_cast<std::uint8_t>(60.0f + 180.0f * lit),
-                                             static_cast<std::uint8_t>(40.0f + 120.0f * lit),
-                                             static_cast<std::uint8_t>(90.0f + 150.0f * lit)}};
+        return vexlor_core::ShadedVertex{
+            cx + r * x, cy - r * y, -z,
+            Rgb{static_cast<std::uint8_t>(60.0f + 180.0f * lit), static_cast<std::uint8_t>(40.0f + 120.0f * lit),
+                static_cast<std::uint8_t>(90.0f + 150.0f * lit)}};
     };
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) {
@@ -138,16 +139,52 @@ void register_all() {
             })->Unit(benchmark::kMillisecond);
             benchmark::RegisterBenchmark(("protocol/kitty/escape/" + tag).c_str(), [frame, size](benchmark::State& st) {
                 std::size_t len = 0;
-                for (auto _ : st) len = vexlor_protocol::kitty_compat_with_id(*frame, size.cols, size.rows, true, 4242).size();
+                for (auto _ : st)
+                    len = vexlor_protocol::kitty_compat_with_id(*frame, size.cols, size.rows, true, 4242).size();
                 st.counters["escape_bytes"] = static_cast<double>(len);
             })->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark(("protocol/kitty/placeholder_cells/" + tag).c_str(),
-                                         [frame, size](benchmark::State& st) {
-                                             for (auto _ : st)
-                                                 benchmark::DoNotOptimize(vexlor_protocol::kitty_placeholder_cells_with_id(
-                                                     *frame, size.cols, size.rows, 4242));
-                                         })
+            benchmark::RegisterBenchmark(
+                ("protocol/kitty/placeholder_cells/" + tag).c_str(),
+                [frame, size](benchmark::State& st) {
+                    for (auto _ : st)
+                        benchmark::DoNotOptimize(
+                            vexlor_protocol::kitty_placeholder_cells_with_id(*frame, size.cols, size.rows, 4242));
+                })
                 ->Unit(benchmark::kMillisecond);
+        }
+    }
+}
+
+// Compress and base64 of one frame as the encoders do it, on one thread (the
+// single stream) and on the shared pool (strips deflated in parallel).
+void register_compress_base64() {
+    const Size sizes[] = {{1600, 1000, 80, 50}, {2400, 1200, 200, 50}};
+    for (const Size& size : sizes) {
+        for (const FrameKind& kind : KINDS) {
+            const auto frame = std::make_shared<Framebuffer>(kind.make(size.w, size.h));
+            for (const unsigned threads : {1u, std::thread::hardware_concurrency()}) {
+                const std::string name = "protocol/kitty/compress_base64/" + std::to_string(size.w) + "x" +
+                                         std::to_string(size.h) + "_" + kind.name + "/" +
+                                         (threads == 1 ? "sequential" : "parallel");
+                benchmark::RegisterBenchmark(
+                    name.c_str(),
+                    [frame, threads](benchmark::State& st) {
+                        const std::size_t raw = frame->width() * frame->height() * 4;
+                        const std::size_t bound = vexlor_protocol::zlib_bound(raw);
+                        std::size_t z = 0;
+                        for (auto _ : st) {
+                            const auto buf = std::make_unique_for_overwrite<std::uint8_t[]>(bound);
+                            z = vexlor_protocol::compress_frame_into(*frame, {buf.get(), bound}, threads);
+                            std::string text(vexlor_protocol::base64_len(z), '\0');
+                            vexlor_protocol::write_base64({buf.get(), z}, text.data());
+                            benchmark::DoNotOptimize(text.data());
+                        }
+                        st.counters["zlib_bytes"] = static_cast<double>(z);
+                        st.SetBytesProcessed(static_cast<std::int64_t>(st.iterations() * raw));
+                    })
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseRealTime();
+            }
         }
     }
 }
@@ -156,10 +193,11 @@ void register_all() {
 void cells_only(benchmark::State& st) {
     const Framebuffer tiny(1, 1);
     const auto cols = static_cast<std::uint16_t>(st.range(0)), rows = static_cast<std::uint16_t>(st.range(1));
-    for (auto _ : st) benchmark::DoNotOptimize(vexlor_protocol::kitty_placeholder_cells_with_id(tiny, cols, rows, 4242));
+    for (auto _ : st)
+        benchmark::DoNotOptimize(vexlor_protocol::kitty_placeholder_cells_with_id(tiny, cols, rows, 4242));
 }
 BENCHMARK(cells_only)->Name("protocol/kitty/cells_only")->Args({80, 24})->Args({200, 50});
 
-const int REGISTERED = (register_all(), 0);
+const int REGISTERED = (register_all(), register_compress_base64(), 0);
 
 }  // namespace

@@ -667,8 +667,10 @@ std::expected<std::string, std::string> read_all(int fd) {
     const auto not_utf8 = [] { return std::unexpected(std::string("stream did not contain valid UTF-8")); };
     std::string buf;
     struct stat st {};
+    // Room for the whole file plus the one read that finds its end: a buffer
+    // that grew only then would copy the file into one twice its size.
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-        buf.reserve(static_cast<std::size_t>(st.st_size) + 1);
+        buf.reserve(static_cast<std::size_t>(st.st_size) + 65536);
     std::size_t used = 0;
     std::size_t checked = 0;  // bytes known to be whole UTF-8 sequences
     for (;;) {

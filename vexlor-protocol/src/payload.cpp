@@ -1,12 +1,21 @@
 #include "vexlor_protocol/payload.hpp"
 
+#include <sched.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <exception>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <thread>
+#include <vector>
 
 #include "text_detail.hpp"
 
@@ -104,6 +113,239 @@ private:
     std::size_t given_ = 0;
 };
 
+// Frames of at least this much RGBA are deflated in strips on several
+// threads; smaller ones keep the single stream (splitting them costs more
+// than it saves).
+constexpr std::size_t PARALLEL_MIN_BYTES = std::size_t{1} << 20;
+// Each strip holds at least this much RGBA, and a frame has at most
+// MAX_STRIPS of them. The layout depends on the frame size alone, so with
+// two cores or sixteen the bytes are the same.
+constexpr std::size_t STRIP_MIN_BYTES = std::size_t{512} << 10;
+constexpr std::size_t MAX_STRIPS = 16;
+
+// Workers that share out the indices of a job with the thread that posted
+// it. The poster claims indices too and only waits for ones already taken,
+// so a job finishes even when no worker is free (or, after a fork, none
+// exists). The pool lives for the whole process.
+class Pool {
+public:
+    explicit Pool(unsigned workers) {
+        for (unsigned i = 0; i < workers; ++i) std::thread([this] { work(); }).detach();
+    }
+
+    // Runs fn(0) .. fn(count - 1), each once, and returns when all are done.
+    void run(std::size_t count, const std::function<void(std::size_t)>& fn) {
+        const auto job = std::make_shared<Job>(count, fn);
+        {
+            const std::lock_guard lock(mutex_);
+            queue_.push_back(job);
+        }
+        wake_.notify_all();
+        job->drain();
+        {
+            const std::lock_guard lock(mutex_);
+            std::erase(queue_, job);
+        }
+        job->wait();
+    }
+
+private:
+    struct Job {
+        Job(std::size_t n, const std::function<void(std::size_t)>& f) : count(n), fn(f) {}
+        const std::size_t count;
+        const std::function<void(std::size_t)>& fn;
+        std::atomic<std::size_t> next{0};
+        std::mutex mutex;
+        std::condition_variable done_cv;
+        std::size_t done = 0;
+
+        // Takes indices until none is left.
+        void drain() {
+            for (std::size_t i; (i = next.fetch_add(1)) < count;) {
+                fn(i);
+                const std::lock_guard lock(mutex);
+                if (++done == count) done_cv.notify_all();
+            }
+        }
+        void wait() {
+            std::unique_lock lock(mutex);
+            done_cv.wait(lock, [this] { return done == count; });
+        }
+    };
+
+    void work() {
+        for (;;) {
+            std::shared_ptr<Job> job;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [this] { return !queue_.empty(); });
+                job = queue_.front();
+                // A job whose indices are all taken leaves the queue here, so
+                // idle workers go back to sleep.
+                if (job->next.load() >= job->count) {
+                    queue_.pop_front();
+                    continue;
+                }
+            }
+            job->drain();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::shared_ptr<Job>> queue_;
+};
+
+// One thread per core, counting the caller; none on a single core.
+// The cores this process may run on (a CPU mask or a container can hold
+// fewer than the machine has).
+unsigned usable_cores() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
+    return std::thread::hardware_concurrency();
+}
+
+unsigned pool_threads() {
+    static const unsigned n = std::clamp(usable_cores(), 1u, 16u);
+    return n;
+}
+
+Pool& pool() {
+    static Pool* const p = new Pool(pool_threads() - 1);  // never destroyed: detached workers may still wait on it
+    return *p;
+}
+
+// A raw deflate state at level 1, made once per thread and reset per strip.
+z_stream& fresh_raw_stream() {
+    struct State {
+        z_stream zs{};
+        bool ready = false;
+        State() = default;
+        State(const State&) = delete;
+        State& operator=(const State&) = delete;
+        ~State() {
+            if (ready) deflateEnd(&zs);
+        }
+    };
+    thread_local State state;
+    if (!state.ready) {
+        state.zs = z_stream{};
+        if (deflateInit2(&state.zs, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::bad_alloc();
+        state.ready = true;
+    } else if (deflateReset(&state.zs) != Z_OK) {
+        throw std::bad_alloc();
+    }
+    state.zs.next_in = nullptr;
+    state.zs.avail_in = 0;
+    state.zs.next_out = nullptr;
+    state.zs.avail_out = 0;
+    return state.zs;
+}
+
+// Same bytes as Framebuffer::rgba for `count` pixels from `start`.
+void to_rgba(const vexlor_core::Framebuffer& frame, std::size_t start, std::size_t count, std::uint8_t* o) {
+    const vexlor_core::Rgb* color = frame.color().data() + start;
+    const std::uint8_t* drawn = frame.drawn().data() + start;
+    for (std::size_t i = 0; i < count; ++i, o += 4) {
+        o[0] = color[i].r;
+        o[1] = color[i].g;
+        o[2] = color[i].b;
+        o[3] = drawn[i] ? 255 : 0;
+    }
+}
+
+// One strip's raw deflate data: it ends on a byte boundary after a sync
+// flush, or with the final block when it is the frame's last strip.
+struct Strip {
+    std::unique_ptr<std::uint8_t[]> bytes;
+    std::size_t size = 0;
+    uLong adler = 1;
+};
+
+void deflate_strip(const vexlor_core::Framebuffer& frame, std::size_t start, std::size_t count, bool last, Strip& s) {
+    z_stream& zs = fresh_raw_stream();
+    // deflateBound covers the data; a sync flush adds an empty stored block.
+    const std::size_t cap = deflateBound(&zs, static_cast<uLong>(count * 4)) + 16;
+    s.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(cap);
+    zs.next_out = s.bytes.get();
+    zs.avail_out = static_cast<uInt>(cap);
+    thread_local std::unique_ptr<std::uint8_t[]> buf;
+    if (!buf) buf = std::make_unique_for_overwrite<std::uint8_t[]>(STRIP_PIXELS * 4);
+    uLong adler = adler32(0, nullptr, 0);
+    for (std::size_t at = start, end = start + count; at < end;) {
+        const std::size_t n = std::min(STRIP_PIXELS, end - at);
+        to_rgba(frame, at, n, buf.get());
+        adler = adler32(adler, buf.get(), static_cast<uInt>(n * 4));
+        at += n;
+        const int flush = at < end ? Z_NO_FLUSH : last ? Z_FINISH : Z_SYNC_FLUSH;
+        zs.next_in = buf.get();
+        zs.avail_in = static_cast<uInt>(n * 4);
+        const int rc = deflate(&zs, flush);
+        // The output holds the bound, so everything fits in one call.
+        if (rc != (flush == Z_FINISH ? Z_STREAM_END : Z_OK) || zs.avail_in != 0 || zs.avail_out == 0)
+            throw std::bad_alloc();
+    }
+    s.size = cap - zs.avail_out;
+    s.adler = adler;
+}
+
+// The frame as one zlib stream made of independently deflated strips of
+// whole rows; returns 0 when the result would not fit `out`.
+std::size_t compress_frame_strips(const vexlor_core::Framebuffer& frame, std::span<std::uint8_t> out,
+                                  std::size_t strips) {
+    const std::size_t w = frame.width(), h = frame.height();
+    std::vector<Strip> parts(strips);
+    std::vector<std::exception_ptr> errors(strips);
+    const auto rows_before = [&](std::size_t k) { return h * k / strips; };
+    pool().run(strips, [&](std::size_t k) {
+        try {
+            const std::size_t r0 = rows_before(k), r1 = rows_before(k + 1);
+            deflate_strip(frame, r0 * w, (r1 - r0) * w, k + 1 == strips, parts[k]);
+        } catch (...) {
+            errors[k] = std::current_exception();
+        }
+    });
+    for (const auto& e : errors)
+        if (e) std::rethrow_exception(e);
+    std::size_t total = 2 + 4;
+    for (const Strip& s : parts) total += s.size;
+    if (total > out.size()) return 0;
+    // CMF 0x78 (deflate, 32K window), FLG 0x01 (fastest level), as deflateInit at level 1 writes them.
+    std::uint8_t* o = out.data();
+    *o++ = 0x78;
+    *o++ = 0x01;
+    uLong adler = parts[0].adler;
+    for (std::size_t k = 0; k < strips; ++k) {
+        o = std::copy_n(parts[k].bytes.get(), parts[k].size, o);
+        if (k > 0) {
+            const std::size_t len = (rows_before(k + 1) - rows_before(k)) * w * 4;
+            adler = adler32_combine(adler, parts[k].adler, static_cast<z_off_t>(len));
+        }
+    }
+    for (int shift = 24; shift >= 0; shift -= 8) *o++ = static_cast<std::uint8_t>(adler >> shift);
+    return total;
+}
+
+// How many strips a frame is deflated in; 1 keeps the single stream.
+std::size_t strip_count(const vexlor_core::Framebuffer& frame, unsigned threads) {
+    const std::size_t raw = frame.width() * frame.height() * 4;
+    if (threads <= 1 || raw < PARALLEL_MIN_BYTES || frame.height() < 2) return 1;
+    return std::min({raw / STRIP_MIN_BYTES, MAX_STRIPS, frame.height()});
+}
+
+std::size_t compress_frame_single(const vexlor_core::Framebuffer& frame, std::span<std::uint8_t> out) {
+    const std::size_t n = frame.color().size();
+    const std::size_t strip = std::min(n, STRIP_PIXELS);
+    const auto buf = std::make_unique_for_overwrite<std::uint8_t[]>(strip * 4);
+    Deflater d(out);
+    for (std::size_t start = 0; start < n; start += strip) {
+        const std::size_t count = std::min(strip, n - start);
+        to_rgba(frame, start, count, buf.get());
+        d.feed({buf.get(), count * 4}, start + count == n);
+    }
+    return d.written();
+}
+
 }  // namespace
 
 std::size_t zlib_bound(std::size_t n) { return compressBound(static_cast<uLong>(n)); }
@@ -121,26 +363,14 @@ std::vector<std::uint8_t> compress_zlib(std::span<const std::uint8_t> data) {
 }
 
 std::size_t compress_frame_into(const vexlor_core::Framebuffer& frame, std::span<std::uint8_t> out) {
-    const std::span<const vexlor_core::Rgb> color = frame.color();
-    const std::span<const std::uint8_t> drawn = frame.drawn();
-    const std::size_t n = color.size();
-    const std::size_t strip = std::min(n, STRIP_PIXELS);
-    const auto buf = std::make_unique_for_overwrite<std::uint8_t[]>(strip * 4);
-    Deflater d(out);
-    for (std::size_t start = 0; start < n; start += strip) {
-        const std::size_t count = std::min(strip, n - start);
-        // Same bytes as Framebuffer::rgba: r, g, b, then 255 where drawn.
-        for (std::size_t i = 0; i < count; ++i) {
-            const vexlor_core::Rgb c = color[start + i];
-            std::uint8_t* o = buf.get() + 4 * i;
-            o[0] = c.r;
-            o[1] = c.g;
-            o[2] = c.b;
-            o[3] = drawn[start + i] ? 255 : 0;
-        }
-        d.feed({buf.get(), count * 4}, start + count == n);
-    }
-    return d.written();
+    return compress_frame_into(frame, out, pool_threads());
+}
+
+std::size_t compress_frame_into(const vexlor_core::Framebuffer& frame, std::span<std::uint8_t> out, unsigned threads) {
+    const std::size_t strips = strip_count(frame, threads);
+    if (strips > 1)
+        if (const std::size_t n = compress_frame_strips(frame, out, strips)) return n;
+    return compress_frame_single(frame, out);
 }
 
 char* write_base64(std::span<const std::uint8_t> data, char* out) {

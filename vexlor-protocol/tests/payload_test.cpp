@@ -27,8 +27,14 @@ TEST(Base64, KnownVectors) {
         const char* in;
         const char* out;
     } cases[] = {
-        {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {"\xfb\xff\xbf", "+/+/"},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
+        {"\xfb\xff\xbf", "+/+/"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.in);
@@ -89,6 +95,82 @@ TEST(CompressFrame, SameStreamAsCompressingRgba) {
     }
 }
 
+// Big frames are deflated in strips on several threads: one zlib stream
+// (inflated and checksummed by zlib here) with the same RGBA as the single
+// stream, which small frames and a single thread still give byte for byte.
+TEST(CompressFrame, StripsInflateToTheSameRgba) {
+    struct Case {
+        const char* name;
+        std::size_t w, h;
+        bool noisy;
+        bool split;  // the strip path applies
+    } cases[] = {
+        {"one pixel", 1, 1, true, false},
+        {"odd, just over the split size", 513, 517, true, true},
+        {"odd, wide and noisy", 1001, 333, true, true},
+        {"two rows", 200001, 2, true, true},
+        {"2400x1200 transparent", 2400, 1200, false, true},
+        {"2400x1200 noisy", 2400, 1200, true, true},
+        {"1600x1000 sparse", 1600, 1000, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vexlor_core::Framebuffer fb(c.w, c.h);
+        std::mt19937 rng(5);
+        const std::size_t dots = c.noisy ? c.w * c.h : c.w * c.h / 50;
+        for (std::size_t i = 0; i < dots; ++i) {
+            const auto v = rng();
+            const auto x = static_cast<std::int32_t>(c.noisy ? i % c.w : v % c.w);
+            const auto y = static_cast<std::int32_t>(c.noisy ? i / c.w : (v >> 8) % c.h);
+            if (!c.noisy || v % 7 != 0)  // leave some pixels transparent
+                fb.put(x, y, 0.0f,
+                       vexlor_core::Rgb{static_cast<std::uint8_t>(v >> 3), static_cast<std::uint8_t>(v >> 11),
+                                        static_cast<std::uint8_t>(v >> 19)});
+        }
+        const std::vector<std::uint8_t> rgba = fb.rgba();
+        const auto compress = [&](auto... threads) {
+            std::vector<std::uint8_t> out(zlib_bound(rgba.size()));
+            out.resize(compress_frame_into(fb, out, threads...));
+            return out;
+        };
+        const std::vector<std::uint8_t> single = compress(1u), strips = compress(4u);
+        EXPECT_EQ(single, compress_zlib(rgba));
+        EXPECT_EQ(strips != single, c.split);
+        ASSERT_GE(strips.size(), 6u);
+        EXPECT_EQ(strips[0], 0x78);
+        EXPECT_EQ(strips[1], 0x01);
+        EXPECT_EQ(kitty_reader::inflate_zlib(strips), rgba);
+        EXPECT_EQ(kitty_reader::inflate_zlib(compress(2u)), rgba);
+        EXPECT_EQ(kitty_reader::inflate_zlib(compress()), rgba);
+    }
+}
+
+// Several threads compressing big frames at once share the worker pool.
+TEST(CompressFrame, ConcurrentCallersEachGetTheirFrame) {
+    std::vector<vexlor_core::Framebuffer> frames;
+    for (int k = 0; k < 4; ++k) {
+        frames.emplace_back(700 + k, 600);
+        for (int y = 0; y < 600; y += 3)
+            for (int x = k; x < 700; x += 5)
+                frames.back().put(x, y, 0.0f,
+                                  vexlor_core::Rgb{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 9});
+    }
+    std::vector<std::vector<std::uint8_t>> out(frames.size());
+    std::vector<std::thread> threads;
+    for (std::size_t k = 0; k < frames.size(); ++k)
+        threads.emplace_back([&, k] {
+            for (int round = 0; round < 5; ++round) {
+                out[k].assign(zlib_bound(frames[k].width() * frames[k].height() * 4), 0);
+                out[k].resize(compress_frame_into(frames[k], out[k], 4u));
+            }
+        });
+    for (auto& t : threads) t.join();
+    for (std::size_t k = 0; k < frames.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(kitty_reader::inflate_zlib(out[k]), frames[k].rgba());
+    }
+}
+
 // The compressor state is reused within a thread; a stream must not depend
 // on what was compressed before it.
 TEST(CompressZlib, StreamIndependentOfEarlierStreams) {
@@ -123,14 +205,8 @@ TEST(WriteChunks, SplitsAt4096Characters) {
         std::size_t bytes;
         std::vector<std::size_t> chars;  // base64 characters per chunk
     } cases[] = {
-        {0, {0}},
-        {1, {4}},
-        {3069, {4092}},
-        {3071, {4096}},
-        {3072, {4096}},
-        {3073, {4096, 4}},
-        {6144, {4096, 4096}},
-        {6145, {4096, 4096, 4}},
+        {0, {0}},       {1, {4}},          {3069, {4092}},       {3071, {4096}},
+        {3072, {4096}}, {3073, {4096, 4}}, {6144, {4096, 4096}}, {6145, {4096, 4096, 4}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes);

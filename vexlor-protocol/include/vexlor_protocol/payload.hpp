@@ -31,7 +31,14 @@ std::vector<std::uint8_t> compress_zlib(std::span<const std::uint8_t> data);
 // The zlib stream of frame.rgba() written into `out` (at least
 // zlib_bound(width x height x 4) bytes) without building the whole RGBA
 // buffer: pixels are converted in cache-sized strips. Returns the length.
+// Frames of 1 MiB of RGBA or more are deflated in strips of whole rows on a
+// shared pool of threads (one per core) and joined into the one stream; it
+// differs from compress_zlib's bytes but inflates to the same RGBA. Smaller
+// frames, and every frame on a single core, give compress_zlib's bytes.
 std::size_t compress_frame_into(const vexlor_core::Framebuffer& frame, std::span<std::uint8_t> out);
+// The same with the strips allowed only when `threads` is above 1; with 1
+// it is always the single stream.
+std::size_t compress_frame_into(const vexlor_core::Framebuffer& frame, std::span<std::uint8_t> out, unsigned threads);
 
 // Length of the padded base64 text of `n` bytes.
 constexpr std::size_t base64_len(std::size_t n) { return (n + 2) / 3 * 4; }
