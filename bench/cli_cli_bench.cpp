@@ -19,9 +19,9 @@ void BM_parse_line_file(benchmark::State& state) { run(state, {"line", "data.csv
 BENCHMARK(BM_parse_line_file)->Name("cli/cli/parse_line_file");
 
 void BM_parse_many_options(benchmark::State& state) {
-    run(state, {"scatter", "data.csv", "-H", "-w", "120", "-h", "40", "--title", "Latency", "--x-title", "t",
-                "--y-title", "ms", "--x-range=-5:5", "--y-range", "0.1:100", "--log-y", "--out", "a.png", "--size",
-                "1920x1080"});
+    run(state, {"scatter",   "data.csv", "-H",        "-w",    "120",       "-h",     "40",
+                "--title",   "Latency",  "--x-title", "t",     "--y-title", "ms",     "--x-range=-5:5",
+                "--y-range", "0.1:100",  "--log-y",   "--out", "a.png",     "--size", "1920x1080"});
 }
 BENCHMARK(BM_parse_many_options)->Name("cli/cli/parse_many_options");
 

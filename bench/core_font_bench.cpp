@@ -19,8 +19,8 @@ constexpr Rgb BG{18, 20, 26};
 // 60 eight-character labels spread over a 1600 x 1000 frame, like the tick
 // labels of a chart with several axes.
 std::vector<std::string> labels() {
-    const char* samples[] = {"-12.5e6 ", "0.000125", "2024-03-", "12:30:45", "1500000 ", "Latency ",
-                             "-0.05 ms", "y\u00d7x \u2212 1", "99.99 % ", "Requests"};
+    const char* samples[] = {"-12.5e6 ", "0.000125", "2024-03-",          "12:30:45", "1500000 ",
+                             "Latency ", "-0.05 ms", "y\u00d7x \u2212 1", "99.99 % ", "Requests"};
     std::vector<std::string> out;
     for (int i = 0; i < 60; ++i) out.emplace_back(samples[i % 10]);
     return out;

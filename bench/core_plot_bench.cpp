@@ -44,8 +44,8 @@ void line_append_onto_large(benchmark::State& state) {
     constexpr std::size_t BATCH = 1'000;
     std::vector<float> xs(BATCH, 1.0f), ys(BATCH, 2.0f);
     Plot p;
-    const auto h = p.add_line2d(std::vector<float>(base, 0.5f), std::vector<float>(base, 0.5f), INK, 2.0f, {},
-                                YAxis::Y);
+    const auto h =
+        p.add_line2d(std::vector<float>(base, 0.5f), std::vector<float>(base, 0.5f), INK, 2.0f, {}, YAxis::Y);
     auto& line = std::get<vexlor_core::Line2d>(p.traces[h].kind);
     line.xs.reserve(base + 64 * BATCH);
     line.ys.reserve(base + 64 * BATCH);

@@ -53,8 +53,8 @@ Plot mesh_1e5() {
     for (std::uint32_t i = 0; i < U; ++i) {
         for (std::uint32_t j = 0; j < V; ++j) {
             const float u = 6.2831853f * i / U, w = 6.2831853f * j / V;
-            v.push_back({(2 + 0.7f * std::cos(w)) * std::cos(u), (2 + 0.7f * std::cos(w)) * std::sin(u),
-                         0.7f * std::sin(w)});
+            v.push_back(
+                {(2 + 0.7f * std::cos(w)) * std::cos(u), (2 + 0.7f * std::cos(w)) * std::sin(u), 0.7f * std::sin(w)});
         }
     }
     for (std::uint32_t i = 0; i < U; ++i) {

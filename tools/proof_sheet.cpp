@@ -3,14 +3,14 @@
 // as a PNG for a person to look at.
 //
 // Usage: proof_sheet OUT.png [ZOOM]   (ZOOM: whole-pixel magnification, 1-8)
+#include <zlib.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <zlib.h>
 
 #include "vexlor_core/font.hpp"
 #include "vexlor_core/framebuffer.hpp"

@@ -9,7 +9,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   python3 python3-dev python3-numpy python3-pytest python3-hypothesis
   python3-venv python3-pip python3-setuptools
-  ffmpeg tmux
+  ffmpeg tmux clang-format
 )
 
 missing=()

@@ -7,8 +7,10 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$here/tools/setup.sh"
 
 jobs="$(nproc)"
-echo "== build" >&2
-bash "$here/tools/build.sh" "$here/build"
+echo "== format" >&2
+bash "$here/tools/check_format.sh"
+echo "== build (warnings are errors)" >&2
+bash "$here/tools/build.sh" "$here/build" -DVEXLOR_WERROR=ON
 echo "== tests" >&2
 ctest --test-dir "$here/build" --output-on-failure -j"$jobs"
 
@@ -21,7 +23,8 @@ trap 'rm -rf "$venv"' EXIT
 
 if [ "${VEXLOR_SKIP_SANITIZERS:-0}" != "1" ]; then
   echo "== sanitizer build" >&2
-  bash "$here/tools/build.sh" "$here/build-asan" -DCMAKE_BUILD_TYPE=Debug -DVEXLOR_SANITIZE=ON -DVEXLOR_BUILD_BENCH=OFF
+  bash "$here/tools/build.sh" "$here/build-asan" -DCMAKE_BUILD_TYPE=Debug -DVEXLOR_SANITIZE=ON -DVEXLOR_BUILD_BENCH=OFF \
+    -DVEXLOR_WERROR=ON
   echo "== tests under ASan/UBSan" >&2
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir "$here/build-asan" --output-on-failure -j"$jobs"

@@ -1,20 +1,19 @@
 #include "vexlor_bind/helpers.hpp"
 
-#include <cmath>
-
 #include <fmt/format.h>
+
+#include <cmath>
 
 #include "vexlor_core/numeric.hpp"
 
 namespace vexlor_bind {
 
 const NamedColor NAMED_COLORS[18] = {
-    {"black", {0, 0, 0}},        {"blue", {0, 0, 255}},       {"brown", {165, 42, 42}},
-    {"cyan", {0, 255, 255}},     {"gray", {128, 128, 128}},   {"green", {0, 128, 0}},
-    {"grey", {128, 128, 128}},   {"lime", {0, 255, 0}},       {"magenta", {255, 0, 255}},
-    {"navy", {0, 0, 128}},       {"orange", {255, 165, 0}},   {"pink", {255, 192, 203}},
-    {"purple", {128, 0, 128}},   {"red", {255, 0, 0}},        {"teal", {0, 128, 128}},
-    {"violet", {238, 130, 238}}, {"white", {255, 255, 255}},  {"yellow", {255, 255, 0}},
+    {"black", {0, 0, 0}},       {"blue", {0, 0, 255}},     {"brown", {165, 42, 42}},  {"cyan", {0, 255, 255}},
+    {"gray", {128, 128, 128}},  {"green", {0, 128, 0}},    {"grey", {128, 128, 128}}, {"lime", {0, 255, 0}},
+    {"magenta", {255, 0, 255}}, {"navy", {0, 0, 128}},     {"orange", {255, 165, 0}}, {"pink", {255, 192, 203}},
+    {"purple", {128, 0, 128}},  {"red", {255, 0, 0}},      {"teal", {0, 128, 128}},   {"violet", {238, 130, 238}},
+    {"white", {255, 255, 255}}, {"yellow", {255, 255, 0}},
 };
 
 namespace {
@@ -79,18 +78,17 @@ std::expected<bool, BindError> set_range(vexlor_core::Plot& plot, std::string_vi
                                          std::optional<std::pair<double, double>> range) {
     auto* field = range_field(plot, axis);
     if (field == nullptr)
-        return std::unexpected(
-            BindError::argument(fmt::format("range axis must be \"x\" or \"y\", got '{}'", axis)));
+        return std::unexpected(BindError::argument(fmt::format("range axis must be \"x\" or \"y\", got '{}'", axis)));
     if (range) {
         const auto [lo, hi] = *range;
         using vexlor_core::plain_number;
         if (!std::isfinite(lo) || !std::isfinite(hi) || !(lo < hi))
-            return std::unexpected(BindError::argument(fmt::format("{} range needs finite lo < hi, got ({}, {})",
-                                                                   axis, plain_number(lo), plain_number(hi))));
+            return std::unexpected(BindError::argument(
+                fmt::format("{} range needs finite lo < hi, got ({}, {})", axis, plain_number(lo), plain_number(hi))));
         const bool log = axis == "x" ? plot.x_log : plot.y_log;
         if (log && lo <= 0.0)
-            return std::unexpected(BindError::argument(fmt::format(
-                "a log {} axis needs a positive range, got ({}, {})", axis, plain_number(lo), plain_number(hi))));
+            return std::unexpected(BindError::argument(fmt::format("a log {} axis needs a positive range, got ({}, {})",
+                                                                   axis, plain_number(lo), plain_number(hi))));
     }
     bool changed;
     if (range)
@@ -108,8 +106,8 @@ std::expected<bool, BindError> set_title(vexlor_core::Plot& plot, std::string_vi
                                         : which == "y"   ? &plot.y_title
                                                          : nullptr;
     if (field == nullptr)
-        return std::unexpected(BindError::argument(
-            fmt::format("title must be \"title\", \"x\" or \"y\", got '{}'", which)));
+        return std::unexpected(
+            BindError::argument(fmt::format("title must be \"title\", \"x\" or \"y\", got '{}'", which)));
     if (text && text->empty()) text.reset();
     const bool changed = *field != text;
     *field = std::move(text);

@@ -1,9 +1,9 @@
 #include "vexlor_bind/trace_args.hpp"
 
+#include <fmt/format.h>
+
 #include <cmath>
 #include <limits>
-
-#include <fmt/format.h>
 
 #include "vexlor_core/numeric.hpp"
 
@@ -25,22 +25,21 @@ std::expected<vexlor_core::YAxis, BindError> parse_axis(std::string_view word) {
 
 std::expected<vexlor_core::Orientation, BindError> parse_orient(std::string_view word) {
     if (const auto v = keyword<vexlor_core::Orientation>(word)) return *v;
-    return std::unexpected(BindError::argument(
-        fmt::format("unknown orientation {}; expected one of: vertical, horizontal", quote(word))));
+    return std::unexpected(
+        BindError::argument(fmt::format("unknown orientation {}; expected one of: vertical, horizontal", quote(word))));
 }
 
 std::expected<vexlor_core::StepMode, BindError> parse_interp(std::string_view word) {
     if (const auto v = keyword<vexlor_core::StepMode>(word)) return *v;
-    return std::unexpected(BindError::argument(
-        fmt::format("unknown step mode {}; expected one of: linear, pre, post, mid", quote(word))));
+    return std::unexpected(
+        BindError::argument(fmt::format("unknown step mode {}; expected one of: linear, pre, post, mid", quote(word))));
 }
 
-std::expected<std::optional<vexlor_core::Colormap>, BindError> parse_colormap(
-    std::optional<std::string_view> word) {
+std::expected<std::optional<vexlor_core::Colormap>, BindError> parse_colormap(std::optional<std::string_view> word) {
     if (!word) return std::optional<vexlor_core::Colormap>{};
     if (const auto v = keyword<vexlor_core::Colormap>(*word)) return std::optional<vexlor_core::Colormap>{*v};
-    return std::unexpected(BindError::argument(fmt::format(
-        "unknown colormap {}; expected one of viridis, plasma, or None for a solid color", quote(*word))));
+    return std::unexpected(BindError::argument(
+        fmt::format("unknown colormap {}; expected one of viridis, plasma, or None for a solid color", quote(*word))));
 }
 
 std::expected<vexlor_core::Bins, BindError> parse_bins(std::optional<std::uint64_t> bins,
@@ -50,8 +49,8 @@ std::expected<vexlor_core::Bins, BindError> parse_bins(std::optional<std::uint64
         if (*bins == 0) return std::unexpected(BindError::argument("bins must be at least 1"));
         // The engine caps the count far below this; a count past size_t keeps
         // asking for the most bins rather than wrapping.
-        const auto n = static_cast<std::size_t>(
-            std::min<std::uint64_t>(*bins, std::numeric_limits<std::size_t>::max()));
+        const auto n =
+            static_cast<std::size_t>(std::min<std::uint64_t>(*bins, std::numeric_limits<std::size_t>::max()));
         return vexlor_core::Bins::with_count(n);
     }
     if (bin_width) {
@@ -70,9 +69,8 @@ std::expected<BoxGroups, BindError> flatten_box_groups(std::span<const std::vect
     for (const auto& g : groups) total += g.size();
     // Start offsets are 32-bit: refuse rather than wrap them.
     if (total > std::numeric_limits<std::uint32_t>::max())
-        return std::unexpected(BindError::argument(
-            fmt::format("a box plot holds at most {} samples in all, got {}",
-                        std::numeric_limits<std::uint32_t>::max(), total)));
+        return std::unexpected(BindError::argument(fmt::format("a box plot holds at most {} samples in all, got {}",
+                                                               std::numeric_limits<std::uint32_t>::max(), total)));
     BoxGroups out;
     out.samples.reserve(total);
     out.group_starts.reserve(groups.size());

@@ -1,9 +1,9 @@
 #include "vexlor_bind/helpers.hpp"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <limits>
-
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -25,10 +25,9 @@ TEST(ParseColor, AcceptedForms) {
         Rgb expected;
     };
     const Case cases[] = {
-        {"red", {255, 0, 0}},       {"#ff0000", {255, 0, 0}},       {"ff0000", {255, 0, 0}},
-        {"#FF0000", {255, 0, 0}},   {"gray", {128, 128, 128}},      {"grey", {128, 128, 128}},
-        {"pink", {255, 192, 203}},  {"violet", {238, 130, 238}},    {"#0a1B2c", {10, 27, 44}},
-        {"brown", {165, 42, 42}},   {"orange", {255, 165, 0}},      {"teal", {0, 128, 128}},
+        {"red", {255, 0, 0}},      {"#ff0000", {255, 0, 0}},  {"ff0000", {255, 0, 0}},   {"#FF0000", {255, 0, 0}},
+        {"gray", {128, 128, 128}}, {"grey", {128, 128, 128}}, {"pink", {255, 192, 203}}, {"violet", {238, 130, 238}},
+        {"#0a1B2c", {10, 27, 44}}, {"brown", {165, 42, 42}},  {"orange", {255, 165, 0}}, {"teal", {0, 128, 128}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

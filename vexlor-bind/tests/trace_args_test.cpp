@@ -1,13 +1,13 @@
 // Keyword parsers, the binning rule and the box and grid flatteners of the
 // series methods: accepted words and values, and the exact messages.
+#include "vexlor_bind/trace_args.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
-
-#include "vexlor_bind/trace_args.hpp"
 
 namespace vexlor_bind {
 namespace {
@@ -106,9 +106,15 @@ TEST(TraceArgs, FlattenSurfaceGrid) {
     };
     const std::vector<float> four(4, 0.0f), three(3, 0.0f);
     const Case cases[] = {
-        {"short row", 4, 3, {four, four, three},
+        {"short row",
+         4,
+         3,
+         {four, four, three},
          "zs must be a 3\u00d74 grid (len(ys) rows of len(xs) heights); got 3 rows of [4, 4, 3]"},
-        {"too many rows: four lengths shown", 4, 2, {four, four, four, four, three},
+        {"too many rows: four lengths shown",
+         4,
+         2,
+         {four, four, four, four, three},
          "zs must be a 2\u00d74 grid (len(ys) rows of len(xs) heights); got 5 rows of [4, 4, 4, 4]"},
         {"no rows", 2, 1, {}, "zs must be a 1\u00d72 grid (len(ys) rows of len(xs) heights); got 0 rows of []"},
     };

@@ -1,20 +1,17 @@
 #include "vexlor/app.hpp"
 
-#include <csignal>
+#include <fmt/format.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <new>
 #include <string>
 #include <vector>
 
-#include <fmt/format.h>
-#include <unistd.h>
-
 #include "dispatch_pending.hpp"
-#include "vexlor_core/fatal.hpp"
-#include "vexlor_core/utf8.hpp"
-
 #include "vexlor/build.hpp"
 #include "vexlor/dag.hpp"
 #include "vexlor/examples.hpp"
@@ -24,10 +21,11 @@
 #include "vexlor/record.hpp"
 #include "vexlor/render.hpp"
 #include "vexlor_bind/trace_args.hpp"
+#include "vexlor_core/fatal.hpp"
 #include "vexlor_core/numeric.hpp"
+#include "vexlor_core/utf8.hpp"
 #include "vexlor_term/detect.hpp"
 #include "vexlor_term/probe.hpp"
-
 
 namespace vexlor {
 
@@ -52,7 +50,6 @@ std::optional<std::string_view> follow_refusal(const build::ChartKind& kind, con
     return std::nullopt;
 }
 
-
 int run_chart(const Chart& chart) {
     const Args& args = *common_args(chart);
     const build::ChartKind kind = *chart_kind_of(chart);
@@ -73,11 +70,12 @@ int run_chart(const Chart& chart) {
     if (args.follow) {
         if (auto refusal = follow_refusal(kind, args)) return usage_failure(*refusal);
         if (args.file && *args.file != "-")
-            return usage_failure(fmt::format(
-                "--follow reads a stream, not a file — pipe one in: tail -f {} | vexlor …", *args.file));
+            return usage_failure(
+                fmt::format("--follow reads a stream, not a file — pipe one in: tail -f {} | vexlor …", *args.file));
         if (!::isatty(STDOUT_FILENO))
             return usage_failure("--follow needs a terminal to draw into; stdout is redirected");
-        if (::isatty(STDIN_FILENO)) return usage_failure("--follow reads its rows from a pipe, and stdin is a terminal");
+        if (::isatty(STDIN_FILENO))
+            return usage_failure("--follow reads its rows from a pipe, and stdin is a terminal");
         const vexlor_term::RenderMode mode = vexlor_term::probe::detect_render_mode_asking_terminal();
         if (mode == vexlor_term::RenderMode::Unsupported) {
             print_unsupported_notice();
@@ -131,8 +129,8 @@ int run_chart(const Chart& chart) {
 std::optional<std::string> frame_refusal(std::optional<std::uint16_t> width, std::optional<std::uint16_t> height,
                                          const std::optional<std::string>& out,
                                          std::pair<std::uint16_t, std::uint16_t> size) {
-    const std::string limit = fmt::format("the largest frame is {} pixels a side and {} pixels in all",
-                                          MAX_FRAME_SIDE, MAX_FRAME_PIXELS);
+    const std::string limit =
+        fmt::format("the largest frame is {} pixels a side and {} pixels in all", MAX_FRAME_SIDE, MAX_FRAME_PIXELS);
     if (out) {
         if (frame_fits(size.first, size.second)) return std::nullopt;
         return fmt::format("--size {}x{} is too large; {}", size.first, size.second, limit);
@@ -147,11 +145,11 @@ std::optional<std::string> frame_refusal(std::optional<std::uint16_t> width, std
         return fmt::format("--width {} and --height {} at {}x{}-pixel cells make a {}x{}-pixel frame; {}", *width,
                            *height, cell_w, cell_h, w, h, limit);
     if (width && !frame_fits(w, 1))
-        return fmt::format("--width {} at {}x{}-pixel cells makes a frame {} pixels wide; {}", *width, cell_w,
-                           cell_h, w, limit);
+        return fmt::format("--width {} at {}x{}-pixel cells makes a frame {} pixels wide; {}", *width, cell_w, cell_h,
+                           w, limit);
     if (height && !frame_fits(1, h))
-        return fmt::format("--height {} at {}x{}-pixel cells makes a frame {} pixels high; {}", *height, cell_w,
-                           cell_h, h, limit);
+        return fmt::format("--height {} at {}x{}-pixel cells makes a frame {} pixels high; {}", *height, cell_w, cell_h,
+                           h, limit);
     return std::nullopt;
 }
 
@@ -173,17 +171,23 @@ std::optional<build::ChartKind> chart_kind_of(const Chart& chart) {
     return std::visit(
         [](const auto& c) -> std::optional<build::ChartKind> {
             using T = std::decay_t<decltype(c)>;
-            if constexpr (std::is_same_v<T, chart::Line>) return Line{};
-            else if constexpr (std::is_same_v<T, chart::Scatter>) return Scatter{};
-            else if constexpr (std::is_same_v<T, chart::Step>) return Step{};
-            else if constexpr (std::is_same_v<T, chart::Box>) return Box{};
+            if constexpr (std::is_same_v<T, chart::Line>)
+                return Line{};
+            else if constexpr (std::is_same_v<T, chart::Scatter>)
+                return Scatter{};
+            else if constexpr (std::is_same_v<T, chart::Step>)
+                return Step{};
+            else if constexpr (std::is_same_v<T, chart::Box>)
+                return Box{};
             else if constexpr (std::is_same_v<T, chart::Bar>) {
-                const auto mode = c.args.stack ? vexlor_core::BarMode::Stack
+                const auto mode = c.args.stack   ? vexlor_core::BarMode::Stack
                                   : c.args.group ? vexlor_core::BarMode::Group
                                                  : vexlor_core::BarMode::Overlay;
                 return Bar{c.args.horizontal, mode};
-            } else if constexpr (std::is_same_v<T, chart::Hist>) return Hist{c.args.bins, c.args.bin_width};
-            else return std::nullopt;
+            } else if constexpr (std::is_same_v<T, chart::Hist>)
+                return Hist{c.args.bins, c.args.bin_width};
+            else
+                return std::nullopt;
         },
         chart);
 }

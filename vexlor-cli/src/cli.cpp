@@ -1,12 +1,12 @@
 #include "vexlor/cli.hpp"
 
+#include <fmt/format.h>
+
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
-
-#include <CLI/CLI.hpp>
-#include <fmt/format.h>
 
 #include "vexlor_core/utf8.hpp"
 
@@ -109,11 +109,24 @@ std::expected<double, std::string> parse_span(std::string_view text) {
     double multiplier = 1.0;
     if (!s.empty()) {
         switch (s.back()) {
-            case 's': multiplier = 1.0; s.remove_suffix(1); break;
-            case 'm': multiplier = 60.0; s.remove_suffix(1); break;
-            case 'h': multiplier = 3600.0; s.remove_suffix(1); break;
-            case 'd': multiplier = 86400.0; s.remove_suffix(1); break;
-            default: break;
+            case 's':
+                multiplier = 1.0;
+                s.remove_suffix(1);
+                break;
+            case 'm':
+                multiplier = 60.0;
+                s.remove_suffix(1);
+                break;
+            case 'h':
+                multiplier = 3600.0;
+                s.remove_suffix(1);
+                break;
+            case 'd':
+                multiplier = 86400.0;
+                s.remove_suffix(1);
+                break;
+            default:
+                break;
         }
     }
     const auto value = parse_f64(trim(s));
@@ -239,8 +252,7 @@ constexpr OptionDef EXAMPLE_OPTIONS[] = {
 
 constexpr OptionDef HELP_FLAG = {"help", 0, "help", "", Kind::Flag, "", "Print help"};
 constexpr OptionDef VERSION_FLAG = {"version", 'V', "version", "", Kind::Flag, "", "Print version"};
-constexpr OptionDef HELP_COMMANDS = {"commands", 0, "", "COMMAND", Kind::Text, "",
-                                      "Print help for the subcommand(s)"};
+constexpr OptionDef HELP_COMMANDS = {"commands", 0, "", "COMMAND", Kind::Text, "", "Print help for the subcommand(s)"};
 
 // Which structure a subcommand's options are read into.
 enum class CommandId : std::uint8_t { Line, Scatter, Bar, Step, Hist, Box, Dag, Example };
@@ -401,8 +413,10 @@ constexpr std::string_view INVALID_UTF8 = "invalid UTF-8 was detected in one or 
 std::optional<std::string> check_value(Kind kind, const std::string& value) {
     switch (kind) {
         case Kind::Flag:
-        case Kind::Path: return std::nullopt;
-        default: break;
+        case Kind::Path:
+            return std::nullopt;
+        default:
+            break;
     }
     if (!vexlor_core::is_valid_utf8(value)) return std::string(INVALID_UTF8);
     switch (kind) {
@@ -427,7 +441,8 @@ std::optional<std::string> check_value(Kind kind, const std::string& value) {
         case Kind::Range:
             if (auto r = parse_range(value); !r) return r.error();
             break;
-        default: break;
+        default:
+            break;
     }
     return std::nullopt;
 }
@@ -729,17 +744,16 @@ std::expected<Cli, ParseExit> parse_cli(std::span<const std::string> args) {
         if (p != nullptr) {
             for (const CLI::Option* opt : app.get_subcommand(std::string(p->cmd->name))->parse_order())
                 for (const auto& [def, o] : p->options)
-                    if (o == opt && (def->id == "stack" || def->id == "group" || def->id == "window" ||
-                                     def->id == "last") &&
+                    if (o == opt &&
+                        (def->id == "stack" || def->id == "group" || def->id == "window" || def->id == "last") &&
                         std::find(given.begin(), given.end(), def) == given.end())
                         given.push_back(def);
         }
         if (given.size() >= 2)
-            return std::unexpected(ParseExit{
-                2, "",
-                usage_error(fmt::format("the argument '{}' cannot be used with '{}'", display_name(*given[1]),
-                                        display_name(*given[0])),
-                            current_usage())});
+            return std::unexpected(ParseExit{2, "",
+                                             usage_error(fmt::format("the argument '{}' cannot be used with '{}'",
+                                                                     display_name(*given[1]), display_name(*given[0])),
+                                                         current_usage())});
         return std::unexpected(ParseExit{2, "", usage_error("conflicting arguments", current_usage())});
     } catch (const CLI::ArgumentMismatch& e) {
         if (const Parsed* p = selected()) {
@@ -747,8 +761,7 @@ std::expected<Cli, ParseExit> parse_cli(std::span<const std::string> args) {
                 if (o->count() > 1)
                     return std::unexpected(ParseExit{
                         2, "",
-                        usage_error(fmt::format("the argument '{}' cannot be used multiple times",
-                                                display_name(*def)),
+                        usage_error(fmt::format("the argument '{}' cannot be used multiple times", display_name(*def)),
                                     current_usage())});
         }
         return std::unexpected(ParseExit{2, "", usage_error(e.what(), current_usage())});
@@ -789,8 +802,8 @@ std::expected<Cli, ParseExit> parse_cli(std::span<const std::string> args) {
             if (help_names.front() == "help") return std::unexpected(ParseExit{0, help_command_help(), ""});
         }
         // The first name that is no subcommand, or the first one past a leaf.
-        const std::string& bad = help_names.size() == 1 || !find_command(help_names.front()) ? help_names.front()
-                                                                                              : help_names[1];
+        const std::string& bad =
+            help_names.size() == 1 || !find_command(help_names.front()) ? help_names.front() : help_names[1];
         return std::unexpected(
             ParseExit{2, "", usage_error(fmt::format("unrecognized subcommand '{}'", bad), std::string(HELP_USAGE))});
     }

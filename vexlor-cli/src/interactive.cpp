@@ -117,8 +117,8 @@ std::expected<void, IoError> run_with(vexlor_core::Plot plot, vexlor_term::Rende
     // Should a signal end the process, these go out before the terminal is restored.
     std::string exit_bytes(MOUSE_OFF);
     if (state.mode != vexlor_term::RenderMode::Unsupported)
-        exit_bytes += vexlor_term::tmux::tmux_wrap_with(vexlor_protocol::kitty_cleanup_with_id(state.image_id),
-                                                        state.in_tmux);
+        exit_bytes +=
+            vexlor_term::tmux::tmux_wrap_with(vexlor_protocol::kitty_cleanup_with_id(state.image_id), state.in_tmux);
     (*tty)->set_exit_bytes(exit_bytes);
     return run_on(**tty, std::move(state), width, height, std::move(hooks));
 }

@@ -1,11 +1,10 @@
 #include "vexlor/io_error.hpp"
 
-#include <cerrno>
-#include <cstring>
-
+#include <fmt/format.h>
 #include <unistd.h>
 
-#include <fmt/format.h>
+#include <cerrno>
+#include <cstring>
 
 namespace vexlor {
 

@@ -26,8 +26,8 @@ TEST(BuildPlot, OneTracePerSeriesWithTheChartsLook) {
         const char* name;
         ChartKind kind;
     };
-    const Case cases[] = {{"line", kind::Line{}}, {"scatter", kind::Scatter{}}, {"step", kind::Step{}},
-                          {"bar", kind::Bar{}}};
+    const Case cases[] = {
+        {"line", kind::Line{}}, {"scatter", kind::Scatter{}}, {"step", kind::Step{}}, {"bar", kind::Bar{}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const Plot p = build_plot(c.kind, t);
@@ -43,8 +43,8 @@ TEST(BuildPlot, OneTracePerSeriesWithTheChartsLook) {
                 EXPECT_EQ(l->width, 2.0f);
                 EXPECT_EQ(l->xs, xs);
                 EXPECT_EQ(l->ys, t.ys[k]);
-                EXPECT_EQ(l->step, std::string(c.name) == "step" ? vexlor_core::StepMode::Post
-                                                                 : vexlor_core::StepMode::Linear);
+                EXPECT_EQ(l->step,
+                          std::string(c.name) == "step" ? vexlor_core::StepMode::Post : vexlor_core::StepMode::Linear);
                 EXPECT_FALSE(l->dash.has_value());
             } else if (const auto* s = tr.as<vexlor_core::Scatter2d>()) {
                 EXPECT_EQ(std::string(c.name), "scatter");
@@ -82,8 +82,8 @@ TEST(BuildPlot, BarLayoutFlags) {
     const Plot p = build_plot(kind::Bar{true, vexlor_core::BarMode::Stack}, table_of("1,2,3\n2,3,4", false));
     EXPECT_EQ(p.barmode, vexlor_core::BarMode::Stack);
     ASSERT_EQ(p.traces.size(), 2u);
-    for (const auto& tr : p.traces) EXPECT_EQ(tr.as<vexlor_core::Bar2d>()->orientation,
-                                              vexlor_core::Orientation::Horizontal);
+    for (const auto& tr : p.traces)
+        EXPECT_EQ(tr.as<vexlor_core::Bar2d>()->orientation, vexlor_core::Orientation::Horizontal);
 }
 
 TEST(BuildPlot, DateEpochGoesToTimeAxesOnly) {
@@ -95,8 +95,8 @@ TEST(BuildPlot, DateEpochGoesToTimeAxesOnly) {
         bool epoch;
     };
     const Case cases[] = {
-        {"line", kind::Line{}, true},  {"scatter", kind::Scatter{}, true}, {"step", kind::Step{}, true},
-        {"bar", kind::Bar{}, true},    {"hist", kind::Hist{}, false},      {"box", kind::Box{}, false},
+        {"line", kind::Line{}, true}, {"scatter", kind::Scatter{}, true}, {"step", kind::Step{}, true},
+        {"bar", kind::Bar{}, true},   {"hist", kind::Hist{}, false},      {"box", kind::Box{}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

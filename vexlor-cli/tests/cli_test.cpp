@@ -1,12 +1,12 @@
 #include "vexlor/cli.hpp"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <limits>
 #include <random>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace vexlor {
 namespace {
@@ -78,12 +78,12 @@ TEST(ParseSpan, Table) {
         std::string message;  // prefix; the argument and a quote follow
     };
     const Case cases[] = {
-        {"30s", 30, ""},        {"5m", 300, ""},      {"2h", 7200, ""},        {"1d", 86400, ""},
-        {"1.5h", 5400, ""},     {"90", 90, ""},       {" 5 m ", 300, ""},      {"1e3", 1000, ""},
-        {"0.25", 0.25, ""},     {"+2s", 2, ""},       {"0", 0, nonpositive},   {"-5m", 0, nonpositive},
+        {"30s", 30, ""},        {"5m", 300, ""},         {"2h", 7200, ""},        {"1d", 86400, ""},
+        {"1.5h", 5400, ""},     {"90", 90, ""},          {" 5 m ", 300, ""},      {"1e3", 1000, ""},
+        {"0.25", 0.25, ""},     {"+2s", 2, ""},          {"0", 0, nonpositive},   {"-5m", 0, nonpositive},
         {"-0", 0, nonpositive}, {"inf", 0, nonpositive}, {"NaN", 0, nonpositive}, {"infs", 0, nonpositive},
-        {"abc", 0, bad},        {"s", 0, bad},        {"5M", 0, bad},          {"", 0, bad},
-        {"5ms", 0, bad},        {"0x10", 0, bad},     {"1e", 0, bad},          {".", 0, bad},
+        {"abc", 0, bad},        {"s", 0, bad},           {"5M", 0, bad},          {"", 0, bad},
+        {"5ms", 0, bad},        {"0x10", 0, bad},        {"1e", 0, bad},          {".", 0, bad},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("'" + c.text + "'");
@@ -106,11 +106,11 @@ TEST(ParseRange, Table) {
         double lo, hi;
     };
     const Case cases[] = {
-        {"-5:5", true, -5, 5},     {"0:100", true, 0, 100},    {" 1 : 2 ", true, 1, 2},
-        {"1e3:2E3", true, 1000, 2000}, {"5:1", true, 5, 1},    {"-inf:INF", true, -INF, INF},
-        {"1.:.5", true, 1, 0.5},   {"0:1:2", false, 0, 0},     {"5", false, 0, 0},
-        {":5", false, 0, 0},       {"a:b", false, 0, 0},       {"", false, 0, 0},
-        {"1e400:2", true, INF, 2}, {"0x1:2", false, 0, 0},     {"nan(1):2", false, 0, 0},
+        {"-5:5", true, -5, 5},         {"0:100", true, 0, 100}, {" 1 : 2 ", true, 1, 2},
+        {"1e3:2E3", true, 1000, 2000}, {"5:1", true, 5, 1},     {"-inf:INF", true, -INF, INF},
+        {"1.:.5", true, 1, 0.5},       {"0:1:2", false, 0, 0},  {"5", false, 0, 0},
+        {":5", false, 0, 0},           {"a:b", false, 0, 0},    {"", false, 0, 0},
+        {"1e400:2", true, INF, 2},     {"0x1:2", false, 0, 0},  {"nan(1):2", false, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("'" + c.text + "'");
@@ -145,9 +145,34 @@ TEST(ParseCli, ChartDefaults) {
 }
 
 TEST(ParseCli, EveryCommonOptionIsRead) {
-    auto r = parse({"scatter", "data.csv", "-d", ";", "-H", "-w", "80", "-h", "20", "--static", "--range-slider",
-                    "-f", "--window", "+50", "--title", "T", "--x-title", "X", "--y-title", "Y",
-                    "--x-range=-5:5", "--y-range", "0:10", "--log-x", "--log-y", "--out", "o.png", "--size",
+    auto r = parse({"scatter",
+                    "data.csv",
+                    "-d",
+                    ";",
+                    "-H",
+                    "-w",
+                    "80",
+                    "-h",
+                    "20",
+                    "--static",
+                    "--range-slider",
+                    "-f",
+                    "--window",
+                    "+50",
+                    "--title",
+                    "T",
+                    "--x-title",
+                    "X",
+                    "--y-title",
+                    "Y",
+                    "--x-range=-5:5",
+                    "--y-range",
+                    "0:10",
+                    "--log-x",
+                    "--log-y",
+                    "--out",
+                    "o.png",
+                    "--size",
                     "800x600"});
     ASSERT_TRUE(r.has_value()) << r.error().err;
     const Args* a = common_args(r->chart);
@@ -250,8 +275,8 @@ TEST(ParseCli, ValuesThatLookLikeWordsOfTheTree) {
         std::string expected;
     };
     const DelimiterCase delimiters[] = {
-        {{"line", "-d="}, ""}, {{"line", "-d=="}, "="}, {{"line", "-d;"}, ";"}, {{"line", "-Hd", ","}, ","},
-        {{"line", "--delimiter="}, ""},
+        {{"line", "-d="}, ""},       {{"line", "-d=="}, "="},        {{"line", "-d;"}, ";"},
+        {{"line", "-Hd", ","}, ","}, {{"line", "--delimiter="}, ""},
     };
     for (const auto& c : delimiters) {
         SCOPED_TRACE(c.args[1]);
@@ -286,7 +311,8 @@ TEST(ParseCli, UsageErrors) {
         {{"bar", "--stack", "--group"}, "the argument '--group' cannot be used with '--stack'"},
         {{"line", "--window", "abc"}, "invalid value 'abc' for '--window <N>'"},
         {{"line", "--window=-5"}, "invalid value '-5' for '--window <N>'"},
-        {{"line", "-w", "70000"}, "invalid value '70000' for '--width <WIDTH>': expected a whole number from 0 to 65535"},
+        {{"line", "-w", "70000"},
+         "invalid value '70000' for '--width <WIDTH>': expected a whole number from 0 to 65535"},
         {{"line", "--size", "1x600"},
          "invalid value '1x600' for '--size <SIZE>': expected WxH (e.g. 1280x720), got '1x600'"},
         {{"line", "--last", "0"}, "invalid value '0' for '--last <SPAN>': a span must be positive, got '0'"},
@@ -436,11 +462,55 @@ TEST(ParseCli, HelpSubcommandAndFlagAgree) {
 // Random command lines built from the tree's own words and awkward values
 // never crash the parser, and every answer is one of its three shapes.
 TEST(ParseCli, SeededRandomCommandLines) {
-    const std::vector<std::string> pool = {
-        "line", "bar", "hist", "dag", "example", "help", "-", "--", "-f", "-H", "-h", "-w", "-d", "-V", "-Hf",
-        "-h20", "-w=3", "--help", "--version", "--size", "--size=1x1", "--x-range", "--x-range=-1:1", "--window",
-        "--last", "--stack", "--group", "--bins", "--bin-width", "--fps", "--frames", "--out", "--title", "--header=1",
-        "5", "-5", "0:1", "30s", "2x2", "nan", "", " ", "x", "\xff", "\xc3", "--no-such", "-Z", "=", "help"};
+    const std::vector<std::string> pool = {"line",
+                                           "bar",
+                                           "hist",
+                                           "dag",
+                                           "example",
+                                           "help",
+                                           "-",
+                                           "--",
+                                           "-f",
+                                           "-H",
+                                           "-h",
+                                           "-w",
+                                           "-d",
+                                           "-V",
+                                           "-Hf",
+                                           "-h20",
+                                           "-w=3",
+                                           "--help",
+                                           "--version",
+                                           "--size",
+                                           "--size=1x1",
+                                           "--x-range",
+                                           "--x-range=-1:1",
+                                           "--window",
+                                           "--last",
+                                           "--stack",
+                                           "--group",
+                                           "--bins",
+                                           "--bin-width",
+                                           "--fps",
+                                           "--frames",
+                                           "--out",
+                                           "--title",
+                                           "--header=1",
+                                           "5",
+                                           "-5",
+                                           "0:1",
+                                           "30s",
+                                           "2x2",
+                                           "nan",
+                                           "",
+                                           " ",
+                                           "x",
+                                           "\xff",
+                                           "\xc3",
+                                           "--no-such",
+                                           "-Z",
+                                           "=",
+                                           "help"};
     std::mt19937 rng(12345);
     for (int iteration = 0; iteration < 3000; ++iteration) {
         Strings args;

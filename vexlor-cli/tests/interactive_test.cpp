@@ -149,8 +149,13 @@ TEST(RunOn, QuitKeysEndWithSuccessAndRestoreInOrder) {
 
 TEST(RunOn, KeyRoutingThroughTheKeyHook) {
     ScriptedBackend b;
-    b.script = {key('Q', KeyModifiers::Shift), key('+'), key('-'), key(' '),
-                key('-', KeyModifiers::None, KeyKind::Repeat), std::nullopt, key('q')};
+    b.script = {key('Q', KeyModifiers::Shift),
+                key('+'),
+                key('-'),
+                key(' '),
+                key('-', KeyModifiers::None, KeyKind::Repeat),
+                std::nullopt,
+                key('q')};
     std::vector<KeyCode> seen;
     double zoom = 0;
     Hooks hooks;
@@ -198,8 +203,8 @@ TEST(RunOn, EventHookGetsWhatTheStateReports) {
 
 TEST(RunOn, SpacePausesTheSpinWhileTicksGoOn) {
     ScriptedBackend b;
-    b.script = {std::nullopt, std::nullopt, key(' '), std::nullopt, std::nullopt,
-                key(' ', KeyModifiers::Ctrl), std::nullopt, key('q')};
+    b.script = {std::nullopt, std::nullopt, key(' '), std::nullopt, std::nullopt, key(' ', KeyModifiers::Ctrl),
+                std::nullopt, key('q')};
     int ticks = 0;
     double yaw = 0;
     Hooks hooks;

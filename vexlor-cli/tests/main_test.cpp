@@ -2,10 +2,8 @@
 // command line, environment and standard streams; its status, stdout and
 // stderr checked. Plus the entry's pure pieces (chart kind, axis options).
 
-#include "vexlor/app.hpp"
-#include "vexlor/io_error.hpp"
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -21,7 +19,8 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
+#include "vexlor/app.hpp"
+#include "vexlor/io_error.hpp"
 
 namespace vexlor {
 namespace {
@@ -35,9 +34,9 @@ struct Result {
 };
 
 struct Streams {
-    std::string input;         // written to a pipe on stdin (unless stdin_tty)
-    bool stdin_tty = false;    // stdin is the slave side of a pseudo-terminal
-    bool stdout_tty = false;   // stdout is the slave side of a pseudo-terminal
+    std::string input;           // written to a pipe on stdin (unless stdin_tty)
+    bool stdin_tty = false;      // stdin is the slave side of a pseudo-terminal
+    bool stdout_tty = false;     // stdout is the slave side of a pseudo-terminal
     bool stdout_closed = false;  // nobody reads stdout: writes fail with EPIPE
 };
 
@@ -313,8 +312,7 @@ TEST_F(Program, StillFrameToAClosedPipeIsAnIoError) {
 
 TEST_F(Program, ExportNeedsNoGraphicsTerminal) {
     const std::string png = (dir_ / "chart.png").string();
-    auto r = run_vexlor({"line", data(), "--out", png, "--size", "64x48", "--range-slider", "-w", "9999"},
-                        NO_KITTY);
+    auto r = run_vexlor({"line", data(), "--out", png, "--size", "64x48", "--range-slider", "-w", "9999"}, NO_KITTY);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err.rfind("wrote ", 0), 0u) << r.err;
     EXPECT_TRUE(std::filesystem::exists(png));
@@ -351,8 +349,7 @@ TEST_F(Program, AxisOptionMessages) {
         EXPECT_EQ(r.err, c.err);
     }
     // Accepted axis options reach the terminal check.
-    auto ok = run_vexlor({"line", data(), "--log-y", "--y-range", "0.5:10", "--title", "", "--x-title", "t"},
-                         NO_KITTY);
+    auto ok = run_vexlor({"line", data(), "--log-y", "--y-range", "0.5:10", "--title", "", "--x-title", "t"}, NO_KITTY);
     EXPECT_EQ(ok.status, 3) << ok.err;
 }
 
@@ -684,11 +681,11 @@ TEST(ApplyAxes, RangesAreCheckedAgainstTheLogFlagsJustSet) {
 }
 
 TEST(FrameFits, Caps) {
-    EXPECT_TRUE(frame_fits(7680, 4320));    // 8K video
+    EXPECT_TRUE(frame_fits(7680, 4320));  // 8K video
     EXPECT_TRUE(frame_fits(16384, 4096));
     EXPECT_FALSE(frame_fits(16385, 2));
     EXPECT_FALSE(frame_fits(2, 16385));
-    EXPECT_FALSE(frame_fits(16384, 16384)); // over the pixel total
+    EXPECT_FALSE(frame_fits(16384, 16384));  // over the pixel total
     EXPECT_TRUE(frame_fits(8192, 8192));
 }
 

@@ -29,11 +29,21 @@ TEST(Container, FromTheLastComponentsExtension) {
         std::optional<Container> c;
     };
     const Case cases[] = {
-        {"chart.PNG", Container::Png},   {"chart.Mp4", Container::Mp4},      {"out/clip.webm", Container::Webm},
-        {"a.b.gif", Container::Gif},     {"-evil.png", Container::Png},      {"pipe:1.png", Container::Png},
-        {"chart", {}},                   {"chart.jpg", {}},                  {".png", {}},
-        {"dir/.png", {}},                {"dir.png/chart", {}},              {"chart.", {}},
-        {"chart.p\xFFng", {}},           {"", {}},                           {"..", {}},
+        {"chart.PNG", Container::Png},
+        {"chart.Mp4", Container::Mp4},
+        {"out/clip.webm", Container::Webm},
+        {"a.b.gif", Container::Gif},
+        {"-evil.png", Container::Png},
+        {"pipe:1.png", Container::Png},
+        {"chart", {}},
+        {"chart.jpg", {}},
+        {".png", {}},
+        {"dir/.png", {}},
+        {"dir.png/chart", {}},
+        {"chart.", {}},
+        {"chart.p\xFFng", {}},
+        {"", {}},
+        {"..", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -110,8 +120,11 @@ TEST(PlanAnimation, ChecksFormatSizeAndRate) {
         std::string error;
     };
     const Case cases[] = {
-        {"png", {"a.png", 64, 48, 30, 10}, "a .png holds one frame; pick .mp4/.webm/.gif for animation (or use --static)"},
-        {"unknown", {"a.jpg", 64, 48, 30, 10},
+        {"png",
+         {"a.png", 64, 48, 30, 10},
+         "a .png holds one frame; pick .mp4/.webm/.gif for animation (or use --static)"},
+        {"unknown",
+         {"a.jpg", 64, 48, 30, 10},
          "can't tell the output format from 'a.jpg' (use .mp4, .webm, .gif, or .png)"},
         {"tiny", {"a.mp4", 1, 48, 30, 10}, "the export frame must be at least 2x2 pixels, got 1x48"},
         {"zero rate", {"a.mp4", 64, 48, 0, 10}, "the frame rate must be at least 1 fps, got 0"},
@@ -180,9 +193,13 @@ protected:
         fs::create_directory(dir_ / "bin");
         const fs::path script = dir_ / "bin" / "ffmpeg";
         std::ofstream(script) << "#!/bin/sh\n"
-                                 "printf '%s\\n' \"$@\" > " << (dir_ / "args").string() << "\n"
+                                 "printf '%s\\n' \"$@\" > "
+                              << (dir_ / "args").string()
+                              << "\n"
                                  "[ -n \"$FAKE_EARLY\" ] && exit 1\n"
-                                 "/bin/cat > " << (dir_ / "stdin").string() << "\n"
+                                 "/bin/cat > "
+                              << (dir_ / "stdin").string()
+                              << "\n"
                                  "exit ${FAKE_STATUS:-0}\n";
         fs::permissions(script, fs::perms::owner_all);
         ::setenv("PATH", (dir_ / "bin").c_str(), 1);
@@ -399,8 +416,10 @@ TEST_F(Export, RealFfmpegRecordsVideos) {
         const std::string err = capture_stderr([&] { r = record_frames(*plan, target, source); });
         ASSERT_TRUE(r.has_value()) << r.error().message;
         EXPECT_EQ(err, "wrote " + name + " (6 frames, 64x48 @ 10 fps)\n");
-        const std::string probe = run("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-                                      "stream=width,height,nb_read_frames -of csv=p=0 " + name);
+        const std::string probe =
+            run("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                "stream=width,height,nb_read_frames -of csv=p=0 " +
+                name);
         EXPECT_EQ(probe, "64,48,6\n");
     }
     EXPECT_TRUE(no_children());

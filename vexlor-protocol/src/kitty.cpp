@@ -61,8 +61,8 @@ std::string kitty_with_framing(const vexlor_core::Framebuffer& frame, std::uint1
     const std::string later_keys = repeat_id ? fmt::format("q=2,i={},", image_id) : std::string();
     const std::string before = delete_first ? quiet_delete(image_id) : std::string();
     const std::string after = retired_id ? quiet_delete(*retired_id) : std::string();
-    const std::size_t len = 3 + before.size() + chunks_len(payload.size, first_keys.size(), later_keys.size()) +
-                            after.size() + 3;
+    const std::size_t len =
+        3 + before.size() + chunks_len(payload.size, first_keys.size(), later_keys.size()) + after.size() + 3;
     return detail::make_text(len, [&](char* buf) {
         char* p = put(buf, "\x1b[s");
         p = put(p, before);
@@ -86,8 +86,8 @@ std::string kitty(const vexlor_core::Framebuffer& frame, std::uint16_t cols, std
     return kitty_with_framing(frame, cols, rows, false, true, DEFAULT_IMAGE_ID, std::nullopt);
 }
 
-PlaceholderTransmit placeholder_transmit(const vexlor_core::Framebuffer& frame, std::uint16_t cols,
-                                         std::uint16_t rows, std::uint32_t image_id) {
+PlaceholderTransmit placeholder_transmit(const vexlor_core::Framebuffer& frame, std::uint16_t cols, std::uint16_t rows,
+                                         std::uint32_t image_id) {
     const Payload payload = compressed_pixels(frame);
     const std::string first_keys = fmt::format("q=2,i={},a=T,U=1,f=32,o=z,t=d,s={},v={},c={},r={},", image_id,
                                                frame.width(), frame.height(), cols, rows);
@@ -126,8 +126,8 @@ PlaceholderCells kitty_placeholder_cells_with_id(const vexlor_core::Framebuffer&
     return out;
 }
 
-PlaceholderRows kitty_placeholder_with_id(const vexlor_core::Framebuffer& frame, std::uint16_t cols,
-                                          std::uint16_t rows, std::uint32_t image_id) {
+PlaceholderRows kitty_placeholder_with_id(const vexlor_core::Framebuffer& frame, std::uint16_t cols, std::uint16_t rows,
+                                          std::uint32_t image_id) {
     PlaceholderTransmit t = placeholder_transmit(frame, cols, rows, image_id);
     PlaceholderRows out{std::move(t.escape), t.color, {}};
     const std::size_t top = t.top_byte;
@@ -137,8 +137,8 @@ PlaceholderRows kitty_placeholder_with_id(const vexlor_core::Framebuffer& frame,
     out.rows.resize(rows);
     for (std::size_t r = 0; r < rows; ++r) {
         const std::size_t rd = r % DIACRITICS_LEN;
-        const std::size_t len = PLACEHOLDER.size() * (1 + bare) + diacritic_utf8_len(rd) + diacritic_utf8_len(0) +
-                                diacritic_utf8_len(top);
+        const std::size_t len =
+            PLACEHOLDER.size() * (1 + bare) + diacritic_utf8_len(rd) + diacritic_utf8_len(0) + diacritic_utf8_len(top);
         out.rows[r] = detail::make_text(len, [&](char* buf) {
             char* p = put(buf, PLACEHOLDER);
             p = write_diacritic(p, rd);

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "kitty_reader.hpp"
 #include "vexlor_core/utf8.hpp"
 #include "vexlor_protocol/payload.hpp"
+#include "vexlor_testing/kitty_reader.hpp"
 
 namespace {
 
@@ -31,8 +31,9 @@ Framebuffer noisy_frame() {
         for (int x = 0; x < 64; ++x)
             if (rng() % 8 != 0) {
                 const auto v = rng();
-                fb.put(x, y, 0.0f, Rgb{static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
-                                       static_cast<std::uint8_t>(v >> 16)});
+                fb.put(x, y, 0.0f,
+                       Rgb{static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+                           static_cast<std::uint8_t>(v >> 16)});
             }
     return fb;
 }
@@ -121,8 +122,7 @@ TEST(KittyVariants, FixTheirFramingFlags) {
 TEST(PlaceholderTransmit, ExactBytesColourAndTopByte) {
     const Framebuffer fb = tiny_frame();
     const PlaceholderTransmit t = placeholder_transmit(fb, 3, 4, 4242);
-    EXPECT_EQ(t.escape,
-              "\x1b_Gq=2,i=4242,a=T,U=1,f=32,o=z,t=d,s=2,v=1,c=3,r=4,m=0;" + payload_of(fb) + "\x1b\\");
+    EXPECT_EQ(t.escape, "\x1b_Gq=2,i=4242,a=T,U=1,f=32,o=z,t=d,s=2,v=1,c=3,r=4,m=0;" + payload_of(fb) + "\x1b\\");
     EXPECT_EQ(t.color, (Rgb{0, 16, 146}));
     EXPECT_EQ(t.top_byte, 0);
 }
@@ -134,7 +134,8 @@ TEST(PlaceholderTransmit, LaterChunksCarryOnlyM) {
     ASSERT_GE(chunks.size(), 3u);
     EXPECT_EQ(kitty_reader::commands(t.escape).size(), chunks.size());  // no deletions
     EXPECT_EQ(chunks[0].control, "q=2,i=16777217,a=T,U=1,f=32,o=z,t=d,s=64,v=48,c=80,r=24,m=1");
-    for (std::size_t i = 1; i < chunks.size(); ++i) EXPECT_EQ(chunks[i].control, i + 1 == chunks.size() ? "m=0" : "m=1");
+    for (std::size_t i = 1; i < chunks.size(); ++i)
+        EXPECT_EQ(chunks[i].control, i + 1 == chunks.size() ? "m=0" : "m=1");
     EXPECT_EQ(kitty_reader::pixels(chunks), fb.rgba());
     EXPECT_TRUE(t.escape.starts_with("\x1b_G"));  // no cursor save
 }

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "kitty_reader.hpp"
+#include "vexlor_testing/kitty_reader.hpp"
 
 namespace {
 

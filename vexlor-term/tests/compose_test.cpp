@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "kitty_reader.hpp"
 #include "vexlor_protocol/kitty.hpp"
+#include "vexlor_testing/kitty_reader.hpp"
 
 namespace {
 
@@ -78,11 +78,10 @@ TEST(ComposeFrame, DirectPathSizesAndFraming) {
         ASSERT_NE(direct, nullptr);
         const std::string keys =
             fmt::format("\x1b_Gq=2,i=77,p=77,a=T,f=32,o=z,z=-1,s={},v={},c={},r={},C=1,", c.w, c.h, c.cols, c.rows);
-        EXPECT_TRUE(direct->escape.starts_with(c.replace ? "\x1b[s" + keys
-                                                         : "\x1b[s\x1b_Ga=d,d=i,i=77,q=2\x1b\\" + keys));
+        EXPECT_TRUE(
+            direct->escape.starts_with(c.replace ? "\x1b[s" + keys : "\x1b[s\x1b_Ga=d,d=i,i=77,q=2\x1b\\" + keys));
         EXPECT_TRUE(direct->escape.ends_with("\x1b\\\x1b[u"));
-        EXPECT_EQ(kitty_reader::pixels(data_chunks(direct->escape)),
-                  plot.render_at(c.w, c.h, c.drawn_scale).rgba());
+        EXPECT_EQ(kitty_reader::pixels(data_chunks(direct->escape)), plot.render_at(c.w, c.h, c.drawn_scale).rgba());
     }
 }
 

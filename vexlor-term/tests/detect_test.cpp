@@ -1,11 +1,10 @@
 #include "vexlor_term/detect.hpp"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <map>
 #include <string>
@@ -137,11 +136,10 @@ TEST(VersionAtLeast, AgainstThreeFive) {
         const char* version;
         bool want;
     } cases[] = {
-        {"3.5", true},      {"+3.+5", true},       {"3.", false},         {"", false},
-        {"3.5.x", true},    {"10.0", true},        {"4294967296", false}, {"4294967295", true},
-        {"3", false},       {"4", true},           {"3.4.20", false},     {"3.5beta", false},
-        {"3.05", true},     {"++3.5", false},      {"-3.5", false},       {" 3.5", false},
-        {".5", false},      {"3..5", false},       {"3.+", false},        {"3.4294967296", false},
+        {"3.5", true},       {"+3.+5", true},       {"3.", false},        {"", false},      {"3.5.x", true},
+        {"10.0", true},      {"4294967296", false}, {"4294967295", true}, {"3", false},     {"4", true},
+        {"3.4.20", false},   {"3.5beta", false},    {"3.05", true},       {"++3.5", false}, {"-3.5", false},
+        {" 3.5", false},     {".5", false},         {"3..5", false},      {"3.+", false},   {"3.4294967296", false},
         {"\u0663.5", false},  // Arabic-Indic three is no ASCII digit
     };
     for (const Case& c : cases) {
@@ -159,8 +157,8 @@ TEST(KittyReplaceEnv, TrimmedOneOrTrue) {
         const char* value;
         bool want;
     } cases[] = {
-        {"1", true}, {" true ", true}, {"\u00a0true", true}, {"TRUE", false},
-        {"yes", false}, {"0", false}, {"", false}, {"true\xff", false},
+        {"1", true},    {" true ", true}, {"\u00a0true", true}, {"TRUE", false},
+        {"yes", false}, {"0", false},     {"", false},          {"true\xff", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);

@@ -18,17 +18,28 @@ public:
     ~EnvGuard() {
         for (const char* name : NAMES) {
             const auto it = saved_.find(name);
-            if (it == saved_.end()) unsetenv(name);
-            else setenv(name, it->second.c_str(), 1);
+            if (it == saved_.end())
+                unsetenv(name);
+            else
+                setenv(name, it->second.c_str(), 1);
         }
     }
     EnvGuard(const EnvGuard&) = delete;
     EnvGuard& operator=(const EnvGuard&) = delete;
 
     static constexpr const char* NAMES[] = {
-        "VEXLOR_RENDER", "VEXLOR_KITTY_REPLACE", "TMUX",        "TERM",
-        "TERM_PROGRAM",  "TERM_PROGRAM_VERSION", "KITTY_WINDOW_ID", "GHOSTTY_RESOURCES_DIR",
-        "LC_TERMINAL",   "LC_TERMINAL_VERSION",  "WEZTERM_EXECUTABLE", "KONSOLE_VERSION",
+        "VEXLOR_RENDER",
+        "VEXLOR_KITTY_REPLACE",
+        "TMUX",
+        "TERM",
+        "TERM_PROGRAM",
+        "TERM_PROGRAM_VERSION",
+        "KITTY_WINDOW_ID",
+        "GHOSTTY_RESOURCES_DIR",
+        "LC_TERMINAL",
+        "LC_TERMINAL_VERSION",
+        "WEZTERM_EXECUTABLE",
+        "KONSOLE_VERSION",
     };
 
 private:

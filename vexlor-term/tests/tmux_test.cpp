@@ -23,7 +23,8 @@ TEST(TmuxWrapWith, DoublesEveryEscByte) {
         {"graphics command", "\x1b_Ga=d,d=i,i=1\x1b\\", true, "\x1bPtmux;\x1b\x1b_Ga=d,d=i,i=1\x1b\x1b\\\x1b\\"},
         {"adjacent escapes", "\x1b\x1b", true, "\x1bPtmux;\x1b\x1b\x1b\x1b\x1b\\"},
         {"no escape byte", "plain", true, "\x1bPtmux;plain\x1b\\"},
-        {"NUL and high bytes kept", std::string("a\0\xff\x1b", 4), true, std::string("\x1bPtmux;a\0\xff\x1b\x1b\x1b\\", 14)},
+        {"NUL and high bytes kept", std::string("a\0\xff\x1b", 4), true,
+         std::string("\x1bPtmux;a\0\xff\x1b\x1b\x1b\\", 14)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -50,8 +51,10 @@ TEST(TmuxWrap, OnlyInsideTmux) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.tmux) setenv("TMUX", c.tmux, 1);
-        else unsetenv("TMUX");
+        if (c.tmux)
+            setenv("TMUX", c.tmux, 1);
+        else
+            unsetenv("TMUX");
         EXPECT_EQ(in_tmux(), c.inside);
         EXPECT_EQ(tmux_wrap("\x1b[s"), c.inside ? "\x1bPtmux;\x1b\x1b[s\x1b\\" : "\x1b[s");
     }

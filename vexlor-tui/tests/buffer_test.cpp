@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "vexlor_core/utf8.hpp"
 #include "vexlor_protocol/diacritics.hpp"
 #include "vexlor_protocol/kitty.hpp"
-#include "vexlor_core/utf8.hpp"
 
 namespace vexlor_tui {
 namespace {
@@ -29,10 +29,17 @@ TEST(ScalarWidth, Table) {
         int width;
     };
     const Case cases[] = {
-        {"ASCII", U'a', 1},          {"Latin-1", U'\u00e9', 1},       {"combining acute", U'\u0301', 0},
-        {"zero width joiner", U'\u200d', 0}, {"variation selector", U'\ufe0f', 0}, {"CJK", U'\u4e2d', 2},
-        {"Hangul", U'\uac00', 2},    {"fullwidth A", U'\uff21', 2},   {"emoji", U'\U0001F600', 2},
-        {"box drawing", U'\u2500', 1}, {"placeholder", U'\U0010EEEE', 1},
+        {"ASCII", U'a', 1},
+        {"Latin-1", U'\u00e9', 1},
+        {"combining acute", U'\u0301', 0},
+        {"zero width joiner", U'\u200d', 0},
+        {"variation selector", U'\ufe0f', 0},
+        {"CJK", U'\u4e2d', 2},
+        {"Hangul", U'\uac00', 2},
+        {"fullwidth A", U'\uff21', 2},
+        {"emoji", U'\U0001F600', 2},
+        {"box drawing", U'\u2500', 1},
+        {"placeholder", U'\U0010EEEE', 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -72,9 +79,16 @@ TEST(Buffer, SetStringn) {
         {"cut at the right edge", 6, "abcdef", 10, "      ab", 8},
         {"empty text", 2, "", 10, "        ", 2},
         {"controls become visible", 0, "a\x1b[2Jb\x7f\xc2\x9b", 10, "a\xef\xbf\xbd[2Jb\xef\xbf\xbd\xef\xbf\xbd", 8},
-        {"newline and tab", 0, "a\nb\tc", 10, "a\xef\xbf\xbd" "b\xef\xbf\xbd" "c   ", 5},
+        {"newline and tab", 0, "a\nb\tc", 10,
+         "a\xef\xbf\xbd"
+         "b\xef\xbf\xbd"
+         "c   ",
+         5},
         {"malformed UTF-8", 0, "a\xffz", 10, "a\xef\xbf\xbdz     ", 3},
-        {"wide character", 0, "\xe4\xb8\xad" "x", 10, "\xe4\xb8\xad_x     ", 3},
+        {"wide character", 0,
+         "\xe4\xb8\xad"
+         "x",
+         10, "\xe4\xb8\xad_x     ", 3},
         {"wide character that does not fit", 6, "x\xe4\xb8\xad", 10, "      x ", 7},
         {"combining mark joins", 0, "e\xcc\x81x", 10, "e\xcc\x81x      ", 2},
         {"leading combining mark dropped", 0, "\xcc\x81x", 10, "x       ", 1},

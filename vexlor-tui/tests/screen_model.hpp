@@ -62,8 +62,9 @@ public:
                 // character: only its emptiness matters.
                 const bool same = want.text.empty() ? at(x, y).text.empty() : at(x, y) == want;
                 if (!same) {
-                    if (why) *why = "cell " + std::to_string(x) + "," + std::to_string(y) + ": screen '" +
-                                    at(x, y).text + "' buffer '" + want.text + "'";
+                    if (why)
+                        *why = "cell " + std::to_string(x) + "," + std::to_string(y) + ": screen '" + at(x, y).text +
+                               "' buffer '" + want.text + "'";
                     return false;
                 }
             }
@@ -155,9 +156,12 @@ private:
             cursor_visible = true;
         } else if (final_byte == 'm') {
             for (std::size_t k = 0; k < p.size(); ++k) {
-                if (p[k] == 0) pen_ = ScreenCell{};
-                else if (p[k] == 1) pen_.modifiers = pen_.modifiers | Modifier::Bold;
-                else if (p[k] == 2) pen_.modifiers = pen_.modifiers | Modifier::Dim;
+                if (p[k] == 0)
+                    pen_ = ScreenCell{};
+                else if (p[k] == 1)
+                    pen_.modifiers = pen_.modifiers | Modifier::Bold;
+                else if (p[k] == 2)
+                    pen_.modifiers = pen_.modifiers | Modifier::Dim;
                 else if ((p[k] == 38 || p[k] == 48) && k + 4 < p.size() && p[k + 1] == 2) {
                     const vexlor_core::Rgb c{static_cast<std::uint8_t>(p[k + 2]), static_cast<std::uint8_t>(p[k + 3]),
                                              static_cast<std::uint8_t>(p[k + 4])};

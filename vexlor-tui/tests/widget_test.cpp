@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "vexlor_tui/diff.hpp"
 #include "vexlor_protocol/kitty.hpp"
+#include "vexlor_tui/diff.hpp"
 
 namespace vexlor_tui::widget {
 namespace {
@@ -50,8 +50,8 @@ TEST(RenderNotice, CentredLinesWithStyles) {
     // (8 - 4) / 2 = 2 rows above; each line centred by its scalar count.
     EXPECT_EQ(row_text(b, 1), std::string(90, ' '));
     const std::string l1 = "Plotting requires a terminal that supports the Kitty graphics protocol.";
-    EXPECT_EQ(row_text(b, 2), std::string((90 - l1.size()) / 2, ' ') + l1 +
-                                  std::string(90 - l1.size() - (90 - l1.size()) / 2, ' '));
+    EXPECT_EQ(row_text(b, 2),
+              std::string((90 - l1.size()) / 2, ' ') + l1 + std::string(90 - l1.size() - (90 - l1.size()) / 2, ' '));
     EXPECT_EQ(row_text(b, 3), std::string(90, ' '));
     const std::string l4 = "If yours does support it, force a path with VEXLOR_RENDER=placeholder|direct.";
     EXPECT_EQ(row_text(b, 5).substr((90 - l4.size()) / 2, l4.size()), l4);
@@ -84,15 +84,12 @@ TEST(RenderNotice, SmallAreas) {
 TEST(SpliceOverlay, OrderOverlapAndBounds) {
     const Style red{vexlor_core::Rgb{255, 0, 0}, std::nullopt, Modifier::None};
     const std::vector<OverlaySpan> spans = {
-        {"later", red, 0, 2},     // starts inside "first": skipped
-        {"first", red, 0, 0},
-        {"", red, 1, 0},          // empty: skipped
-        {"tail", red, 0, 8},      // cut at the area's edge
-        {"row2", red, 2, 1},
-        {"gone", red, 3, 0},      // below the area
-        {"gone", red, 1, 10},     // right of the area
-        {"x", red, 1, 3},
-        {"y", red, 1, 3},         // same place as "x", sorts after it: skipped
+        {"later", red, 0, 2},                       // starts inside "first": skipped
+        {"first", red, 0, 0}, {"", red, 1, 0},      // empty: skipped
+        {"tail", red, 0, 8},                        // cut at the area's edge
+        {"row2", red, 2, 1},  {"gone", red, 3, 0},  // below the area
+        {"gone", red, 1, 10},                       // right of the area
+        {"x", red, 1, 3},     {"y", red, 1, 3},     // same place as "x", sorts after it: skipped
     };
     Buffer b(Rect{0, 0, 12, 4});
     splice_overlay(spans, Rect{1, 0, 10, 3}, b);

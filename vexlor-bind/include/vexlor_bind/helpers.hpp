@@ -18,9 +18,9 @@ namespace vexlor_bind {
 
 // What went wrong, for the Python boundary's mapping; never shown.
 enum class BindErrorKind : std::uint8_t {
-    Argument = 0,    // an argument is invalid
+    Argument = 0,      // an argument is invalid
     UnknownTrace = 1,  // a trace handle names no trace
-    Trace = 2,       // a trace operation refused (message is the trace error's text)
+    Trace = 2,         // a trace operation refused (message is the trace error's text)
 };
 
 // The error of every vexlor_bind operation: one complete message (the only

@@ -20,11 +20,11 @@
 namespace vexlor {
 
 // Process exit statuses.
-inline constexpr int EXIT_OK = 0;             // success, --help, --version
-inline constexpr int EXIT_IO = 1;             // an I/O error ended the output
-inline constexpr int EXIT_USAGE = 2;          // usage or input error
-inline constexpr int EXIT_NO_GRAPHICS = 3;    // terminal cannot show Kitty graphics
-inline constexpr int EXIT_FATAL = 101;        // fatal internal error
+inline constexpr int EXIT_OK = 0;           // success, --help, --version
+inline constexpr int EXIT_IO = 1;           // an I/O error ended the output
+inline constexpr int EXIT_USAGE = 2;        // usage or input error
+inline constexpr int EXIT_NO_GRAPHICS = 3;  // terminal cannot show Kitty graphics
+inline constexpr int EXIT_FATAL = 101;      // fatal internal error
 
 // The four lines (second empty) written when the terminal cannot show Kitty
 // graphics, each ending in a newline, without the "vexlor: " prefix.

@@ -47,24 +47,24 @@ inline constexpr std::string_view VERSION = "0.6.0";
 // Options common to the six chart subcommands (line, scatter, bar, step,
 // hist, box). Absent options are none; flags are false unless given.
 struct Args {
-    std::optional<std::string> file;       // positional FILE; "-" or none reads stdin
-    std::optional<std::string> delimiter;  // -d: one character, "tab" or "space"
-    bool header = false;                   // -H: first row holds series names
-    std::optional<std::uint16_t> width;    // -w: plot width in terminal cells
-    std::optional<std::uint16_t> height;   // -h: plot height in terminal cells
-    bool static_mode = false;              // --static: one frame, no viewer
-    bool range_slider = false;             // --range-slider
-    bool follow = false;                   // -f: live rows from a pipe
-    std::optional<std::size_t> window;     // --window N: last N samples (follow)
-    std::optional<double> last;            // --last SPAN: last span of x (follow), x units
-    std::optional<std::string> title;      // --title
-    std::optional<std::string> x_title;    // --x-title
-    std::optional<std::string> y_title;    // --y-title
+    std::optional<std::string> file;                   // positional FILE; "-" or none reads stdin
+    std::optional<std::string> delimiter;              // -d: one character, "tab" or "space"
+    bool header = false;                               // -H: first row holds series names
+    std::optional<std::uint16_t> width;                // -w: plot width in terminal cells
+    std::optional<std::uint16_t> height;               // -h: plot height in terminal cells
+    bool static_mode = false;                          // --static: one frame, no viewer
+    bool range_slider = false;                         // --range-slider
+    bool follow = false;                               // -f: live rows from a pipe
+    std::optional<std::size_t> window;                 // --window N: last N samples (follow)
+    std::optional<double> last;                        // --last SPAN: last span of x (follow), x units
+    std::optional<std::string> title;                  // --title
+    std::optional<std::string> x_title;                // --x-title
+    std::optional<std::string> y_title;                // --y-title
     std::optional<std::pair<double, double>> x_range;  // --x-range LO:HI, unvalidated order
     std::optional<std::pair<double, double>> y_range;  // --y-range LO:HI
-    bool log_x = false;                    // --log-x
-    bool log_y = false;                    // --log-y
-    std::optional<std::string> out;        // --out: export file
+    bool log_x = false;                                // --log-x
+    bool log_y = false;                                // --log-y
+    std::optional<std::string> out;                    // --out: export file
     std::pair<std::uint16_t, std::uint16_t> size = DEFAULT_EXPORT_SIZE;  // --size WxH pixels, always present
 };
 
@@ -110,18 +110,34 @@ struct ExampleArgs {
 
 // The subcommand and its options, one alternative per subcommand.
 namespace chart {
-struct Line { Args args; };
-struct Scatter { Args args; };
-struct Bar { BarArgs args; };
-struct Step { Args args; };
-struct Hist { HistArgs args; };
-struct Box { Args args; };
-struct Dag { DagArgs args; };
-struct Example { ExampleArgs args; };
+struct Line {
+    Args args;
+};
+struct Scatter {
+    Args args;
+};
+struct Bar {
+    BarArgs args;
+};
+struct Step {
+    Args args;
+};
+struct Hist {
+    HistArgs args;
+};
+struct Box {
+    Args args;
+};
+struct Dag {
+    DagArgs args;
+};
+struct Example {
+    ExampleArgs args;
+};
 }  // namespace chart
 
-using Chart = std::variant<chart::Line, chart::Scatter, chart::Bar, chart::Step, chart::Hist, chart::Box,
-                           chart::Dag, chart::Example>;
+using Chart = std::variant<chart::Line, chart::Scatter, chart::Bar, chart::Step, chart::Hist, chart::Box, chart::Dag,
+                           chart::Example>;
 
 // The whole parsed command line.
 struct Cli {

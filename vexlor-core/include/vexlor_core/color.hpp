@@ -21,8 +21,14 @@ enum class Colormap : std::uint8_t { Viridis, Plasma };
 
 // The default colorway ("vexlor"), in order.
 inline constexpr std::array<Rgb, 8> DEFAULT_COLORWAY = {{
-    {230, 60, 120}, {69, 200, 209}, {240, 161, 60}, {144, 133, 233},
-    {25, 158, 112}, {201, 133, 0}, {57, 135, 229}, {230, 103, 103},
+    {230, 60, 120},
+    {69, 200, 209},
+    {240, 161, 60},
+    {144, 133, 233},
+    {25, 158, 112},
+    {201, 133, 0},
+    {57, 135, 229},
+    {230, 103, 103},
 }};
 
 std::vector<Rgb> default_colorway();

@@ -44,18 +44,30 @@ struct Keyword {
 // canonical name. Specialised for every enumeration above and Colormap.
 template <class E>
 std::span<const Keyword<E>> keywords();
-template <> std::span<const Keyword<YAxis>> keywords<YAxis>();
-template <> std::span<const Keyword<NodeShape>> keywords<NodeShape>();
-template <> std::span<const Keyword<Shape>> keywords<Shape>();
-template <> std::span<const Keyword<Swatch>> keywords<Swatch>();
-template <> std::span<const Keyword<Colormap>> keywords<Colormap>();
-template <> std::span<const Keyword<StepMode>> keywords<StepMode>();
-template <> std::span<const Keyword<Orientation>> keywords<Orientation>();
-template <> std::span<const Keyword<BarMode>> keywords<BarMode>();
-template <> std::span<const Keyword<ReadoutOrder>> keywords<ReadoutOrder>();
-template <> std::span<const Keyword<LegendCorner>> keywords<LegendCorner>();
-template <> std::span<const Keyword<SliderPart>> keywords<SliderPart>();
-template <> std::span<const Keyword<CameraControl>> keywords<CameraControl>();
+template <>
+std::span<const Keyword<YAxis>> keywords<YAxis>();
+template <>
+std::span<const Keyword<NodeShape>> keywords<NodeShape>();
+template <>
+std::span<const Keyword<Shape>> keywords<Shape>();
+template <>
+std::span<const Keyword<Swatch>> keywords<Swatch>();
+template <>
+std::span<const Keyword<Colormap>> keywords<Colormap>();
+template <>
+std::span<const Keyword<StepMode>> keywords<StepMode>();
+template <>
+std::span<const Keyword<Orientation>> keywords<Orientation>();
+template <>
+std::span<const Keyword<BarMode>> keywords<BarMode>();
+template <>
+std::span<const Keyword<ReadoutOrder>> keywords<ReadoutOrder>();
+template <>
+std::span<const Keyword<LegendCorner>> keywords<LegendCorner>();
+template <>
+std::span<const Keyword<SliderPart>> keywords<SliderPart>();
+template <>
+std::span<const Keyword<CameraControl>> keywords<CameraControl>();
 
 // The value named by `word` (exact, case-sensitive), or none.
 template <class E>

@@ -39,19 +39,19 @@ extern const std::array<std::array<std::uint8_t, 5>, 95> BITMAP_5X7;
 // With `blend` (the colour under the text) edge pixels are mixed from blend
 // to color by coverage; without it a pixel is written in `color` when at
 // least half covered. A non-finite size draws nothing.
-void draw(Framebuffer& fb, std::int32_t x, std::int32_t y, std::string_view text, float size, float depth,
-          Rgb color, std::optional<Rgb> blend, bool rotated);
+void draw(Framebuffer& fb, std::int32_t x, std::int32_t y, std::string_view text, float size, float depth, Rgb color,
+          std::optional<Rgb> blend, bool rotated);
 
 // Horizontal text at a text scale, (x, y) the top-left: scale >= 2 uses the
 // outline font at size 6 x scale x 800 / 700 (advance exactly 6 x scale);
 // scale <= 1 uses the bitmap face, 6 pixels per character, rows y..y+6.
-void draw_text(Framebuffer& fb, std::int32_t x, std::int32_t y, std::string_view text, std::int32_t scale,
-               float depth, Rgb color);
+void draw_text(Framebuffer& fb, std::int32_t x, std::int32_t y, std::string_view text, std::int32_t scale, float depth,
+               Rgb color);
 
 // The same text rotated to read bottom to top, (x, y) the bottom-left corner;
 // at scale <= 1 the bitmap face occupies columns x..x+6.
-void draw_text_rot90(Framebuffer& fb, std::int32_t x, std::int32_t y, std::string_view text,
-                     std::int32_t scale, float depth, Rgb color);
+void draw_text_rot90(Framebuffer& fb, std::int32_t x, std::int32_t y, std::string_view text, std::int32_t scale,
+                     float depth, Rgb color);
 
 // Fills one glyph's closed edge list: 4 sub-scanlines per pixel row,
 // non-zero winding, horizontal coverage per column; pixels written as
@@ -66,8 +66,7 @@ void flatten_glyph(std::size_t glyph, float ox, float oy, float k, bool rotated,
 
 // The plain scanline fill that `fill` must match pixel for pixel: every edge
 // tested on every sub-scanline, the whole bounding box walked.
-void fill_reference(Framebuffer& fb, std::span<const Edge> edges, float depth, Rgb color,
-                    std::optional<Rgb> blend);
+void fill_reference(Framebuffer& fb, std::span<const Edge> edges, float depth, Rgb color, std::optional<Rgb> blend);
 
 }  // namespace detail
 

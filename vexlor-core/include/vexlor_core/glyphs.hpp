@@ -46,11 +46,16 @@ extern const std::span<const GlyphPoint> POINTS;
 constexpr int glyph_number(char32_t c) {
     if (c >= 0x20 && c <= 0x7E) return static_cast<int>(c) - 0x20;
     switch (c) {
-        case 0x2013: return 95;
-        case 0x00B7: return 96;
-        case 0x00D7: return 97;
-        case 0x2212: return 98;
-        default: return -1;
+        case 0x2013:
+            return 95;
+        case 0x00B7:
+            return 96;
+        case 0x00D7:
+            return 97;
+        case 0x2212:
+            return 98;
+        default:
+            return -1;
     }
 }
 

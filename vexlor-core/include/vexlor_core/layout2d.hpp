@@ -10,8 +10,6 @@
 // rectangles are inclusive.
 #pragma once
 
-#include "vexlor_core/font.hpp"
-
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -20,6 +18,7 @@
 #include <vector>
 
 #include "vexlor_core/enums.hpp"
+#include "vexlor_core/font.hpp"
 
 namespace vexlor_core {
 
@@ -90,7 +89,6 @@ struct Layout2d {
     // The mapping a series on the given y axis is drawn with.
     const AxisMap& map_for(YAxis axis) const { return axis == YAxis::Y2 ? map_y2 : axis == YAxis::Y3 ? map_y3 : map; }
 };
-
 
 // Width in pixels of a text drawn with font::draw_text at scale s:
 // characters (Unicode scalar values) x 6 x max(s, 1).

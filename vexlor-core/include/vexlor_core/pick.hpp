@@ -25,5 +25,4 @@ class Plot;
 // f32: to the nearest point of the segment, or to A when A and B coincide.
 float segment_dist2(float px, float py, float ax, float ay, float bx, float by);
 
-
 }  // namespace vexlor_core

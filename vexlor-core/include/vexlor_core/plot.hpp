@@ -390,7 +390,8 @@ public:
     // Replaces both axes' error bars of a Scatter2d or Line2d (none clears an
     // axis; lengths unchecked) and recomputes its metadata so the extent
     // covers the bars. UnknownTrace for a bad handle, WrongKind otherwise.
-    std::expected<void, TraceError> set_error_bars(std::size_t handle, std::optional<ErrBars> x, std::optional<ErrBars> y);
+    std::expected<void, TraceError> set_error_bars(std::size_t handle, std::optional<ErrBars> x,
+                                                   std::optional<ErrBars> y);
     // Replaces the three per-point channels of a Scatter2d (none: the
     // series' uniform style); extents are untouched. UnknownTrace for a bad
     // handle, WrongKind for any other kind.

@@ -16,8 +16,8 @@ struct BoxStats {
     double q1 = 0.0;
     double median = 0.0;
     double q3 = 0.0;
-    double lower = 0.0;  // smallest sample >= q1 - 1.5 IQR (the whisker ends on data)
-    double upper = 0.0;  // largest sample <= q3 + 1.5 IQR
+    double lower = 0.0;            // smallest sample >= q1 - 1.5 IQR (the whisker ends on data)
+    double upper = 0.0;            // largest sample <= q3 + 1.5 IQR
     std::vector<double> outliers;  // samples beyond the fences, ascending
 };
 

@@ -102,7 +102,8 @@ void Plot::draw_graph2d(Framebuffer& fb, std::size_t handle, const Layout2d& lay
 
     // Edges, dim ones first so the brightest lie on top.
     for (const std::uint32_t e : graph2d_edge_order(*g)) {
-        if (const auto b = graph2d_edge_bounds(*g, e, boxes, layout.map); b && off_frame((*b)[0], (*b)[1], (*b)[2], (*b)[3]))
+        if (const auto b = graph2d_edge_bounds(*g, e, boxes, layout.map);
+            b && off_frame((*b)[0], (*b)[1], (*b)[2], (*b)[3]))
             continue;
         const auto path = graph2d_edge_path(traces, handle, boxes, arrow, layout, e);
         if (!path) continue;
@@ -156,16 +157,17 @@ void Plot::draw_graph2d(Framebuffer& fb, std::size_t handle, const Layout2d& lay
         if (off_frame(box.cx - box.hw, box.cy - box.hh, box.cx + box.hw, box.cy + box.hh)) continue;
         const std::size_t flat = node_base + i;
         double grow = 0.0;
-        if (is(selected, Element::Kind::Node, flat)) grow = 2.2 * s;
-        else if (is(hovered, Element::Kind::Node, flat)) grow = 1.2 * s;
+        if (is(selected, Element::Kind::Node, flat))
+            grow = 2.2 * s;
+        else if (is(hovered, Element::Kind::Node, flat))
+            grow = 1.2 * s;
         if (grow > 0.0) draw_node_body(fb, NodeBox{box.cx, box.cy, box.hw + grow, box.hh + grow}, shape, WHITE, WHITE);
         const Rgb outline = i < g->node_colors.size() ? g->node_colors[i] : GRAPH2D_DEFAULT_NODE_COLOR;
         draw_node_body(fb, box, shape, fill, outline);
         if (i >= g->labels.size() || g->labels[i].empty()) continue;
         const std::string& label = g->labels[i];
         const double width = static_cast<double>(count_scalars(label)) * 6.0 * std::max(s, 1.0);
-        font::draw_text(fb, round_i32(box.cx - width / 2.0), round_i32(box.cy - 3.5 * s), label, si, 0.0f,
-                        ink_bright);
+        font::draw_text(fb, round_i32(box.cx - width / 2.0), round_i32(box.cy - 3.5 * s), label, si, 0.0f, ink_bright);
     }
 }
 

@@ -6,8 +6,8 @@
 #include <variant>
 #include <vector>
 
-#include "model/bar_series.hpp"
 #include "draw2d/render2d_detail.hpp"
+#include "model/bar_series.hpp"
 #include "vexlor_core/font.hpp"
 #include "vexlor_core/numeric.hpp"
 #include "vexlor_core/stats.hpp"
@@ -61,8 +61,8 @@ void draw_axis_labels(const Plot& plot, Framebuffer& fb, const Layout2d& l) {
         const std::int32_t p = round_i32(l.map.x_px(l.x_ticks[i]));
         if (p < l.x0 || p > l.x1) continue;
         const std::int64_t w = text_width(l.x_labels[i], s);
-        font::draw_text(fb, centred_left(p, w, frame_w), sat(static_cast<std::int64_t>(l.y1) + 5 * s), l.x_labels[i],
-                        s, 0.0f, plot.ink);
+        font::draw_text(fb, centred_left(p, w, frame_w), sat(static_cast<std::int64_t>(l.y1) + 5 * s), l.x_labels[i], s,
+                        0.0f, plot.ink);
     }
     draw_y_labels(fb, l, l.map, l.y_ticks, l.y_labels, plot.ink, [&](std::int64_t w) {
         return sat(std::max<std::int64_t>(static_cast<std::int64_t>(l.x0) - 5 * s - w, 0));
@@ -80,8 +80,8 @@ void draw_titles(const Plot& plot, Framebuffer& fb, const Layout2d& l) {
     }
     if (l.x_title) {
         const std::int64_t w = text_width(*l.x_title, s);
-        font::draw_text(fb, centred_left(mid, w, frame_w), sat(static_cast<std::int64_t>(l.y1) + 15 * s), *l.x_title,
-                        s, 0.0f, plot.ink_bright);
+        font::draw_text(fb, centred_left(mid, w, frame_w), sat(static_cast<std::int64_t>(l.y1) + 15 * s), *l.x_title, s,
+                        0.0f, plot.ink_bright);
     }
     if (l.y_title) {
         // Reads upwards; the layout keeps it only when it fits the height, so

@@ -196,8 +196,10 @@ private:
                 continue;
             }
             const double ratio = q[e] / p[e];
-            if (p[e] < 0.0) t0 = std::max(t0, ratio);
-            else t1 = std::min(t1, ratio);
+            if (p[e] < 0.0)
+                t0 = std::max(t0, ratio);
+            else
+                t1 = std::min(t1, ratio);
         }
         return t0 <= t1;
     }

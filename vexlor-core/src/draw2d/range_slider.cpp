@@ -5,8 +5,9 @@
 #include <cmath>
 #include <variant>
 #include <vector>
-#include "model/bar_series.hpp"
+
 #include "draw2d/render2d_detail.hpp"
+#include "model/bar_series.hpp"
 #include "vexlor_core/font.hpp"
 #include "vexlor_core/numeric.hpp"
 #include "vexlor_core/stats.hpp"
@@ -166,6 +167,5 @@ void Plot::draw_range_slider(Framebuffer& fb, const Layout2d& layout) const {
         fb.rect_fill(static_cast<std::int32_t>(a), sl.y0, static_cast<std::int32_t>(b), sl.y1, ink_bright, 0.0f);
     }
 }
-
 
 }  // namespace vexlor_core

@@ -4,8 +4,8 @@
 // colorbar, legend, range-slider strip and crosshair readout on top.
 #include <variant>
 
-#include "model/bar_series.hpp"
 #include "draw2d/render2d_detail.hpp"
+#include "model/bar_series.hpp"
 #include "vexlor_core/frame_geometry.hpp"
 #include "vexlor_core/layout2d.hpp"
 #include "vexlor_core/numeric.hpp"
@@ -58,7 +58,7 @@ void Plot::render_2d_into(Framebuffer& fb, const FrameGeometry& geom, bool cross
     for (std::size_t i = 0; i < traces.size(); ++i) {
         const Trace& t = traces[i];
         if (t.is_3d() || !is_shown(i)) continue;
-        const detail::SeriesFrame f{*this, i, fb, layout, layout.map_for(t.axis()), s, x_window.has_value(),
+        const detail::SeriesFrame f{*this,    i,    fb, layout, layout.map_for(t.axis()), s, x_window.has_value(),
                                     &meta[i], &bars};
         std::visit(
             [&](const auto& k) {

@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
+#include "raster/discs2d.hpp"
 #include "vexlor_core/framebuffer.hpp"
 #include "vexlor_core/layout2d.hpp"
 #include "vexlor_core/plot.hpp"
 #include "vexlor_core/trace.hpp"
-#include "raster/discs2d.hpp"
 
 namespace vexlor_core::detail {
 
@@ -23,8 +23,8 @@ class BarPlanner;
 // What a series step is handed for one trace.
 struct SeriesFrame {
     const Plot& plot;
-    std::size_t handle;     // the trace's index in plot.traces
-    Framebuffer& fb;        // clip set to the inside of the plot rectangle
+    std::size_t handle;  // the trace's index in plot.traces
+    Framebuffer& fb;     // clip set to the inside of the plot rectangle
     const Layout2d& layout;
     const AxisMap& map;     // the mapping of the trace's y axis
     std::int32_t s;         // text scale

@@ -11,8 +11,8 @@
 #include <optional>
 #include <vector>
 
-#include "model/bar_series.hpp"
 #include "draw2d/render2d_detail.hpp"
+#include "model/bar_series.hpp"
 #include "vexlor_core/numeric.hpp"
 #include "vexlor_core/stats.hpp"
 
@@ -140,8 +140,10 @@ private:
         return by_column_ ? std::pair{r.xa, r.xb} : std::pair{r.ya, r.yb};
     }
     void run(std::int32_t lane, std::int32_t a, std::int32_t b) {
-        if (by_column_) fb_.rect_fill(lane, a, lane, b, c_, 0.0f);
-        else fb_.rect_fill(a, lane, b, lane, c_, 0.0f);
+        if (by_column_)
+            fb_.rect_fill(lane, a, lane, b, c_, 0.0f);
+        else
+            fb_.rect_fill(a, lane, b, lane, c_, 0.0f);
     }
 
     Framebuffer& fb_;
@@ -185,8 +187,10 @@ void draw_bar2d(const Bar2d& t, const SeriesFrame& f) {
         const auto r = vertical ? windowed_rect(f, m.x_px(p0), m.y_px(v0), m.x_px(p1), m.y_px(v1))
                                 : windowed_rect(f, m.x_px(v0), m.y_px(p0), m.x_px(v1), m.y_px(p1));
         if (!r) continue;
-        if (dense) dense->add(*r);
-        else f.fb.rect_fill(r->xa, r->ya, r->xb, r->yb, t.color, 0.0f);
+        if (dense)
+            dense->add(*r);
+        else
+            f.fb.rect_fill(r->xa, r->ya, r->xb, r->yb, t.color, 0.0f);
     }
     if (dense) dense->flush();
     planner.commit(t);
@@ -282,7 +286,8 @@ void draw_band2d(const Band2d& t, const SeriesFrame& f) {
     for (std::size_t start = 0; start + 1 < n; start += CHUNK - 1) {
         const std::size_t end = std::min(n, start + CHUNK);
         samples.clear();
-        for (std::size_t i = start; i < end; ++i) samples.push_back({m.x_px(t.xs[i]), m.y_px(t.lo[i]), m.y_px(t.hi[i])});
+        for (std::size_t i = start; i < end; ++i)
+            samples.push_back({m.x_px(t.xs[i]), m.y_px(t.lo[i]), m.y_px(t.hi[i])});
         f.fb.fill_between(samples, t.color, 0.0f);
     }
 }

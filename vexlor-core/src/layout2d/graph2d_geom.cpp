@@ -183,8 +183,8 @@ std::vector<PointPx> smooth_polyline(std::span<const PointPx> points) {
         for (int k = 1; k <= CORNER_SAMPLES; ++k) {
             const double t = k / 8.0;
             const double u = 1.0 - t;
-            out.push_back({u * u * l[0] + 2.0 * t * u * e[0] + t * t * h[0],
-                           u * u * l[1] + 2.0 * t * u * e[1] + t * t * h[1]});
+            out.push_back(
+                {u * u * l[0] + 2.0 * t * u * e[0] + t * t * h[0], u * u * l[1] + 2.0 * t * u * e[1] + t * t * h[1]});
         }
         out.push_back(h);
     }
@@ -213,8 +213,7 @@ void draw_node_body(Framebuffer& fb, const NodeBox& box, NodeShape shape, Rgb fi
             const std::int32_t y0 = round_i32(cy - hh);
             const std::int32_t x1 = sat_i32(std::int64_t{round_i32(cx + hw)} - 1);
             const std::int32_t y1 = sat_i32(std::int64_t{round_i32(cy + hh)} - 1);
-            const float radius =
-                shape == NodeShape::Box ? 0.0f : std::min(0.45f * static_cast<float>(hh), 6.0f);
+            const float radius = shape == NodeShape::Box ? 0.0f : std::min(0.45f * static_cast<float>(hh), 6.0f);
             rounded_panel(fb, x0, y0, x1, y1, fill, radius, static_cast<float>(BORDER_PX), 0.0f, border);
             return;
         }
@@ -242,8 +241,7 @@ std::vector<std::uint32_t> graph2d_edge_order(const Graph2d& graph) {
     // (brightness, index) packed into one key: brightness <= 765 fits in the
     // top bits, the index in the low 32, so one integer sort gives the order.
     std::vector<std::uint64_t> keys(n);
-    for (std::size_t e = 0; e < n; ++e)
-        keys[e] = (std::uint64_t{brightness(graph2d_edge_color(graph, e))} << 32) | e;
+    for (std::size_t e = 0; e < n; ++e) keys[e] = (std::uint64_t{brightness(graph2d_edge_color(graph, e))} << 32) | e;
     std::sort(keys.begin(), keys.end());
     std::vector<std::uint32_t> out(n);
     for (std::size_t e = 0; e < n; ++e) out[e] = static_cast<std::uint32_t>(keys[e] & 0xFFFFFFFFu);
@@ -261,7 +259,8 @@ std::optional<std::array<double, 4>> graph2d_edge_bounds(const Graph2d& graph, s
                             std::max(a.cx + a.hw, b.cx + b.hw), std::max(a.cy + a.hh, b.cy + b.hh)};
     if (e < graph.route_starts.size()) {
         const std::size_t start = graph.route_starts[e];
-        const std::size_t end = e + 1 < graph.route_starts.size() ? graph.route_starts[e + 1] : graph.route_points.size();
+        const std::size_t end =
+            e + 1 < graph.route_starts.size() ? graph.route_starts[e + 1] : graph.route_points.size();
         for (std::size_t k = start; k < end && k < graph.route_points.size(); ++k) {
             const double x = map.x_px(graph.route_points[k][0]);
             const double y = map.y_px(graph.route_points[k][1]);
@@ -279,9 +278,12 @@ std::size_t flat_node_offset(std::span<const Trace> traces, std::size_t handle) 
     std::size_t n = 0;
     for (std::size_t i = 0; i < handle && i < traces.size(); ++i) {
         const Trace& t = traces[i];
-        if (const auto* s = t.as<Scatter3d>()) n += s->points.size();
-        else if (const auto* g = t.as<Graph3d>()) n += g->positions.size();
-        else if (const auto* g2 = t.as<Graph2d>()) n += g2->positions.size();
+        if (const auto* s = t.as<Scatter3d>())
+            n += s->points.size();
+        else if (const auto* g = t.as<Graph3d>())
+            n += g->positions.size();
+        else if (const auto* g2 = t.as<Graph2d>())
+            n += g2->positions.size();
     }
     return n;
 }

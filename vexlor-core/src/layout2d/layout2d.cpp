@@ -29,8 +29,8 @@ namespace {
 constexpr double INF = std::numeric_limits<double>::infinity();
 
 std::int32_t sat_i32(std::int64_t v) {
-    return static_cast<std::int32_t>(
-        std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
+                                                              std::numeric_limits<std::int32_t>::max()));
 }
 
 bool is_2d_kind(const Trace& t) { return !t.is_3d(); }
@@ -161,7 +161,7 @@ double sweep_pairs(const std::vector<FloorNode>& nodes, double hh, double tol,
     std::vector<std::pair<double, std::pair<std::size_t, std::size_t>>> found;
     std::size_t kept = 0;
     std::set<std::pair<double, std::size_t>> active;  // (y, node index)
-    std::size_t tail = 0;                              // first node still in `active`
+    std::size_t tail = 0;                             // first node still in `active`
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         const FloorNode& b = nodes[i];
         auto it = active.begin();
@@ -435,16 +435,22 @@ Layout2d Plot::layout_2d(std::size_t w_in, std::size_t h_in) const {
         // g-i. Ticks and units.
         if (axes) {
             LabelledTicks xt;
-            if (x_categories) xt = category_ticks(*x_categories, vx_lo, vx_hi, nxu);
+            if (x_categories)
+                xt = category_ticks(*x_categories, vx_lo, vx_hi, nxu);
             else if (x_epoch) {
                 xt = ticks::date_ticks(vx_lo + *x_epoch, vx_hi + *x_epoch, nxu);
                 for (double& p : xt.positions) p -= *x_epoch;
-            } else if (x_log_eff) xt = ticks::log_ticks(vx_lo, vx_hi, nxu);
-            else xt = numeric_ticks(vx_lo, vx_hi, nxu);
+            } else if (x_log_eff)
+                xt = ticks::log_ticks(vx_lo, vx_hi, nxu);
+            else
+                xt = numeric_ticks(vx_lo, vx_hi, nxu);
             LabelledTicks yt;
-            if (y_categories) yt = category_ticks(*y_categories, vy_lo, vy_hi, nyu);
-            else if (y_log_eff) yt = ticks::log_ticks(vy_lo, vy_hi, nyu);
-            else yt = numeric_ticks(vy_lo, vy_hi, nyu);
+            if (y_categories)
+                yt = category_ticks(*y_categories, vy_lo, vy_hi, nyu);
+            else if (y_log_eff)
+                yt = ticks::log_ticks(vy_lo, vy_hi, nyu);
+            else
+                yt = numeric_ticks(vy_lo, vy_hi, nyu);
             if (x_unit && !x_unit->empty()) xt.labels = with_unit(std::move(xt.labels), *x_unit);
             if (y_unit && !y_unit->empty()) yt.labels = with_unit(std::move(yt.labels), *y_unit);
             out.x_ticks = std::move(xt.positions);
@@ -458,9 +464,8 @@ Layout2d Plot::layout_2d(std::size_t w_in, std::size_t h_in) const {
 
         // l. Secondary axes, always linear.
         std::int64_t offset = 5 * S;
-        const auto secondary = [&](std::pair<double, double> range, const std::optional<std::string>& unit,
-                                   AxisMap& sm, std::vector<double>& tk, std::vector<std::string>& lb,
-                                   std::int32_t& dx) {
+        const auto secondary = [&](std::pair<double, double> range, const std::optional<std::string>& unit, AxisMap& sm,
+                                   std::vector<double>& tk, std::vector<std::string>& lb, std::int32_t& dx) {
             const auto [lo, hi] = range;
             sm = m;
             sm.sy = -(fy1 - fy0) / (hi - lo) * zoom;

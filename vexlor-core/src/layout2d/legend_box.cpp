@@ -14,8 +14,8 @@ namespace {
 // Pixel sums are done in 64 bits and clamped back, so extreme edges or
 // scales saturate instead of overflowing.
 std::int32_t clamp_i32(std::int64_t v) {
-    return static_cast<std::int32_t>(
-        std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
+                                                              std::numeric_limits<std::int32_t>::max()));
 }
 
 // round(factor x h) of the f32 product, at least 1.

@@ -75,8 +75,8 @@ Wide floor_div(Wide a, Wide b) {
 Wide days_from_civil_wide(Wide year, Wide month, Wide day) {
     const Wide y = month <= 2 ? year - 1 : year;
     const Wide era = floor_div(y, Wide{400});
-    const Wide yoe = y - era * 400;                                  // [0, 399]
-    const Wide mp = month > 2 ? month - 3 : month + 9;               // March = 0
+    const Wide yoe = y - era * 400;                     // [0, 399]
+    const Wide mp = month > 2 ? month - 3 : month + 9;  // March = 0
     const Wide doy = (153 * mp + 2) / 5 + day - 1;
     const Wide doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
     return era * 146097 + doe - 719468;
@@ -104,10 +104,10 @@ DateTime date_time_of(std::int64_t s) {
     const std::int64_t tod = floor_mod(s, SECONDS_PER_DAY);
     const std::int64_t z = days + 719468;
     const std::int64_t era = floor_div(z, 146097);
-    const std::int64_t doe = z - era * 146097;                                   // [0, 146096]
+    const std::int64_t doe = z - era * 146097;                                       // [0, 146096]
     const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;  // [0, 399]
-    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);           // [0, 365]
-    const std::int64_t mp = (5 * doy + 2) / 153;                                  // [0, 11]
+    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);                // [0, 365]
+    const std::int64_t mp = (5 * doy + 2) / 153;                                     // [0, 11]
     DateTime dt{};
     dt.day = static_cast<unsigned>(doy - (153 * mp + 2) / 5 + 1);
     dt.month = static_cast<unsigned>(mp < 10 ? mp + 3 : mp - 9);
@@ -219,8 +219,8 @@ double nice_multiplier(double r) {
 // ---- date regimes ----
 
 // Steps of the sub-month regime, seconds: 1 s up to 1 week.
-constexpr double SECOND_STEPS[] = {1,    2,    5,    10,    15,    30,    60,    120,   300,    600,
-                                   900,  1800, 3600, 7200,  10800, 21600, 43200, 86400, 172800, 604800};
+constexpr double SECOND_STEPS[] = {1,   2,    5,    10,   15,    30,    60,    120,   300,    600,
+                                   900, 1800, 3600, 7200, 10800, 21600, 43200, 86400, 172800, 604800};
 constexpr double TWO_WEEKS = 1209600;
 constexpr double MAX_SECOND_STEP_SPAN = 2246400;  // 26 days per tick
 constexpr double MAX_MONTH_STEP_SPAN = 25920000;  // 300 days per tick
@@ -399,7 +399,8 @@ LabelledTicks log_ticks(double lo, double hi, std::size_t n) {
     if (b - a < 1.0) return label_numeric(nice_ticks(low, high, n));
 
     // b - a is at most about 632, so the stride and exponents fit easily.
-    const auto stride = std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil((b - a) / static_cast<double>(n))));
+    const auto stride =
+        std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil((b - a) / static_cast<double>(n))));
     static constexpr double ALL[] = {1.0, 2.0, 5.0};
     const bool with_2_5 = n >= 4 && b - a <= 2.0 && stride < 2;
     const std::span<const double> multipliers(ALL, with_2_5 ? 3 : 1);

@@ -156,17 +156,18 @@ struct Computed {
     }
     // A corner given as (position, value) of an oriented series.
     void oriented_corner(bool vertical, double pos, double val) {
-        if (vertical) corner(pos, val);
-        else corner(val, pos);
+        if (vertical)
+            corner(pos, val);
+        else
+            corner(val, pos);
     }
 
     // The hot loop of large series: pairs as above, without branches.
     template <class Series>
     void xy_series(const Series& s) {
         const float xl = lower_bound_of(acc.x_log), yl = lower_bound_of(ylog);
-        const auto [mx, my] = scan_pairs(s.xs, s.ys, [=](auto x, auto y) {
-            return (x > xl) & (x <= FMAX) & (y > yl) & (y <= FMAX);
-        });
+        const auto [mx, my] =
+            scan_pairs(s.xs, s.ys, [=](auto x, auto y) { return (x > xl) & (x <= FMAX) & (y > yl) & (y <= FMAX); });
         mx.into(acc.x);
         my.into(yr);
     }
@@ -397,8 +398,7 @@ std::pair<double, double> log_range(const Range& r) {
 
 }  // namespace
 
-std::array<double, 4> Plot::bar_geometry(std::size_t handle, float position, double height,
-                                         double half_width) const {
+std::array<double, 4> Plot::bar_geometry(std::size_t handle, float position, double height, double half_width) const {
     const double p = position;
     const double w = half_width;
     const Bar2d* bar = handle < traces.size() ? traces[handle].as<Bar2d>() : nullptr;
@@ -474,11 +474,16 @@ Bounds2d Plot::bounds_2d_in(std::optional<Window> window) const {
     }
 
     Bounds2d out;
-    if (window) out.x = *window;
-    else if (x_range) out.x = *x_range;
-    else out.x = acc.x_log ? log_range(acc.x) : linear_range(acc.x);
-    if (y_range) out.y = *y_range;
-    else out.y = acc.y_log ? log_range(acc.y[0]) : linear_range(acc.y[0]);
+    if (window)
+        out.x = *window;
+    else if (x_range)
+        out.x = *x_range;
+    else
+        out.x = acc.x_log ? log_range(acc.x) : linear_range(acc.x);
+    if (y_range)
+        out.y = *y_range;
+    else
+        out.y = acc.y_log ? log_range(acc.y[0]) : linear_range(acc.y[0]);
     out.y2 = linear_range(acc.y[1]);
     out.y3 = linear_range(acc.y[2]);
     return out;

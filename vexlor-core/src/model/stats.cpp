@@ -113,8 +113,10 @@ HistBins bin_values(std::span<const float> values, Bins rule) {
     for (float x : v) {
         const double k = std::floor((static_cast<double>(x) - lo) / w);
         std::size_t idx = 0;
-        if (k >= last_bin) idx = n - 1;
-        else if (k > 0.0) idx = static_cast<std::size_t>(k);
+        if (k >= last_bin)
+            idx = n - 1;
+        else if (k > 0.0)
+            idx = static_cast<std::size_t>(k);
         ++out.counts[idx];
     }
     return out;

@@ -23,8 +23,10 @@ bool Trace::is_3d() const {
 YAxis Trace::axis() const {
     return std::visit(
         [](const auto& t) -> YAxis {
-            if constexpr (requires { t.axis; }) return t.axis;
-            else return YAxis::Y;
+            if constexpr (requires { t.axis; })
+                return t.axis;
+            else
+                return YAxis::Y;
         },
         kind);
 }
@@ -87,9 +89,12 @@ std::pair<Range, Range> graph_box(const Graph2d& graph) {
 
 std::string_view message(TraceError e) {
     switch (e) {
-        case TraceError::UnknownTrace: return "unknown trace handle";
-        case TraceError::WrongKind: return "wrong trace kind for this operation";
-        case TraceError::Structural: return "structural trace (graph/surface) cannot be extended";
+        case TraceError::UnknownTrace:
+            return "unknown trace handle";
+        case TraceError::WrongKind:
+            return "wrong trace kind for this operation";
+        case TraceError::Structural:
+            return "structural trace (graph/surface) cannot be extended";
         case TraceError::LengthMismatch:
             return "per-node/per-edge array length must match the trace's node/edge count";
     }
@@ -98,10 +103,14 @@ std::string_view message(TraceError e) {
 
 std::string_view debug_name(TraceError e) {
     switch (e) {
-        case TraceError::UnknownTrace: return "UnknownTrace";
-        case TraceError::WrongKind: return "WrongKind";
-        case TraceError::Structural: return "Structural";
-        case TraceError::LengthMismatch: return "LengthMismatch";
+        case TraceError::UnknownTrace:
+            return "UnknownTrace";
+        case TraceError::WrongKind:
+            return "WrongKind";
+        case TraceError::Structural:
+            return "Structural";
+        case TraceError::LengthMismatch:
+            return "LengthMismatch";
     }
     return "TraceError";
 }

@@ -67,8 +67,7 @@ bool candidate_rows(float cx, float cy, float r, const WriteBox& box, std::int32
 // Returns the margin: the smallest |v - r^2| over the candidate pixels of
 // these rows, v being the f32 test value (for a row that misses the disc, a
 // lower bound); see safe_shift.
-double disc_rows(float cx, float cy, float r, std::int32_t ya, std::int32_t yb, const DiscRuns* near,
-                 DiscRuns& out) {
+double disc_rows(float cx, float cy, float r, std::int32_t ya, std::int32_t yb, const DiscRuns* near, DiscRuns& out) {
     const float r2 = r * r;
     const std::int32_t xc = ifloor(cx);  // the pixel whose centre is nearest cx
     const auto n = static_cast<std::size_t>(yb - ya + 1);
@@ -400,8 +399,7 @@ void DiscUnion::stamp(float cx, float cy, float r) {
     have_last_ = true, last_x_ = cx, last_y_ = cy, last_r_ = r;
     const bool same = have_ref_ && r == ref_r_;
     if (same) {
-        const double delta =
-            std::fabs(static_cast<double>(cx) - ref_x_) + std::fabs(static_cast<double>(cy) - ref_y_);
+        const double delta = std::fabs(static_cast<double>(cx) - ref_x_) + std::fabs(static_cast<double>(cy) - ref_y_);
         if (delta < ref_shift_) return;
     }
     std::int32_t ya, yb;

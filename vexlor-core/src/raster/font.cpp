@@ -19,8 +19,8 @@ namespace vexlor_core::font {
 namespace {
 
 using glyphs::CONTOUR_ENDS;
-using glyphs::GLYPHS;
 using glyphs::GlyphPoint;
+using glyphs::GLYPHS;
 using glyphs::POINTS;
 
 struct Point {
@@ -139,9 +139,7 @@ Box edge_box(std::span<const Edge> edges) {
     return b;
 }
 
-float sub_scanline(std::int64_t row, int j) {
-    return static_cast<float>(row) + (static_cast<float>(j) + 0.5f) * 0.25f;
-}
+float sub_scanline(std::int64_t row, int j) { return static_cast<float>(row) + (static_cast<float>(j) + 0.5f) * 0.25f; }
 
 Crossing crossing_of(const Edge& e, float sy) {
     return {e.x0 + (e.x1 - e.x0) * (sy - e.y0) / (e.y1 - e.y0), e.y0 < e.y1 ? 1 : -1};
@@ -278,7 +276,9 @@ bool fill_bounds(const Framebuffer& fb, std::span<const Edge> edges, Columns& co
 
 // Sub-scanline q of a fill counts from the first visible row: row
 // r_lo + q / 4, part q % 4. Non-decreasing in q.
-float sub_scanline_at(std::int64_t r_lo, std::uint32_t q) { return sub_scanline(r_lo + q / 4, static_cast<int>(q % 4)); }
+float sub_scanline_at(std::int64_t r_lo, std::uint32_t q) {
+    return sub_scanline(r_lo + q / 4, static_cast<int>(q % 4));
+}
 
 // First sub-scanline q in [0, n] with sy(q) >= y (n when none). While row
 // numbers stay below 2^21, sy(q) = r_lo + 0.125 + q / 4 exactly in f32, so
@@ -565,7 +565,8 @@ void fill_reference(Framebuffer& fb, std::span<const Edge> edges, float depth, R
                 if (std::min(e.y0, e.y1) <= sy && sy < std::max(e.y0, e.y1)) xs.push_back(crossing_of(e, sy));
             }
             if (xs.size() < 2) continue;
-            std::stable_sort(xs.begin(), xs.end(), [](const Crossing& a, const Crossing& b) { return total_less(a.x, b.x); });
+            std::stable_sort(xs.begin(), xs.end(),
+                             [](const Crossing& a, const Crossing& b) { return total_less(a.x, b.x); });
             std::int32_t sum = 0;
             for (std::size_t i = 0; i + 1 < xs.size(); ++i) {
                 sum += xs[i].winding;

@@ -25,31 +25,52 @@ void expect_keywords(std::initializer_list<std::pair<std::string_view, E>> table
 
 TEST(Keywords, EveryWordParses) {
     expect_keywords<YAxis>({{"y", YAxis::Y}, {"y2", YAxis::Y2}, {"y3", YAxis::Y3}});
-    expect_keywords<NodeShape>({{"rounded", NodeShape::Rounded}, {"box", NodeShape::Box}, {"rect", NodeShape::Box},
-                                {"rectangle", NodeShape::Box}, {"square", NodeShape::Box},
-                                {"ellipse", NodeShape::Ellipse}, {"oval", NodeShape::Ellipse},
-                                {"circle", NodeShape::Ellipse}, {"diamond", NodeShape::Diamond}});
-    expect_keywords<Shape>({{"disc", Shape::Disc}, {"ring", Shape::Ring}, {"square", Shape::Square},
-                            {"triangle", Shape::Triangle}, {"diamond", Shape::Diamond},
-                            {"diamond-open", Shape::DiamondOpen}, {"dot", Shape::Dot}, {"star", Shape::Star}});
-    expect_keywords<Swatch>({{"square", Swatch::Square}, {"chip", Swatch::Square}, {"line", Swatch::Line},
-                             {"disc", Swatch::Disc}, {"circle", Swatch::Disc}, {"ring", Swatch::Ring},
+    expect_keywords<NodeShape>({{"rounded", NodeShape::Rounded},
+                                {"box", NodeShape::Box},
+                                {"rect", NodeShape::Box},
+                                {"rectangle", NodeShape::Box},
+                                {"square", NodeShape::Box},
+                                {"ellipse", NodeShape::Ellipse},
+                                {"oval", NodeShape::Ellipse},
+                                {"circle", NodeShape::Ellipse},
+                                {"diamond", NodeShape::Diamond}});
+    expect_keywords<Shape>({{"disc", Shape::Disc},
+                            {"ring", Shape::Ring},
+                            {"square", Shape::Square},
+                            {"triangle", Shape::Triangle},
+                            {"diamond", Shape::Diamond},
+                            {"diamond-open", Shape::DiamondOpen},
+                            {"dot", Shape::Dot},
+                            {"star", Shape::Star}});
+    expect_keywords<Swatch>({{"square", Swatch::Square},
+                             {"chip", Swatch::Square},
+                             {"line", Swatch::Line},
+                             {"disc", Swatch::Disc},
+                             {"circle", Swatch::Disc},
+                             {"ring", Swatch::Ring},
                              {"star", Swatch::Star}});
     expect_keywords<Colormap>({{"viridis", Colormap::Viridis}, {"plasma", Colormap::Plasma}});
     expect_keywords<StepMode>(
         {{"linear", StepMode::Linear}, {"pre", StepMode::Pre}, {"post", StepMode::Post}, {"mid", StepMode::Mid}});
-    expect_keywords<Orientation>({{"vertical", Orientation::Vertical}, {"v", Orientation::Vertical},
-                                  {"horizontal", Orientation::Horizontal}, {"h", Orientation::Horizontal}});
+    expect_keywords<Orientation>({{"vertical", Orientation::Vertical},
+                                  {"v", Orientation::Vertical},
+                                  {"horizontal", Orientation::Horizontal},
+                                  {"h", Orientation::Horizontal}});
     expect_keywords<BarMode>({{"overlay", BarMode::Overlay}, {"group", BarMode::Group}, {"stack", BarMode::Stack}});
     expect_keywords<ReadoutOrder>({{"traces", ReadoutOrder::Traces},
                                    {"descending", ReadoutOrder::Descending},
                                    {"ascending", ReadoutOrder::Ascending}});
     expect_keywords<LegendCorner>({{"top-right", LegendCorner::TopRight}, {"top-left", LegendCorner::TopLeft}});
-    expect_keywords<SliderPart>({{"left", SliderPart::Left}, {"right", SliderPart::Right},
-                                 {"window", SliderPart::Window}, {"track", SliderPart::Track}});
-    expect_keywords<CameraControl>({{"yaw", CameraControl::Yaw}, {"pitch", CameraControl::Pitch},
-                                    {"pan_x", CameraControl::PanX}, {"pan_y", CameraControl::PanY},
-                                    {"zoom", CameraControl::Zoom}, {"off", CameraControl::Off}});
+    expect_keywords<SliderPart>({{"left", SliderPart::Left},
+                                 {"right", SliderPart::Right},
+                                 {"window", SliderPart::Window},
+                                 {"track", SliderPart::Track}});
+    expect_keywords<CameraControl>({{"yaw", CameraControl::Yaw},
+                                    {"pitch", CameraControl::Pitch},
+                                    {"pan_x", CameraControl::PanX},
+                                    {"pan_y", CameraControl::PanY},
+                                    {"zoom", CameraControl::Zoom},
+                                    {"off", CameraControl::Off}});
 }
 
 TEST(Keywords, UnknownOrWrongCaseIsNone) {
@@ -83,9 +104,12 @@ TEST(Keywords, ControlBindingInversion) {
         bool inverted;
     };
     const Case cases[] = {
-        {"yaw", true, CameraControl::Yaw, false}, {"-pitch", true, CameraControl::Pitch, true},
-        {"-off", true, CameraControl::Off, true}, {"--yaw", false, {}, false},
-        {"-", false, {}, false},                  {"+yaw", false, {}, false},
+        {"yaw", true, CameraControl::Yaw, false},
+        {"-pitch", true, CameraControl::Pitch, true},
+        {"-off", true, CameraControl::Off, true},
+        {"--yaw", false, {}, false},
+        {"-", false, {}, false},
+        {"+yaw", false, {}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.word);

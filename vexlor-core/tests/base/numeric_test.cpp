@@ -16,8 +16,15 @@ TEST(RoundI32, HalvesAwayFromZeroSaturatesAndNanIsZero) {
         std::int32_t out;
     };
     const Case cases[] = {
-        {0.5, 1}, {-0.5, -1}, {1.49, 1}, {2.5, 3}, {-2.5, -3}, {1e12, 2147483647}, {-1e12, -2147483648},
-        {std::numeric_limits<double>::quiet_NaN(), 0}, {std::numeric_limits<double>::infinity(), 2147483647},
+        {0.5, 1},
+        {-0.5, -1},
+        {1.49, 1},
+        {2.5, 3},
+        {-2.5, -3},
+        {1e12, 2147483647},
+        {-1e12, -2147483648},
+        {std::numeric_limits<double>::quiet_NaN(), 0},
+        {std::numeric_limits<double>::infinity(), 2147483647},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);
@@ -101,9 +108,20 @@ namespace {
 // The inline rounding against the library's round() on edge values and
 // seeded random inputs.
 TEST(RoundI32, MatchesLibraryRound) {
-    std::vector<double> values = {0.49999999999999994, -0.49999999999999994, 0.5, 1.5, 2.5, -1.5, 4503599627370495.5,
-                                  4503599627370497.0, -4503599627370495.5, 2147483647.4, 2147483647.5, -2147483648.5,
-                                  1e-320, -0.0};
+    std::vector<double> values = {0.49999999999999994,
+                                  -0.49999999999999994,
+                                  0.5,
+                                  1.5,
+                                  2.5,
+                                  -1.5,
+                                  4503599627370495.5,
+                                  4503599627370497.0,
+                                  -4503599627370495.5,
+                                  2147483647.4,
+                                  2147483647.5,
+                                  -2147483648.5,
+                                  1e-320,
+                                  -0.0};
     std::uint64_t x = 0x9E3779B97F4A7C15ull;
     for (int i = 0; i < 200000; ++i) {
         x ^= x << 13, x ^= x >> 7, x ^= x << 17;

@@ -45,7 +45,7 @@ TEST(Bands2d, FillsBetweenTheBoundaries) {
 TEST(Bands2d, LogAxisBoundaryAtTheFloor) {
     Stage st;
     st.layout.map.y_log = true;
-    st.layout.map.y_floor = -1.0;  // pixel 85
+    st.layout.map.y_floor = -1.0;                 // pixel 85
     add_band(st.plot, {0, 2}, {0, 0}, {10, 10});  // lo has no logarithm: the floor
     st.draw(0);
     EXPECT_EQ(drawn_pixels(st.fb), rect(30, 75, 50, 85));

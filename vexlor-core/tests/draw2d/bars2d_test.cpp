@@ -36,9 +36,16 @@ TEST(Bars2d, OneSeriesPlacement) {
         {"negative height hangs below zero", {1}, {-2}, Orientation::Vertical, rect(36, 80, 44, 90)},
         // Half width 0.4 of the gap 1 between all finite positions; the NaN
         // height draws nothing and its neighbours keep their width.
-        {"NaN height", {1, 2, 3}, {2, NaNf, 4}, Orientation::Vertical, unite(rect(36, 70, 44, 80), rect(56, 60, 64, 80))},
+        {"NaN height",
+         {1, 2, 3},
+         {2, NaNf, 4},
+         Orientation::Vertical,
+         unite(rect(36, 70, 44, 80), rect(56, 60, 64, 80))},
         // The infinite position leaves the gap 2 between 1 and 3: half width 0.8.
-        {"infinite position", {1, INFf, 3}, {2, 5, 4}, Orientation::Vertical,
+        {"infinite position",
+         {1, INFf, 3},
+         {2, 5, 4},
+         Orientation::Vertical,
          unite(rect(32, 70, 48, 80), rect(52, 60, 68, 80))},
         {"horizontal: value along x, position along y", {2}, {5}, Orientation::Horizontal, rect(30, 68, 80, 72)},
         {"horizontal negative", {2}, {-1}, Orientation::Horizontal, rect(20, 68, 30, 72)},
@@ -131,61 +138,62 @@ TEST(Bars2d, WindowClampsToTheWidenedRectangle) {
 // dense ones whose bars are gathered into one union.
 TEST(Bars2d, MatchesBarGeometryBarByBar) {
     for (const int bars : {40, 700})
-    for (const BarMode mode : {BarMode::Overlay, BarMode::Group, BarMode::Stack}) {
-        SCOPED_TRACE(static_cast<int>(mode) + 10 * bars);
-        std::mt19937 rng(11);
-        const float positions[] = {0.0f, -0.0f, 0.5f, 1.0f, 1.5f, 2.0f, 3.0f, NaNf, INFf};
-        std::uniform_int_distribution<int> pick(0, 8);
-        std::uniform_real_distribution<float> height(-4.0f, 6.0f);
-        Stage st, ref;
-        for (Stage* s : {&st, &ref}) s->plot.barmode = mode;
-        const std::pair<Orientation, YAxis> families[] = {
-            {Orientation::Vertical, YAxis::Y}, {Orientation::Vertical, YAxis::Y},
-            {Orientation::Horizontal, YAxis::Y}, {Orientation::Vertical, YAxis::Y2},
-            {Orientation::Vertical, YAxis::Y}, {Orientation::Horizontal, YAxis::Y},
-        };
-        const Rgb colors[] = {INK, INK2, INK3, {1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
-        for (std::size_t t = 0; t < 6; ++t) {
-            std::vector<float> xs, hs;
-            for (int k = 0; k < bars; ++k) {
-                xs.push_back(positions[pick(rng)]);
-                const int r = pick(rng);
-                hs.push_back(r == 0 ? NaNf : r == 1 ? 0.0f : r == 2 ? -0.0f : height(rng));
+        for (const BarMode mode : {BarMode::Overlay, BarMode::Group, BarMode::Stack}) {
+            SCOPED_TRACE(static_cast<int>(mode) + 10 * bars);
+            std::mt19937 rng(11);
+            const float positions[] = {0.0f, -0.0f, 0.5f, 1.0f, 1.5f, 2.0f, 3.0f, NaNf, INFf};
+            std::uniform_int_distribution<int> pick(0, 8);
+            std::uniform_real_distribution<float> height(-4.0f, 6.0f);
+            Stage st, ref;
+            for (Stage* s : {&st, &ref}) s->plot.barmode = mode;
+            const std::pair<Orientation, YAxis> families[] = {
+                {Orientation::Vertical, YAxis::Y},   {Orientation::Vertical, YAxis::Y},
+                {Orientation::Horizontal, YAxis::Y}, {Orientation::Vertical, YAxis::Y2},
+                {Orientation::Vertical, YAxis::Y},   {Orientation::Horizontal, YAxis::Y},
+            };
+            const Rgb colors[] = {INK, INK2, INK3, {1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
+            for (std::size_t t = 0; t < 6; ++t) {
+                std::vector<float> xs, hs;
+                for (int k = 0; k < bars; ++k) {
+                    xs.push_back(positions[pick(rng)]);
+                    const int r = pick(rng);
+                    hs.push_back(r == 0 ? NaNf : r == 1 ? 0.0f : r == 2 ? -0.0f : height(rng));
+                }
+                for (Stage* s : {&st, &ref})
+                    add_bars(s->plot, xs, hs, colors[t], families[t].first, families[t].second);
             }
-            for (Stage* s : {&st, &ref}) add_bars(s->plot, xs, hs, colors[t], families[t].first, families[t].second);
-        }
-        for (Stage* s : {&st, &ref}) ASSERT_TRUE(s->plot.set_visible(1, false).has_value());
+            for (Stage* s : {&st, &ref}) ASSERT_TRUE(s->plot.set_visible(1, false).has_value());
 
-        // The pass's shared planner, and each series drawn on its own.
-        st.draw_all();
-        Stage one;
-        one.plot = st.plot.clone();
-        for (std::size_t h = 0; h < one.plot.traces.size(); ++h)
-            if (one.plot.is_shown(h)) one.draw(h);
-        const AxisMap& m = ref.layout.map;
-        for (std::size_t h = 0; h < ref.plot.traces.size(); ++h) {
-            if (!ref.plot.is_shown(h)) continue;
-            const Bar2d& b = *ref.plot.traces[h].as<Bar2d>();
-            const double hw = bar_halfwidth(b.xs);
-            for (std::size_t i = 0; i < b.xs.size(); ++i) {
-                if (!std::isfinite(b.xs[i]) || !std::isfinite(b.heights[i])) continue;
-                const auto [p0, p1, v0, v1] = ref.plot.bar_geometry(h, b.xs[i], b.heights[i], hw);
-                if (b.orientation == Orientation::Vertical)
-                    ref.fb.rect_fill(round_i32(m.x_px(p0)), round_i32(m.y_px(v0)), round_i32(m.x_px(p1)),
-                                     round_i32(m.y_px(v1)), b.color, 0.0f);
-                else
-                    ref.fb.rect_fill(round_i32(m.x_px(v0)), round_i32(m.y_px(p0)), round_i32(m.x_px(v1)),
-                                     round_i32(m.y_px(p1)), b.color, 0.0f);
+            // The pass's shared planner, and each series drawn on its own.
+            st.draw_all();
+            Stage one;
+            one.plot = st.plot.clone();
+            for (std::size_t h = 0; h < one.plot.traces.size(); ++h)
+                if (one.plot.is_shown(h)) one.draw(h);
+            const AxisMap& m = ref.layout.map;
+            for (std::size_t h = 0; h < ref.plot.traces.size(); ++h) {
+                if (!ref.plot.is_shown(h)) continue;
+                const Bar2d& b = *ref.plot.traces[h].as<Bar2d>();
+                const double hw = bar_halfwidth(b.xs);
+                for (std::size_t i = 0; i < b.xs.size(); ++i) {
+                    if (!std::isfinite(b.xs[i]) || !std::isfinite(b.heights[i])) continue;
+                    const auto [p0, p1, v0, v1] = ref.plot.bar_geometry(h, b.xs[i], b.heights[i], hw);
+                    if (b.orientation == Orientation::Vertical)
+                        ref.fb.rect_fill(round_i32(m.x_px(p0)), round_i32(m.y_px(v0)), round_i32(m.x_px(p1)),
+                                         round_i32(m.y_px(v1)), b.color, 0.0f);
+                    else
+                        ref.fb.rect_fill(round_i32(m.x_px(v0)), round_i32(m.y_px(p0)), round_i32(m.x_px(v1)),
+                                         round_i32(m.y_px(p1)), b.color, 0.0f);
+                }
             }
+            for (std::size_t y = 0; y < st.fb.height(); ++y)
+                for (std::size_t x = 0; x < st.fb.width(); ++x) {
+                    ASSERT_EQ(st.fb.is_drawn(x, y), ref.fb.is_drawn(x, y)) << x << "," << y;
+                    ASSERT_EQ(st.fb.pixel(x, y), ref.fb.pixel(x, y)) << x << "," << y;
+                    ASSERT_EQ(one.fb.is_drawn(x, y), ref.fb.is_drawn(x, y)) << x << "," << y;
+                    ASSERT_EQ(one.fb.pixel(x, y), ref.fb.pixel(x, y)) << x << "," << y;
+                }
         }
-        for (std::size_t y = 0; y < st.fb.height(); ++y)
-            for (std::size_t x = 0; x < st.fb.width(); ++x) {
-                ASSERT_EQ(st.fb.is_drawn(x, y), ref.fb.is_drawn(x, y)) << x << "," << y;
-                ASSERT_EQ(st.fb.pixel(x, y), ref.fb.pixel(x, y)) << x << "," << y;
-                ASSERT_EQ(one.fb.is_drawn(x, y), ref.fb.is_drawn(x, y)) << x << "," << y;
-                ASSERT_EQ(one.fb.pixel(x, y), ref.fb.pixel(x, y)) << x << "," << y;
-            }
-    }
 }
 
 // The half width comes from the cached padding while the metadata is in

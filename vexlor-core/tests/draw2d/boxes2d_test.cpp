@@ -41,8 +41,8 @@ TEST(Boxes2d, VerticalBoxParts) {
         st.s = c.s;
         add_box(st.plot, {5, 1, 4, 2, 3}, {0});
         st.draw(0);
-        const Pixels whiskers = unite(unite(rect(30, 70, 30, 75), rect(29, 75, 32, 75)),
-                                      unite(rect(30, 55, 30, 60), rect(29, 55, 32, 55)));
+        const Pixels whiskers =
+            unite(unite(rect(30, 70, 30, 75), rect(29, 75, 32, 75)), unite(rect(30, 55, 30, 60), rect(29, 55, 32, 55)));
         const Pixels ink = unite(whiskers, c.median);
         EXPECT_EQ(pixels_of(st.fb, INK), ink);
         EXPECT_EQ(pixels_of(st.fb, BODY), minus(rect(27, 60, 33, 70), ink));
@@ -57,8 +57,8 @@ TEST(Boxes2d, HorizontalMedianGrowsRight) {
     st.draw(0);
     // Position 0 along y: 0.3 either side is rows 79..82 (78.5 and 81.5
     // rounded away from zero); values along x: q1 50, median 60, q3 70.
-    const Pixels whiskers = unite(unite(rect(40, 80, 50, 80), rect(40, 79, 40, 81)),
-                                  unite(rect(70, 80, 80, 80), rect(80, 79, 80, 81)));
+    const Pixels whiskers =
+        unite(unite(rect(40, 80, 50, 80), rect(40, 79, 40, 81)), unite(rect(70, 80, 80, 80), rect(80, 79, 80, 81)));
     const Pixels median = rect(60, 79, 63, 82);
     EXPECT_EQ(pixels_of(st.fb, INK), unite(whiskers, median));
     EXPECT_EQ(drawn_pixels(st.fb), unite(rect(50, 79, 70, 82), whiskers));

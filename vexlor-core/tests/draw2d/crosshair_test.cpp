@@ -1,5 +1,7 @@
 // The crosshair readout: rows and their labels, order and rules, the header,
 // row alignment, panel placement, and the drawing at the end of the 2D pass.
+#include "vexlor_core/crosshair.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "vexlor_core/crosshair.hpp"
 #include "vexlor_core/layout2d.hpp"
 #include "vexlor_core/legend.hpp"
 #include "vexlor_core/plot.hpp"
@@ -50,43 +51,55 @@ TEST(Readout, RowsPerKind) {
              p.add_box2d({1, 2, 3}, {0}, {}, Orientation::Vertical, {}, YAxis::Y);
              p.add_scatter2d({0, 1}, {7, 8}, {}, 1, {}, YAxis::Y);
          },
-         1.0, {"series 1=6", "series 3=8"}},
+         1.0,
+         {"series 1=6", "series 3=8"}},
         {"first occurrence of the snapped x",
-         [](Plot& p) { p.add_scatter2d({0, 1, 1}, {5, 6, 9}, {}, 1, std::string("s"), YAxis::Y); }, 1.0,
+         [](Plot& p) {
+             p.add_scatter2d({0, 1, 1}, {5, 6, 9}, {}, 1, std::string("s"), YAxis::Y);
+         },
+         1.0,
          {"s=6"}},
         {"unit appended without a space",
          [](Plot& p) {
              p.y_unit = "ms";
              line(p, {0, 1}, {5, 12.5f}, std::string("lat"));
          },
-         1.0, {"lat=12.5ms"}},
+         1.0,
+         {"lat=12.5ms"}},
         {"band: low en-dash high and unit, no marker",
          [](Plot& p) {
              p.y2_unit = "%";
              p.add_band2d({0, 1}, {2, 2}, {1, 1}, {}, std::string("b"), YAxis::Y2);
          },
-         0.0, {"b=1" + EN_DASH + "2%"}},
+         0.0,
+         {"b=1" + EN_DASH + "2%"}},
         {"histogram: the bin and its count",
-         [](Plot& p) { p.add_histogram2d({0, 1, 1, 3, 4}, Bins::with_count(2), {}, std::string("h"), YAxis::Y); },
-         1.0, {"[0, 2)=3"}},
+         [](Plot& p) {
+             p.add_histogram2d({0, 1, 1, 3, 4}, Bins::with_count(2), {}, std::string("h"), YAxis::Y);
+         },
+         1.0,
+         {"[0, 2)=3"}},
         {"vertical bars read their height, horizontal ones nothing",
          [](Plot& p) {
              p.add_bar2d_oriented({0, 1}, {3, 4}, {}, Orientation::Vertical, std::string("v"), YAxis::Y);
              p.add_bar2d_oriented({1}, {9}, {}, Orientation::Horizontal, std::string("h"), YAxis::Y);
          },
-         1.0, {"v=4"}},
+         1.0,
+         {"v=4"}},
         {"ys too short: no row",
          [](Plot& p) {
              line(p, {0, 1, 2}, {5}, std::string("short"));
              line(p, {0, 1, 2}, {5, 6, 7}, std::string("ok"));
          },
-         2.0, {"ok=7"}},
+         2.0,
+         {"ok=7"}},
         {"non-finite value: no row",
          [](Plot& p) {
              line(p, {0, 1}, {5, NAN}, std::string("nan"));
              line(p, {0, 1}, {5, 6}, std::string("ok"));
          },
-         1.0, {"ok=6"}},
+         1.0,
+         {"ok=6"}},
         {"hidden and muted series: no row",
          [](Plot& p) {
              line(p, {0, 1}, {5, 6}, std::string("a"));
@@ -95,7 +108,8 @@ TEST(Readout, RowsPerKind) {
              (void)p.set_visible(0, false);
              (void)p.toggle_muted(2);
          },
-         1.0, {"b=7"}},
+         1.0,
+         {"b=7"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -117,16 +131,38 @@ TEST(Readout, OrderAndRules) {
         std::vector<std::size_t> rules;
     };
     const Case cases[] = {
-        {"trace order", ReadoutOrder::Traces, false, {{1, YAxis::Y}, {3, YAxis::Y}, {2, YAxis::Y}}, {"a", "b", "c"}, {}},
-        {"descending; y2 follows unsorted", ReadoutOrder::Descending, false,
-         {{1, YAxis::Y}, {3, YAxis::Y}, {9, YAxis::Y2}, {2, YAxis::Y}}, {"b", "d", "a", "c"}, {}},
-        {"ascending", ReadoutOrder::Ascending, false, {{1, YAxis::Y}, {3, YAxis::Y}, {2, YAxis::Y}}, {"a", "c", "b"}, {}},
-        {"equal values keep trace order", ReadoutOrder::Descending, false,
-         {{2, YAxis::Y}, {5, YAxis::Y}, {2, YAxis::Y}}, {"b", "a", "c"}, {}},
+        {"trace order",
+         ReadoutOrder::Traces,
+         false,
+         {{1, YAxis::Y}, {3, YAxis::Y}, {2, YAxis::Y}},
+         {"a", "b", "c"},
+         {}},
+        {"descending; y2 follows unsorted",
+         ReadoutOrder::Descending,
+         false,
+         {{1, YAxis::Y}, {3, YAxis::Y}, {9, YAxis::Y2}, {2, YAxis::Y}},
+         {"b", "d", "a", "c"},
+         {}},
+        {"ascending",
+         ReadoutOrder::Ascending,
+         false,
+         {{1, YAxis::Y}, {3, YAxis::Y}, {2, YAxis::Y}},
+         {"a", "c", "b"},
+         {}},
+        {"equal values keep trace order",
+         ReadoutOrder::Descending,
+         false,
+         {{2, YAxis::Y}, {5, YAxis::Y}, {2, YAxis::Y}},
+         {"b", "a", "c"},
+         {}},
         {"split: y and y3, one rule", ReadoutOrder::Traces, true, {{1, YAxis::Y3}, {2, YAxis::Y}}, {"b", "a"}, {1}},
         {"split: one axis only, no rule", ReadoutOrder::Traces, true, {{1, YAxis::Y2}, {2, YAxis::Y2}}, {"a", "b"}, {}},
-        {"split: three groups, two rules", ReadoutOrder::Ascending, true,
-         {{5, YAxis::Y3}, {4, YAxis::Y2}, {3, YAxis::Y}, {1, YAxis::Y}}, {"d", "c", "b", "a"}, {2, 3}},
+        {"split: three groups, two rules",
+         ReadoutOrder::Ascending,
+         true,
+         {{5, YAxis::Y3}, {4, YAxis::Y2}, {3, YAxis::Y}, {1, YAxis::Y}},
+         {"d", "c", "b", "a"},
+         {2, 3}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -160,13 +196,28 @@ TEST(Readout, Header) {
              p.x_title = "time";
              p.readout_x_label = "t";
          },
-         {0, 3}, 3.0, "t  3"},
-        {"category", [](Plot& p) { p.x_categories = std::vector<std::string>{"mon", "tue"}; }, {0, 1}, 1.0,
+         {0, 3},
+         3.0,
+         "t  3"},
+        {"category",
+         [](Plot& p) {
+             p.x_categories = std::vector<std::string>{"mon", "tue"};
+         },
+         {0, 1},
+         1.0,
          "x  tue"},
-        {"between categories: a number", [](Plot& p) { p.x_categories = std::vector<std::string>{"mon", "tue"}; },
-         {0, 1.5f}, 1.5, "x  1.5"},
-        {"past the categories: a number", [](Plot& p) { p.x_categories = std::vector<std::string>{"mon"}; },
-         {0, 1}, 1.0, "x  1"},
+        {"between categories: a number",
+         [](Plot& p) {
+             p.x_categories = std::vector<std::string>{"mon", "tue"};
+         },
+         {0, 1.5f},
+         1.5,
+         "x  1.5"},
+        {"past the categories: a number",
+         [](Plot& p) { p.x_categories = std::vector<std::string>{"mon"}; },
+         {0, 1},
+         1.0,
+         "x  1"},
         {"epoch: a date", [](Plot& p) { p.x_epoch = 1710374400.0; }, {0, 86400}, 86400.0, "x  2024-03-15"},
     };
     for (const Case& c : cases) {
@@ -208,8 +259,8 @@ TEST(Readout, GuideAndMarkers) {
 }
 
 TEST(Readout, AlignRows) {
-    const std::vector<ReadoutRow> rows{{"a", "1", {}, 0, YAxis::Y}, {"bbbb", "22", {}, 0, YAxis::Y},
-                                       {"\xC3\xA9", "3", {}, 0, YAxis::Y}};
+    const std::vector<ReadoutRow> rows{
+        {"a", "1", {}, 0, YAxis::Y}, {"bbbb", "22", {}, 0, YAxis::Y}, {"\xC3\xA9", "3", {}, 0, YAxis::Y}};
     EXPECT_EQ(align_readout_rows(rows), (std::vector<std::string>{"a     1", "bbbb  22", "\xC3\xA9     3"}));
     // A label beyond the supported length is not padded to, nor does it pad the others to its size.
     const std::vector<ReadoutRow> huge{{std::string(70000, 'x'), "1", {}, 0, YAxis::Y}, {"ab", "2", {}, 0, YAxis::Y}};

@@ -13,8 +13,8 @@
 #include <utility>
 #include <variant>
 
-#include "model/bar_series.hpp"
 #include "draw2d/render2d_detail.hpp"
+#include "model/bar_series.hpp"
 #include "vexlor_core/layout2d.hpp"
 #include "vexlor_core/plot.hpp"
 
@@ -97,12 +97,18 @@ struct Stage {
         std::visit(
             [&](const auto& k) {
                 using K = std::decay_t<decltype(k)>;
-                if constexpr (std::is_same_v<K, Bar2d>) detail::draw_bar2d(k, f);
-                else if constexpr (std::is_same_v<K, Box2d>) detail::draw_box2d(k, f);
-                else if constexpr (std::is_same_v<K, Histogram2d>) detail::draw_histogram2d(k, f);
-                else if constexpr (std::is_same_v<K, Band2d>) detail::draw_band2d(k, f);
-                else if constexpr (std::is_same_v<K, Heatmap2d>) detail::draw_heatmap2d(k, f);
-                else FAIL() << "not a filled kind";
+                if constexpr (std::is_same_v<K, Bar2d>)
+                    detail::draw_bar2d(k, f);
+                else if constexpr (std::is_same_v<K, Box2d>)
+                    detail::draw_box2d(k, f);
+                else if constexpr (std::is_same_v<K, Histogram2d>)
+                    detail::draw_histogram2d(k, f);
+                else if constexpr (std::is_same_v<K, Band2d>)
+                    detail::draw_band2d(k, f);
+                else if constexpr (std::is_same_v<K, Heatmap2d>)
+                    detail::draw_heatmap2d(k, f);
+                else
+                    FAIL() << "not a filled kind";
             },
             plot.traces[h].kind);
     }

@@ -66,9 +66,15 @@ TEST(Heatmap2d, MissingRowsAndValues) {
           {viridis(1.0f / 3.0f), rect(25, 73, 35, 78)},
           {viridis(1.0f), rect(25, 63, 35, 68)}}},
         {"NaN value is a hole", {0, 1}, {0}, {4, NaNf}, {{viridis(0.5f), rect(25, 78, 35, 83)}}},
-        {"infinite column", {0, INFf, 2}, {0}, {1, 1, 1},
+        {"infinite column",
+         {0, INFf, 2},
+         {0},
+         {1, 1, 1},
          {{viridis(0.5f), unite(rect(25, 78, 35, 83), rect(45, 78, 55, 83))}}},
-        {"values short of the grid", {0, 1}, {0, 1}, {0, 1, 2},
+        {"values short of the grid",
+         {0, 1},
+         {0, 1},
+         {0, 1, 2},
          {{viridis(0.0f), rect(25, 79, 34, 83)},
           {viridis(0.5f), unite(rect(36, 78, 45, 83), rect(35, 79, 35, 83))},
           {viridis(1.0f), rect(25, 73, 35, 78)}}},
@@ -175,11 +181,12 @@ TEST(Heatmap2d, MatchesCellByCellPainting) {
         const int kind = round % 4;  // 0 sorted, 1 unsorted with repeats, 2 dense, 3 sparse with holes
         std::vector<float> xs(nx), ys(ny), zs;
         for (std::size_t i = 0; i < nx; ++i)
-            xs[i] = kind == 1 ? static_cast<float>(rng() % 12) * 0.5f - 1.0f
+            xs[i] = kind == 1   ? static_cast<float>(rng() % 12) * 0.5f - 1.0f
                     : kind == 2 ? static_cast<float>(i) * 0.13f - 2.0f
                                 : static_cast<float>(i) * 0.7f - 1.0f;
         for (std::size_t j = 0; j < ny; ++j)
-            ys[j] = kind == 1 ? static_cast<float>(rng() % 9) * 1.5f : static_cast<float>(j) * (kind == 2 ? 0.4f : 1.3f);
+            ys[j] =
+                kind == 1 ? static_cast<float>(rng() % 9) * 1.5f : static_cast<float>(j) * (kind == 2 ? 0.4f : 1.3f);
         for (std::size_t k = 0; k < nx * ny; ++k) zs.push_back(u(rng) * 10.0f);
         if (kind >= 1) {
             for (int k = 0; k < 5; ++k) zs[rng() % zs.size()] = NaNf;

@@ -28,10 +28,8 @@ TEST(Hist2d, BinsStandOnZero) {
         // their edge column, so the three bins make one block.
         {"three neighbours", {1, 2, 3}, Bins::with_count(3), rect(40, 75, 60, 80)},
         // Counts 2, 0, 1 over [0, 3.33), ... : the empty middle bin is a gap.
-        {"empty bin leaves a gap", {0, 0, 10}, Bins::with_count(3),
-         unite(rect(30, 70, 63, 80), rect(97, 75, 108, 80))},
-        {"width rule", {0, 0.5f, 2.5f}, Bins::with_width(1.0),
-         unite(rect(30, 70, 40, 80), rect(50, 75, 60, 80))},
+        {"empty bin leaves a gap", {0, 0, 10}, Bins::with_count(3), unite(rect(30, 70, 63, 80), rect(97, 75, 108, 80))},
+        {"width rule", {0, 0.5f, 2.5f}, Bins::with_width(1.0), unite(rect(30, 70, 40, 80), rect(50, 75, 60, 80))},
         {"no finite value", {NaNf, INFf}, Bins::automatic(), {}},
     };
     for (const Case& c : cases) {

@@ -189,9 +189,9 @@ TEST(RoundedPanel, SquareCornersStadiumsAndBorderBand) {
         float radius;
         bool corner_drawn;
     };
-    for (const Case& c : {Case{"radius 0 covers the corners", 0.0f, true},
-                          Case{"huge radius makes a stadium", 100.0f, false},
-                          Case{"NaN radius counts as 0", std::nanf(""), true}}) {
+    for (const Case& c :
+         {Case{"radius 0 covers the corners", 0.0f, true}, Case{"huge radius makes a stadium", 100.0f, false},
+          Case{"NaN radius counts as 0", std::nanf(""), true}}) {
         SCOPED_TRACE(c.name);
         Framebuffer fb(40, 20);
         rounded_panel(fb, 29, 14, 10, 5, FILL, c.radius, 1.0f, 0.0f, EDGE);  // corners in either order
@@ -199,9 +199,9 @@ TEST(RoundedPanel, SquareCornersStadiumsAndBorderBand) {
         EXPECT_EQ(fb.is_drawn(29, 14), c.corner_drawn);
         EXPECT_FALSE(fb.is_drawn(9, 9));
         EXPECT_FALSE(fb.is_drawn(30, 9));
-        EXPECT_EQ(fb.pixel(20, 5), EDGE);   // border band on the edge
-        EXPECT_EQ(fb.pixel(20, 9), FILL);   // inside
-        EXPECT_EQ(fb.pixel(10, 9), EDGE);   // middle of the left side
+        EXPECT_EQ(fb.pixel(20, 5), EDGE);  // border band on the edge
+        EXPECT_EQ(fb.pixel(20, 9), FILL);  // inside
+        EXPECT_EQ(fb.pixel(10, 9), EDGE);  // middle of the left side
         if (c.corner_drawn) {
             EXPECT_EQ(fb.pixel(10, 5), EDGE);
         }

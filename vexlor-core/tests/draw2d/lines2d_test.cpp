@@ -274,9 +274,15 @@ Framebuffer reference_line(const Plot& p, std::size_t w, std::size_t h, const Li
         const double bx = l.map.x_px(t.xs[i]), by = l.map.y_px(t.ys[i]);
         if (!std::isfinite(ax) || !std::isfinite(ay) || !std::isfinite(bx) || !std::isfinite(by)) continue;
         switch (t.step) {
-            case StepMode::Linear: piece(ax, ay, bx, by); break;
-            case StepMode::Pre: piece(ax, ay, ax, by), piece(ax, by, bx, by); break;
-            case StepMode::Post: piece(ax, ay, bx, ay), piece(bx, ay, bx, by); break;
+            case StepMode::Linear:
+                piece(ax, ay, bx, by);
+                break;
+            case StepMode::Pre:
+                piece(ax, ay, ax, by), piece(ax, by, bx, by);
+                break;
+            case StepMode::Post:
+                piece(ax, ay, bx, ay), piece(bx, ay, bx, by);
+                break;
             case StepMode::Mid: {
                 const double m = (ax + bx) / 2.0;
                 piece(ax, ay, m, ay), piece(m, ay, m, by), piece(m, by, bx, by);
@@ -326,14 +332,15 @@ TEST(Line2d, MatchesThePlainStampingRule) {
 
 TEST(Line2d, StaysOnePixelInsideThePlotRectangle) {
     Plot p = fixed_plot({0.0, 10.0}, {0.0, 10.0});
-    p.add_line2d({-100.0f, 100.0f}, {5.0f, 5.0f}, INK, 4.0f, std::nullopt, YAxis::Y);   // far past both sides
+    p.add_line2d({-100.0f, 100.0f}, {5.0f, 5.0f}, INK, 4.0f, std::nullopt, YAxis::Y);  // far past both sides
     p.add_line2d({5.0f, 5.0f}, {-100.0f, 100.0f}, INK, 4.0f, std::nullopt, YAxis::Y);
     const Framebuffer fb = p.render(400, 300);
     const Layout2d l = p.layout_2d(400, 300);
     const Pixels got = pixels_of(fb, INK);
     ASSERT_FALSE(got.empty());
     int x_lo = 1 << 30, x_hi = -1, y_lo = 1 << 30, y_hi = -1;
-    for (const auto& [x, y] : got) x_lo = std::min(x_lo, x), x_hi = std::max(x_hi, x), y_lo = std::min(y_lo, y), y_hi = std::max(y_hi, y);
+    for (const auto& [x, y] : got)
+        x_lo = std::min(x_lo, x), x_hi = std::max(x_hi, x), y_lo = std::min(y_lo, y), y_hi = std::max(y_hi, y);
     EXPECT_EQ(x_lo, l.x0 + 1);
     EXPECT_EQ(x_hi, l.x1 - 1);
     EXPECT_EQ(y_lo, l.y0 + 1);
@@ -433,8 +440,9 @@ TEST(Scatter2d, MissingSamplesDrawNothingAndZeroOnALogAxisSitsOnTheFloor) {
 TEST(Line2d, NaNOnALogAxisBreaksTheLine) {
     Plot p = fixed_plot({0.0, 4.0}, {1.0, 1000.0});
     p.y_log = true;
-    p.add_line2d({0.0f, 1.0f, 2.0f, 3.0f, 4.0f}, {10.0f, 10.0f, std::numeric_limits<float>::quiet_NaN(), 100.0f, 100.0f},
-                 INK, 1.0f, std::nullopt, YAxis::Y);
+    p.add_line2d({0.0f, 1.0f, 2.0f, 3.0f, 4.0f},
+                 {10.0f, 10.0f, std::numeric_limits<float>::quiet_NaN(), 100.0f, 100.0f}, INK, 1.0f, std::nullopt,
+                 YAxis::Y);
     const Framebuffer fb = p.render(400, 200);
     const Layout2d l = p.layout_2d(400, 200);
     const Pixels got = pixels_of(fb, INK);
@@ -449,8 +457,8 @@ TEST(Scatter2d, PerPointStylesAndErrorBarRules) {
     Plot p = fixed_plot({0.0, 10.0}, {0.0, 10.0});
     const auto h = p.add_scatter2d({2.0f, 5.0f, 8.0f}, {5.0f, 5.0f, 5.0f}, INK, 2.0f, std::nullopt, YAxis::Y);
     auto& s = *p.traces[h].as<Scatter2d>();
-    s.point_colors = std::vector<Rgb>{RED};           // only point 0 has its own colour
-    s.point_sizes = std::vector<float>{1.0f, 4.0f};   // point 2 takes the series size
+    s.point_colors = std::vector<Rgb>{RED};          // only point 0 has its own colour
+    s.point_sizes = std::vector<float>{1.0f, 4.0f};  // point 2 takes the series size
     s.point_shapes = std::vector<Shape>{Shape::Disc, Shape::Disc, Shape::Square};
     // Point 0: plus only (symmetric); point 1: minus list too short -> no bar.
     s.y_err = ErrBars{{-1.0f, 1.0f, 1.0f}, std::vector<float>{2.0f}};

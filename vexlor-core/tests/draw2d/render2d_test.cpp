@@ -63,12 +63,12 @@ TEST(Render2d, GridRowsOnlyStrictlyInsideTheRectangle) {
     ASSERT_GE(l.y_ticks.size(), 3u);
     EXPECT_EQ(l.y_ticks.front(), 0.0);
     EXPECT_EQ(l.y_ticks.back(), 10.0);
-    EXPECT_FALSE(drawn(fb, l.x0 + 5, l.y0));        // no grid on the top edge
-    EXPECT_EQ(at(fb, l.x0 + 5, l.y1), p.frame);     // the bottom edge is the axis line
+    EXPECT_FALSE(drawn(fb, l.x0 + 5, l.y0));     // no grid on the top edge
+    EXPECT_EQ(at(fb, l.x0 + 5, l.y1), p.frame);  // the bottom edge is the axis line
     for (std::size_t i = 1; i + 1 < l.y_ticks.size(); ++i) {
         const std::int32_t py = round_i32(l.map.y_px(l.y_ticks[i]));
         EXPECT_EQ(at(fb, l.x0 + 1, py), p.grid);
-        EXPECT_EQ(at(fb, l.x1, py), p.grid);        // grid runs to x1 (no right axis here)
+        EXPECT_EQ(at(fb, l.x1, py), p.grid);  // grid runs to x1 (no right axis here)
         EXPECT_FALSE(drawn(fb, l.x0 + 5, py + 1));
     }
 }
@@ -114,7 +114,8 @@ TEST(Render2d, AxisLines) {
         p.show_axes = c.show_axes;
         p.add_graph2d({{2.0f, 2.0f}}, {"n"}, {}, {}, false, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
         if (!c.graph_only) {
-            const auto h = p.add_line2d({1.0f, 2.0f}, {1.0f, 2.0f}, INK_A, 1.0f, std::nullopt, c.y2 ? YAxis::Y2 : YAxis::Y);
+            const auto h =
+                p.add_line2d({1.0f, 2.0f}, {1.0f, 2.0f}, INK_A, 1.0f, std::nullopt, c.y2 ? YAxis::Y2 : YAxis::Y);
             if (c.mute_line) {
                 ASSERT_TRUE(p.toggle_muted(h).has_value());
             }

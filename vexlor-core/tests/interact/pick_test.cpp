@@ -1,6 +1,8 @@
 // Picking and hover: nearest node and edge with their tie rules and flat
 // numbering, node-or-edge, 2D node drags with pan compensation, and the
 // crosshair's sample snapping.
+#include "vexlor_core/pick.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,7 +13,6 @@
 
 #include "vexlor_core/graph2d.hpp"
 #include "vexlor_core/layout2d.hpp"
-#include "vexlor_core/pick.hpp"
 #include "vexlor_core/plot.hpp"
 #include "vexlor_core/projection.hpp"
 
@@ -24,8 +25,8 @@ constexpr float NaNf = std::numeric_limits<float>::quiet_NaN();
 std::size_t add_graph(Plot& p, std::vector<P2> pos, std::vector<EdgeIdx> edges = {},
                       std::optional<std::vector<NodeShape>> shapes = std::nullopt) {
     std::vector<std::string> labels(pos.size(), "node");
-    return p.add_graph2d(std::move(pos), std::move(labels), {}, std::move(edges), true, std::move(shapes),
-                         std::nullopt, std::nullopt, std::nullopt);
+    return p.add_graph2d(std::move(pos), std::move(labels), {}, std::move(edges), true, std::move(shapes), std::nullopt,
+                         std::nullopt, std::nullopt);
 }
 
 // Pixel centre and box of node i of graph trace h in a W x H frame.
@@ -39,8 +40,8 @@ TEST(Pick3d, TiesHiddenTracesAndEdges) {
     Plot p;
     p.add_scatter3d({{0, 0, 0}, {1, 1, 1}}, Rgb{}, 1.0f, std::nullopt);
     p.add_line2d({0, 1}, {0, 1}, Rgb{}, 1.0f, std::nullopt, YAxis::Y);  // takes no numbers
-    p.add_graph3d({{1, 1, 1}, {0, 0, 0}, {1, 0, 0}}, {}, {{0, 2}, {1, 1}, {0, 9}}, 1.0f, std::nullopt,
-                  std::nullopt, std::nullopt, std::nullopt);
+    p.add_graph3d({{1, 1, 1}, {0, 0, 0}, {1, 0, 0}}, {}, {{0, 2}, {1, 1}, {0, 9}}, 1.0f, std::nullopt, std::nullopt,
+                  std::nullopt, std::nullopt);
     const Projector pr = p.projector(W, H, 1.0);
     const P3 a = pr.project({1, 1, 1});
     const P3 b = pr.project({1, 0, 0});
@@ -156,10 +157,10 @@ TEST(Pick2d, EdgeShortcutMatchesFullScan) {
                 const auto path = Plot::graph2d_edge_path(p.traces, 0, boxes, 0.0, l, e);
                 if (!path) continue;
                 for (std::size_t k = 0; k + 1 < path->size(); ++k) {
-                    const float d = segment_dist2(static_cast<float>(x), static_cast<float>(y),
-                                                  static_cast<float>((*path)[k][0]), static_cast<float>((*path)[k][1]),
-                                                  static_cast<float>((*path)[k + 1][0]),
-                                                  static_cast<float>((*path)[k + 1][1]));
+                    const float d =
+                        segment_dist2(static_cast<float>(x), static_cast<float>(y), static_cast<float>((*path)[k][0]),
+                                      static_cast<float>((*path)[k][1]), static_cast<float>((*path)[k + 1][0]),
+                                      static_cast<float>((*path)[k + 1][1]));
                     if (d <= best) best = d, want = e;
                 }
             }
@@ -238,10 +239,16 @@ TEST(HoverSnap, Candidates) {
     };
     const Case cases[] = {
         {"no traces", [](Plot&) {}, std::nullopt, 1.0, std::nullopt},
-        {"nearest line sample", [](Plot& p) { p.add_line2d({0, 1, 2, 3}, {0, 0, 0, 0}, {}, 1, {}, YAxis::Y); },
+        {"nearest line sample",
+         [](Plot& p) {
+             p.add_line2d({0, 1, 2, 3}, {0, 0, 0, 0}, {}, 1, {}, YAxis::Y);
+         },
          std::nullopt, 1.4, 1.0f},
         {"equally near: the first met wins",
-         [](Plot& p) { p.add_line2d({3, 1}, {0, 0}, {}, 1, {}, YAxis::Y); }, std::nullopt, 2.0, 3.0f},
+         [](Plot& p) {
+             p.add_line2d({3, 1}, {0, 0}, {}, 1, {}, YAxis::Y);
+         },
+         std::nullopt, 2.0, 3.0f},
         {"tie across traces: the earlier trace",
          [](Plot& p) {
              p.add_scatter2d({1}, {0}, {}, 1, {}, YAxis::Y);
@@ -249,11 +256,20 @@ TEST(HoverSnap, Candidates) {
          },
          std::nullopt, 2.0, 1.0f},
         {"window ignores samples outside",
-         [](Plot& p) { p.add_line2d({0, 5, 10}, {0, 0, 0}, {}, 1, {}, YAxis::Y); }, Window{4, 10}, 1.0, 5.0f},
+         [](Plot& p) {
+             p.add_line2d({0, 5, 10}, {0, 0, 0}, {}, 1, {}, YAxis::Y);
+         },
+         Window{4, 10}, 1.0, 5.0f},
         {"window ends count as inside",
-         [](Plot& p) { p.add_line2d({0, 4, 10}, {0, 0, 0}, {}, 1, {}, YAxis::Y); }, Window{4, 10}, 0.0, 4.0f},
+         [](Plot& p) {
+             p.add_line2d({0, 4, 10}, {0, 0, 0}, {}, 1, {}, YAxis::Y);
+         },
+         Window{4, 10}, 0.0, 4.0f},
         {"no sample inside the window",
-         [](Plot& p) { p.add_line2d({0, 10}, {0, 0}, {}, 1, {}, YAxis::Y); }, Window{4, 6}, 5.0, std::nullopt},
+         [](Plot& p) {
+             p.add_line2d({0, 10}, {0, 0}, {}, 1, {}, YAxis::Y);
+         },
+         Window{4, 6}, 5.0, std::nullopt},
         {"horizontal bars are never candidates",
          [](Plot& p) {
              p.add_bar2d_oriented({5}, {1}, {}, Orientation::Horizontal, {}, YAxis::Y);
@@ -261,7 +277,10 @@ TEST(HoverSnap, Candidates) {
          },
          std::nullopt, 5.0, 9.0f},
         {"non-finite samples skipped",
-         [](Plot& p) { p.add_line2d({NaNf, 7}, {0, 0}, {}, 1, {}, YAxis::Y); }, std::nullopt, 0.0, 7.0f},
+         [](Plot& p) {
+             p.add_line2d({NaNf, 7}, {0, 0}, {}, 1, {}, YAxis::Y);
+         },
+         std::nullopt, 0.0, 7.0f},
         {"hidden traces skipped",
          [](Plot& p) {
              p.add_line2d({1}, {0}, {}, 1, {}, YAxis::Y);
@@ -276,8 +295,10 @@ TEST(HoverSnap, Candidates) {
          },
          std::nullopt, 5.5, 6.0f},
         {"histogram bin centres",
-         [](Plot& p) { p.add_histogram2d({0, 1, 2, 3, 4}, Bins::with_count(2), {}, {}, YAxis::Y); }, std::nullopt,
-         0.0, 1.0f},
+         [](Plot& p) {
+             p.add_histogram2d({0, 1, 2, 3, 4}, Bins::with_count(2), {}, {}, YAxis::Y);
+         },
+         std::nullopt, 0.0, 1.0f},
         {"boxes and graphs are no candidates",
          [](Plot& p) {
              p.add_box2d({1, 2, 3}, {0}, {}, Orientation::Vertical, {}, YAxis::Y);

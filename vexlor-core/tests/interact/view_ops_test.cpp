@@ -297,7 +297,9 @@ TEST(ViewSlider, Jump) {
         Window want;
     };
     const Case cases[] = {
-        {"no window: 10% of the strip centred on the click", std::nullopt, 50.0,
+        {"no window: 10% of the strip centred on the click",
+         std::nullopt,
+         50.0,
          {50.0 - 0.05 * span_s, 50.0 + 0.05 * span_s}},
         {"near the start: pushed inside", std::nullopt, sl.lo, {sl.lo, sl.lo + 0.1 * span_s}},
         {"near the end: pushed inside", std::nullopt, sl.hi, {sl.hi - 0.1 * span_s, sl.hi}},
@@ -336,16 +338,12 @@ TEST(ViewSlider, Drag) {
     const Case cases[] = {
         {"window follows the pointer (not negated)", Window{10, 20}, SliderPart::Window, 5, true, {15, 25}},
         {"track moves like the window", Window{10, 20}, SliderPart::Track, -5, true, {5, 15}},
-        {"window stops at the strip's end", Window{10, 20}, SliderPart::Window, 1e4, true,
-         {sl.hi - 10, sl.hi}},
-        {"left past right stops 2% short", Window{10, 20}, SliderPart::Left, 50, true,
-         {20 - 0.02 * span_s, 20}},
+        {"window stops at the strip's end", Window{10, 20}, SliderPart::Window, 1e4, true, {sl.hi - 10, sl.hi}},
+        {"left past right stops 2% short", Window{10, 20}, SliderPart::Left, 50, true, {20 - 0.02 * span_s, 20}},
         {"left outward stops at the strip", Window{10, 20}, SliderPart::Left, -1e4, true, {sl.lo, 20}},
-        {"right past left stops 2% short", Window{10, 20}, SliderPart::Right, -50, true,
-         {10, 10 + 0.02 * span_s}},
+        {"right past left stops 2% short", Window{10, 20}, SliderPart::Right, -50, true, {10, 10 + 0.02 * span_s}},
         {"right outward stops at the strip", Window{10, 20}, SliderPart::Right, 1e4, true, {10, sl.hi}},
-        {"no window: the strip's range is the window", std::nullopt, SliderPart::Right, -10, true,
-         {sl.lo, sl.hi - 10}},
+        {"no window: the strip's range is the window", std::nullopt, SliderPart::Right, -10, true, {sl.lo, sl.hi - 10}},
         {"no window, no motion: stored, a change", std::nullopt, SliderPart::Window, 0, true, {sl.lo, sl.hi}},
         {"no motion: no change", Window{10, 20}, SliderPart::Left, 0, false, {10, 20}},
     };
@@ -421,8 +419,7 @@ TEST(ViewSlider, Hit) {
     EXPECT_EQ(p.range_slider_hit(W, H, h, mid_y, 4), SliderPart::Left);
     p.x_window = Window{49, 51};
     const SliderLayout s3 = *p.layout_2d(W, H).slider;
-    EXPECT_EQ(p.range_slider_hit(W, H, static_cast<float>(s3.handle_x1) - 0.25f, mid_y, 100),
-              SliderPart::Right);
+    EXPECT_EQ(p.range_slider_hit(W, H, static_cast<float>(s3.handle_x1) - 0.25f, mid_y, 100), SliderPart::Right);
     // No strip, or a 3D plot: none.
     EXPECT_EQ(line_plot().range_slider_hit(W, H, 100, 460, 4), std::nullopt);
     Plot p3 = scatter3d_plot();

@@ -1,5 +1,7 @@
 // 2D graph geometry (shape keywords, boxes, outline clipping, edge paths,
 // corner rounding, bodies, edge order) and the 2D graph drawing.
+#include "vexlor_core/graph2d.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "vexlor_core/graph2d.hpp"
 #include "vexlor_core/layout2d.hpp"
 #include "vexlor_core/plot.hpp"
 
@@ -49,10 +50,10 @@ TEST(Graph2dGeom, ShapeKeywords) {
         std::optional<NodeShape> want;
     };
     const Case cases[] = {
-        {"rounded", NodeShape::Rounded}, {"box", NodeShape::Box},         {"rect", NodeShape::Box},
-        {"rectangle", NodeShape::Box},   {"square", NodeShape::Box},      {"ellipse", NodeShape::Ellipse},
-        {"oval", NodeShape::Ellipse},    {"circle", NodeShape::Ellipse},  {"diamond", NodeShape::Diamond},
-        {"Box", std::nullopt},           {"ROUNDED", std::nullopt},       {"", std::nullopt},
+        {"rounded", NodeShape::Rounded}, {"box", NodeShape::Box},        {"rect", NodeShape::Box},
+        {"rectangle", NodeShape::Box},   {"square", NodeShape::Box},     {"ellipse", NodeShape::Ellipse},
+        {"oval", NodeShape::Ellipse},    {"circle", NodeShape::Ellipse}, {"diamond", NodeShape::Diamond},
+        {"Box", std::nullopt},           {"ROUNDED", std::nullopt},      {"", std::nullopt},
         {"box ", std::nullopt},          {"triangle", std::nullopt},
     };
     for (const Case& c : cases) {
@@ -139,8 +140,9 @@ TEST(Graph2dGeom, EdgePathRejects) {
         bool has;
     };
     const Case cases[] = {
-        {"self edge", 0, 0, false},       {"end past the nodes", 0, 1, false}, {"end at NaN", 0, 2, false},
-        {"edge index past the list", 0, 4, false}, {"no such trace", 1, 3, false}, {"valid", 0, 3, true},
+        {"self edge", 0, 0, false},     {"end past the nodes", 0, 1, false},
+        {"end at NaN", 0, 2, false},    {"edge index past the list", 0, 4, false},
+        {"no such trace", 1, 3, false}, {"valid", 0, 3, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -210,7 +212,8 @@ TEST(Graph2dGeom, EdgeColoursAndOrder) {
     Graph2d g = graph({{0, 0}, {1, 0}, {2, 0}}, {{0, 1}, {1, 2}, {0, 2}, {2, 1}});
     g.node_colors = {{200, 200, 200}};  // nodes 1 and 2 have no colour
     EXPECT_EQ(graph2d_edge_color(g, 1), DEFAULT_EDGE);
-    EXPECT_EQ(graph2d_edge_color(g, 0), (Rgb{((200 + 120) >> 2) + 20, ((200 + 180) >> 2) + 20, ((200 + 230) >> 2) + 20}));
+    EXPECT_EQ(graph2d_edge_color(g, 0),
+              (Rgb{((200 + 120) >> 2) + 20, ((200 + 180) >> 2) + 20, ((200 + 230) >> 2) + 20}));
     // Edges 1 and 3 tie (both default): index order; edge 0 and 2 are brighter.
     EXPECT_EQ(graph2d_edge_order(g), (std::vector<std::uint32_t>{1, 3, 0, 2}));
     // An explicit colour is used unchanged, also when darker than the blend.
@@ -292,8 +295,8 @@ std::size_t add(Plot& p, std::vector<P2> pos, std::vector<EdgeIdx> edges, bool d
                 std::vector<std::string> labels = {}, std::vector<Rgb> colors = {},
                 std::optional<std::vector<Rgb>> edge_colors = std::nullopt) {
     if (labels.empty()) labels.assign(pos.size(), "");
-    return p.add_graph2d(std::move(pos), std::move(labels), std::move(colors), std::move(edges), directed,
-                         std::nullopt, std::move(edge_colors), std::nullopt, std::nullopt);
+    return p.add_graph2d(std::move(pos), std::move(labels), std::move(colors), std::move(edges), directed, std::nullopt,
+                         std::move(edge_colors), std::nullopt, std::nullopt);
 }
 
 TEST(Graph2dDraw, EdgesStrokesAndArrowheads) {
@@ -301,8 +304,8 @@ TEST(Graph2dDraw, EdgesStrokesAndArrowheads) {
         const char* name;
         std::uint32_t s;
         bool directed;
-        int thickness;    // drawn pixels in a column through the middle of the edge
-        bool arrow_tip;   // the pixel just outside the target's outline is edge-coloured
+        int thickness;   // drawn pixels in a column through the middle of the edge
+        bool arrow_tip;  // the pixel just outside the target's outline is edge-coloured
     };
     const Case cases[] = {
         {"s = 1 undirected: 1 px", 1, false, 1, false},
@@ -407,9 +410,12 @@ TEST(Graph2dDraw, LabelsAndMissingNodes) {
     for (std::size_t y = 0; y < 200; ++y)
         for (std::size_t x = 0; x < 400; ++x) {
             if (d.fb.pixel(x, y) != p.ink_bright) continue;
-            if (x >= 88 && x < 100 && y >= 97 && y < 104) ++ink_left;
-            else if (x >= 100 && x < 112 && y >= 97 && y < 104) ++ink_right;
-            else ++ink_other;
+            if (x >= 88 && x < 100 && y >= 97 && y < 104)
+                ++ink_left;
+            else if (x >= 100 && x < 112 && y >= 97 && y < 104)
+                ++ink_right;
+            else
+                ++ink_other;
         }
     EXPECT_GT(ink_left, 0);
     EXPECT_GT(ink_right, 0);

@@ -45,8 +45,8 @@ TEST(Layout2d, TextScaleFollowsTheFrameHeight) {
         std::size_t h;
         std::uint32_t s;
     };
-    for (const Case c : {Case{0, 1}, Case{240, 1}, Case{359, 1}, Case{360, 2}, Case{599, 2}, Case{600, 3},
-                         Case{960, 4}, Case{5000, 4}}) {
+    for (const Case c : {Case{0, 1}, Case{240, 1}, Case{359, 1}, Case{360, 2}, Case{599, 2}, Case{600, 3}, Case{960, 4},
+                         Case{5000, 4}}) {
         SCOPED_TRACE(c.h);
         EXPECT_EQ(text_scale_2d(c.h), c.s);
         EXPECT_EQ(line_plot().layout_2d(400, c.h).scale, c.s);
@@ -58,8 +58,8 @@ TEST(Layout2d, ReferenceFrame800x480) {
     const Layout2d l = p.layout_2d(800, 480);
     EXPECT_EQ(l.scale, 2u);
     EXPECT_EQ(l.y0, 12);
-    EXPECT_EQ(l.y1, 449);  // 480 - 1 - min(160, 30)
-    EXPECT_EQ(l.x1, 787);  // 800 - 1 - 6s
+    EXPECT_EQ(l.y1, 449);                         // 480 - 1 - min(160, 30)
+    EXPECT_EQ(l.x1, 787);                         // 800 - 1 - 6s
     EXPECT_EQ(l.x0, widest(l.y_labels, 2) + 16);  // widest y label + 8s
     EXPECT_FALSE(l.has_y2);
     EXPECT_FALSE(l.slider);
@@ -146,8 +146,7 @@ TEST(Layout2d, LogAxisRangesAreRepaired) {
         double lo, hi;
     };
     for (const Case& c : {Case{"low end zero", {0.0, 100.0}, 10.0, 100.0},
-                         Case{"all non-positive", {-5.0, -1.0}, 1.0, 10.0},
-                         Case{"fine", {2.0, 50.0}, 2.0, 50.0}}) {
+                          Case{"all non-positive", {-5.0, -1.0}, 1.0, 10.0}, Case{"fine", {2.0, 50.0}, 2.0, 50.0}}) {
         SCOPED_TRACE(c.name);
         Plot p = line_plot();
         p.x_log = true;
@@ -198,10 +197,10 @@ TEST(Layout2d, SecondaryAxesTakeLabelColumnsOnTheRight) {
     const Layout2d l = p.layout_2d(800, 480);
     ASSERT_TRUE(l.has_y2 && l.has_y3);
     EXPECT_EQ(l.y2_labels.back(), "1000kg");
-    EXPECT_EQ(l.y2_label_dx, 10);                                  // 5s
-    EXPECT_EQ(l.y3_label_dx, 10 + 12 + widest(l.y2_labels, 2));   // + 6s + widest y2 label
+    EXPECT_EQ(l.y2_label_dx, 10);                                // 5s
+    EXPECT_EQ(l.y3_label_dx, 10 + 12 + widest(l.y2_labels, 2));  // + 6s + widest y2 label
     const std::int64_t end = l.y3_label_dx + 12 + widest(l.y3_labels, 2);
-    EXPECT_EQ(l.x1, 799 - (end - 6));                             // right margin: final offset - 3s
+    EXPECT_EQ(l.x1, 799 - (end - 6));  // right margin: final offset - 3s
     EXPECT_DOUBLE_EQ(l.map_y2.sx, l.map.sx);
     const auto y2 = p.bounds_2d_in(std::nullopt).y2;
     EXPECT_NEAR(l.map_y2.y_px(y2.second), l.y0, 1e-9);
@@ -269,9 +268,9 @@ TEST(Layout2d, GraphBoxInset) {
         std::pair<std::int32_t, std::int32_t> want;
     };
     const Case cases[] = {
-        {"no labels, scale 1", {}, 1, {3 + 4, 3 + 7}},          // bw 8 -> 4; bh (13 + 1) / 2 = 7
+        {"no labels, scale 1", {}, 1, {3 + 4, 3 + 7}},                     // bw 8 -> 4; bh (13 + 1) / 2 = 7
         {"three characters, scale 2", {"abc", "x"}, 2, {6 + 26, 6 + 13}},  // bw 16 + 36 = 52 -> 26
-        {"odd width rounds up", {"ab"}, 1, {3 + 10, 3 + 7}},   // bw 8 + 12 = 20 -> 10
+        {"odd width rounds up", {"ab"}, 1, {3 + 10, 3 + 7}},               // bw 8 + 12 = 20 -> 10
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -293,9 +292,9 @@ TEST(Layout2d, GraphScaleFloorKnownPairs) {
     };
     const double nan = std::numeric_limits<float>::quiet_NaN();
     const Case cases[] = {
-        {"side by side", {{0, 0}, {1, 0}}, {}, 8.0},                 // (4 + 4) / 1, apart in y never
-        {"stacked", {{0, 0}, {0, 2}}, {}, 6.5},                      // 13 / 2
-        {"diagonal takes the easier direction", {{0, 0}, {1, 1}}, {}, 8.0},  // min(8, 13)
+        {"side by side", {{0, 0}, {1, 0}}, {}, 8.0},                                   // (4 + 4) / 1, apart in y never
+        {"stacked", {{0, 0}, {0, 2}}, {}, 6.5},                                        // 13 / 2
+        {"diagonal takes the easier direction", {{0, 0}, {1, 1}}, {}, 8.0},            // min(8, 13)
         {"labels widen the boxes", {{0, 0}, {2, 0}}, {"abc", "a"}, (13.0 + 7.0) / 2},  // half widths 26/2, 14/2
         {"coincident centres never constrain", {{3, 3}, {3, 3}}, {}, 0.0},
         {"non-finite nodes are left out", {{0, 0}, {static_cast<float>(nan), 0}}, {}, 0.0},
@@ -318,16 +317,20 @@ TEST(Layout2d, GraphScaleFloorSweepMatchesAllPairs) {
         std::vector<std::string> labels;
         for (int i = 0; i < 300; ++i) {
             // Mix free positions with rows and columns on a grid and repeats.
-            if (i % 4 == 0) pos.push_back({static_cast<float>(grid(rng)), static_cast<float>(grid(rng))});
-            else if (i % 7 == 0 && !pos.empty()) pos.push_back(pos[static_cast<std::size_t>(i) / 2]);
-            else pos.push_back({u(rng), u(rng)});
+            if (i % 4 == 0)
+                pos.push_back({static_cast<float>(grid(rng)), static_cast<float>(grid(rng))});
+            else if (i % 7 == 0 && !pos.empty())
+                pos.push_back(pos[static_cast<std::size_t>(i) / 2]);
+            else
+                pos.push_back({u(rng), u(rng)});
             labels.push_back(std::string(static_cast<std::size_t>(len(rng)), 'n'));
         }
         Plot p = graph_plot(pos, labels);
         // A second, muted graph must not count.
         p.add_graph2d({{0.1f, 0.1f}}, {"zzz"}, {}, {}, false, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
         ASSERT_TRUE(p.toggle_muted(1).has_value());
-        for (std::int32_t s = 0; s <= 4; ++s) EXPECT_EQ(p.graph_scale_floor(s), detail::graph_scale_floor_reference(p, s));
+        for (std::int32_t s = 0; s <= 4; ++s)
+            EXPECT_EQ(p.graph_scale_floor(s), detail::graph_scale_floor_reference(p, s));
     }
 }
 

@@ -37,7 +37,9 @@ std::optional<std::vector<RowView>> rows_of(const std::optional<LegendBox>& box)
     for (const auto& r : box->rows) out.push_back({std::string(r.label), r.index, r.active});
     return out;
 }
-void PrintTo(const RowView& r, std::ostream* os) { *os << "{" << r.label << ", " << r.index << ", " << r.active << "}"; }
+void PrintTo(const RowView& r, std::ostream* os) {
+    *os << "{" << r.label << ", " << r.index << ", " << r.active << "}";
+}
 
 TEST(LegendBox, WhichRowsAreListed) {
     using Rows = std::optional<std::vector<RowView>>;
@@ -50,8 +52,8 @@ TEST(LegendBox, WhichRowsAreListed) {
     const Case cases[] = {
         {"unnamed traces have no legend", [](Plot& p) { add_line(p, std::nullopt), add_line(p, std::nullopt); }, false,
          std::nullopt},
-        {"one named trace gives one row",
-         [](Plot& p) { add_line(p, std::nullopt), add_line(p, "temp"); }, false, Rows{{{"temp", 1, true}}}},
+        {"one named trace gives one row", [](Plot& p) { add_line(p, std::nullopt), add_line(p, "temp"); }, false,
+         Rows{{{"temp", 1, true}}}},
         {"hidden trace loses its row",
          [](Plot& p) {
              add_line(p, "a"), add_line(p, "b");
@@ -85,12 +87,15 @@ TEST(LegendBox, WhichRowsAreListed) {
         {"host entries replace trace rows, dimmed ones included",
          [](Plot& p) {
              add_line(p, "ignored");
-             p.legend_entries = {{"up", Swatch::Disc, RED, BLUE, true}, {"down", Swatch::Line, BLUE, std::nullopt, false}};
+             p.legend_entries = {{"up", Swatch::Disc, RED, BLUE, true},
+                                 {"down", Swatch::Line, BLUE, std::nullopt, false}};
          },
          false, Rows{{{"up", 0, true}, {"down", 1, false}}}},
         {"host entries whatever the frame",
-         [](Plot& p) { p.legend_entries = {{"only", Swatch::Star, RED, std::nullopt, true}}; }, true,
-         Rows{{{"only", 0, true}}}},
+         [](Plot& p) {
+             p.legend_entries = {{"only", Swatch::Star, RED, std::nullopt, true}};
+         },
+         true, Rows{{{"only", 0, true}}}},
         {"host entries hidden with the legend",
          [](Plot& p) {
              p.legend_entries = {{"only", Swatch::Star, RED, std::nullopt, true}};
@@ -139,20 +144,106 @@ TEST(LegendBox, Geometry) {
     };
     const Case cases[] = {
         // 4 characters at 6.5 px: round(22.75) = 23; W = 23 + 2x5 + 2x8 = 49.
-        {"scale 1, top right", {"temp"}, LegendCorner::TopRight, 0, 500, 20, 1, 8, 4, 5, 12, 11, 2.94f, 1.0f, 6.5f,
-         440, 28, 489, 43},
-        {"scale 1, top left", {"temp"}, LegendCorner::TopLeft, 30, 500, 0, 1, 8, 4, 5, 12, 11, 2.94f, 1.0f, 6.5f,
-         41, 8, 90, 23},
+        {"scale 1, top right",
+         {"temp"},
+         LegendCorner::TopRight,
+         0,
+         500,
+         20,
+         1,
+         8,
+         4,
+         5,
+         12,
+         11,
+         2.94f,
+         1.0f,
+         6.5f,
+         440,
+         28,
+         489,
+         43},
+        {"scale 1, top left",
+         {"temp"},
+         LegendCorner::TopLeft,
+         30,
+         500,
+         0,
+         1,
+         8,
+         4,
+         5,
+         12,
+         11,
+         2.94f,
+         1.0f,
+         6.5f,
+         41,
+         8,
+         90,
+         23},
         // h = 14: 16.8, 8.4, 10.5, 24.5 and 21 round to 17, 8, 11, 25, 21;
         // widest text round(5 x 13 x 0.875) = round(56.875) = 57; W = 57 + 22 + 34.
-        {"scale 2, three rows, widest wins", {"a", "bbbbb", "cc"}, LegendCorner::TopRight, 0, 1000, 0, 2, 17, 8, 11,
-         25, 21, 5.88f, 2.0f, 13.0f, 866, 17, 979, 17 + 16 + 14 + 50},
+        {"scale 2, three rows, widest wins",
+         {"a", "bbbbb", "cc"},
+         LegendCorner::TopRight,
+         0,
+         1000,
+         0,
+         2,
+         17,
+         8,
+         11,
+         25,
+         21,
+         5.88f,
+         2.0f,
+         13.0f,
+         866,
+         17,
+         979,
+         17 + 16 + 14 + 50},
         // Characters are Unicode scalar values: 4 of them in 7 bytes.
-        {"multi-byte text", {"\xCE\xB1\xE2\x82\xAC" "ab"}, LegendCorner::TopRight, 0, 500, 0, 1, 8, 4, 5, 12, 11,
-         2.94f, 1.0f, 6.5f, 440, 8, 489, 23},
+        {"multi-byte text",
+         {"\xCE\xB1\xE2\x82\xAC"
+          "ab"},
+         LegendCorner::TopRight,
+         0,
+         500,
+         0,
+         1,
+         8,
+         4,
+         5,
+         12,
+         11,
+         2.94f,
+         1.0f,
+         6.5f,
+         440,
+         8,
+         489,
+         23},
         // Each malformed sequence counts as one character: 0xFF, 0xC3 cut short.
-        {"invalid UTF-8", {"ab\xFF\xC3"}, LegendCorner::TopRight, 0, 500, 0, 1, 8, 4, 5, 12, 11, 2.94f, 1.0f, 6.5f,
-         440, 8, 489, 23},
+        {"invalid UTF-8",
+         {"ab\xFF\xC3"},
+         LegendCorner::TopRight,
+         0,
+         500,
+         0,
+         1,
+         8,
+         4,
+         5,
+         12,
+         11,
+         2.94f,
+         1.0f,
+         6.5f,
+         440,
+         8,
+         489,
+         23},
         {"empty label", {""}, LegendCorner::TopLeft, 0, 500, 0, 1, 8, 4, 5, 12, 11, 2.94f, 1.0f, 6.5f, 11, 8, 37, 23},
     };
     for (const auto& c : cases) {

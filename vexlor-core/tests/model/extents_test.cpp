@@ -26,8 +26,8 @@ void expect_pair(const Pair& got, const Pair& want, const char* axis) {
 std::size_t scatter(Plot& p, std::vector<float> xs, std::vector<float> ys, YAxis axis = YAxis::Y) {
     return p.add_scatter2d(std::move(xs), std::move(ys), RED, 1, {}, axis);
 }
-std::size_t bars(Plot& p, std::vector<float> xs, std::vector<float> hs,
-                 Orientation o = Orientation::Vertical, YAxis axis = YAxis::Y) {
+std::size_t bars(Plot& p, std::vector<float> xs, std::vector<float> hs, Orientation o = Orientation::Vertical,
+                 YAxis axis = YAxis::Y) {
     return p.add_bar2d_oriented(std::move(xs), std::move(hs), RED, o, {}, axis);
 }
 
@@ -59,60 +59,87 @@ TEST(Bounds2d, AssemblyAndPadding) {
     const Case cases[] = {
         {"empty plot", [](Plot&) {}, {}, UNIT, UNIT},
         {"empty plot on log axes", [](Plot& p) { p.x_log = p.y_log = true; }, {}, DECADE, DECADE},
-        {"two points", [](Plot& p) { scatter(p, {0, 10}, {0, 5}); }, {}, {-0.5, 10.5}, {-0.25, 5.25}},
+        {"two points",
+         [](Plot& p) {
+             scatter(p, {0, 10}, {0, 5});
+         },
+         {},
+         {-0.5, 10.5},
+         {-0.25, 5.25}},
         {"single point", [](Plot& p) { scatter(p, {3}, {3}); }, {}, {2, 4}, {2, 4}},
         {"log x over two decades",
          [](Plot& p) {
              p.x_log = true;
              scatter(p, {1, 100}, {0, 2});
          },
-         {}, {std::pow(10.0, -0.1), std::pow(10.0, 2.1)}, {-0.1, 2.1}},
+         {},
+         {std::pow(10.0, -0.1), std::pow(10.0, 2.1)},
+         {-0.1, 2.1}},
         {"log x single value",
          [](Plot& p) {
              p.x_log = true;
              scatter(p, {10}, {1});
          },
-         {}, {std::pow(10.0, 0.5), std::pow(10.0, 1.5)}, {0, 2}},
+         {},
+         {std::pow(10.0, 0.5), std::pow(10.0, 1.5)},
+         {0, 2}},
         {"log x drops points with x <= 0 from both axes",
          [](Plot& p) {
              p.x_log = true;
              scatter(p, {-1, 0, 10}, {100, 50, 1});
          },
-         {}, {std::pow(10.0, 0.5), std::pow(10.0, 1.5)}, {0, 2}},
+         {},
+         {std::pow(10.0, 0.5), std::pow(10.0, 1.5)},
+         {0, 2}},
         {"categories make the log flag ineffective",
          [](Plot& p) {
              p.x_log = true;
              p.x_categories = std::vector<std::string>{"a"};
              scatter(p, {-1, 1}, {0, 0});
          },
-         {}, {-1.1, 1.1}, {-1, 1}},
+         {},
+         {-1.1, 1.1},
+         {-1, 1}},
         {"an epoch makes log x ineffective",
          [](Plot& p) {
              p.x_log = true;
              p.x_epoch = 0;
              scatter(p, {-1, 1}, {0, 0});
          },
-         {}, {-1.1, 1.1}, {-1, 1}},
+         {},
+         {-1.1, 1.1},
+         {-1, 1}},
         {"pinned x range is used unchanged",
          [](Plot& p) {
              p.x_range = Window{0, 1};
              scatter(p, {5, 6}, {1, 1});
          },
-         {}, {0, 1}, {0, 2}},
+         {},
+         {0, 1},
+         {0, 2}},
         {"a window wins over the pinned x range",
          [](Plot& p) {
              p.x_range = Window{0, 1};
              scatter(p, {5, 6}, {1, 1});
          },
-         Window{2, 3}, {2, 3}, UNIT},
+         Window{2, 3},
+         {2, 3},
+         UNIT},
         {"window keeps only the y values over it",
-         [](Plot& p) { scatter(p, {1, 2.5f, 4}, {100, 5, -100}); }, Window{2, 3}, {2, 3}, {4, 6}},
+         [](Plot& p) {
+             scatter(p, {1, 2.5f, 4}, {100, 5, -100});
+         },
+         Window{2, 3},
+         {2, 3},
+         {4, 6}},
         {"pinned y range also applies with a window",
          [](Plot& p) {
              p.y_range = Window{-7, 7};
              scatter(p, {1, 2.5f}, {100, 5});
          },
-         Window{2, 3}, {2, 3}, {-7, 7}},
+         Window{2, 3},
+         {2, 3},
+         {-7, 7}},
         {"y2 and y3 are always linear and never pinned",
          [](Plot& p) {
              p.y_log = true;
@@ -120,24 +147,41 @@ TEST(Bounds2d, AssemblyAndPadding) {
              scatter(p, {0, 1}, {-5, 5}, YAxis::Y2);
              scatter(p, {0, 1}, {0, 0}, YAxis::Y3);
          },
-         {}, {-0.05, 1.05}, {1, 2}, {-5.5, 5.5}, {-1, 1}},
+         {},
+         {-0.05, 1.05},
+         {1, 2},
+         {-5.5, 5.5},
+         {-1, 1}},
         {"log y without positive data falls back to a decade",
          [](Plot& p) {
              p.y_log = true;
              scatter(p, {0, 1}, {-5, 0});
          },
-         {}, UNIT, DECADE},
+         {},
+         UNIT,
+         DECADE},
         {"histogram",
-         [](Plot& p) { p.add_histogram2d({1, 2, 3}, Bins::with_count(3), RED, {}, YAxis::Y); }, {}, {0.9, 3.1},
+         [](Plot& p) {
+             p.add_histogram2d({1, 2, 3}, Bins::with_count(3), RED, {}, YAxis::Y);
+         },
+         {},
+         {0.9, 3.1},
          {-0.05, 1.05}},
         {"3D traces contribute nothing",
-         [](Plot& p) { p.add_scatter3d({{50, 50, 50}}, RED, 1, {}); }, {}, UNIT, UNIT},
+         [](Plot& p) {
+             p.add_scatter3d({{50, 50, 50}}, RED, 1, {});
+         },
+         {},
+         UNIT,
+         UNIT},
         {"non-finite samples are skipped",
          [](Plot& p) {
              p.x_log = true;
              scatter(p, {1, NaN, 10, std::numeric_limits<float>::infinity()}, {0, 5, 1, 9});
          },
-         {}, {std::pow(10.0, -0.05), std::pow(10.0, 1.05)}, {-0.05, 1.05}},
+         {},
+         {std::pow(10.0, -0.05), std::pow(10.0, 1.05)},
+         {-0.05, 1.05}},
     };
     run_cases(cases);
 }
@@ -158,8 +202,14 @@ TEST(Bounds2d, ErrorBarsOnlyOnTheCachedPath) {
 // a plain pass over the pairs, for every kind of awkward value.
 TEST(Bounds2d, PointSeriesMatchAPlainPass) {
     std::mt19937 rng(5);
-    const float specials[] = {NaN, std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
-                              0.0f, -0.0f, std::numeric_limits<float>::max(), -1e-30f, 1e-30f};
+    const float specials[] = {NaN,
+                              std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity(),
+                              0.0f,
+                              -0.0f,
+                              std::numeric_limits<float>::max(),
+                              -1e-30f,
+                              1e-30f};
     std::uniform_real_distribution<float> u(-1000, 1000);
     auto value = [&]() { return rng() % 5 == 0 ? specials[rng() % std::size(specials)] : u(rng); };
     const std::optional<Window> windows[] = {std::nullopt, Window{-100.5, 250.25}, Window{0.1, 0.1},
@@ -190,8 +240,8 @@ TEST(Bounds2d, PointSeriesMatchAPlainPass) {
         Plot oracle;  // the same ranges through the assembly alone
         oracle.x_log = p.x_log;
         oracle.y_log = p.y_log;
-        if (!win && x.lo <= x.hi) oracle.add_scatter2d({static_cast<float>(x.lo), static_cast<float>(x.hi)},
-                                                       {1, 1}, RED, 1, {}, YAxis::Y2);
+        if (!win && x.lo <= x.hi)
+            oracle.add_scatter2d({static_cast<float>(x.lo), static_cast<float>(x.hi)}, {1, 1}, RED, 1, {}, YAxis::Y2);
         const Bounds2d want_x = oracle.bounds_2d_in(win);
         EXPECT_EQ(got.x, want_x.x);
         const auto log_assembled = [&](const Range& r) {
@@ -231,8 +281,10 @@ TEST(Bounds2d, HiddenAndMutedSeriesPerPath) {
             Plot p;
             scatter(p, {0, 1}, {1, 10});
             auto big = scatter(p, {0, 1}, {1, 1000});
-            if (hide) ASSERT_TRUE(p.set_visible(big, false));
-            else ASSERT_TRUE(p.toggle_muted(big));
+            if (hide)
+                ASSERT_TRUE(p.set_visible(big, false));
+            else
+                ASSERT_TRUE(p.toggle_muted(big));
             pc.setup(p);
             const bool counted = !hide && pc.muted_counts;
             EXPECT_EQ(p.bounds_2d_in(pc.window).y.second > 100, counted) << (hide ? "hidden" : "muted");
@@ -266,44 +318,85 @@ TEST(Bounds2d, ComputedPathMatchesCachedExtents) {
 
 TEST(Bounds2d, WindowPathPerKind) {
     const Case cases[] = {
-        {"band", [](Plot& p) { p.push_trace(Band2d{{0, 1, 2}, {-1, -2, -3}, {1, 2, 3}, {}, YAxis::Y, RED}); },
-         Window{0.5, 1.5}, {0.5, 1.5}, {-2.2, 2.2}},
+        {"band",
+         [](Plot& p) {
+             p.push_trace(Band2d{{0, 1, 2}, {-1, -2, -3}, {1, 2, 3}, {}, YAxis::Y, RED});
+         },
+         Window{0.5, 1.5},
+         {0.5, 1.5},
+         {-2.2, 2.2}},
         {"vertical bars whose span meets the window",
-         [](Plot& p) { bars(p, {0, 1, 2}, {5, -3, 9}); }, Window{0.5, 0.7}, {0.5, 0.7}, {-3.15, 0.15}},
+         [](Plot& p) {
+             bars(p, {0, 1, 2}, {5, -3, 9});
+         },
+         Window{0.5, 0.7},
+         {0.5, 0.7},
+         {-3.15, 0.15}},
         {"horizontal bars whose value span meets the window",
-         [](Plot& p) { bars(p, {0, 1}, {5, -3}, Orientation::Horizontal); }, Window{4, 6}, {4, 6},
+         [](Plot& p) {
+             bars(p, {0, 1}, {5, -3}, Orientation::Horizontal);
+         },
+         Window{4, 6},
+         {4, 6},
          {-0.44, 0.44}},
         {"vertical box groups over the window",
-         [](Plot& p) { p.add_box2d({1, 2, 3, 4, 10, 20}, {0, 4}, RED, Orientation::Vertical, {}, YAxis::Y); },
-         Window{0.8, 1.2}, {0.8, 1.2}, {9.5, 20.5}},
+         [](Plot& p) {
+             p.add_box2d({1, 2, 3, 4, 10, 20}, {0, 4}, RED, Orientation::Vertical, {}, YAxis::Y);
+         },
+         Window{0.8, 1.2},
+         {0.8, 1.2},
+         {9.5, 20.5}},
         {"horizontal box statistics inside the window",
-         [](Plot& p) { p.add_box2d({1, 2, 3, 4, 10, 20}, {0, 4}, RED, Orientation::Horizontal, {}, YAxis::Y); },
-         Window{9, 11}, {9, 11}, {0.67, 1.33}},
+         [](Plot& p) {
+             p.add_box2d({1, 2, 3, 4, 10, 20}, {0, 4}, RED, Orientation::Horizontal, {}, YAxis::Y);
+         },
+         Window{9, 11},
+         {9, 11},
+         {0.67, 1.33}},
         {"histogram bins over the window",
-         [](Plot& p) { p.add_histogram2d({1, 2, 3, 3}, Bins::with_count(3), RED, {}, YAxis::Y); },
-         Window{2.5, 10}, {2.5, 10}, {-0.1, 2.1}},
+         [](Plot& p) {
+             p.add_histogram2d({1, 2, 3, 3}, Bins::with_count(3), RED, {}, YAxis::Y);
+         },
+         Window{2.5, 10},
+         {2.5, 10},
+         {-0.1, 2.1}},
         {"histogram on a log y axis skips the base and zero counts",
          [](Plot& p) {
              p.y_log = true;
              p.add_histogram2d({1, 3, 3}, Bins::with_count(3), RED, {}, YAxis::Y);
          },
-         Window{1.5, 2.5}, {1.5, 2.5},
+         Window{1.5, 2.5},
+         {1.5, 2.5},
          {std::pow(10.0, -0.05 * std::log10(2.0)), std::pow(10.0, 1.05 * std::log10(2.0))}},
         {"window on a log y axis drops values <= 0",
          [](Plot& p) {
              p.y_log = true;
              scatter(p, {1, 1, 1}, {-5, 0, 10});
          },
-         Window{0, 2}, {0, 2}, {std::pow(10.0, 0.5), std::pow(10.0, 1.5)}},
+         Window{0, 2},
+         {0, 2},
+         {std::pow(10.0, 0.5), std::pow(10.0, 1.5)}},
         {"heatmap cells over the window",
-         [](Plot& p) { p.push_trace(Heatmap2d{{0, 1, 2}, {0, 10}, {1, 1, 1, NaN, NaN, NaN}, {}, Colormap::Viridis}); },
-         Window{1.4, 1.6}, {1.4, 1.6}, {-5.5, 5.5}},
+         [](Plot& p) {
+             p.push_trace(Heatmap2d{{0, 1, 2}, {0, 10}, {1, 1, 1, NaN, NaN, NaN}, {}, Colormap::Viridis});
+         },
+         Window{1.4, 1.6},
+         {1.4, 1.6},
+         {-5.5, 5.5}},
         {"graph box meeting the window",
-         [](Plot& p) { p.add_graph2d({{0, 0}, {4, 8}}, {"", ""}, {}, {}, false, {}, {}, {}, {}); }, Window{3, 9},
-         {3, 9}, {-0.4, 8.4}},
+         [](Plot& p) {
+             p.add_graph2d({{0, 0}, {4, 8}}, {"", ""}, {}, {}, false, {}, {}, {}, {});
+         },
+         Window{3, 9},
+         {3, 9},
+         {-0.4, 8.4}},
         {"graph box off the window",
-         [](Plot& p) { p.add_graph2d({{0, 0}, {4, 8}}, {"", ""}, {}, {}, false, {}, {}, {}, {}); }, Window{5, 9},
-         {5, 9}, UNIT},
+         [](Plot& p) {
+             p.add_graph2d({{0, 0}, {4, 8}}, {"", ""}, {}, {}, false, {}, {}, {}, {});
+         },
+         Window{5, 9},
+         {5, 9},
+         UNIT},
     };
     run_cases(cases);
 }
@@ -340,7 +433,10 @@ TEST(BarGeometry, ModesFamiliesAndStacking) {
              two_at_one(p);
              ASSERT_TRUE(p.set_visible(0, false));
          },
-         1, 1, 3, {0.6, 1.4, 0, 3}},
+         1,
+         1,
+         3,
+         {0.6, 1.4, 0, 3}},
         {"group per orientation and axis",
          BarMode::Group,
          [](Plot& p) {
@@ -349,14 +445,20 @@ TEST(BarGeometry, ModesFamiliesAndStacking) {
              bars(p, {1}, {1});
              bars(p, {1}, {1});
          },
-         2, 1, 1, {0.6, 1.0, 0, 1}},
+         2,
+         1,
+         1,
+         {0.6, 1.0, 0, 1}},
         {"group on a handle that is no bar series",
          BarMode::Group,
          [](Plot& p) {
              bars(p, {1}, {1});
              scatter(p, {1}, {1});
          },
-         1, 1, 1, {0.6, 1.4, 0, 1}},
+         1,
+         1,
+         1,
+         {0.6, 1.4, 0, 1}},
         {"stack positive on positive", BarMode::Stack, stack_three, 2, 2, 2, {1.6, 2.4, 3, 5}},
         {"stack negative on negative", BarMode::Stack, stack_three, 1, 2, -1, {1.6, 2.4, -1, 0}},
         {"stack first series", BarMode::Stack, stack_three, 0, 2, 3, {1.6, 2.4, 0, 3}},
@@ -370,7 +472,10 @@ TEST(BarGeometry, ModesFamiliesAndStacking) {
              bars(p, {2, 2}, {1, 1});
              bars(p, {2}, {1000});  // later: never counts
          },
-         3, 2, 1, {1.6, 2.4, 5, 6}},
+         3,
+         2,
+         1,
+         {1.6, 2.4, 5, 6}},
         {"stack with an out of range handle", BarMode::Stack, stack_three, 7, 2, 2, {1.6, 2.4, 0, 2}},
     };
     for (const auto& c : cases) {
@@ -392,13 +497,17 @@ TEST(Bounds2d, LogAxisKeepsBarAndBinEdges) {
              p.y_log = true;
              bars(p, {1, 2}, {10, 100});
          },
-         {}, {0.51, 2.49}, {std::pow(10.0, 0.95), std::pow(10.0, 2.05)}},
+         {},
+         {0.51, 2.49},
+         {std::pow(10.0, 0.95), std::pow(10.0, 2.05)}},
         {"horizontal bars on log x",
          [](Plot& p) {
              p.x_log = true;
              bars(p, {1, 2}, {10, 100}, Orientation::Horizontal);
          },
-         {}, {std::pow(10.0, 0.95), std::pow(10.0, 2.05)}, {0.51, 2.49}},
+         {},
+         {std::pow(10.0, 0.95), std::pow(10.0, 2.05)},
+         {0.51, 2.49}},
         {"stacked bars on log y",
          [](Plot& p) {
              p.y_log = true;
@@ -406,20 +515,26 @@ TEST(Bounds2d, LogAxisKeepsBarAndBinEdges) {
              bars(p, {1, 2}, {10, 10});
              bars(p, {1, 2}, {90, 990});
          },
-         {}, {0.51, 2.49}, {std::pow(10.0, 0.9), std::pow(10.0, 3.1)}},
+         {},
+         {0.51, 2.49},
+         {std::pow(10.0, 0.9), std::pow(10.0, 3.1)}},
         {"histogram on log y",
          [](Plot& p) {
              p.y_log = true;
              p.add_histogram2d({1, 2, 3}, Bins::with_count(3), RED, {}, YAxis::Y);
          },
-         {}, {0.9, 3.1}, {std::pow(10.0, -0.5), std::pow(10.0, 0.5)}},
+         {},
+         {0.9, 3.1},
+         {std::pow(10.0, -0.5), std::pow(10.0, 0.5)}},
         {"grouped bars use their slots",
          [](Plot& p) {
              p.barmode = BarMode::Group;
              bars(p, {0, 1}, {1, 2});
              bars(p, {0, 1}, {-1, 4});
          },
-         {}, {-0.49, 1.49}, {-1.25, 4.25}},
+         {},
+         {-0.49, 1.49},
+         {-1.25, 4.25}},
     };
     run_cases(cases);
 }

@@ -235,7 +235,7 @@ TEST(ComputeMeta, Extents2d) {
     err.xs = {0, 10, 20, NaN};
     err.ys = {0, 1, 2, 3};
     err.y_err = ErrBars{{1, 2, NaN, 5}, std::vector<float>{-3, 0.5f}};  // point 2 has a non-finite bar
-    err.x_err = ErrBars{{4}, std::nullopt};                              // symmetric, point 0 only
+    err.x_err = ErrBars{{4}, std::nullopt};                             // symmetric, point 0 only
     Band2d band;
     band.xs = {0, 1, 2};
     band.lo = {-1, NaN};
@@ -383,19 +383,19 @@ TEST(Flags, SetVisibleAndToggleMuted) {
 // One trace of each kind, in a fixed order.
 Plot one_of_each_kind() {
     Plot p;
-    p.add_scatter3d({{0, 0, 0}}, RED, 1, {});                                      // 0
-    p.add_graph3d({{0, 0, 0}}, {RED}, {}, 1, {}, {}, {}, {});                      // 1
-    p.add_line3d({{0, 0, 0}}, RED, 1, {});                                         // 2
-    p.push_trace(Surface3d{{0, 1}, {0, 1}, {0, 0, 0, 0}, {}, false, {}, RED});     // 3
-    p.add_scatter2d({0}, {0}, RED, 1, {}, YAxis::Y);                               // 4
-    p.add_line2d({0}, {0}, RED, 1, {}, YAxis::Y);                                  // 5
-    p.add_box2d({1}, {0}, RED, Orientation::Vertical, {}, YAxis::Y);               // 6
-    p.push_trace(Band2d{{0}, {0}, {1}, {}, YAxis::Y, RED});                        // 7
-    p.push_trace(Heatmap2d{{0}, {0}, {1}, {}, Colormap::Viridis});                 // 8
-    p.add_histogram2d({1}, Bins::automatic(), RED, {}, YAxis::Y);                  // 9
-    p.add_bar2d_oriented({0}, {1}, RED, Orientation::Vertical, {}, YAxis::Y);      // 10
-    p.add_graph2d({{0, 0}}, {""}, {RED}, {}, false, {}, {}, {}, {});               // 11
-    p.add_mesh3d({{0, 0, 0}}, {}, RED, {}, {});                                    // 12
+    p.add_scatter3d({{0, 0, 0}}, RED, 1, {});                                   // 0
+    p.add_graph3d({{0, 0, 0}}, {RED}, {}, 1, {}, {}, {}, {});                   // 1
+    p.add_line3d({{0, 0, 0}}, RED, 1, {});                                      // 2
+    p.push_trace(Surface3d{{0, 1}, {0, 1}, {0, 0, 0, 0}, {}, false, {}, RED});  // 3
+    p.add_scatter2d({0}, {0}, RED, 1, {}, YAxis::Y);                            // 4
+    p.add_line2d({0}, {0}, RED, 1, {}, YAxis::Y);                               // 5
+    p.add_box2d({1}, {0}, RED, Orientation::Vertical, {}, YAxis::Y);            // 6
+    p.push_trace(Band2d{{0}, {0}, {1}, {}, YAxis::Y, RED});                     // 7
+    p.push_trace(Heatmap2d{{0}, {0}, {1}, {}, Colormap::Viridis});              // 8
+    p.add_histogram2d({1}, Bins::automatic(), RED, {}, YAxis::Y);               // 9
+    p.add_bar2d_oriented({0}, {1}, RED, Orientation::Vertical, {}, YAxis::Y);   // 10
+    p.add_graph2d({{0, 0}}, {""}, {RED}, {}, false, {}, {}, {}, {});            // 11
+    p.add_mesh3d({{0, 0, 0}}, {}, RED, {}, {});                                 // 12
     return p;
 }
 
@@ -413,22 +413,28 @@ TEST(Extenders, ErrorKindPerTraceKind) {
     };
     const R ok = std::nullopt;
     const OpCase ops[] = {
-        {"extend_pts", [&](Plot& p, std::size_t h) { return p.extend_pts(h, pts); },
+        {"extend_pts",
+         [&](Plot& p, std::size_t h) { return p.extend_pts(h, pts); },
          {ok, E::Structural, ok, E::Structural, E::WrongKind, E::WrongKind, E::WrongKind, E::WrongKind, E::WrongKind,
           E::WrongKind, E::WrongKind, E::WrongKind, E::Structural}},
-        {"extend_xy", [&](Plot& p, std::size_t h) { return p.extend_xy(h, vals, vals); },
+        {"extend_xy",
+         [&](Plot& p, std::size_t h) { return p.extend_xy(h, vals, vals); },
          {E::WrongKind, E::Structural, E::WrongKind, E::Structural, ok, ok, E::Structural, E::WrongKind, E::Structural,
           E::Structural, ok, E::Structural, E::Structural}},
-        {"extend_values", [&](Plot& p, std::size_t h) { return p.extend_values(h, vals); },
+        {"extend_values",
+         [&](Plot& p, std::size_t h) { return p.extend_values(h, vals); },
          {E::WrongKind, E::WrongKind, E::WrongKind, E::WrongKind, E::WrongKind, E::WrongKind, E::WrongKind,
           E::WrongKind, E::WrongKind, ok, E::WrongKind, E::WrongKind, E::WrongKind}},
-        {"extend_graph", [&](Plot& p, std::size_t h) { return p.extend_graph(h, pts, one_colour, {}, {}); },
+        {"extend_graph",
+         [&](Plot& p, std::size_t h) { return p.extend_graph(h, pts, one_colour, {}, {}); },
          {E::WrongKind, ok, E::WrongKind, E::WrongKind, E::WrongKind, E::WrongKind, E::WrongKind, E::WrongKind,
           E::WrongKind, E::WrongKind, E::WrongKind, ok, E::WrongKind}},
-        {"set_graph_positions", [&](Plot& p, std::size_t h) { return p.set_graph_positions(h, pts); },
+        {"set_graph_positions",
+         [&](Plot& p, std::size_t h) { return p.set_graph_positions(h, pts); },
          {E::WrongKind, ok, E::WrongKind, E::WrongKind, E::WrongKind, E::WrongKind, E::WrongKind, E::WrongKind,
           E::WrongKind, E::WrongKind, E::WrongKind, ok, E::WrongKind}},
-        {"set_graph_colors", [&](Plot& p, std::size_t h) { return p.set_graph_colors(h, one_colour, {}); },
+        {"set_graph_colors",
+         [&](Plot& p, std::size_t h) { return p.set_graph_colors(h, one_colour, {}); },
          {E::WrongKind, ok, E::WrongKind, E::WrongKind, E::WrongKind, E::WrongKind, E::WrongKind, E::WrongKind,
           E::WrongKind, E::WrongKind, E::WrongKind, ok, E::WrongKind}},
     };

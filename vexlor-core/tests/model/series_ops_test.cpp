@@ -15,7 +15,8 @@ const float INFf = std::numeric_limits<float>::infinity();
 
 TEST(SeriesOps, BuildersStoreAsGivenAndTakeTheNextHandle) {
     Plot p;
-    const std::size_t b = p.add_band2d({0, 1, 2}, {1, NaNf}, {3, 4, 5, 6}, Rgb{1, 2, 3}, std::string("band"), YAxis::Y2);
+    const std::size_t b =
+        p.add_band2d({0, 1, 2}, {1, NaNf}, {3, 4, 5, 6}, Rgb{1, 2, 3}, std::string("band"), YAxis::Y2);
     const std::size_t h = p.add_heatmap2d({0, 1}, {0}, {5, 6, 7}, Colormap::Plasma, std::nullopt);
     EXPECT_EQ(b, 0u);
     EXPECT_EQ(h, 1u);

@@ -164,9 +164,15 @@ TEST(Font, UnknownCharactersLeaveOneAdvance) {
         std::string text;
     } cases[] = {
         {"e acute", "A\u00e9B"},
-        {"stray byte", "A\xff" "B"},
-        {"truncated sequence", "A\xe2\x88" "B"},
-        {"surrogate", "A\xed\xa0\x80" "B"},
+        {"stray byte",
+         "A\xff"
+         "B"},
+        {"truncated sequence",
+         "A\xe2\x88"
+         "B"},
+        {"surrogate",
+         "A\xed\xa0\x80"
+         "B"},
         {"emoji", "A\U0001F600B"},
     };
     for (const Case& c : cases) {
@@ -298,10 +304,8 @@ TEST(Font, DegenerateCallsDrawNothing) {
         std::string text;
         float size;
     } cases[] = {
-        {"empty", "", 12.0f},
-        {"spaces", "   ", 12.0f},
-        {"nan size", "Hello", nan},
-        {"infinite size", "Hello", inf},
+        {"empty", "", 12.0f},         {"spaces", "   ", 12.0f},
+        {"nan size", "Hello", nan},   {"infinite size", "Hello", inf},
         {"zero size", "Hello", 0.0f},
     };
     for (const Case& c : cases) {

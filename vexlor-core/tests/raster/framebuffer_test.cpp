@@ -233,17 +233,22 @@ bool oracle_inside(Shape shape, float dx, float dy, float s) {
     const float t = std::fmax(0.3f * s, 1.0f);
     const float d = std::sqrt(dx * dx + dy * dy);
     switch (shape) {
-        case Shape::Disc: return d <= s;
-        case Shape::Ring: return (std::fmax(0.0f, s - t) <= d && d <= s) || d <= 0.38f * s;
-        case Shape::Square: return std::fabs(dx) <= s && std::fabs(dy) <= s;
+        case Shape::Disc:
+            return d <= s;
+        case Shape::Ring:
+            return (std::fmax(0.0f, s - t) <= d && d <= s) || d <= 0.38f * s;
+        case Shape::Square:
+            return std::fabs(dx) <= s && std::fabs(dy) <= s;
         case Shape::Triangle:
             return -1.2f * s <= dy && dy <= 0.9f * s && std::fabs(dx) <= (dy + 1.2f * s) * 1.1f * s / (2.1f * s);
-        case Shape::Diamond: return std::fabs(dx) + std::fabs(dy) <= 1.3f * s;
+        case Shape::Diamond:
+            return std::fabs(dx) + std::fabs(dy) <= 1.3f * s;
         case Shape::DiamondOpen: {
             const float m = std::fabs(dx) + std::fabs(dy);
             return 1.3f * s - std::sqrt(2.0f) * t <= m && m <= 1.3f * s;
         }
-        case Shape::Dot: return d <= 0.8f * s;
+        case Shape::Dot:
+            return d <= 0.8f * s;
         case Shape::Star: {
             if (d <= 0.65f * s) return true;
             if (d > 1.3f * s) return false;

@@ -14,8 +14,8 @@ namespace {
 
 using vexlor_core::glyphs::CONTOUR_ENDS;
 using vexlor_core::glyphs::glyph_number;
-using vexlor_core::glyphs::GLYPHS;
 using vexlor_core::glyphs::GlyphPoint;
+using vexlor_core::glyphs::GLYPHS;
 using vexlor_core::glyphs::POINTS;
 
 struct P {
@@ -84,7 +84,7 @@ TEST(Glyphs, GlyphNumbers) {
         char32_t c;
         int glyph;
     } cases[] = {
-        {U' ', 0}, {U'!', 1}, {U'A', 33}, {U'~', 94}, {0x2013, 95}, {0x00B7, 96}, {0x00D7, 97},
+        {U' ', 0},    {U'!', 1},  {U'A', 33}, {U'~', 94},   {0x2013, 95}, {0x00B7, 96}, {0x00D7, 97},
         {0x2212, 98}, {0x1F, -1}, {0x7F, -1}, {0x00E9, -1}, {0xFFFD, -1}, {0x2014, -1},
     };
     for (const Case& c : cases) {
@@ -106,8 +106,18 @@ TEST(Glyphs, FixedOutlines) {
         {"bar", U'|', {{{303, -60, 1}, {303, 860, 1}, {397, 860, 1}, {397, -60, 1}}}},
         {"H",
          U'H',
-         {{{93, 0, 1}, {93, 800, 1}, {207, 800, 1}, {207, 457, 1}, {493, 457, 1}, {493, 800, 1}, {607, 800, 1},
-           {607, 0, 1}, {493, 0, 1}, {493, 349, 1}, {207, 349, 1}, {207, 0, 1}}}},
+         {{{93, 0, 1},
+           {93, 800, 1},
+           {207, 800, 1},
+           {207, 457, 1},
+           {493, 457, 1},
+           {493, 800, 1},
+           {607, 800, 1},
+           {607, 0, 1},
+           {493, 0, 1},
+           {493, 349, 1},
+           {207, 349, 1},
+           {207, 0, 1}}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

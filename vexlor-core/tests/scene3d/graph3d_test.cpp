@@ -133,14 +133,26 @@ TEST(Graph3d, NodeMarksBordersAndHighlights) {
     const Case cases[] = {
         {"disc", Shape::Disc, false, std::nullopt, std::nullopt, {NODE, NODE, NODE, NODE, NODE, none, none}},
         // ring 3.5..5 and a centre dot to 1.9; the filled border disc shows through the gap
-        {"ring with a border", Shape::Ring, true, std::nullopt, std::nullopt,
+        {"ring with a border",
+         Shape::Ring,
+         true,
+         std::nullopt,
+         std::nullopt,
          {NODE, NODE, BORDER, NODE, NODE, BORDER, none}},
         // a hovered open diamond is a filled white diamond of radius 6.2 (|dx| + |dy| <= 8.06)
-        {"hovered open diamond", Shape::DiamondOpen, false, std::nullopt, Element::node(0),
+        {"hovered open diamond",
+         Shape::DiamondOpen,
+         false,
+         std::nullopt,
+         Element::node(0),
          {HIGHLIGHT_COLOR, HIGHLIGHT_COLOR, HIGHLIGHT_COLOR, HIGHLIGHT_COLOR, HIGHLIGHT_COLOR, HIGHLIGHT_COLOR,
           HIGHLIGHT_COLOR}},
         // selected ring: filled disc in its own colour to 5.6, white to 7.2
-        {"selected ring", Shape::Ring, true, Element::node(0), std::nullopt,
+        {"selected ring",
+         Shape::Ring,
+         true,
+         Element::node(0),
+         std::nullopt,
          {NODE, NODE, NODE, NODE, NODE, NODE, HIGHLIGHT_COLOR}},
     };
     for (const Case& c : cases) {
@@ -205,8 +217,8 @@ TEST(Graph3d, LabelsFitTheWidestLabelOrNotAtAll) {
 TEST(Graph3d, LabelPlacementAtMarkScale2_6) {
     // 1300 x 600: ms 2.6, first scale tried 3, unit 252 around (650, 300).
     Plot p = front_view();
-    const std::size_t h = p.add_graph3d({{-1, 0, 0}, {1, 0, 0}}, {}, {}, 30.0f, std::nullopt, std::nullopt,
-                                        std::nullopt, std::nullopt);
+    const std::size_t h =
+        p.add_graph3d({{-1, 0, 0}, {1, 0, 0}}, {}, {}, 30.0f, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
     const Framebuffer bare = p.render(1300, 600);
     graph(p, h).labels = std::vector<std::string>{"abcd", "x"};
     const Framebuffer fb = p.render(1300, 600);
@@ -243,8 +255,8 @@ TEST(Graph3d, LabelInk) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Plot p = front_view();
-        const std::size_t h = p.add_graph3d({{0, 0, 0}}, {c.node}, {}, 20.0f, std::nullopt, std::nullopt,
-                                            std::nullopt, std::nullopt);
+        const std::size_t h =
+            p.add_graph3d({{0, 0, 0}}, {c.node}, {}, 20.0f, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
         const Framebuffer bare = p.render(400, 300);
         graph(p, h).labels = std::vector<std::string>{"W"};
         graph(p, h).label_color = c.label_color;
@@ -273,9 +285,9 @@ TEST(Graph3d, NonFiniteNodesAreSkippedWithTheirEdgesButKeepTheirNumbers) {
                   std::nullopt, std::nullopt);
     p.hovered = Element::node(2);
     const Framebuffer fb = p.render(400, 300);
-    EXPECT_EQ(fb.pixel(263, 150), HIGHLIGHT_COLOR);          // node 2 is the one at x = 0.5
+    EXPECT_EQ(fb.pixel(263, 150), HIGHLIGHT_COLOR);            // node 2 is the one at x = 0.5
     EXPECT_EQ(rgb(fb.pixel(200, 150)), rgb(Rgb{95, 95, 95}));  // edge 1 drawn
-    EXPECT_FALSE(fb.is_drawn(0, 150));                       // nothing was drawn at the NaN node's pixel 0
+    EXPECT_FALSE(fb.is_drawn(0, 150));                         // nothing was drawn at the NaN node's pixel 0
 }
 
 }  // namespace

@@ -115,15 +115,31 @@ TEST(Projection, DataFrame) {
     const Case cases[] = {
         {"no data: unit cube", std::nullopt, {}, {-1, -1, -1}, {1, 1, 1}, 1.0f},
         {"fits the data", std::nullopt, {{0, 0, 0}, {4, 2, 1}}, {0, 0, 0}, {4, 2, 1}, 0.5f},
-        {"pinned bounds win over the data", Bounds3d{P3{0, 0, 0}, P3{10, 10, 10}}, {{0, 0, 0}, {1, 1, 1}},
-         {0, 0, 0}, {10, 10, 10}, 0.2f},
-        {"pinned bounds upside down: kept, inv_half 1", Bounds3d{P3{1, 1, 1}, P3{-1, -1, -1}}, {}, {1, 1, 1},
-         {-1, -1, -1}, 1.0f},
+        {"pinned bounds win over the data",
+         Bounds3d{P3{0, 0, 0}, P3{10, 10, 10}},
+         {{0, 0, 0}, {1, 1, 1}},
+         {0, 0, 0},
+         {10, 10, 10},
+         0.2f},
+        {"pinned bounds upside down: kept, inv_half 1",
+         Bounds3d{P3{1, 1, 1}, P3{-1, -1, -1}},
+         {},
+         {1, 1, 1},
+         {-1, -1, -1},
+         1.0f},
         {"a single point", std::nullopt, {{3, 4, 5}}, {3, 4, 5}, {3, 4, 5}, 1.0f},
-        {"non-finite points are missing samples", std::nullopt,
-         {{0, 0, 0}, {INF, 0, 0}, {1, NaN, 1}, {2, 2, -INF}, {2, 2, 2}}, {0, 0, 0}, {2, 2, 2}, 1.0f},
-        {"only non-finite points: unit cube", std::nullopt, {{INF, 1, 1}, {NaN, NaN, NaN}}, {-1, -1, -1},
-         {1, 1, 1}, 1.0f},
+        {"non-finite points are missing samples",
+         std::nullopt,
+         {{0, 0, 0}, {INF, 0, 0}, {1, NaN, 1}, {2, 2, -INF}, {2, 2, 2}},
+         {0, 0, 0},
+         {2, 2, 2},
+         1.0f},
+        {"only non-finite points: unit cube",
+         std::nullopt,
+         {{INF, 1, 1}, {NaN, NaN, NaN}},
+         {-1, -1, -1},
+         {1, 1, 1},
+         1.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -172,8 +188,8 @@ TEST(Projection, MarkScale) {
         std::size_t w;
         float ms;
     };
-    const Case cases[] = {{0, 1.0f}, {400, 1.0f}, {500, 1.0f}, {750, 1.5f}, {1000, 2.0f},
-                          {1300, 2.6f}, {2000, 3.0f}, {4000, 3.0f}};
+    const Case cases[] = {{0, 1.0f},    {400, 1.0f},  {500, 1.0f},  {750, 1.5f},
+                          {1000, 2.0f}, {1300, 2.6f}, {2000, 3.0f}, {4000, 3.0f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.w);
         EXPECT_FLOAT_EQ(mark_scale(c.w), c.ms);

@@ -69,8 +69,8 @@ std::string kitty(const vexlor_core::Framebuffer& frame, std::uint16_t cols, std
 // The transmit escape of a virtual placement over cols x rows cells (no
 // cursor movement, no deletion; later chunks carry only m), the id colour and
 // the id's top byte.
-PlaceholderTransmit placeholder_transmit(const vexlor_core::Framebuffer& frame, std::uint16_t cols,
-                                         std::uint16_t rows, std::uint32_t image_id);
+PlaceholderTransmit placeholder_transmit(const vexlor_core::Framebuffer& frame, std::uint16_t cols, std::uint16_t rows,
+                                         std::uint32_t image_id);
 // placeholder_transmit plus rows x cols cell strings: U+10EEEE, the row's and
 // the column's diacritic (numbers taken modulo 297) and, only when the id's
 // top byte is not 0, that byte's diacritic.
@@ -79,8 +79,8 @@ PlaceholderCells kitty_placeholder_cells_with_id(const vexlor_core::Framebuffer&
 // placeholder_transmit plus one string per row: U+10EEEE, the row's
 // diacritic, the diacritic of column 0, the top byte's diacritic (always,
 // even for 0), then cols - 1 bare U+10EEEE. rows = 0 gives no strings.
-PlaceholderRows kitty_placeholder_with_id(const vexlor_core::Framebuffer& frame, std::uint16_t cols,
-                                          std::uint16_t rows, std::uint32_t image_id);
+PlaceholderRows kitty_placeholder_with_id(const vexlor_core::Framebuffer& frame, std::uint16_t cols, std::uint16_t rows,
+                                          std::uint32_t image_id);
 // kitty_placeholder_with_id for image 4242.
 PlaceholderRows kitty_placeholder(const vexlor_core::Framebuffer& frame, std::uint16_t cols, std::uint16_t rows);
 

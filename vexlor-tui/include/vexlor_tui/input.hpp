@@ -26,12 +26,27 @@ constexpr bool has_modifier(KeyModifiers set, KeyModifiers m) {
 // A key: a character or a named key.
 struct KeyCode {
     enum class Kind : std::uint8_t {
-        Char, Enter, Esc, Backspace, Tab, BackTab, Left, Right, Up, Down,
-        Home, End, PageUp, PageDown, Insert, Delete, F,
+        Char,
+        Enter,
+        Esc,
+        Backspace,
+        Tab,
+        BackTab,
+        Left,
+        Right,
+        Up,
+        Down,
+        Home,
+        End,
+        PageUp,
+        PageDown,
+        Insert,
+        Delete,
+        F,
     };
     Kind kind = Kind::Char;
-    char32_t ch = 0;        // the character, for Char
-    std::uint8_t f = 0;     // the function key number, for F
+    char32_t ch = 0;     // the character, for Char
+    std::uint8_t f = 0;  // the function key number, for F
 
     static constexpr KeyCode character(char32_t c) { return {Kind::Char, c, 0}; }
     static constexpr KeyCode named(Kind k) { return {k, 0, 0}; }
