@@ -43,13 +43,14 @@ struct AxisMap {
     double x_px(double v) const { return x_unit(v) * sx + ox; }
     double y_px(double v) const { return y_unit(v) * sy + oy; }
     // Data value at a pixel coordinate, the inverse of x_px / y_px: the axis
-    // unit (px - origin) / scale, raised to 10^unit on a log axis. Pixels
-    // below a log axis's floor give values below the clamped ones, so the
-    // round trip holds only for values at or above the floor.
+    // unit (px - origin) / scale, or 10^unit on a log axis. Every value at or
+    // below 10^floor maps to the floor's pixel, so on a log axis the round
+    // trip holds only for values above it.
     double x_value(double px) const { return unit_value((px - ox) / sx, x_log); }
     double y_value(double py) const { return unit_value((py - oy) / sy, y_log); }
 
     static double log_unit(double v, double floor);
+    // Data value of an axis unit: u, or 10^u on a log axis.
     static double unit_value(double u, bool log);
 };
 
