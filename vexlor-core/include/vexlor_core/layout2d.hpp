@@ -43,8 +43,16 @@ struct AxisMap {
     // Unrounded pixel coordinates of a data value.
     double x_px(double v) const { return x_unit(v) * sx + ox; }
     double y_px(double v) const { return y_unit(v) * sy + oy; }
+    // Data value at a pixel coordinate, the inverse of x_px / y_px: the axis
+    // unit (px - origin) / scale, or 10^unit on a log axis. Every value at or
+    // below 10^floor maps to the floor's pixel, so on a log axis the round
+    // trip holds only for values above it.
+    double x_value(double px) const { return unit_value((px - ox) / sx, x_log); }
+    double y_value(double py) const { return unit_value((py - oy) / sy, y_log); }
 
     static double log_unit(double v, double floor);
+    // Data value of an axis unit: u, or 10^u on a log axis.
+    static double unit_value(double u, bool log);
 };
 
 // The colorbar beside the plot: its ticks (colour values) with labels and the

@@ -139,6 +139,10 @@ public:
     std::optional<Window> y_range;
     bool x_log = false;
     bool y_log = false;
+    // Whether the x and y axes are drawn logarithmic: x_log / y_log, except
+    // that category axes and date axes (x_epoch) are always linear.
+    bool x_axis_is_log() const { return x_log && !x_categories && !x_epoch; }
+    bool y_axis_is_log() const { return y_log && !y_categories; }
 
     // ---- 2D chrome and interaction state ----
     std::optional<float> hover2d;  // crosshair x in full-size frame pixels

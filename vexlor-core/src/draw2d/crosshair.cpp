@@ -238,9 +238,7 @@ std::pair<std::int32_t, std::int32_t> readout_slot(const PixelRect& plot_rect, s
 std::optional<Readout> crosshair_readout(const Plot& plot, const Layout2d& layout) {
     if (!plot.hover2d) return std::nullopt;
     const AxisMap& map = layout.map;
-    const double u = (static_cast<double>(*plot.hover2d) - map.ox) / map.sx;
-    const double x = map.x_log ? std::pow(10.0, u) : u;
-    const auto snapped = plot.hover2d_snap(x);
+    const auto snapped = plot.hover2d_snap(map.x_value(static_cast<double>(*plot.hover2d)));
     if (!snapped) return std::nullopt;
     const float sv = *snapped;
     const std::int32_t gx = round_i32(map.x_px(sv));

@@ -38,7 +38,7 @@ Framebuffer Plot::render_2d(std::size_t w, std::size_t h) const {
 }
 
 void Plot::render_2d_into(Framebuffer& fb, const FrameGeometry& geom, bool crosshair) const {
-    // 1-3. Frame, canvas, layout.
+    // Frame, canvas, layout.
     fb.reset(geom.width, geom.height);
     const auto fw = static_cast<std::int32_t>(std::min<std::size_t>(fb.width(), INT32_MAX));
     const auto fh = static_cast<std::int32_t>(std::min<std::size_t>(fb.height(), INT32_MAX));
@@ -46,13 +46,13 @@ void Plot::render_2d_into(Framebuffer& fb, const FrameGeometry& geom, bool cross
     const Layout2d& layout = geom.layout;
     const std::int32_t s = static_cast<std::int32_t>(layout.scale);
 
-    // 4. Grid rows at the primary y ticks, strictly inside the rectangle.
+    // Grid rows at the primary y ticks, strictly inside the rectangle.
     for (double v : layout.y_ticks) {
         const std::int32_t py = round_i32(layout.map.y_px(v));
         if (layout.y0 < py && py < layout.y1) fb.rect_fill(layout.x0, py, layout.x1, py, grid, 0.0f);
     }
 
-    // 5-7. Traces inside the plot rectangle, one pixel in from its edges.
+    // Traces inside the plot rectangle, one pixel in from its edges.
     fb.clip = ClipRect{layout.x0 + 1, layout.y0 + 1, layout.x1 - 1, layout.y1 - 1};
     detail::BarPlanner bars(*this);
     for (std::size_t i = 0; i < traces.size(); ++i) {
@@ -84,14 +84,14 @@ void Plot::render_2d_into(Framebuffer& fb, const FrameGeometry& geom, bool cross
     }
     fb.clip.reset();
 
-    // 8. Axis lines: bottom, left, and right when a secondary axis is shown.
+    // Axis lines: bottom, left, and right when a secondary axis is shown.
     if (axes_shown(*this)) {
         fb.rect_fill(layout.x0, layout.y1, layout.x1, layout.y1, frame, 0.0f);
         fb.rect_fill(layout.x0, layout.y0, layout.x0, layout.y1, frame, 0.0f);
         if (layout.has_y2 || layout.has_y3) fb.rect_fill(layout.x1, layout.y0, layout.x1, layout.y1, frame, 0.0f);
     }
 
-    // 9-15. Chrome on top.
+    // Chrome on top.
     detail::draw_axis_labels(*this, fb, layout);
     detail::draw_titles(*this, fb, layout);
     detail::draw_secondary_labels(*this, fb, layout);

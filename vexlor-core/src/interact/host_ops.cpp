@@ -61,9 +61,7 @@ std::optional<float> Plot::hover2d_snap_px(std::size_t px_w, std::size_t px_h, f
     if (is_3d() || px_w == 0 || px_h == 0) return std::nullopt;
     const Layout2d layout = layout_2d(px_w, px_h);
     const AxisMap& map = layout.map;
-    const double u = (static_cast<double>(px) - map.ox) / map.sx;
-    const double x = map.x_log ? std::pow(10.0, u) : u;
-    const auto snapped = hover2d_snap(x);
+    const auto snapped = hover2d_snap(map.x_value(static_cast<double>(px)));
     if (!snapped) return std::nullopt;
     // The cursor itself may lie outside the plot area; the sample may not.
     const std::int32_t column = round_i32(map.x_px(*snapped));

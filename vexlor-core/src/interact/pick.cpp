@@ -268,10 +268,8 @@ std::optional<std::pair<float, float>> Plot::drag_node(const FrameGeometry& geom
 
     const Layout2d& l1 = geom.layout;
     const double p_x = l1.map.x_px(old[0]), p_y = l1.map.y_px(old[1]);
-    const double ux = (p_x + dx - l1.map.ox) / l1.map.sx;
-    const double uy = (p_y + dy - l1.map.oy) / l1.map.sy;
-    const auto nx = static_cast<float>(l1.map.x_log ? std::pow(10.0, ux) : ux);
-    const auto ny = static_cast<float>(l1.map.y_log ? std::pow(10.0, uy) : uy);
+    const auto nx = static_cast<float>(l1.map.x_value(p_x + dx));
+    const auto ny = static_cast<float>(l1.map.y_value(p_y + dy));
     if (!std::isfinite(nx) || !std::isfinite(ny)) return std::nullopt;
 
     g->positions[local] = {nx, ny};

@@ -24,10 +24,6 @@ namespace {
 
 bool usable(const Window& w) { return std::isfinite(w.first) && std::isfinite(w.second) && w.first <= w.second; }
 
-// The x axis as the layout treats it: logarithmic only without categories
-// or dates.
-bool effective_x_log(const Plot& p) { return p.x_log && !p.x_categories && !p.x_epoch; }
-
 // The full x extent: the plot's x range with no window applied.
 Window full_x_extent(const Plot& p, bool log) {
     const Window x = p.bounds_2d_in(std::nullopt).x;
@@ -159,7 +155,7 @@ bool Plot::pan_x_window(const FrameGeometry& geom, float dx) {
 
 bool Plot::shift_x_window(double frac) {
     if (is_3d() || !std::isfinite(frac) || !x_window || !usable(*x_window)) return false;
-    const XUnits xu{effective_x_log(*this)};
+    const XUnits xu{x_axis_is_log()};
     const Window full = full_x_extent(*this, xu.log);
     const double d = frac * (xu.to(x_window->second) - xu.to(x_window->first));
     if (!std::isfinite(d)) return false;
@@ -181,8 +177,7 @@ bool Plot::zoom_x_window(const FrameGeometry& geom, float px, double factor) {
     const auto [lo_c, hi_c] = x_window ? *x_window : Window{lo_f, hi_f};
 
     // The data under the pointer stays where it is.
-    const double u = (static_cast<double>(px) - layout.map.ox) / layout.map.sx;
-    double x = log ? std::pow(10.0, u) : u;
+    double x = layout.map.x_value(static_cast<double>(px));
     x = clamp_to(x, lo_c, hi_c);
     if (!std::isfinite(x)) return false;
 
@@ -211,8 +206,7 @@ bool Plot::jump_x_window(const FrameGeometry& geom, float px) {
     const SliderLayout& sl = *layout.slider;
     const double lo_s = sl.lo, hi_s = sl.hi;
     const double span = x_window ? x_window->second - x_window->first : 0.1 * (hi_s - lo_s);
-    const double u = (static_cast<double>(px) - sl.map.ox) / sl.map.sx;
-    const double x = sl.map.x_log ? std::pow(10.0, u) : u;
+    const double x = sl.map.x_value(static_cast<double>(px));
     if (!std::isfinite(x)) return false;
     const double lo = clamp_to(x - span / 2.0, lo_s, std::max(hi_s - span, lo_s));
     return store(x_window, {lo, lo + span});

@@ -1,13 +1,15 @@
 // The 2D frame layout: text scale, vertical bands, two horizontal passes that
 // settle the margins from the widest tick labels, graph fitting, the
-// range-slider strip and the colorbar rectangle. Also the node-box inset and
-// the scale floor of 2D graph plots.
+// range-slider strip and the colorbar rectangle. Also the pixel-to-data
+// inverse of the axis mappings, the node-box inset and the scale floor of 2D
+// graph plots.
 #include "vexlor_core/layout2d.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <set>
+#include <tuple>
 #include <utility>
 
 #include "vexlor_core/legend.hpp"
@@ -28,6 +30,42 @@ namespace {
 
 constexpr double INF = std::numeric_limits<double>::infinity();
 
+// Frame metrics in pixels per unit of text scale s, unless noted.
+constexpr float TEXT_SCALE_ROWS = 240.0f;           // frame rows per step of text scale (a count of rows)
+constexpr float MAX_TEXT_SCALE = 4.0f;              // (a scale)
+constexpr std::int64_t GLYPH_ADVANCE = 6;           // one character of text
+constexpr std::int64_t EDGE_MARGIN = 6;             // empty border along the frame's edges
+constexpr std::int64_t TEXT_ROW = 10;               // a title row: 7s glyphs and a 3s gap
+constexpr std::int64_t TITLE_MIN_HEIGHT = 48;       // frame height that keeps the chart title
+constexpr std::int64_t X_LABEL_BAND = 15;           // below the plot: 5s gap, x tick labels, 3s gap
+constexpr std::int64_t X_TITLE_ROOM = 3;            // the x title needs a frame this many times its band (a factor)
+constexpr std::int64_t Y_TITLE_COLUMN = 13;         // the y title's column along the left edge
+constexpr std::int64_t Y_TITLE_MIN_WIDTH = 126;     // frame width that keeps the y title
+constexpr std::int64_t FIRST_LEFT_MARGIN = 48;      // left margin guessed before the y labels are known
+constexpr std::int64_t Y_LABEL_MARGIN = 8;          // beside the y labels: 3s border and a 5s gap
+constexpr std::int64_t MARGIN_FRACTION = 3;         // a side margin takes at most 1/3 of the frame (a divisor)
+constexpr std::int64_t MIN_PLOT_SPAN = 4;           // least width and height of the plot, in pixels
+constexpr std::int64_t X_TICK_SPACING = 60;         // room per x tick
+constexpr std::int64_t Y_TICK_SPACING = 21;         // room per y tick
+constexpr std::int64_t MAX_X_TICKS = 12;            // (a count)
+constexpr std::int64_t MAX_Y_TICKS = 10;            // (a count)
+constexpr std::int64_t SECONDARY_FIRST_GAP = 5;     // plot edge to the first secondary label column
+constexpr std::int64_t SECONDARY_COLUMN_GAP = 6;    // after each secondary label column
+constexpr std::int64_t COLORBAR_TICK_SPACING = 28;  // room per colorbar tick
+constexpr std::int64_t MAX_COLORBAR_TICKS = 8;      // (a count)
+constexpr std::int64_t COLORBAR_GAP = 3;            // right reserve to the bar
+constexpr std::int64_t COLORBAR_WIDTH = 3;
+constexpr std::int64_t COLORBAR_LABEL_GAP = 5;  // bar to its labels
+constexpr std::int64_t COLORBAR_RESERVE = COLORBAR_GAP + COLORBAR_WIDTH + COLORBAR_LABEL_GAP;
+constexpr std::int64_t SLIDER_MIN_HEIGHT = 160;  // frame height that shows the slider strip
+constexpr std::int64_t SLIDER_HEIGHT = 24;
+constexpr std::int64_t SLIDER_GAP = 3;    // strip to the frame's bottom edge
+constexpr std::int64_t NODE_BOX_PAD = 8;  // node box width beyond its label (and the least width)
+constexpr std::int64_t NODE_BOX_HEIGHT = 13;
+constexpr std::int64_t NODE_BOX_MARGIN = 3;  // clearance around the outermost node boxes
+constexpr double MIN_GRAPH_SCALE = 6.0;      // pixels per layout unit a fitted graph prefers at least
+constexpr double LEAST_GRAPH_SCALE = 1e-6;   // pixels per layout unit, whatever s (keeps the scale positive)
+
 std::int32_t sat_i32(std::int64_t v) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
                                                               std::numeric_limits<std::int32_t>::max()));
@@ -46,7 +84,7 @@ double unit_floor(double ul, double uh, bool log) {
 }
 
 std::int64_t widest(const std::vector<std::string>& labels, std::int32_t s) {
-    if (labels.empty()) return 6 * static_cast<std::int64_t>(s);
+    if (labels.empty()) return GLYPH_ADVANCE * s;
     std::int64_t m = 0;
     for (const auto& l : labels) m = std::max(m, text_width(l, s));
     return m;
@@ -60,7 +98,7 @@ struct FloorNode {
 
 std::vector<FloorNode> floor_nodes(const Plot& plot, std::int32_t s) {
     std::vector<FloorNode> out;
-    const double s6 = 6.0 * std::max(s, 1);
+    const double s6 = static_cast<double>(GLYPH_ADVANCE) * std::max(s, 1);
     for (std::size_t i = 0; i < plot.traces.size(); ++i) {
         const auto* g = plot.traces[i].as<Graph2d>();
         if (!g || !plot.is_shown(i)) continue;
@@ -68,7 +106,8 @@ std::vector<FloorNode> floor_nodes(const Plot& plot, std::int32_t s) {
             const P2& p = g->positions[n];
             if (!std::isfinite(p[0]) || !std::isfinite(p[1])) continue;
             const double c = n < g->labels.size() ? static_cast<double>(count_scalars(g->labels[n])) : 0.0;
-            const double bw = std::max(8.0 * s, 8.0 * s + c * s6);
+            const double pad = static_cast<double>(NODE_BOX_PAD) * s;
+            const double bw = std::max(pad, pad + c * s6);
             out.push_back({p[0], p[1], bw / 2.0});
         }
     }
@@ -86,37 +125,45 @@ double pair_scale(const FloorNode& a, const FloorNode& b, double hh) {
 
 }  // namespace
 
+double AxisMap::unit_value(double u, bool log) { return from_unit(u, log); }
+
 double AxisMap::log_unit(double v, double floor) {
     if (std::isnan(v)) return v;
     if (v > 0.0) return std::max(std::log10(v), floor);
     return floor;
 }
 
+std::uint32_t text_scale_2d(std::size_t h) {
+    const float hf = static_cast<float>(std::max<std::size_t>(h, 1));
+    const float r = std::round(hf / TEXT_SCALE_ROWS);
+    return static_cast<std::uint32_t>(std::clamp(r, 1.0f, MAX_TEXT_SCALE));
+}
+
 std::int64_t text_width(std::string_view text, std::int32_t s) {
-    return static_cast<std::int64_t>(count_scalars(text)) * 6 * std::max(s, 1);
+    return static_cast<std::int64_t>(count_scalars(text)) * GLYPH_ADVANCE * std::max(s, 1);
 }
 
 std::pair<std::int32_t, std::int32_t> Plot::graph_box_inset(std::int32_t s) const {
     std::int64_t e = -1;
-    const std::int64_t s6 = 6 * static_cast<std::int64_t>(std::max(s, 1));
+    const std::int64_t s6 = GLYPH_ADVANCE * std::max(s, 1);
     for (std::size_t i = 0; i < traces.size(); ++i) {
         const auto* g = traces[i].as<Graph2d>();
         if (!g || !is_shown(i)) continue;
         for (std::size_t n = 0; n < g->positions.size(); ++n) {
             const std::int64_t c = n < g->labels.size() ? static_cast<std::int64_t>(count_scalars(g->labels[n])) : 0;
-            const std::int64_t bw = std::max<std::int64_t>(8 * s, 8 * s + c * s6);
+            const std::int64_t bw = std::max<std::int64_t>(NODE_BOX_PAD * s, NODE_BOX_PAD * s + c * s6);
             e = std::max(e, (bw + 1) / 2);
         }
     }
     if (e < 0) return {0, 0};
-    const std::int64_t bh = (13 * static_cast<std::int64_t>(s) + 1) / 2;
-    const std::int64_t m = 3 * static_cast<std::int64_t>(s);
+    const std::int64_t bh = (NODE_BOX_HEIGHT * s + 1) / 2;
+    const std::int64_t m = NODE_BOX_MARGIN * s;
     return {sat_i32(m + e), sat_i32(m + bh)};
 }
 
 double detail::graph_scale_floor_reference(const Plot& plot, std::int32_t s) {
     const std::vector<FloorNode> nodes = floor_nodes(plot, s);
-    const double hh = 13.0 * s / 2.0;
+    const double hh = static_cast<double>(NODE_BOX_HEIGHT) * s / 2.0;
     double best = 0.0;
     for (std::size_t a = 0; a < nodes.size(); ++a)
         for (std::size_t b = a + 1; b < nodes.size(); ++b) {
@@ -207,18 +254,20 @@ public:
     explicit ScaleFloors(const Plot& plot) {
         nodes_ = distinct_nodes(floor_nodes(plot, 1));
         if (nodes_.size() < 2) return;
-        sweep_pairs(nodes_, 13.0 / 2.0, 1e-9, &pairs_);
+        sweep_pairs(nodes_, static_cast<double>(NODE_BOX_HEIGHT) / 2.0, 1e-9, &pairs_);
         // Keep the label length of each node; widths are rebuilt per scale.
         chars_.resize(nodes_.size());
-        for (std::size_t i = 0; i < nodes_.size(); ++i) chars_[i] = (2.0 * nodes_[i].hw - 8.0) / 6.0;
+        for (std::size_t i = 0; i < nodes_.size(); ++i)
+            chars_[i] = (2.0 * nodes_[i].hw - static_cast<double>(NODE_BOX_PAD)) / static_cast<double>(GLYPH_ADVANCE);
     }
 
     double at(std::int32_t s) const {
         double best = 0.0;
-        const double hh = 13.0 * s / 2.0;
-        const double s6 = 6.0 * std::max(s, 1);
+        const double hh = static_cast<double>(NODE_BOX_HEIGHT) * s / 2.0;
+        const double s6 = static_cast<double>(GLYPH_ADVANCE) * std::max(s, 1);
+        const double pad = static_cast<double>(NODE_BOX_PAD) * s;
         const auto node = [&](std::size_t i) {
-            const double bw = std::max(8.0 * s, 8.0 * s + chars_[i] * s6);
+            const double bw = std::max(pad, pad + chars_[i] * s6);
             return FloorNode{nodes_[i].x, nodes_[i].y, bw / 2.0};
         };
         for (const auto& [a, b] : pairs_) {
@@ -240,280 +289,342 @@ double Plot::graph_scale_floor(std::int32_t s) const {
     if (s >= 1) return ScaleFloors(*this).at(s);
     const std::vector<FloorNode> nodes = distinct_nodes(floor_nodes(*this, s));
     if (nodes.size() < 2) return 0.0;
-    return sweep_pairs(nodes, 13.0 * s / 2.0, 0.0, nullptr);
+    return sweep_pairs(nodes, static_cast<double>(NODE_BOX_HEIGHT) * s / 2.0, 0.0, nullptr);
 }
 
-Layout2d Plot::layout_2d(std::size_t w_in, std::size_t h_in) const {
-    const std::int64_t w = static_cast<std::int64_t>(std::clamp<std::size_t>(w_in, 1, INT32_MAX));
-    const std::int64_t h = static_cast<std::int64_t>(std::clamp<std::size_t>(h_in, 1, INT32_MAX));
-    Layout2d out;
+namespace {
 
-    // 1-2. Text scale and the effective axis kinds.
-    std::int32_t s = static_cast<std::int32_t>(text_scale_2d(static_cast<std::size_t>(h)));
-    const bool x_log_eff = x_log && !x_categories && !x_epoch;
-    const bool y_log_eff = y_log && !y_categories;
+// Tick count for a span of `span` pixels with one tick per `spacing` pixels:
+// 2 when fewer than 3 would fit, at most `most`.
+std::size_t tick_count(std::int64_t span, std::int64_t spacing, std::int64_t most) {
+    std::int64_t n = span / spacing;
+    if (n < 3) n = 2;
+    return static_cast<std::size_t>(std::min(n, most));
+}
 
-    // 3. Graph plot and graph fitting.
-    bool any_2d = false, all_graphs = true;
-    for (std::size_t i = 0; i < traces.size(); ++i) {
-        if (!is_2d_kind(traces[i]) || !is_shown(i)) continue;
-        any_2d = true;
-        if (!traces[i].as<Graph2d>()) all_graphs = false;
+// Ranges of the x and y axes in axis units.
+struct UnitRanges {
+    double ul, uh, vl, vh;
+};
+
+// A plot rectangle in pixels, with its centre.
+struct PixelRect {
+    double x0, x1, y0, y1, cx, cy;
+};
+
+// Lays out one 2D frame. The steps, in order: the text scale (lowered until
+// a fitted graph fits), the data ranges and the axes in use, the colorbar's
+// ticks, the vertical bands (titles, plot rows, tick labels, slider strip),
+// then two horizontal passes that settle the side margins from the widest
+// tick labels, and last the slider strip, the colorbar and the kept titles.
+class LayoutBuilder {
+public:
+    LayoutBuilder(const Plot& plot, std::size_t w, std::size_t h)
+        : plot_(plot),
+          w_(static_cast<std::int64_t>(std::clamp<std::size_t>(w, 1, INT32_MAX))),
+          h_(static_cast<std::int64_t>(std::clamp<std::size_t>(h, 1, INT32_MAX))),
+          x_log_(plot.x_axis_is_log()),
+          y_log_(plot.y_axis_is_log()),
+          zoom_(plot.x_window ? 1.0 : plot.camera.zoom),
+          pan_x_(plot.x_window ? 0.0 : plot.camera.pan_x),
+          pan_y_(plot.x_window ? 0.0 : plot.camera.pan_y) {}
+
+    Layout2d build() {
+        choose_text_scale();
+        find_data_ranges();
+        plan_colorbar_ticks();
+        plan_vertical_bands();
+        settle_side_margins();
+        if (strip_) place_range_slider();
+        if (plot_.colorbar) place_colorbar();
+        keep_titles();
+        return std::move(out_);
     }
-    const bool graph_plot = any_2d && all_graphs;
 
-    const auto legend_reserve = [&](std::int32_t sc) -> std::int64_t {
-        const auto box = legend_box(0, static_cast<std::int32_t>(w - 1), 0, sc, false);
+private:
+    // Text scale from the frame height. A plot of graphs only, without fixed
+    // ranges or log axes, is fitted (one scale for both axes, no two node
+    // boxes overlapping); its text scale drops, to 1 at the least, until the
+    // graph fits the frame at it.
+    void choose_text_scale() {
+        s_ = static_cast<std::int32_t>(text_scale_2d(static_cast<std::size_t>(h_)));
+        bool any_2d = false, all_graphs = true;
+        for (std::size_t i = 0; i < plot_.traces.size(); ++i) {
+            if (!is_2d_kind(plot_.traces[i]) || !plot_.is_shown(i)) continue;
+            any_2d = true;
+            if (!plot_.traces[i].as<Graph2d>()) all_graphs = false;
+        }
+        graph_plot_ = any_2d && all_graphs;
+        if (graph_plot_ && !plot_.x_range && !plot_.y_range && !plot_.traces.empty() && !x_log_ && !y_log_) {
+            for (std::size_t i = 0; i < plot_.traces.size(); ++i) {
+                const auto* g = plot_.traces[i].as<Graph2d>();
+                if (!g || !plot_.is_shown(i)) continue;
+                const auto [bx, by] = graph_box(*g);
+                if (bx.empty() || by.empty()) continue;
+                gbx_.take(bx);
+                gby_.take(by);
+            }
+            fitting_ = !gbx_.empty() && !gby_.empty();
+        }
+        box_w_ = fitting_ ? gbx_.hi - gbx_.lo : 0.0;
+        box_h_ = fitting_ ? gby_.hi - gby_.lo : 0.0;
+        if (fitting_ && s_ >= 2) s_ = largest_fitting_scale();
+        out_.scale = static_cast<std::uint32_t>(s_);
+        S_ = s_;
+    }
+
+    std::int32_t largest_fitting_scale() {
+        for (std::int32_t sc = s_; sc >= 2; --sc) {
+            const auto [ix, iy] = plot_.graph_box_inset(sc);
+            const std::int64_t l = legend_reserve(sc);
+            const double fl = std::max(scale_floor(sc), MIN_GRAPH_SCALE * sc);
+            const std::int64_t margins = 2 * EDGE_MARGIN * sc;
+            const double avail_w = static_cast<double>(w_ - margins - 2 * static_cast<std::int64_t>(ix) - l);
+            const double avail_h = static_cast<double>(h_ - margins - 2 * static_cast<std::int64_t>(iy));
+            if (avail_w >= box_w_ * fl && avail_h >= box_h_ * fl) return sc;
+        }
+        return 1;
+    }
+
+    // Width the legend takes at the right of the plot at text scale sc.
+    std::int64_t legend_reserve(std::int32_t sc) const {
+        const auto box = plot_.legend_box(0, static_cast<std::int32_t>(w_ - 1), 0, sc, false);
         if (!box) return 0;
         return static_cast<std::int64_t>(box->x1) - box->x0 + box->margin;
-    };
+    }
+
     // The scale floor is the costliest piece: one sweep serves every text scale.
-    std::optional<ScaleFloors> floors;
-    const auto scale_floor = [&](std::int32_t sc) {
-        if (!floors) floors.emplace(*this);
-        return floors->at(sc);
-    };
+    double scale_floor(std::int32_t sc) {
+        if (!floors_) floors_.emplace(plot_);
+        return floors_->at(sc);
+    }
 
-    bool fitting = false;
-    Range gbx, gby;
-    if (graph_plot && !x_range && !y_range && !traces.empty() && !x_log_eff && !y_log_eff) {
-        for (std::size_t i = 0; i < traces.size(); ++i) {
-            const auto* g = traces[i].as<Graph2d>();
-            if (!g || !is_shown(i)) continue;
-            const auto [bx, by] = graph_box(*g);
-            if (bx.empty() || by.empty()) continue;
-            gbx.take(bx);
-            gby.take(by);
+    // Data ranges in the x window (log ranges made positive) and the
+    // secondary axes that shown series use.
+    void find_data_ranges() {
+        bounds_ = plot_.bounds_2d_in(plot_.x_window);
+        xr_ = x_log_ ? detail::repair_log(bounds_.x) : bounds_.x;
+        yr_ = y_log_ ? detail::repair_log(bounds_.y) : bounds_.y;
+        for (std::size_t i = 0; i < plot_.traces.size(); ++i) {
+            if (!is_2d_kind(plot_.traces[i]) || !plot_.is_shown(i)) continue;
+            if (plot_.traces[i].axis() == YAxis::Y2) out_.has_y2 = true;
+            if (plot_.traces[i].axis() == YAxis::Y3) out_.has_y3 = true;
         }
-        fitting = !gbx.empty() && !gby.empty();
-    }
-    const double box_w = fitting ? gbx.hi - gbx.lo : 0.0;
-    const double box_h = fitting ? gby.hi - gby.lo : 0.0;
-    if (fitting && s >= 2) {
-        std::int32_t chosen = 1;
-        for (std::int32_t sc = s; sc >= 2; --sc) {
-            const auto [ix, iy] = graph_box_inset(sc);
-            const std::int64_t l = legend_reserve(sc);
-            const double fl = std::max(scale_floor(sc), 6.0 * sc);
-            const double avail_w = static_cast<double>(w - 12 * sc - 2 * static_cast<std::int64_t>(ix) - l);
-            const double avail_h = static_cast<double>(h - 12 * sc - 2 * static_cast<std::int64_t>(iy));
-            if (avail_w >= box_w * fl && avail_h >= box_h * fl) {
-                chosen = sc;
-                break;
-            }
-        }
-        s = chosen;
-    }
-    out.scale = static_cast<std::uint32_t>(s);
-    const std::int64_t S = s;
-
-    // 4. Data ranges.
-    const Bounds2d bounds = bounds_2d_in(x_window);
-    std::pair<double, double> xr = bounds.x, yr = bounds.y;
-    if (x_log_eff) xr = detail::repair_log(xr);
-    if (y_log_eff) yr = detail::repair_log(yr);
-
-    // 5. Secondary axes.
-    for (std::size_t i = 0; i < traces.size(); ++i) {
-        if (!is_2d_kind(traces[i]) || !is_shown(i)) continue;
-        if (traces[i].axis() == YAxis::Y2) out.has_y2 = true;
-        if (traces[i].axis() == YAxis::Y3) out.has_y3 = true;
     }
 
-    // 6. Colorbar ticks and width reserve.
-    std::int64_t colorbar_reserve = 0;
-    ColorbarLayout cbar;
-    if (colorbar) {
-        std::int64_t n = h / (28 * S);
-        if (n < 3) n = 2;
-        if (n > 8) n = 8;
-        auto t = numeric_ticks(colorbar->range.first, colorbar->range.second, static_cast<std::size_t>(n));
-        cbar.ticks = std::move(t.positions);
-        cbar.labels = std::move(t.labels);
-        colorbar_reserve = widest(cbar.labels, s) + 11 * S;
+    // The colorbar's ticks, and the width its bar and labels take right of
+    // the plot's right reserve.
+    void plan_colorbar_ticks() {
+        if (!plot_.colorbar) return;
+        const std::size_t n = tick_count(h_, COLORBAR_TICK_SPACING * S_, MAX_COLORBAR_TICKS);
+        auto t = numeric_ticks(plot_.colorbar->range.first, plot_.colorbar->range.second, n);
+        cbar_.ticks = std::move(t.positions);
+        cbar_.labels = std::move(t.labels);
+        colorbar_reserve_ = widest(cbar_.labels, s_) + COLORBAR_RESERVE * S_;
     }
 
-    // 7-8. Axis visibility, graph inset, legend reserve.
-    const bool axes = show_axes ? *show_axes : !graph_plot;
-    const auto [ix, iy] = graph_box_inset(s);
-    const std::int64_t legend_l = ix >= 1 ? legend_reserve(s) : 0;
+    // Rows from top to bottom: edge margin, chart title, colorbar label, the
+    // plot, the x tick labels and x title, the slider strip. Titles that do
+    // not fit the frame are dropped; the x band takes at most a third of the
+    // height and the plot keeps at least a few rows.
+    void plan_vertical_bands() {
+        axes_ = plot_.show_axes ? *plot_.show_axes : !graph_plot_;
+        std::tie(ix_, iy_) = plot_.graph_box_inset(s_);
+        legend_l_ = ix_ >= 1 ? legend_reserve(s_) : 0;
 
-    // 9. Vertical bands.
-    const bool title_kept = title && h >= 48 * S;
-    const std::int64_t b0 = axes ? 15 * S : 6 * S;
-    const bool x_title_kept = x_title && h >= 3 * (b0 + 10 * S);
-    const bool y_title_kept = y_title && 6 * S + text_width(*y_title, s) <= h && 126 * S <= w;
-    const std::int64_t ycol = y_title_kept ? 13 * S : 0;
-    const bool strip = range_slider && h >= 160 * S;
-    const std::int64_t y0 = 6 * S + (title_kept ? 10 * S : 0) + (colorbar && colorbar->label ? 10 * S : 0);
-    const std::int64_t band = b0 + (x_title_kept ? 10 * S : 0);
-    const std::int64_t y1 = std::max(h - 1 - (strip ? 27 * S : 0) - std::min(h / 3, band), y0 + 4);
-    std::int64_t left = axes ? std::min(w / 3, 48 * S + ycol) : 6 * S + ycol;
-    std::int64_t right = 6 * S;
-    out.y0 = sat_i32(y0);
-    out.y1 = sat_i32(y1);
+        title_kept_ = plot_.title && h_ >= TITLE_MIN_HEIGHT * S_;
+        const std::int64_t label_band = axes_ ? X_LABEL_BAND * S_ : EDGE_MARGIN * S_;
+        x_title_kept_ = plot_.x_title && h_ >= X_TITLE_ROOM * (label_band + TEXT_ROW * S_);
+        y_title_kept_ =
+            plot_.y_title && EDGE_MARGIN * S_ + text_width(*plot_.y_title, s_) <= h_ && Y_TITLE_MIN_WIDTH * S_ <= w_;
+        y_title_column_ = y_title_kept_ ? Y_TITLE_COLUMN * S_ : 0;
+        strip_ = plot_.range_slider && h_ >= SLIDER_MIN_HEIGHT * S_;
 
-    // 10. Two horizontal passes; the second keeps the first pass's margins.
-    const double cy = static_cast<double>(y0 + y1) / 2.0;
-    std::int64_t right_reserve = 6 * S;  // R of the final pass
-    for (int pass = 0; pass < 2; ++pass) {
-        // Each pass starts from an empty tick set.
-        out.x_ticks.clear(), out.x_labels.clear(), out.y_ticks.clear(), out.y_labels.clear();
-        out.y2_ticks.clear(), out.y2_labels.clear(), out.y3_ticks.clear(), out.y3_labels.clear();
-        out.map_y2 = AxisMap{}, out.map_y3 = AxisMap{};
+        const bool colorbar_label = plot_.colorbar && plot_.colorbar->label;
+        y0_ = EDGE_MARGIN * S_ + (title_kept_ ? TEXT_ROW * S_ : 0) + (colorbar_label ? TEXT_ROW * S_ : 0);
+        const std::int64_t bottom_band = label_band + (x_title_kept_ ? TEXT_ROW * S_ : 0);
+        const std::int64_t strip_band = strip_ ? (SLIDER_HEIGHT + SLIDER_GAP) * S_ : 0;
+        y1_ = std::max(h_ - 1 - strip_band - std::min(h_ / MARGIN_FRACTION, bottom_band), y0_ + MIN_PLOT_SPAN);
+        out_.y0 = sat_i32(y0_);
+        out_.y1 = sat_i32(y1_);
+    }
 
-        // a-b. Rectangle, centre, zoom and pan.
+    // The first pass lays out with guessed side margins and measures the
+    // tick labels it produced; the second lays out with the margins those
+    // labels need and is the one kept (its own labels are not measured
+    // again, so the margins never oscillate).
+    void settle_side_margins() {
+        const std::int64_t left = axes_ ? std::min(w_ / MARGIN_FRACTION, FIRST_LEFT_MARGIN * S_ + y_title_column_)
+                                        : EDGE_MARGIN * S_ + y_title_column_;
+        const auto [new_left, new_right] = horizontal_pass(left, EDGE_MARGIN * S_);
+        horizontal_pass(new_left, new_right);
+    }
+
+    // One pass with the given side margins: plot rectangle, axis mappings,
+    // ticks and labels. Returns the side margins its labels need.
+    std::pair<std::int64_t, std::int64_t> horizontal_pass(std::int64_t left, std::int64_t right) {
+        out_.x_ticks.clear(), out_.x_labels.clear(), out_.y_ticks.clear(), out_.y_labels.clear();
+        out_.y2_ticks.clear(), out_.y2_labels.clear(), out_.y3_ticks.clear(), out_.y3_labels.clear();
+        out_.map_y2 = AxisMap{}, out_.map_y3 = AxisMap{};
+
         const std::int64_t x0 = left;
-        const std::int64_t x1 = std::max(w - 1 - right, x0 + 4);
-        out.x0 = sat_i32(x0);
-        out.x1 = sat_i32(x1);
-        const double cx = static_cast<double>(x0 + x1) / 2.0;
-        const double zoom = x_window ? 1.0 : camera.zoom;
-        const double pan_x = x_window ? 0.0 : camera.pan_x;
-        const double pan_y = x_window ? 0.0 : camera.pan_y;
-        const double fx0 = static_cast<double>(x0), fx1 = static_cast<double>(x1);
-        const double fy0 = static_cast<double>(y0), fy1 = static_cast<double>(y1);
+        const std::int64_t x1 = std::max(w_ - 1 - right, x0 + MIN_PLOT_SPAN);
+        out_.x0 = sat_i32(x0);
+        out_.x1 = sat_i32(x1);
+        const PixelRect r{static_cast<double>(x0),
+                          static_cast<double>(x1),
+                          static_cast<double>(y0_),
+                          static_cast<double>(y1_),
+                          static_cast<double>(x0 + x1) / 2.0,
+                          static_cast<double>(y0_ + y1_) / 2.0};
 
-        // c. Ranges to fit, in axis units.
-        double ul, uh, vl, vh;
-        if (fitting) {
-            const double fl = scale_floor(s);
-            const double kx = std::max(fx1 - fx0 - static_cast<double>(legend_l) - 2.0 * ix, 1.0) / box_w;
-            const double ky = std::max(fy1 - fy0 - 2.0 * iy, 1.0) / box_h;
-            const double k = std::max({std::min({std::max(6.0 * s, fl), kx, ky}), fl, 1e-6});
-            const double c = fx0 + (fx1 - fx0 - static_cast<double>(legend_l)) / 2.0;
-            const double gx = (gbx.lo + gbx.hi) / 2.0, gy = (gby.lo + gby.hi) / 2.0;
-            ul = gx - (c - fx0) / k;
-            uh = gx + (fx1 - c) / k;
-            vl = gy - (fy1 - cy) / k;
-            vh = gy + (cy - fy0) / k;
-        } else {
-            ul = to_unit(xr.first, x_log_eff);
-            uh = to_unit(xr.second, x_log_eff);
-            vl = to_unit(yr.first, y_log_eff);
-            vh = to_unit(yr.second, y_log_eff);
-            const double a = fx1 - fx0 - 2.0 * ix - static_cast<double>(legend_l);
-            if (ix > 0 && ul < uh && a > 1.0) {
-                const double d = (uh - ul) / a;
-                ul -= d * ix;
-                uh += d * (ix + static_cast<double>(legend_l));
-            }
-            const double b = fy1 - fy0 - 2.0 * iy;
-            if (iy > 0 && vl < vh && b > 1.0) {
-                const double e = (vh - vl) / b;
-                vl -= e * iy;
-                vh += e * iy;
-            }
-        }
+        out_.map = primary_map(r, fitting_ ? fitted_ranges(r) : data_ranges(r));
+        const std::size_t nx = tick_count(x1 - x0, X_TICK_SPACING * S_, MAX_X_TICKS);
+        const std::size_t ny = tick_count(y1_ - y0_, Y_TICK_SPACING * S_, MAX_Y_TICKS);
+        if (axes_) primary_ticks(r, nx, ny);
+        const std::int64_t new_left =
+            axes_ ? std::min(w_ / MARGIN_FRACTION, widest(out_.y_labels, s_) + Y_LABEL_MARGIN * S_ + y_title_column_)
+                  : EDGE_MARGIN * S_ + y_title_column_;
 
-        // d. The primary map.
-        AxisMap& m = out.map;
-        m.sx = (fx1 - fx0) / (uh - ul) * zoom;
-        m.ox = (fx0 - ul * (fx1 - fx0) / (uh - ul) - cx) * zoom + cx + pan_x;
-        m.sy = -(fy1 - fy0) / (vh - vl) * zoom;
-        m.oy = (fy1 + vl * (fy1 - fy0) / (vh - vl) - cy) * zoom + cy + pan_y;
-        m.x_log = x_log_eff;
-        m.y_log = y_log_eff;
-        m.x_floor = unit_floor(ul, uh, x_log_eff);
-        m.y_floor = unit_floor(vl, vh, y_log_eff);
-
-        // e. Visible ranges.
-        const double vx_lo = from_unit((fx0 - m.ox) / m.sx, x_log_eff);
-        const double vx_hi = from_unit((fx1 - m.ox) / m.sx, x_log_eff);
-        const double vy_lo = from_unit((fy1 - m.oy) / m.sy, y_log_eff);
-        const double vy_hi = from_unit((fy0 - m.oy) / m.sy, y_log_eff);
-
-        // f. Tick counts.
-        std::int64_t nx = (x1 - x0) / (60 * S);
-        std::int64_t ny = (y1 - y0) / (21 * S);
-        if (nx < 3) nx = 2;
-        if (ny < 3) ny = 2;
-        nx = std::min<std::int64_t>(nx, 12);
-        ny = std::min<std::int64_t>(ny, 10);
-        const auto nxu = static_cast<std::size_t>(nx), nyu = static_cast<std::size_t>(ny);
-
-        // g-i. Ticks and units.
-        if (axes) {
-            LabelledTicks xt;
-            if (x_categories)
-                xt = category_ticks(*x_categories, vx_lo, vx_hi, nxu);
-            else if (x_epoch) {
-                xt = ticks::date_ticks(vx_lo + *x_epoch, vx_hi + *x_epoch, nxu);
-                for (double& p : xt.positions) p -= *x_epoch;
-            } else if (x_log_eff)
-                xt = ticks::log_ticks(vx_lo, vx_hi, nxu);
-            else
-                xt = numeric_ticks(vx_lo, vx_hi, nxu);
-            LabelledTicks yt;
-            if (y_categories)
-                yt = category_ticks(*y_categories, vy_lo, vy_hi, nyu);
-            else if (y_log_eff)
-                yt = ticks::log_ticks(vy_lo, vy_hi, nyu);
-            else
-                yt = numeric_ticks(vy_lo, vy_hi, nyu);
-            if (x_unit && !x_unit->empty()) xt.labels = with_unit(std::move(xt.labels), *x_unit);
-            if (y_unit && !y_unit->empty()) yt.labels = with_unit(std::move(yt.labels), *y_unit);
-            out.x_ticks = std::move(xt.positions);
-            out.x_labels = std::move(xt.labels);
-            out.y_ticks = std::move(yt.positions);
-            out.y_labels = std::move(yt.labels);
-        }
-
-        // k. New left margin.
-        const std::int64_t new_left = axes ? std::min(w / 3, widest(out.y_labels, s) + 8 * S + ycol) : 6 * S + ycol;
-
-        // l. Secondary axes, always linear.
-        std::int64_t offset = 5 * S;
-        const auto secondary = [&](std::pair<double, double> range, const std::optional<std::string>& unit, AxisMap& sm,
-                                   std::vector<double>& tk, std::vector<std::string>& lb, std::int32_t& dx) {
-            const auto [lo, hi] = range;
-            sm = m;
-            sm.sy = -(fy1 - fy0) / (hi - lo) * zoom;
-            sm.oy = (fy1 + lo * (fy1 - fy0) / (hi - lo) - cy) * zoom + cy + pan_y;
-            sm.y_floor = -INF;
-            sm.y_log = false;
-            if (axes) {
-                auto t = numeric_ticks((fy1 - sm.oy) / sm.sy, (fy0 - sm.oy) / sm.sy, nyu);
-                if (unit && !unit->empty()) t.labels = with_unit(std::move(t.labels), *unit);
-                tk = std::move(t.positions);
-                lb = std::move(t.labels);
-            }
-            dx = sat_i32(offset);
-            offset += 6 * S + widest(lb, s);
-        };
-        if (out.has_y2) secondary(bounds.y2, y2_unit, out.map_y2, out.y2_ticks, out.y2_labels, out.y2_label_dx);
-        if (out.has_y3) secondary(bounds.y3, y3_unit, out.map_y3, out.y3_ticks, out.y3_labels, out.y3_label_dx);
-
-        // m. New right margin.
-        right_reserve = (!axes || (!out.has_y2 && !out.has_y3)) ? 6 * S : offset - 3 * S;
-        const std::int64_t new_right = std::min(w / 3, colorbar_reserve + right_reserve);
-        if (pass == 0) {
-            left = new_left;
-            right = new_right;
-        }
+        std::int64_t offset = SECONDARY_FIRST_GAP * S_;
+        if (out_.has_y2)
+            secondary_axis(r, ny, bounds_.y2, plot_.y2_unit, offset, out_.map_y2, out_.y2_ticks, out_.y2_labels,
+                           out_.y2_label_dx);
+        if (out_.has_y3)
+            secondary_axis(r, ny, bounds_.y3, plot_.y3_unit, offset, out_.map_y3, out_.y3_ticks, out_.y3_labels,
+                           out_.y3_label_dx);
+        // The last label column keeps only half its gap before the colorbar.
+        right_reserve_ =
+            (!axes_ || (!out_.has_y2 && !out_.has_y3)) ? EDGE_MARGIN * S_ : offset - SECONDARY_COLUMN_GAP / 2 * S_;
+        const std::int64_t new_right = std::min(w_ / MARGIN_FRACTION, colorbar_reserve_ + right_reserve_);
+        return {new_left, new_right};
     }
 
-    // 11. Range-slider strip over the full x range.
-    if (strip) {
+    // A fitted graph: one scale k for both axes, at least the scale floor,
+    // centred on the graph's box in the room the node insets and the legend
+    // leave.
+    UnitRanges fitted_ranges(const PixelRect& r) {
+        const double fl = scale_floor(s_);
+        const double legend = static_cast<double>(legend_l_);
+        const double kx = std::max(r.x1 - r.x0 - legend - 2.0 * ix_, 1.0) / box_w_;
+        const double ky = std::max(r.y1 - r.y0 - 2.0 * iy_, 1.0) / box_h_;
+        const double k = std::max({std::min({std::max(MIN_GRAPH_SCALE * s_, fl), kx, ky}), fl, LEAST_GRAPH_SCALE});
+        const double c = r.x0 + (r.x1 - r.x0 - legend) / 2.0;
+        const double gx = (gbx_.lo + gbx_.hi) / 2.0, gy = (gby_.lo + gby_.hi) / 2.0;
+        return {gx - (c - r.x0) / k, gx + (r.x1 - c) / k, gy - (r.y1 - r.cy) / k, gy + (r.cy - r.y0) / k};
+    }
+
+    // The data ranges in axis units, widened by the node insets (and on the
+    // right by the legend) so that boxes at the ends stay inside the plot.
+    UnitRanges data_ranges(const PixelRect& r) const {
+        UnitRanges u{to_unit(xr_.first, x_log_), to_unit(xr_.second, x_log_), to_unit(yr_.first, y_log_),
+                     to_unit(yr_.second, y_log_)};
+        const double legend = static_cast<double>(legend_l_);
+        const double a = r.x1 - r.x0 - 2.0 * ix_ - legend;
+        if (ix_ > 0 && u.ul < u.uh && a > 1.0) {
+            const double d = (u.uh - u.ul) / a;
+            u.ul -= d * ix_;
+            u.uh += d * (ix_ + legend);
+        }
+        const double b = r.y1 - r.y0 - 2.0 * iy_;
+        if (iy_ > 0 && u.vl < u.vh && b > 1.0) {
+            const double e = (u.vh - u.vl) / b;
+            u.vl -= e * iy_;
+            u.vh += e * iy_;
+        }
+        return u;
+    }
+
+    // The ranges spread over the rectangle, then zoomed about its centre and
+    // panned by the camera.
+    AxisMap primary_map(const PixelRect& r, const UnitRanges& u) const {
+        AxisMap m;
+        m.sx = (r.x1 - r.x0) / (u.uh - u.ul) * zoom_;
+        m.ox = (r.x0 - u.ul * (r.x1 - r.x0) / (u.uh - u.ul) - r.cx) * zoom_ + r.cx + pan_x_;
+        m.sy = -(r.y1 - r.y0) / (u.vh - u.vl) * zoom_;
+        m.oy = (r.y1 + u.vl * (r.y1 - r.y0) / (u.vh - u.vl) - r.cy) * zoom_ + r.cy + pan_y_;
+        m.x_log = x_log_;
+        m.y_log = y_log_;
+        m.x_floor = unit_floor(u.ul, u.uh, x_log_);
+        m.y_floor = unit_floor(u.vl, u.vh, y_log_);
+        return m;
+    }
+
+    // Ticks and labels of x and the primary y over the visible ranges.
+    void primary_ticks(const PixelRect& r, std::size_t nx, std::size_t ny) {
+        const AxisMap& m = out_.map;
+        const double vx_lo = m.x_value(r.x0), vx_hi = m.x_value(r.x1);
+        const double vy_lo = m.y_value(r.y1), vy_hi = m.y_value(r.y0);
+        LabelledTicks xt;
+        if (plot_.x_categories)
+            xt = category_ticks(*plot_.x_categories, vx_lo, vx_hi, nx);
+        else if (plot_.x_epoch) {
+            const double epoch = *plot_.x_epoch;
+            xt = ticks::date_ticks(vx_lo + epoch, vx_hi + epoch, nx);
+            for (double& p : xt.positions) p -= epoch;
+        } else if (x_log_)
+            xt = ticks::log_ticks(vx_lo, vx_hi, nx);
+        else
+            xt = numeric_ticks(vx_lo, vx_hi, nx);
+        LabelledTicks yt;
+        if (plot_.y_categories)
+            yt = category_ticks(*plot_.y_categories, vy_lo, vy_hi, ny);
+        else if (y_log_)
+            yt = ticks::log_ticks(vy_lo, vy_hi, ny);
+        else
+            yt = numeric_ticks(vy_lo, vy_hi, ny);
+        if (plot_.x_unit && !plot_.x_unit->empty()) xt.labels = with_unit(std::move(xt.labels), *plot_.x_unit);
+        if (plot_.y_unit && !plot_.y_unit->empty()) yt.labels = with_unit(std::move(yt.labels), *plot_.y_unit);
+        out_.x_ticks = std::move(xt.positions);
+        out_.x_labels = std::move(xt.labels);
+        out_.y_ticks = std::move(yt.positions);
+        out_.y_labels = std::move(yt.labels);
+    }
+
+    // A secondary y axis, always linear, sharing x with the primary map; its
+    // label column starts `offset` right of the plot and moves `offset` on.
+    void secondary_axis(const PixelRect& r, std::size_t ny, std::pair<double, double> range,
+                        const std::optional<std::string>& unit, std::int64_t& offset, AxisMap& sm,
+                        std::vector<double>& tk, std::vector<std::string>& lb, std::int32_t& dx) const {
+        const auto [lo, hi] = range;
+        sm = out_.map;
+        sm.sy = -(r.y1 - r.y0) / (hi - lo) * zoom_;
+        sm.oy = (r.y1 + lo * (r.y1 - r.y0) / (hi - lo) - r.cy) * zoom_ + r.cy + pan_y_;
+        sm.y_floor = -INF;
+        sm.y_log = false;
+        if (axes_) {
+            auto t = numeric_ticks(sm.y_value(r.y1), sm.y_value(r.y0), ny);
+            if (unit && !unit->empty()) t.labels = with_unit(std::move(t.labels), *unit);
+            tk = std::move(t.positions);
+            lb = std::move(t.labels);
+        }
+        dx = sat_i32(offset);
+        offset += SECONDARY_COLUMN_GAP * S_ + widest(lb, s_);
+    }
+
+    // The slider strip under the x band: the full x range (no window) over
+    // the plot's columns, each y axis over the strip's rows, and the
+    // window's ends as handle positions.
+    void place_range_slider() {
         SliderLayout sl;
-        sl.x0 = out.x0;
-        sl.x1 = out.x1;
-        sl.y1 = sat_i32(h - 1 - 3 * S);
-        sl.y0 = sat_i32(h - 1 - 3 * S - 24 * S);
-        const Bounds2d full = x_window ? bounds_2d_in(std::nullopt) : bounds;
+        sl.x0 = out_.x0;
+        sl.x1 = out_.x1;
+        sl.y1 = sat_i32(h_ - 1 - SLIDER_GAP * S_);
+        sl.y0 = sat_i32(h_ - 1 - SLIDER_GAP * S_ - SLIDER_HEIGHT * S_);
+        const Bounds2d full = plot_.x_window ? plot_.bounds_2d_in(std::nullopt) : bounds_;
         std::pair<double, double> fxr = full.x, fyr = full.y;
-        if (x_log_eff) fxr = detail::repair_log(fxr);
-        if (y_log_eff) fyr = detail::repair_log(fyr);
+        if (x_log_) fxr = detail::repair_log(fxr);
+        if (y_log_) fyr = detail::repair_log(fyr);
         sl.lo = fxr.first;
         sl.hi = fxr.second;
-        const double ul = to_unit(fxr.first, x_log_eff), uh = to_unit(fxr.second, x_log_eff);
-        const double fx0 = out.x0, fx1 = out.x1, sy0 = sl.y0, sy1 = sl.y1;
+        const double ul = to_unit(fxr.first, x_log_), uh = to_unit(fxr.second, x_log_);
+        const double fx0 = out_.x0, fx1 = out_.x1, sy0 = sl.y0, sy1 = sl.y1;
         const auto strip_map = [&](std::pair<double, double> yrng, bool ylog) {
             AxisMap sm;
             sm.sx = (fx1 - fx0) / (uh - ul);
             sm.ox = fx0 - ul * sm.sx;
-            sm.x_log = x_log_eff;
-            sm.x_floor = unit_floor(ul, uh, x_log_eff);
+            sm.x_log = x_log_;
+            sm.x_floor = unit_floor(ul, uh, x_log_);
             const double vl = to_unit(yrng.first, ylog), vh = to_unit(yrng.second, ylog);
             sm.sy = -(sy1 - sy0) / (vh - vl);
             sm.oy = sy1 - vl * sm.sy;
@@ -521,37 +632,69 @@ Layout2d Plot::layout_2d(std::size_t w_in, std::size_t h_in) const {
             sm.y_floor = unit_floor(vl, vh, ylog);
             return sm;
         };
-        sl.map = strip_map(fyr, y_log_eff);
-        if (out.has_y2) sl.map_y2 = strip_map(full.y2, false);
-        if (out.has_y3) sl.map_y3 = strip_map(full.y3, false);
-        if (x_window) {
+        sl.map = strip_map(fyr, y_log_);
+        if (out_.has_y2) sl.map_y2 = strip_map(full.y2, false);
+        if (out_.has_y3) sl.map_y3 = strip_map(full.y3, false);
+        if (plot_.x_window) {
+            // Not x_px: a NaN end sits at the floor here rather than nowhere.
             const auto unit_of = [&](double v) {
-                if (!x_log_eff) return v;
+                if (!x_log_) return v;
                 return v > 0.0 ? std::max(std::log10(v), sl.map.x_floor) : sl.map.x_floor;
             };
-            sl.handle_x0 = unit_of(x_window->first) * sl.map.sx + sl.map.ox;
-            sl.handle_x1 = unit_of(x_window->second) * sl.map.sx + sl.map.ox;
+            sl.handle_x0 = unit_of(plot_.x_window->first) * sl.map.sx + sl.map.ox;
+            sl.handle_x1 = unit_of(plot_.x_window->second) * sl.map.sx + sl.map.ox;
         } else {
             sl.handle_x0 = fx0;
             sl.handle_x1 = fx1;
         }
-        out.slider = std::move(sl);
+        out_.slider = std::move(sl);
     }
 
-    // 12. Colorbar rectangle beside the final right reserve.
-    if (colorbar) {
-        cbar.x0 = sat_i32(static_cast<std::int64_t>(out.x1) + right_reserve + 3 * S);
-        cbar.x1 = sat_i32(static_cast<std::int64_t>(cbar.x0) + 3 * S);
-        cbar.y0 = out.y0;
-        cbar.y1 = out.y1;
-        out.colorbar = std::move(cbar);
+    // The colorbar beside the final right reserve, as tall as the plot.
+    void place_colorbar() {
+        cbar_.x0 = sat_i32(static_cast<std::int64_t>(out_.x1) + right_reserve_ + COLORBAR_GAP * S_);
+        cbar_.x1 = sat_i32(static_cast<std::int64_t>(cbar_.x0) + COLORBAR_WIDTH * S_);
+        cbar_.y0 = out_.y0;
+        cbar_.y1 = out_.y1;
+        out_.colorbar = std::move(cbar_);
     }
 
-    // 13. Titles that fit.
-    if (title_kept) out.title = title;
-    if (x_title_kept) out.x_title = x_title;
-    if (y_title_kept) out.y_title = y_title;
-    return out;
-}
+    void keep_titles() {
+        if (title_kept_) out_.title = plot_.title;
+        if (x_title_kept_) out_.x_title = plot_.x_title;
+        if (y_title_kept_) out_.y_title = plot_.y_title;
+    }
+
+    const Plot& plot_;
+    const std::int64_t w_, h_;
+    const bool x_log_, y_log_;
+    const double zoom_, pan_x_, pan_y_;
+    Layout2d out_;
+
+    std::int32_t s_ = 1;  // text scale
+    std::int64_t S_ = 1;  // the same, for 64-bit pixel sums
+    bool graph_plot_ = false, fitting_ = false;
+    Range gbx_, gby_;  // the fitted graph's box in layout units
+    double box_w_ = 0.0, box_h_ = 0.0;
+    std::optional<ScaleFloors> floors_;
+
+    Bounds2d bounds_;
+    std::pair<double, double> xr_, yr_;  // x and primary y data ranges, log ranges made positive
+
+    ColorbarLayout cbar_;
+    std::int64_t colorbar_reserve_ = 0;
+
+    bool axes_ = false;
+    std::int32_t ix_ = 0, iy_ = 0;  // node box insets
+    std::int64_t legend_l_ = 0;     // legend width inside a graph plot's right edge
+    bool title_kept_ = false, x_title_kept_ = false, y_title_kept_ = false, strip_ = false;
+    std::int64_t y_title_column_ = 0;
+    std::int64_t y0_ = 0, y1_ = 0;
+    std::int64_t right_reserve_ = 0;  // right margin before the colorbar, from the final pass
+};
+
+}  // namespace
+
+Layout2d Plot::layout_2d(std::size_t w_in, std::size_t h_in) const { return LayoutBuilder(*this, w_in, h_in).build(); }
 
 }  // namespace vexlor_core

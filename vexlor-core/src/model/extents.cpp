@@ -435,8 +435,8 @@ std::array<double, 4> Plot::bar_geometry(std::size_t handle, float position, dou
 
 Bounds2d Plot::bounds_2d_in(std::optional<Window> window) const {
     Accumulator acc;
-    acc.x_log = x_log && !x_categories && !x_epoch;
-    acc.y_log = y_log && !y_categories;
+    acc.x_log = x_axis_is_log();
+    acc.y_log = y_axis_is_log();
     const bool any_bars =
         std::any_of(traces.begin(), traces.end(), [](const Trace& t) { return t.as<Bar2d>() != nullptr; });
 

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <random>
 #include <string>
@@ -167,6 +169,106 @@ TEST(Layout2d, LogAxisRangesAreRepaired) {
     p.x_log = true;
     p.x_epoch = 0.0;
     EXPECT_FALSE(p.layout_2d(800, 480).map.x_log);
+}
+
+// Mappings from laid-out frames: linear, log on either axis, zoomed and
+// panned, a secondary axis and the slider strip, each with data values inside
+// its ranges (on a log axis above the floor).
+struct MapCase {
+    const char* name;
+    AxisMap map;
+    std::vector<double> xs, ys;
+};
+
+std::vector<MapCase> map_cases() {
+    std::vector<MapCase> out;
+    const std::vector<double> lin_x{0.0, 0.25, 1.0, 2.9, 3.0, -1.5, 7.0};
+    const std::vector<double> lin_y{0.0, 0.1, 10.0, 19.5, 20.0, -4.0};
+    out.push_back({"linear", line_plot().layout_2d(800, 480).map, lin_x, lin_y});
+    Plot lg = line_plot();
+    lg.x_log = lg.y_log = true;
+    lg.x_range = Window{1.0, 1000.0};
+    lg.y_range = Window{0.5, 20.0};
+    const std::vector<double> log_x{1.0, 2.0, 10.0, 123.456, 1000.0, 5e4};
+    const std::vector<double> log_y{0.5, 0.7, 3.0, 20.0, 400.0};
+    out.push_back({"log x and y", lg.layout_2d(800, 480).map, log_x, log_y});
+    Plot zp = line_plot();
+    zp.camera.zoom = 2.5;
+    zp.camera.pan_x = -37.25;
+    zp.camera.pan_y = 12.5;
+    out.push_back({"zoomed and panned", zp.layout_2d(1600, 1000).map, lin_x, lin_y});
+    Plot y2 = line_plot();
+    y2.add_line2d({0.0f, 3.0f}, {-50.0f, 1000.0f}, C, 1.0f, std::nullopt, YAxis::Y2);
+    out.push_back({"secondary axis", y2.layout_2d(800, 480).map_y2, lin_x, {-50.0, 0.0, 333.3, 1000.0}});
+    Plot sl = line_plot();
+    sl.x_log = true;
+    sl.x_range = Window{0.1, 100.0};
+    sl.range_slider = true;
+    sl.x_window = Window{1.0, 10.0};
+    out.push_back({"log slider strip",
+                   sl.layout_2d(800, 480).slider.value_or(SliderLayout{}).map,
+                   {0.1, 1.0, 42.0, 100.0},
+                   lin_y});
+    return out;
+}
+
+TEST(Layout2d, InverseMappingRoundTrips) {
+    for (const MapCase& c : map_cases()) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.map.sx, 0.0);
+        for (double v : c.xs) EXPECT_NEAR(c.map.x_value(c.map.x_px(v)), v, 1e-12 * std::max(1.0, std::fabs(v)));
+        for (double v : c.ys) EXPECT_NEAR(c.map.y_value(c.map.y_px(v)), v, 1e-12 * std::max(1.0, std::fabs(v)));
+    }
+}
+
+TEST(Layout2d, InverseMappingMatchesTheDirectFormulaBitForBit) {
+    // Picking, hover snapping, node drags and the x-window gestures turn a
+    // pointer pixel into data with exactly this arithmetic; any change in the
+    // last bit could move a pick or a snapped sample.
+    const auto direct = [](double p, double o, double scale, bool log) {
+        const double u = (p - o) / scale;
+        return log ? std::pow(10.0, u) : u;
+    };
+    const std::vector<double> pixels{0.0, 0.5, 1.0, 77.25, 199.999, 400.0, 479.0, 799.0, -12.0, 1e4};
+    for (const MapCase& c : map_cases()) {
+        SCOPED_TRACE(c.name);
+        for (double px : pixels) {
+            // A float pointer position as the hosts pass it, and a drag offset added in double.
+            for (double p : {px, static_cast<double>(static_cast<float>(px) + 0.3f), px + 0.1}) {
+                SCOPED_TRACE(p);
+                const double want_x = direct(p, c.map.ox, c.map.sx, c.map.x_log);
+                const double want_y = direct(p, c.map.oy, c.map.sy, c.map.y_log);
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(c.map.x_value(p)), std::bit_cast<std::uint64_t>(want_x));
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(c.map.y_value(p)), std::bit_cast<std::uint64_t>(want_y));
+            }
+        }
+    }
+}
+
+TEST(Layout2d, WhichAxesAreLogarithmic) {
+    struct Case {
+        const char* name;
+        bool x_log, y_log, x_categories, y_categories, x_epoch;
+        bool want_x, want_y;
+    };
+    for (const Case& c : {Case{"linear", false, false, false, false, false, false, false},
+                          Case{"both log", true, true, false, false, false, true, true},
+                          Case{"x categories", true, true, true, false, false, false, true},
+                          Case{"y categories", true, true, false, true, false, true, false},
+                          Case{"dates on x", true, true, false, false, true, false, true}}) {
+        SCOPED_TRACE(c.name);
+        Plot p = line_plot();
+        p.x_log = c.x_log;
+        p.y_log = c.y_log;
+        if (c.x_categories) p.x_categories = std::vector<std::string>{"a", "b"};
+        if (c.y_categories) p.y_categories = std::vector<std::string>{"a", "b"};
+        if (c.x_epoch) p.x_epoch = 1.7e9;
+        EXPECT_EQ(p.x_axis_is_log(), c.want_x);
+        EXPECT_EQ(p.y_axis_is_log(), c.want_y);
+        const Layout2d l = p.layout_2d(800, 480);
+        EXPECT_EQ(l.map.x_log, c.want_x);
+        EXPECT_EQ(l.map.y_log, c.want_y);
+    }
 }
 
 TEST(Layout2d, ZoomPanAndTheXWindow) {
