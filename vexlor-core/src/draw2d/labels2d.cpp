@@ -18,6 +18,12 @@ namespace detail {
 
 namespace {
 
+// Text placement in pixels per unit of text scale s.
+constexpr std::int32_t GLYPH_HEIGHT = 7;    // a label is centred on its tick by half of this
+constexpr std::int32_t TICK_LABEL_GAP = 5;  // between an axis and its tick labels
+constexpr std::int32_t X_TITLE_DROP = 15;   // the x title's top below the plot: gap, tick labels, gap
+constexpr std::int32_t EDGE_INSET = 3;      // the chart title from the top edge, the y title from the left
+
 std::int32_t sat(std::int64_t v) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
 }
@@ -38,7 +44,8 @@ void draw_y_labels(Framebuffer& fb, const Layout2d& l, const AxisMap& map, const
         const std::int32_t p = round_i32(map.y_px(ticks[i]));
         if (p < l.y0 || p > l.y1) continue;
         const std::int64_t w = text_width(labels[i], s);
-        font::draw_text(fb, left_of(w), sat(static_cast<std::int64_t>(p) - (7 * s) / 2), labels[i], s, 0.0f, color);
+        font::draw_text(fb, left_of(w), sat(static_cast<std::int64_t>(p) - (GLYPH_HEIGHT * s) / 2), labels[i], s, 0.0f,
+                        color);
     }
 }
 
@@ -61,11 +68,11 @@ void draw_axis_labels(const Plot& plot, Framebuffer& fb, const Layout2d& l) {
         const std::int32_t p = round_i32(l.map.x_px(l.x_ticks[i]));
         if (p < l.x0 || p > l.x1) continue;
         const std::int64_t w = text_width(l.x_labels[i], s);
-        font::draw_text(fb, centred_left(p, w, frame_w), sat(static_cast<std::int64_t>(l.y1) + 5 * s), l.x_labels[i], s,
-                        0.0f, plot.ink);
+        font::draw_text(fb, centred_left(p, w, frame_w), sat(static_cast<std::int64_t>(l.y1) + TICK_LABEL_GAP * s),
+                        l.x_labels[i], s, 0.0f, plot.ink);
     }
     draw_y_labels(fb, l, l.map, l.y_ticks, l.y_labels, plot.ink, [&](std::int64_t w) {
-        return sat(std::max<std::int64_t>(static_cast<std::int64_t>(l.x0) - 5 * s - w, 0));
+        return sat(std::max<std::int64_t>(static_cast<std::int64_t>(l.x0) - TICK_LABEL_GAP * s - w, 0));
     });
 }
 
@@ -76,12 +83,12 @@ void draw_titles(const Plot& plot, Framebuffer& fb, const Layout2d& l) {
     const std::int64_t mid = (static_cast<std::int64_t>(l.x0) + l.x1) / 2;
     if (l.title) {
         const std::int64_t w = text_width(*l.title, s);
-        font::draw_text(fb, centred_left(mid, w, frame_w), 3 * s, *l.title, s, 0.0f, plot.ink_bright);
+        font::draw_text(fb, centred_left(mid, w, frame_w), EDGE_INSET * s, *l.title, s, 0.0f, plot.ink_bright);
     }
     if (l.x_title) {
         const std::int64_t w = text_width(*l.x_title, s);
-        font::draw_text(fb, centred_left(mid, w, frame_w), sat(static_cast<std::int64_t>(l.y1) + 15 * s), *l.x_title, s,
-                        0.0f, plot.ink_bright);
+        font::draw_text(fb, centred_left(mid, w, frame_w), sat(static_cast<std::int64_t>(l.y1) + X_TITLE_DROP * s),
+                        *l.x_title, s, 0.0f, plot.ink_bright);
     }
     if (l.y_title) {
         // Reads upwards; the layout keeps it only when it fits the height, so
@@ -89,7 +96,7 @@ void draw_titles(const Plot& plot, Framebuffer& fb, const Layout2d& l) {
         const std::int64_t w = text_width(*l.y_title, s);
         const std::int64_t lower = (static_cast<std::int64_t>(l.y0) + l.y1) / 2 + w / 2;
         const std::int64_t y = std::clamp<std::int64_t>(lower, std::min(w, frame_h - 1), frame_h - 1);
-        font::draw_text_rot90(fb, 3 * s, sat(y), *l.y_title, s, 0.0f, plot.ink_bright);
+        font::draw_text_rot90(fb, EDGE_INSET * s, sat(y), *l.y_title, s, 0.0f, plot.ink_bright);
     }
 }
 

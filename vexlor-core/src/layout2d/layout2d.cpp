@@ -31,8 +31,6 @@ namespace {
 constexpr double INF = std::numeric_limits<double>::infinity();
 
 // Frame metrics in pixels per unit of text scale s, unless noted.
-constexpr float TEXT_SCALE_ROWS = 240.0f;           // frame rows per step of text scale (a count of rows)
-constexpr float MAX_TEXT_SCALE = 4.0f;              // (a scale)
 constexpr std::int64_t GLYPH_ADVANCE = 6;           // one character of text
 constexpr std::int64_t EDGE_MARGIN = 6;             // empty border along the frame's edges
 constexpr std::int64_t TEXT_ROW = 10;               // a title row: 7s glyphs and a 3s gap
@@ -131,12 +129,6 @@ double AxisMap::log_unit(double v, double floor) {
     if (std::isnan(v)) return v;
     if (v > 0.0) return std::max(std::log10(v), floor);
     return floor;
-}
-
-std::uint32_t text_scale_2d(std::size_t h) {
-    const float hf = static_cast<float>(std::max<std::size_t>(h, 1));
-    const float r = std::round(hf / TEXT_SCALE_ROWS);
-    return static_cast<std::uint32_t>(std::clamp(r, 1.0f, MAX_TEXT_SCALE));
 }
 
 std::int64_t text_width(std::string_view text, std::int32_t s) {

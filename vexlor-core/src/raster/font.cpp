@@ -592,9 +592,12 @@ void fill_reference(Framebuffer& fb, std::span<const Edge> edges, float depth, R
 }  // namespace detail
 
 std::uint32_t text_scale_2d(std::size_t h) {
+    // One step of text scale per 240 rows of frame, from 1 to 4.
+    constexpr float ROWS_PER_STEP = 240.0f;
+    constexpr float MAX_SCALE = 4.0f;
     const float hf = static_cast<float>(std::max<std::size_t>(h, 1));
-    const float r = std::round(hf / 240.0f);
-    return static_cast<std::uint32_t>(std::clamp(r, 1.0f, 4.0f));
+    const float r = std::round(hf / ROWS_PER_STEP);
+    return static_cast<std::uint32_t>(std::clamp(r, 1.0f, MAX_SCALE));
 }
 
 }  // namespace vexlor_core::font
