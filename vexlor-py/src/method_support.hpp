@@ -76,6 +76,46 @@ inline std::optional<float> opt_f32(PyObject* o, const char* what) {
     if (absent(o)) return std::nullopt;
     return to_f32(o, what);
 }
+// Optional arguments whose default is None: absent and None mean the same.
+inline std::optional<ColorArg> opt_color(PyObject* o, const char* what) {
+    if (o == nullptr || is_none(o)) return std::nullopt;
+    return ColorArg::from(o, what);
+}
+
+// Optional arguments with a value as default: None is refused.
+inline std::string word_or(PyObject* o, const char* what, const char* fallback) {
+    if (o == nullptr) return fallback;
+    refuse_none(o, what);
+    return to_string(o, what);
+}
+
+inline float f32_or(PyObject* o, const char* what, float fallback) {
+    if (o == nullptr) return fallback;
+    refuse_none(o, what);
+    return to_f32(o, what);
+}
+
+inline bool flag_or(PyObject* o, const char* what, bool fallback) {
+    if (o == nullptr) return fallback;
+    refuse_none(o, what);
+    return to_flag(o, what);
+}
+
+inline std::vector<float> coords_arg(PyObject* o, const char* what) {
+    refuse_none(o, what);
+    return to_coords(o, what);
+}
+
+// Rows of numbers (a 2D array row by row); a str is refused at either level.
+inline std::vector<std::vector<float>> rows_arg(PyObject* o, const char* what) {
+    refuse_none(o, what);
+    if (PyUnicode_Check(o)) type_error(fmt::format("{} must be a sequence of sequences of numbers, not str", what));
+    std::vector<std::vector<float>> rows;
+    rows.reserve(sequence_length(o, what));
+    for_each_item(o, what, [&](PyObject* row, std::size_t) { rows.push_back(to_coords(row, what)); });
+    return rows;
+}
+
 // Required parameters: None refused.
 inline bool flag(PyObject* o, const char* what) {
     refuse_none(o, what);

@@ -5,6 +5,7 @@
 
 #include "args.hpp"
 #include "convert.hpp"
+#include "method_support.hpp"
 #include "plot_methods.hpp"
 #include "points.hpp"
 #include "vexlor_bind/graph_args.hpp"
@@ -14,45 +15,22 @@ namespace vexlor_py {
 
 namespace {
 
+using methods::coords_arg;
+using methods::f32_or;
+using methods::flag_or;
+using methods::opt_color;
+using methods::opt_text;
+using methods::rows_arg;
+using methods::value_or_raise;
+
 using vexlor_core::Plot;
 using vexlor_core::Rgb;
 
-std::optional<ColorArg> opt_color(PyObject* o, const char* what) {
-    if (o == nullptr || is_none(o)) return std::nullopt;
-    return ColorArg::from(o, what);
-}
-std::optional<std::string> opt_text(PyObject* o, const char* what) {
-    if (o == nullptr || is_none(o)) return std::nullopt;
-    return to_string(o, what);
-}
-float f32_or(PyObject* o, const char* what, float fallback) {
-    if (o == nullptr) return fallback;
-    refuse_none(o, what);
-    return to_f32(o, what);
-}
-bool flag_or(PyObject* o, const char* what, bool fallback) {
-    if (o == nullptr) return fallback;
-    refuse_none(o, what);
-    return to_flag(o, what);
-}
-std::vector<float> coords_arg(PyObject* o, const char* what) {
-    refuse_none(o, what);
-    return to_coords(o, what);
-}
 // Left out: "viridis"; None: no colormap (a solid trace); else the word.
 std::optional<std::string> colormap_arg(PyObject* o) {
     if (o == nullptr) return std::string("viridis");
     if (is_none(o)) return std::nullopt;
     return to_string(o, "colormap");
-}
-// Rows of numbers (a 2D array row by row); a str is refused at either level.
-std::vector<std::vector<float>> rows_arg(PyObject* o, const char* what) {
-    refuse_none(o, what);
-    if (PyUnicode_Check(o)) type_error(fmt::format("{} must be a sequence of sequences of numbers, not str", what));
-    std::vector<std::vector<float>> rows;
-    rows.reserve(sequence_length(o, what));
-    for_each_item(o, what, [&](PyObject* row, std::size_t) { rows.push_back(to_coords(row, what)); });
-    return rows;
 }
 // Triangles: sequences of exactly three vertex indices (u32 each).
 std::vector<std::array<std::uint32_t, 3>> triangles_arg(PyObject* o, const char* what) {
@@ -69,12 +47,6 @@ std::vector<std::array<std::uint32_t, 3>> triangles_arg(PyObject* o, const char*
         tris.push_back(t);
     });
     return tris;
-}
-
-template <class T>
-T value_or_raise(std::expected<T, vexlor_bind::BindError> r) {
-    if (!r) bind_to_py(r.error());
-    return std::move(*r);
 }
 
 Rgb pick_color(const Plot& plot, const std::optional<ColorArg>& color) {

@@ -7,6 +7,7 @@
 
 #include "args.hpp"
 #include "convert.hpp"
+#include "method_support.hpp"
 #include "plot_methods.hpp"
 #include "points.hpp"
 #include "vexlor_bind/graph_args.hpp"
@@ -56,34 +57,19 @@ std::vector<std::vector<vexlor_core::P2>> to_routes(PyObject* o, const char* wha
 
 namespace {
 
+using methods::coords_arg;
+using methods::f32_or;
+using methods::flag_or;
+using methods::opt_color;
+using methods::opt_text;
+using methods::value_or_raise;
+
 using vexlor_core::Plot;
 using vexlor_core::Rgb;
 
-std::optional<ColorArg> opt_color(PyObject* o, const char* what) {
-    if (o == nullptr || is_none(o)) return std::nullopt;
-    return ColorArg::from(o, what);
-}
-std::optional<std::string> opt_text(PyObject* o, const char* what) {
-    if (o == nullptr || is_none(o)) return std::nullopt;
-    return to_string(o, what);
-}
 std::optional<std::vector<std::string>> opt_texts(PyObject* o, const char* what) {
     if (o == nullptr || is_none(o)) return std::nullopt;
     return to_string_list(o, what);
-}
-float f32_or(PyObject* o, const char* what, float fallback) {
-    if (o == nullptr) return fallback;
-    refuse_none(o, what);
-    return to_f32(o, what);
-}
-bool flag_or(PyObject* o, const char* what, bool fallback) {
-    if (o == nullptr) return fallback;
-    refuse_none(o, what);
-    return to_flag(o, what);
-}
-std::vector<float> coords_arg(PyObject* o, const char* what) {
-    refuse_none(o, what);
-    return to_coords(o, what);
 }
 std::vector<vexlor_core::EdgeIdx> edges_arg(PyObject* o, const char* what) {
     refuse_none(o, what);
@@ -94,11 +80,6 @@ std::size_t handle_arg(PyObject* o) {
     return to_usize(o, "handle");
 }
 
-template <class T>
-T value_or_raise(std::expected<T, vexlor_bind::BindError> r) {
-    if (!r) bind_to_py(r.error());
-    return std::move(*r);
-}
 void check_bind(std::expected<void, vexlor_bind::BindError> r) {
     if (!r) bind_to_py(r.error());
 }

@@ -5,6 +5,7 @@
 
 #include "args.hpp"
 #include "convert.hpp"
+#include "method_support.hpp"
 #include "plot_methods.hpp"
 #include "vexlor_bind/trace_args.hpp"
 
@@ -12,41 +13,21 @@ namespace vexlor_py {
 
 namespace {
 
+using methods::coords_arg;
+using methods::f32_or;
+using methods::flag_or;
+using methods::opt_color;
+using methods::opt_text;
+using methods::rows_arg;
+using methods::value_or_raise;
+using methods::word_or;
+
 using vexlor_core::Plot;
 using vexlor_core::Rgb;
 
-// Optional arguments whose default is None: absent and None mean the same.
-std::optional<ColorArg> opt_color(PyObject* o, const char* what) {
-    if (o == nullptr || is_none(o)) return std::nullopt;
-    return ColorArg::from(o, what);
-}
-std::optional<std::string> opt_text(PyObject* o, const char* what) {
-    if (o == nullptr || is_none(o)) return std::nullopt;
-    return to_string(o, what);
-}
-// Optional arguments with a value as default: None is refused.
-std::string word_or(PyObject* o, const char* what, const char* fallback) {
-    if (o == nullptr) return fallback;
-    refuse_none(o, what);
-    return to_string(o, what);
-}
-float f32_or(PyObject* o, const char* what, float fallback) {
-    if (o == nullptr) return fallback;
-    refuse_none(o, what);
-    return to_f32(o, what);
-}
-bool flag_or(PyObject* o, const char* what, bool fallback) {
-    if (o == nullptr) return fallback;
-    refuse_none(o, what);
-    return to_flag(o, what);
-}
 XCoords x_arg(PyObject* o, const char* what) {
     refuse_none(o, what);
     return XCoords::from(o, what);
-}
-std::vector<float> coords_arg(PyObject* o, const char* what) {
-    refuse_none(o, what);
-    return to_coords(o, what);
 }
 // (on, off) as a tuple of two numbers; absent or None: solid.
 std::optional<std::pair<float, float>> dash_arg(PyObject* o) {
@@ -55,21 +36,6 @@ std::optional<std::pair<float, float>> dash_arg(PyObject* o) {
     const float on = to_f32(items[0], "dash");
     const float off = to_f32(items[1], "dash");
     return std::pair{on, off};
-}
-// Rows of numbers (a 2D array row by row); a str is refused at either level.
-std::vector<std::vector<float>> rows_arg(PyObject* o, const char* what) {
-    refuse_none(o, what);
-    if (PyUnicode_Check(o)) type_error(fmt::format("{} must be a sequence of sequences of numbers, not str", what));
-    std::vector<std::vector<float>> rows;
-    rows.reserve(sequence_length(o, what));
-    for_each_item(o, what, [&](PyObject* row, std::size_t) { rows.push_back(to_coords(row, what)); });
-    return rows;
-}
-
-template <class T>
-T value_or_raise(std::expected<T, vexlor_bind::BindError> r) {
-    if (!r) bind_to_py(r.error());
-    return std::move(*r);
 }
 
 // The colour step: a given colour, else the palette slot of the next trace.
