@@ -167,18 +167,6 @@ bool is_blank(std::string_view line) {
     return true;
 }
 
-// Well-formed UTF-8 (ASCII lines take the first loop only).
-bool is_utf8(std::string_view line) {
-    std::size_t i = 0;
-    while (i < line.size() && static_cast<unsigned char>(line[i]) < 0x80) ++i;
-    while (i < line.size()) {
-        const std::size_t start = i;
-        const char32_t c = vexlor_core::next_scalar(line, i);
-        if (c == vexlor_core::INVALID_SCALAR && line.substr(start, i - start) != "\xEF\xBF\xBD") return false;
-    }
-    return true;
-}
-
 const std::vector<float>* first_trace_xs(const vexlor_core::Plot& plot) {
     if (plot.traces.empty()) return nullptr;
     const vexlor_core::Trace& t = plot.traces.front();
@@ -233,7 +221,7 @@ std::size_t Follower::collect() {
         ++lines;
         if (is_blank(line)) continue;
         std::expected<void, std::string> parsed;
-        if (!is_utf8(line))
+        if (!vexlor_core::is_valid_utf8(line))
             parsed = std::unexpected(fmt::format("line {}: not valid UTF-8", lines));
         else
             parsed = schema.parse_row_into(line, lines, false, row_);
@@ -290,7 +278,8 @@ std::expected<Started, std::string> start_from(Receiver rx, const build::ChartKi
             break;
         }
         ++lines;
-        if (!is_utf8(line)) return std::unexpected(std::string("stdin: stream did not contain valid UTF-8"));
+        if (!vexlor_core::is_valid_utf8(line))
+            return std::unexpected(std::string("stdin: stream did not contain valid UTF-8"));
         text.append(line);
         text += '\n';
         if (!is_blank(line)) ++non_blank;
