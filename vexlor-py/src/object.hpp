@@ -52,12 +52,12 @@ void dealloc_boxed(PyObject* self) {
 // `slots` must end with {0, nullptr} and hold the dealloc slot.
 template <class T>
 PyTypeObject* make_type(const char* name, std::span<PyType_Slot> slots) {
-    PyType_Spec spec{};
-    spec.name = name;
-    spec.basicsize = static_cast<int>(sizeof(Boxed<T>));
-    spec.flags = Py_TPFLAGS_DEFAULT;
-    spec.slots = slots.data();
-    return reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&spec));
+    PyType_Spec type_spec{};
+    type_spec.name = name;
+    type_spec.basicsize = static_cast<int>(sizeof(Boxed<T>));
+    type_spec.flags = Py_TPFLAGS_DEFAULT;
+    type_spec.slots = slots.data();
+    return reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&type_spec));
 }
 
 }  // namespace vexlor_py
