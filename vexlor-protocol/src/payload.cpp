@@ -1,23 +1,16 @@
 #include "vexlor_protocol/payload.hpp"
 
-#include <sched.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <array>
-#include <atomic>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
-#include <exception>
-#include <functional>
 #include <memory>
-#include <mutex>
 #include <new>
-#include <thread>
 #include <vector>
 
 #include "text_detail.hpp"
+#include "vexlor_core/parallel.hpp"
 
 namespace vexlor_protocol {
 
@@ -123,98 +116,6 @@ constexpr std::size_t PARALLEL_MIN_BYTES = std::size_t{1} << 20;
 constexpr std::size_t STRIP_MIN_BYTES = std::size_t{512} << 10;
 constexpr std::size_t MAX_STRIPS = 16;
 
-// Workers that share out the indices of a job with the thread that posted
-// it. The poster claims indices too and only waits for ones already taken,
-// so a job finishes even when no worker is free (or, after a fork, none
-// exists). The pool lives for the whole process.
-class Pool {
-public:
-    explicit Pool(unsigned workers) {
-        for (unsigned i = 0; i < workers; ++i) std::thread([this] { work(); }).detach();
-    }
-
-    // Runs fn(0) .. fn(count - 1), each once, and returns when all are done.
-    void run(std::size_t count, const std::function<void(std::size_t)>& fn) {
-        const auto job = std::make_shared<Job>(count, fn);
-        {
-            const std::lock_guard lock(mutex_);
-            queue_.push_back(job);
-        }
-        wake_.notify_all();
-        job->drain();
-        {
-            const std::lock_guard lock(mutex_);
-            std::erase(queue_, job);
-        }
-        job->wait();
-    }
-
-private:
-    struct Job {
-        Job(std::size_t n, const std::function<void(std::size_t)>& f) : count(n), fn(f) {}
-        const std::size_t count;
-        const std::function<void(std::size_t)>& fn;
-        std::atomic<std::size_t> next{0};
-        std::mutex mutex;
-        std::condition_variable done_cv;
-        std::size_t done = 0;
-
-        // Takes indices until none is left.
-        void drain() {
-            for (std::size_t i; (i = next.fetch_add(1)) < count;) {
-                fn(i);
-                const std::lock_guard lock(mutex);
-                if (++done == count) done_cv.notify_all();
-            }
-        }
-        void wait() {
-            std::unique_lock lock(mutex);
-            done_cv.wait(lock, [this] { return done == count; });
-        }
-    };
-
-    void work() {
-        for (;;) {
-            std::shared_ptr<Job> job;
-            {
-                std::unique_lock lock(mutex_);
-                wake_.wait(lock, [this] { return !queue_.empty(); });
-                job = queue_.front();
-                // A job whose indices are all taken leaves the queue here, so
-                // idle workers go back to sleep.
-                if (job->next.load() >= job->count) {
-                    queue_.pop_front();
-                    continue;
-                }
-            }
-            job->drain();
-        }
-    }
-
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<std::shared_ptr<Job>> queue_;
-};
-
-// One thread per core, counting the caller; none on a single core.
-// The cores this process may run on (a CPU mask or a container can hold
-// fewer than the machine has).
-unsigned usable_cores() {
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
-    return std::thread::hardware_concurrency();
-}
-
-unsigned pool_threads() {
-    static const unsigned n = std::clamp(usable_cores(), 1u, 16u);
-    return n;
-}
-
-Pool& pool() {
-    static Pool* const p = new Pool(pool_threads() - 1);  // never destroyed: detached workers may still wait on it
-    return *p;
-}
-
 // A raw deflate state at level 1, made once per thread and reset per strip.
 z_stream& fresh_raw_stream() {
     struct State {
@@ -295,18 +196,11 @@ std::size_t compress_frame_strips(const vexlor_core::Framebuffer& frame, std::sp
                                   std::size_t strips) {
     const std::size_t w = frame.width(), h = frame.height();
     std::vector<Strip> parts(strips);
-    std::vector<std::exception_ptr> errors(strips);
     const auto rows_before = [&](std::size_t k) { return h * k / strips; };
-    pool().run(strips, [&](std::size_t k) {
-        try {
-            const std::size_t r0 = rows_before(k), r1 = rows_before(k + 1);
-            deflate_strip(frame, r0 * w, (r1 - r0) * w, k + 1 == strips, parts[k]);
-        } catch (...) {
-            errors[k] = std::current_exception();
-        }
+    vexlor_core::parallel_for(strips, [&](std::size_t k) {
+        const std::size_t r0 = rows_before(k), r1 = rows_before(k + 1);
+        deflate_strip(frame, r0 * w, (r1 - r0) * w, k + 1 == strips, parts[k]);
     });
-    for (const auto& e : errors)
-        if (e) std::rethrow_exception(e);
     std::size_t total = 2 + 4;
     for (const Strip& s : parts) total += s.size;
     if (total > out.size()) return 0;
@@ -363,7 +257,7 @@ std::vector<std::uint8_t> compress_zlib(std::span<const std::uint8_t> data) {
 }
 
 std::size_t compress_frame_into(const vexlor_core::Framebuffer& frame, std::span<std::uint8_t> out) {
-    return compress_frame_into(frame, out, pool_threads());
+    return compress_frame_into(frame, out, vexlor_core::worker_threads());
 }
 
 std::size_t compress_frame_into(const vexlor_core::Framebuffer& frame, std::span<std::uint8_t> out, unsigned threads) {
