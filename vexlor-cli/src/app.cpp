@@ -162,10 +162,6 @@ void print_error(std::string_view message) {
                     fmt::format("vexlor: {}\n", vexlor_core::quote(message, vexlor_core::QuoteStyle::Bare)));
 }
 
-bool frame_fits(std::uint64_t width, std::uint64_t height) {
-    return width <= MAX_FRAME_SIDE && height <= MAX_FRAME_SIDE && width * height <= MAX_FRAME_PIXELS;
-}
-
 std::optional<build::ChartKind> chart_kind_of(const Chart& chart) {
     using namespace build::kind;
     return std::visit(

@@ -15,6 +15,7 @@
 #include "vexlor/chart_kind.hpp"
 #include "vexlor/cli.hpp"
 #include "vexlor_bind/helpers.hpp"
+#include "vexlor_core/frame_limits.hpp"
 #include "vexlor_core/plot.hpp"
 
 namespace vexlor {
@@ -41,12 +42,10 @@ void print_unsupported_notice();
 // vexlor_core::quote's Bare style.
 void print_error(std::string_view message);
 
-// Largest frame any output path allocates: every real terminal and video
-// size (8K included) fits; anything larger is refused as a usage error.
-inline constexpr std::uint64_t MAX_FRAME_SIDE = 16384;
-inline constexpr std::uint64_t MAX_FRAME_PIXELS = 8192ull * 8192ull;
-// True when a width x height pixel frame is within both caps.
-bool frame_fits(std::uint64_t width, std::uint64_t height);
+// The engine's frame limit: anything larger is refused as a usage error.
+using vexlor_core::frame_fits;
+using vexlor_core::MAX_FRAME_PIXELS;
+using vexlor_core::MAX_FRAME_SIDE;
 // The refusal of a frame too large to allocate: the export size when `out`
 // is given, else --width/--height cells at the terminal's cell size. Only
 // still frames and exports take this check (after the terminal checks): the
