@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "support/run_binary.hpp"
 #include "vexlor_tui/widget.hpp"
 
 namespace vexlor {
@@ -26,78 +27,14 @@ using vexlor_core::Rgb;
 using vexlor_tui::PlotEvent;
 using Strings = std::vector<std::string>;
 
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using Result = testing_support::RunResult;
 
-// Runs the binary with `input` on a pipe as standard input and exactly `env`.
+// Runs the binary's dag subcommand with `input` on a pipe as standard input
+// and exactly `env`.
 Result run_dag(const Strings& args, const std::string& input, const Strings& env) {
-    int in[2], out[2], err[2];
-    EXPECT_EQ(pipe(in), 0);
-    EXPECT_EQ(pipe(out), 0);
-    EXPECT_EQ(pipe(err), 0);
-    Strings argv_s{VEXLOR_BIN, "dag"};
-    argv_s.insert(argv_s.end(), args.begin(), args.end());
-    std::vector<char*> argv, envp;
-    for (auto& a : argv_s) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    Strings env_s = env;
-    for (auto& e : env_s) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(in[0], 0);
-        dup2(out[1], 1);
-        dup2(err[1], 2);
-        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
-        execve(argv[0], argv.data(), envp.data());
-        _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    close(err[1]);
-    signal(SIGPIPE, SIG_IGN);
-    Result r;
-    std::string_view rest = input;
-    struct Pipe {
-        int fd;
-        std::string* into;
-    };
-    std::vector<Pipe> pipes{{out[0], &r.out}, {err[0], &r.err}};
-    int to_child = in[1];
-    if (rest.empty()) close(std::exchange(to_child, -1));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while ((!pipes.empty() || to_child >= 0) && std::chrono::steady_clock::now() < deadline) {
-        std::vector<pollfd> pfds;
-        for (const auto& p : pipes) pfds.push_back({p.fd, POLLIN, 0});
-        if (to_child >= 0) pfds.push_back({to_child, POLLOUT, 0});
-        if (poll(pfds.data(), pfds.size(), 200) < 0 && errno != EINTR) break;
-        if (to_child >= 0 && pfds.back().revents) {
-            const ssize_t n = write(to_child, rest.data(), std::min<std::size_t>(rest.size(), 65536));
-            if (n > 0) rest.remove_prefix(static_cast<std::size_t>(n));
-            if (n <= 0 || rest.empty()) close(std::exchange(to_child, -1));
-        }
-        for (std::size_t i = pipes.size(); i-- > 0;) {
-            if (pfds[i].revents == 0) continue;
-            char buf[65536];
-            const ssize_t n = read(pipes[i].fd, buf, sizeof buf);
-            if (n > 0) {
-                pipes[i].into->append(buf, static_cast<std::size_t>(n));
-            } else {
-                close(pipes[i].fd);
-                pipes.erase(pipes.begin() + static_cast<std::ptrdiff_t>(i));
-            }
-        }
-    }
-    if (to_child >= 0) close(to_child);
-    for (const auto& p : pipes) close(p.fd);
-    if (!pipes.empty()) kill(pid, SIGKILL);
-    int st = 0;
-    waitpid(pid, &st, 0);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-    return r;
+    Strings all{"dag"};
+    all.insert(all.end(), args.begin(), args.end());
+    return testing_support::run_vexlor(all, env, {.input = input, .limit = std::chrono::seconds(60)});
 }
 
 const Strings STILL_ENV = {"TERM=xterm", "VEXLOR_RENDER=placeholder", "PATH=/usr/bin:/bin"};
