@@ -105,6 +105,21 @@ std::optional<double> parse_iso(std::string_view text);
 std::optional<float> read_number(std::string_view text);
 
 namespace detail {
+// How a table is read: how many threads parse at once and how the text is
+// cut. The defaults suit the machine; tests force many small pieces.
+struct ParseOptions {
+    unsigned threads = 0;                        // 0: every worker thread; 1: one thread, in order
+    std::size_t piece_bytes = 256 * 1024;        // text a thread takes at a time (cut after a line feed)
+    std::size_t min_parallel_bytes = 1 << 20;    // less text than this is parsed on the calling thread
+    std::size_t block_bytes = 16 * 1024 * 1024;  // `load` reads the input this much at a time
+};
+// `parse` and `load` with explicit options; the results are the same for
+// every choice of options.
+std::expected<Table, std::string> parse_with(std::string_view text, const std::optional<std::string>& delimiter,
+                                             bool header, const ParseOptions& options);
+std::expected<Table, std::string> load_with(const std::optional<std::string>& path,
+                                            const std::optional<std::string>& delimiter, bool header,
+                                            const ParseOptions& options);
 // parse_iso without its fast path for the fixed-width forms: the reference
 // that the fast path must agree with.
 std::optional<double> parse_iso_reference(std::string_view text);
