@@ -935,12 +935,13 @@ struct LoadFailure {
 std::expected<Table, LoadFailure> load_fd(int fd, const std::optional<std::string>& delimiter, bool header,
                                           const detail::ParseOptions& options) {
     const auto fail_read = [](std::string m) { return std::unexpected(LoadFailure{std::move(m), true}); };
-    constexpr std::size_t MIN_READ = 65536;
+    // Reads ask for at least this much room (less only for tiny test blocks).
+    const std::size_t MIN_READ = std::clamp<std::size_t>(options.block_bytes / 4, 1, 65536);
     std::size_t total = 0;
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) total = static_cast<std::size_t>(st.st_size);
     // A file that fits in one block is read whole, with room for the read that finds its end.
-    std::size_t cap = std::max(options.block_bytes, MIN_READ);
+    std::size_t cap = std::max(options.block_bytes, 2 * MIN_READ);
     if (total != 0 && total < cap) cap = total + MIN_READ;
     auto buf = std::make_unique_for_overwrite<char[]>(cap);
     std::size_t used = 0;
