@@ -588,14 +588,13 @@ namespace {
 // and a separator.
 std::size_t most_rows(std::size_t bytes, std::size_t ncols) { return bytes / (2 * ncols + 1) + 1; }
 
-// The rows of one piece of text, parsed on a worker thread. Kept from one
-// block to the next so that their storage is reused.
-struct PieceRows {
+// One piece of text parsed on a worker thread, straight into the table's
+// columns from row `start` on: it has room for one row per line.
+struct Piece {
     std::string_view text;
-    std::size_t lines = 0;  // physical lines looked at (line feeds + 1 once the piece is done)
+    std::size_t lines = 0;  // physical lines: line feeds + 1
+    std::size_t start = 0;
     std::size_t rows = 0;
-    std::vector<float> xs;  // unused for single-column rows: their x is the running index
-    std::vector<std::vector<float>> ys;
     bool failed = false;
     std::string_view bad_line;  // the first line that failed, and its number within the piece
     std::size_t bad_no = 0;
@@ -772,51 +771,65 @@ private:
             const std::size_t nl = text.find('\n', std::min(start + step - 1, text.size()));
             const std::size_t end = nl == std::string_view::npos ? text.size() : nl + 1;
             if (pieces_.size() <= count) pieces_.emplace_back();
-            PieceRows& p = pieces_[count];
-            p.text = text.substr(start, end - start);
+            pieces_[count] = Piece{};
+            pieces_[count].text = text.substr(start, end - start);
             start = end;
         }
-        std::atomic<std::size_t> next{0};
-        vexlor_core::parallel_for(std::min<std::size_t>(threads, count), [&](std::size_t) {
-            for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;) parse_piece(pieces_[i]);
-        });
+        const auto run = [&](const auto& fn) {
+            std::atomic<std::size_t> next{0};
+            vexlor_core::parallel_for(std::min<std::size_t>(threads, count), [&](std::size_t) {
+                for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;) fn(pieces_[i]);
+            });
+        };
 
-        // Join in input order; the first piece that failed holds the earliest
-        // bad line. Its message is made again with the line's number in the
+        // Room for one row per line, each piece's rows after the previous
+        // piece's room; the gaps that blank lines leave are closed below.
+        run([](Piece& p) { p.lines = count_newlines(p.text) + 1; });
+        const std::size_t first = table_.xs.size();
+        std::size_t room = first;
+        for (std::size_t i = 0; i < count; ++i) {
+            pieces_[i].start = room;
+            room += pieces_[i].lines;
+        }
+        table_.xs.resize(room);
+        for (auto& s : table_.ys) s.resize(room);
+        run([&](Piece& p) { parse_piece(p); });
+
+        // In input order: the first piece that failed holds the earliest bad
+        // line. Its message is made again with the line's number in the
         // whole input (the row reader's messages depend on nothing else).
         std::size_t newlines = 0;
-        for (std::size_t i = 0; i < count; ++i) {
-            PieceRows& p = pieces_[i];
+        std::size_t at = first;
+        for (std::size_t i = 0; i < count && !error_; ++i) {
+            const Piece& p = pieces_[i];
             if (p.failed) {
+                const std::size_t no = base + newlines + p.bad_no;
                 Schema schema = table_.schema;
-                auto r = schema.parse_row_into(p.bad_line, base + newlines + p.bad_no, false, row_);
-                error_ = r ? fmt::format("line {}: unreadable row", base + newlines + p.bad_no) : std::move(r.error());
-                return 0;
+                auto r = schema.parse_row_into(p.bad_line, no, false, row_);
+                error_ = r ? fmt::format("line {}: unreadable row", no) : std::move(r.error());
+                break;
             }
-            if (table_.schema.ncols < 2) {
+            if (at != p.start) {
+                std::memmove(table_.xs.data() + at, table_.xs.data() + p.start, p.rows * sizeof(float));
+                for (auto& s : table_.ys) std::memmove(s.data() + at, s.data() + p.start, p.rows * sizeof(float));
+            }
+            if (table_.schema.ncols < 2)
                 for (std::size_t r = 0; r < p.rows; ++r)
-                    table_.xs.push_back(static_cast<float>(table_.schema.next_index++));
-            } else {
-                table_.xs.insert(table_.xs.end(), p.xs.begin(), p.xs.end());
-            }
-            for (std::size_t k = 0; k < table_.ys.size(); ++k)
-                table_.ys[k].insert(table_.ys[k].end(), p.ys[k].begin(), p.ys[k].end());
+                    table_.xs[at + r] = static_cast<float>(table_.schema.next_index++);
+            at += p.rows;
             newlines += p.lines - 1;
         }
+        table_.xs.resize(at);
+        for (auto& s : table_.ys) s.resize(at);
         return newlines;
     }
 
     // Parses one piece with its own copy of the schema (the epoch is already
     // fixed by the first data row; single-column x is set when joined).
-    void parse_piece(PieceRows& p) const {
+    void parse_piece(Piece& p) {
         Schema schema = table_.schema;
         const std::size_t nseries = table_.ys.size();
-        const bool single = schema.ncols < 2;
-        p.failed = false;
-        p.rows = 0;
-        p.xs.clear();
-        p.ys.resize(nseries);
-        for (auto& s : p.ys) s.clear();
+        float* const xs = table_.xs.data() + p.start;
         Row row;
         row.ys.reserve(nseries);
         LineReader lines(p.text);
@@ -828,11 +841,10 @@ private:
                 p.bad_no = no;
                 return;
             }
-            if (!single) p.xs.push_back(row.x);
-            for (std::size_t k = 0; k < nseries; ++k) p.ys[k].push_back(row.ys[k]);
+            xs[p.rows] = row.x;
+            for (std::size_t k = 0; k < nseries; ++k) table_.ys[k][p.start + p.rows] = row.ys[k];
             ++p.rows;
         }
-        p.lines = lines.lines();
     }
 
     std::optional<std::string> delimiter_;
@@ -844,7 +856,7 @@ private:
     std::vector<std::string> header_names_;
     Table table_;
     Row row_;
-    std::vector<PieceRows> pieces_;
+    std::vector<Piece> pieces_;
 };
 
 }  // namespace
