@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -588,6 +589,32 @@ namespace {
 // and a separator.
 std::size_t most_rows(std::size_t bytes, std::size_t ncols) { return bytes / (2 * ncols + 1) + 1; }
 
+// Asks the system to back the byte ranges with writable memory now, on up to
+// `threads` threads, in pieces of 2 MiB: new memory is slow to come by on
+// some machines, and far less so when several threads ask at once. Only a
+// hint: where it is refused, the first writes fault the pages in as usual.
+void prefault(const std::vector<std::pair<char*, char*>>& spans, unsigned threads) {
+#ifdef MADV_POPULATE_WRITE
+    constexpr std::uintptr_t PAGE = 4096, CHUNK = std::uintptr_t{2} << 20;
+    std::vector<std::pair<std::uintptr_t, std::uintptr_t>> chunks;
+    for (const auto& [from, to] : spans) {
+        const std::uintptr_t lo = (reinterpret_cast<std::uintptr_t>(from) + PAGE - 1) / PAGE * PAGE;
+        const std::uintptr_t hi = reinterpret_cast<std::uintptr_t>(to) / PAGE * PAGE;
+        for (std::uintptr_t a = lo; a < hi; a = (a / CHUNK + 1) * CHUNK)
+            chunks.emplace_back(a, std::min(hi, (a / CHUNK + 1) * CHUNK));
+    }
+    std::atomic<std::size_t> next{0};
+    vexlor_core::parallel_for(std::min<std::size_t>(threads, chunks.size()), [&](std::size_t) {
+        for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < chunks.size();)
+            ::madvise(reinterpret_cast<void*>(chunks[i].first), chunks[i].second - chunks[i].first,
+                      MADV_POPULATE_WRITE);
+    });
+#else
+    (void)spans;
+    (void)threads;
+#endif
+}
+
 // One piece of text parsed on a worker thread, straight into the table's
 // columns from row `start` on: it has room for one row per line.
 struct Piece {
@@ -790,6 +817,15 @@ private:
         for (std::size_t i = 0; i < count; ++i) {
             pieces_[i].start = room;
             room += pieces_[i].lines;
+        }
+        if (room <= table_.xs.capacity()) {
+            std::vector<std::pair<char*, char*>> spans;
+            const auto add = [&](std::vector<float>& v) {
+                spans.emplace_back(reinterpret_cast<char*>(v.data() + first), reinterpret_cast<char*>(v.data() + room));
+            };
+            add(table_.xs);
+            for (auto& s : table_.ys) add(s);
+            prefault(spans, threads);
         }
         table_.xs.resize(room);
         for (auto& s : table_.ys) s.resize(room);
