@@ -975,62 +975,115 @@ struct LoadFailure {
     bool reading = false;
 };
 
-// Reads all of `fd` a block at a time, checking UTF-8 as the bytes arrive,
-// and hands each run of whole lines to the table builder, so the input is
-// never held whole. A read failure or a byte that cannot be UTF-8 anywhere
-// in the input wins over a table failure found before it: after a table
-// failure the rest is still read and checked.
+// Bytes read from the input and not yet parsed: whole lines, then at most one
+// partial line. `checked` bytes at the front are known to be whole UTF-8
+// sequences.
+struct Block {
+    std::unique_ptr<char[]> data;
+    std::size_t cap = 0;
+    std::size_t used = 0;
+    std::size_t checked = 0;
+
+    // Reads until less than `min_read` bytes of room are left or the input
+    // ends (`eof`), checking UTF-8 as the bytes arrive: the first byte that
+    // cannot be UTF-8 ends the read, so an endless stream of binary data is
+    // refused after one block. The error text on failure.
+    std::optional<std::string> fill(int fd, std::size_t min_read, bool& eof) {
+        while (cap - used >= min_read) {
+            const ssize_t n = ::read(fd, data.get() + used, cap - used);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                return io_error_from_errno(errno).message;
+            }
+            if (n == 0) {
+                eof = true;
+                break;
+            }
+            used += static_cast<std::size_t>(n);
+            // A sequence cut by the end of this read is looked at again after the next one.
+            const vexlor_core::Utf8Scan scan =
+                vexlor_core::scan_utf8(std::string_view(data.get() + checked, used - checked));
+            checked += scan.valid;
+            if (checked < used && !scan.truncated) return std::string("stream did not contain valid UTF-8");
+        }
+        if (eof && checked < used) return std::string("stream did not contain valid UTF-8");
+        return std::nullopt;
+    }
+
+    // The end of the last whole line that is known to be UTF-8 (0: none).
+    std::size_t whole_lines() const {
+        const void* nl = ::memrchr(data.get(), '\n', checked);
+        return nl == nullptr ? 0 : static_cast<std::size_t>(static_cast<const char*>(nl) - data.get()) + 1;
+    }
+
+    void grow(std::size_t bigger) {
+        auto grown = std::make_unique_for_overwrite<char[]>(bigger);
+        std::memcpy(grown.get(), data.get(), used);
+        data = std::move(grown);
+        cap = bigger;
+    }
+};
+
+// Reads all of `fd` a block at a time and hands each run of whole lines to
+// the table builder, so the input is never held whole; with more than one
+// thread the next block is read while the last one is parsed. A read failure
+// or a byte that cannot be UTF-8 anywhere in the input wins over a table
+// failure found before it: after a table failure the rest is still read and
+// checked.
 std::expected<Table, LoadFailure> load_fd(int fd, const std::optional<std::string>& delimiter, bool header,
                                           const detail::ParseOptions& options) {
     const auto fail_read = [](std::string m) { return std::unexpected(LoadFailure{std::move(m), true}); };
     // Reads ask for at least this much room (less only for tiny test blocks).
-    const std::size_t MIN_READ = std::clamp<std::size_t>(options.block_bytes / 4, 1, 65536);
+    const std::size_t min_read = std::clamp<std::size_t>(options.block_bytes / 4, 1, 65536);
+    const unsigned threads = options.threads != 0 ? options.threads : vexlor_core::worker_threads();
     std::size_t total = 0;
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) total = static_cast<std::size_t>(st.st_size);
     // A file that fits in one block is read whole, with room for the read that finds its end.
-    std::size_t cap = std::max(options.block_bytes, 2 * MIN_READ);
-    if (total != 0 && total < cap) cap = total + MIN_READ;
-    auto buf = std::make_unique_for_overwrite<char[]>(cap);
-    std::size_t used = 0;
-    std::size_t checked = 0;  // bytes known to be whole UTF-8 sequences
+    Block cur;
+    cur.cap = std::max(options.block_bytes, 2 * min_read);
+    if (total != 0 && total < cur.cap) cur.cap = total + min_read;
+    cur.data = std::make_unique_for_overwrite<char[]>(cur.cap);
+    Block next;
     TableBuilder builder(delimiter, header, options);
-    for (;;) {
-        if (cap - used < MIN_READ) {
-            // Parse the whole lines in hand and keep the partial last one.
-            const void* nl = ::memrchr(buf.get(), '\n', checked);
-            if (nl != nullptr) {
-                const std::size_t cut = static_cast<std::size_t>(static_cast<const char*>(nl) - buf.get()) + 1;
-                builder.feed(std::string_view(buf.get(), cut), total);
-                std::memmove(buf.get(), buf.get() + cut, used - cut);
-                used -= cut;
-                checked -= cut;
-            }
-            if (cap - used < MIN_READ) {
-                // One line longer than the buffer: make room for it.
-                const std::size_t bigger = cap * 2;
-                auto grown = std::make_unique_for_overwrite<char[]>(bigger);
-                std::memcpy(grown.get(), buf.get(), used);
-                buf = std::move(grown);
-                cap = bigger;
-            }
+    bool eof = false;
+    if (auto e = cur.fill(fd, min_read, eof)) return fail_read(std::move(*e));
+    while (!eof) {
+        const std::size_t cut = cur.whole_lines();
+        if (cut == 0) {
+            // One line longer than the block: make room for it.
+            cur.grow(cur.cap * 2);
+            if (auto e = cur.fill(fd, min_read, eof)) return fail_read(std::move(*e));
+            continue;
         }
-        const ssize_t n = ::read(fd, buf.get() + used, cap - used);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return fail_read(io_error_from_errno(errno).message);
+        // The partial last line starts the next block, which is read while
+        // the whole lines of this one are parsed.
+        if (next.cap < cur.cap) {
+            next.data = std::make_unique_for_overwrite<char[]>(cur.cap);
+            next.cap = cur.cap;
         }
-        if (n == 0) break;
-        used += static_cast<std::size_t>(n);
-        // A sequence cut by the end of this read is looked at again after the next one.
-        const vexlor_core::Utf8Scan scan =
-            vexlor_core::scan_utf8(std::string_view(buf.get() + checked, used - checked));
-        checked += scan.valid;
-        if (checked < used && !scan.truncated) return fail_read("stream did not contain valid UTF-8");
+        std::memcpy(next.data.get(), cur.data.get() + cut, cur.used - cut);
+        next.used = cur.used - cut;
+        next.checked = cur.checked - cut;
+        const std::string_view lines(cur.data.get(), cut);
+        std::optional<std::string> read_error;
+        if (threads <= 1 || builder.failed()) {
+            builder.feed(lines, total);
+            read_error = next.fill(fd, min_read, eof);
+        } else {
+            vexlor_core::parallel_for(2, [&](std::size_t i) {
+                if (i == 0)
+                    read_error = next.fill(fd, min_read, eof);
+                else
+                    builder.feed(lines, total);
+            });
+        }
+        if (read_error) return fail_read(std::move(*read_error));
+        std::swap(cur, next);
     }
-    if (checked < used) return fail_read("stream did not contain valid UTF-8");
-    builder.feed(std::string_view(buf.get(), used), total);
-    buf.reset();
+    next = Block{};
+    builder.feed(std::string_view(cur.data.get(), cur.used), total);
+    cur = Block{};
     auto table = std::move(builder).finish();
     if (!table) return std::unexpected(LoadFailure{std::move(table.error()), false});
     return std::move(*table);

@@ -108,10 +108,10 @@ namespace detail {
 // How a table is read: how many threads parse at once and how the text is
 // cut. The defaults suit the machine; tests force many small pieces.
 struct ParseOptions {
-    unsigned threads = 0;                        // 0: every worker thread; 1: one thread, in order
-    std::size_t piece_bytes = 256 * 1024;        // text a thread takes at a time (cut after a line feed)
-    std::size_t min_parallel_bytes = 1 << 20;    // less text than this is parsed on the calling thread
-    std::size_t block_bytes = 16 * 1024 * 1024;  // `load` reads the input this much at a time
+    unsigned threads = 0;                       // 0: every worker thread; 1: one thread, in order
+    std::size_t piece_bytes = 256 * 1024;       // text a thread takes at a time (cut after a line feed)
+    std::size_t min_parallel_bytes = 1 << 20;   // less text than this is parsed on the calling thread
+    std::size_t block_bytes = 8 * 1024 * 1024;  // `load` reads the input this much at a time
 };
 // `parse` and `load` with explicit options; the results are the same for
 // every choice of options.
