@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "vexlor/io_error.hpp"
+#include "vexlor_core/fatal.hpp"
 #include "vexlor_core/parallel.hpp"
 #include "vexlor_core/ticks.hpp"
 #include "vexlor_core/utf8.hpp"
@@ -621,6 +622,7 @@ struct Piece {
     std::string_view text;
     std::size_t lines = 0;  // physical lines: line feeds + 1
     std::size_t start = 0;
+    std::size_t room = 0;  // rows it may write
     std::size_t rows = 0;
     bool failed = false;
     std::string_view bad_line;  // the first line that failed, and its number within the piece
@@ -810,13 +812,20 @@ private:
         };
 
         // Room for one row per line, each piece's rows after the previous
-        // piece's room; the gaps that blank lines leave are closed below.
-        run([](Piece& p) { p.lines = count_newlines(p.text) + 1; });
+        // piece's room; the gaps that blank lines leave are closed below. A
+        // row that reads takes at least two bytes a field (a character and a
+        // separator or the line feed), so a run of blank lines after a wide
+        // first row asks for no more room than its text could fill.
+        const std::size_t ncols = table_.schema.ncols;
+        run([ncols](Piece& p) {
+            p.lines = count_newlines(p.text) + 1;
+            p.room = std::min(p.lines, p.text.size() / (2 * ncols - 1) + 1);
+        });
         const std::size_t first = table_.xs.size();
         std::size_t room = first;
         for (std::size_t i = 0; i < count; ++i) {
             pieces_[i].start = room;
-            room += pieces_[i].lines;
+            room += pieces_[i].room;
         }
         if (room <= table_.xs.capacity()) {
             std::vector<std::pair<char*, char*>> spans;
@@ -877,6 +886,7 @@ private:
                 p.bad_no = no;
                 return;
             }
+            if (p.rows == p.room) vexlor_core::fatal("table piece holds more rows than its text can");
             xs[p.rows] = row.x;
             for (std::size_t k = 0; k < nseries; ++k) table_.ys[k][p.start + p.rows] = row.ys[k];
             ++p.rows;

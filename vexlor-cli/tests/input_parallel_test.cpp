@@ -238,6 +238,18 @@ TEST(ParseInPieces, KeepsTheRunningIndexAndTheDateEpoch) {
     EXPECT_EQ(d->names, (std::vector<std::optional<std::string>>{"v"}));
 }
 
+TEST(ParseInPieces, BlankLinesAfterAWideRowTakeNoRoom) {
+    // Room for a row per line would be a gigabyte here.
+    std::string text = "0";
+    for (std::size_t k = 0; k < MAX_VALUE_COLUMNS; ++k) text += ",1";
+    text += std::string(250'000, '\n') + "1";
+    for (std::size_t k = 0; k < MAX_VALUE_COLUMNS; ++k) text += ",2";
+    const auto t = detail::parse_with(text, std::nullopt, false, in_pieces(4096, 4));
+    ASSERT_TRUE(t.has_value()) << t.error();
+    EXPECT_EQ(t->xs, (std::vector<float>{0, 1}));
+    EXPECT_EQ(t->ys.back(), (std::vector<float>{1, 2}));
+}
+
 TEST(ParseInPieces, DefaultOptionsMatchOnABigTable) {
     // Large enough for the default piece size and threshold.
     std::string text = "x,a,b\n";
