@@ -133,8 +133,8 @@ void BM_refuse_wide_row(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_parse_dated_1e6)->Name("cli/input/parse_dated_csv_1e6")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_parse_numeric_1e6)->Name("cli/input/parse_numeric_csv_1e6")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_parse_dated_1e6)->Name("cli/input/parse_dated_csv_1e6")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_parse_numeric_1e6)->Name("cli/input/parse_numeric_csv_1e6")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_parse_numeric_threads)
     ->Name("cli/input/parse_numeric_csv_1e6_by_threads")
     ->ArgName("threads")
