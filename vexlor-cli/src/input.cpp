@@ -617,7 +617,7 @@ void prefault(const std::vector<std::pair<char*, char*>>& spans, unsigned thread
 }
 
 // One piece of text parsed on a worker thread, straight into the table's
-// columns from row `start` on: it has room for one row per line.
+// columns from row `start` on, where `room` rows are set aside for it.
 struct Piece {
     std::string_view text;
     std::size_t lines = 0;  // physical lines: line feeds + 1
