@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <random>
 #include <string>
@@ -63,6 +65,43 @@ void parse_text(benchmark::State& state, const std::string& text, bool header) {
 }
 
 void BM_parse_dated_1e6(benchmark::State& state) { parse_text(state, dated_csv(), true); }
+
+// The same numeric table parsed with at most `state.range(0)` threads at
+// once (1: the one-thread path): MB/s by thread count.
+void BM_parse_numeric_threads(benchmark::State& state) {
+    const std::string& text = numeric_csv();
+    vexlor::input::detail::ParseOptions options;
+    options.threads = static_cast<unsigned>(state.range(0));
+    for (auto _ : state) {
+        auto t = vexlor::input::detail::parse_with(text, std::nullopt, false, options);
+        if (!t) state.SkipWithError(t.error().c_str());
+        benchmark::DoNotOptimize(t);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
+}
+
+// A file of the numeric table, loaded (read a block at a time, each block
+// parsed on up to `state.range(0)` threads) and moved into a line chart's
+// traces: the whole road from file to plot but the drawing.
+void BM_load_numeric_threads(benchmark::State& state) {
+    static const std::string path = [] {
+        const std::string p = (std::filesystem::temp_directory_path() / "vexlor-cli-input-bench.csv").string();
+        std::ofstream(p, std::ios::binary) << numeric_csv();
+        return p;
+    }();
+    vexlor::input::detail::ParseOptions options;
+    options.threads = static_cast<unsigned>(state.range(0));
+    for (auto _ : state) {
+        auto t = vexlor::input::detail::load_with(path, std::nullopt, false, options);
+        if (!t) {
+            state.SkipWithError(t.error().c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(vexlor::build::build_plot(vexlor::build::kind::Line{}, std::move(*t)));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(numeric_csv().size()));
+}
 void BM_parse_numeric_1e6(benchmark::State& state) { parse_text(state, numeric_csv(), false); }
 
 // The widest table a chart takes, read and drawn once as a still line chart
@@ -94,7 +133,25 @@ void BM_refuse_wide_row(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_parse_dated_1e6)->Name("cli/input/parse_dated_csv_1e6")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_parse_numeric_1e6)->Name("cli/input/parse_numeric_csv_1e6")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_parse_dated_1e6)->Name("cli/input/parse_dated_csv_1e6")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_parse_numeric_1e6)->Name("cli/input/parse_numeric_csv_1e6")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_parse_numeric_threads)
+    ->Name("cli/input/parse_numeric_csv_1e6_by_threads")
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_load_numeric_threads)
+    ->Name("cli/input/load_numeric_csv_1e6_to_line_plot_by_threads")
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_widest_line_chart)->Name("cli/input/widest_line_chart_1000_series")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_refuse_wide_row)->Name("cli/input/refuse_row_of_4e6_fields")->Unit(benchmark::kMillisecond);

@@ -92,7 +92,7 @@ int run_chart(const Chart& chart) {
 
     auto table = input::load(args.file, args.delimiter, args.header);
     if (!table) return usage_failure(table.error());
-    vexlor_core::Plot plot = build::build_plot(kind, *table);
+    vexlor_core::Plot plot = build::build_plot(kind, std::move(*table));
     plot.range_slider = args.range_slider;
     if (auto applied = apply_axes(plot, args); !applied) return usage_failure(applied.error().message);
 

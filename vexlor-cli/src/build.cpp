@@ -55,28 +55,41 @@ void add_boxes(Plot& plot, const input::Table& table) {
     plot.x_categories = std::move(labels);
 }
 
-}  // namespace
-
-vexlor_core::Plot build_plot(const ChartKind& chart, const input::Table& table) {
+// The plot of `build_plot`. With `consume` the table's columns are moved into
+// the traces (x is copied for every series but the last) instead of copied:
+// a big table is then never held twice.
+template <class TableRef>
+vexlor_core::Plot build(const ChartKind& chart, TableRef& table, bool consume) {
     Plot plot = Plot::new_plot();
-    const auto& xs = table.xs;
+    const std::size_t nseries = table.ys.size();
+    // The x values and the values of series i, moved when they are not needed again.
+    const auto xs_for = [&](std::size_t i) -> std::vector<float> {
+        if constexpr (!std::is_const_v<TableRef>)
+            if (consume && i + 1 == nseries) return std::move(table.xs);
+        return table.xs;
+    };
+    const auto ys_for = [&](std::size_t i) -> std::vector<float> {
+        if constexpr (!std::is_const_v<TableRef>)
+            if (consume) return std::move(table.ys[i]);
+        return table.ys[i];
+    };
     std::visit(
         [&](const auto& k) {
             using K = std::decay_t<decltype(k)>;
             if constexpr (std::is_same_v<K, kind::Line>) {
                 plot.x_epoch = table.x_epoch;
                 add_series(plot, table, [&](std::size_t i, vexlor_core::Rgb c, const auto& name) {
-                    plot.add_line2d(xs, table.ys[i], c, LINE_WIDTH, name, YAxis::Y);
+                    plot.add_line2d(xs_for(i), ys_for(i), c, LINE_WIDTH, name, YAxis::Y);
                 });
             } else if constexpr (std::is_same_v<K, kind::Scatter>) {
                 plot.x_epoch = table.x_epoch;
                 add_series(plot, table, [&](std::size_t i, vexlor_core::Rgb c, const auto& name) {
-                    plot.add_scatter2d(xs, table.ys[i], c, MARK_SIZE, name, YAxis::Y);
+                    plot.add_scatter2d(xs_for(i), ys_for(i), c, MARK_SIZE, name, YAxis::Y);
                 });
             } else if constexpr (std::is_same_v<K, kind::Step>) {
                 plot.x_epoch = table.x_epoch;
                 add_series(plot, table, [&](std::size_t i, vexlor_core::Rgb c, const auto& name) {
-                    plot.add_step2d(xs, table.ys[i], c, LINE_WIDTH, vexlor_core::StepMode::Post, name, YAxis::Y);
+                    plot.add_step2d(xs_for(i), ys_for(i), c, LINE_WIDTH, vexlor_core::StepMode::Post, name, YAxis::Y);
                 });
             } else if constexpr (std::is_same_v<K, kind::Bar>) {
                 plot.x_epoch = table.x_epoch;
@@ -84,13 +97,13 @@ vexlor_core::Plot build_plot(const ChartKind& chart, const input::Table& table) 
                 const auto orientation =
                     k.horizontal ? vexlor_core::Orientation::Horizontal : vexlor_core::Orientation::Vertical;
                 add_series(plot, table, [&](std::size_t i, vexlor_core::Rgb c, const auto& name) {
-                    plot.add_bar2d_oriented(xs, table.ys[i], c, orientation, name, YAxis::Y);
+                    plot.add_bar2d_oriented(xs_for(i), ys_for(i), c, orientation, name, YAxis::Y);
                 });
             } else if constexpr (std::is_same_v<K, kind::Hist>) {
                 // The histogram reads only the values; its x axis shows their
                 // range, so a date x column's epoch does not apply.
                 add_series(plot, table, [&](std::size_t i, vexlor_core::Rgb c, const auto& name) {
-                    plot.add_histogram2d(table.ys[i], bins_of(k), c, name, YAxis::Y);
+                    plot.add_histogram2d(ys_for(i), bins_of(k), c, name, YAxis::Y);
                 });
             } else {
                 static_assert(std::is_same_v<K, kind::Box>);
@@ -100,5 +113,11 @@ vexlor_core::Plot build_plot(const ChartKind& chart, const input::Table& table) 
         chart);
     return plot;
 }
+
+}  // namespace
+
+vexlor_core::Plot build_plot(const ChartKind& chart, const input::Table& table) { return build(chart, table, false); }
+
+vexlor_core::Plot build_plot(const ChartKind& chart, input::Table&& table) { return build(chart, table, true); }
 
 }  // namespace vexlor::build

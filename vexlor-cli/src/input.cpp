@@ -2,18 +2,23 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include "vexlor/io_error.hpp"
+#include "vexlor_core/fatal.hpp"
+#include "vexlor_core/parallel.hpp"
 #include "vexlor_core/ticks.hpp"
 #include "vexlor_core/utf8.hpp"
 
@@ -122,6 +127,10 @@ public:
         }
         return false;
     }
+
+    // Lines looked at so far, blank ones included: after the last, one more
+    // than the text's line feeds.
+    std::size_t lines() const { return number_; }
 
     // Bytes not yet read.
     std::string_view rest() const { return pos_ <= text_.size() ? text_.substr(pos_) : std::string_view{}; }
@@ -575,86 +584,339 @@ std::size_t count_newlines(std::string_view s) {
 
 }  // namespace
 
-std::expected<Table, std::string> parse(std::string_view text, const std::optional<std::string>& delimiter,
-                                        bool header) {
-    LineReader lines(text);
-    std::string_view first;
-    std::size_t first_no = 0;
-    if (!lines.next(first, first_no)) return std::unexpected(std::string("no data on input"));
+namespace {
 
-    Delimiter delim;
-    if (delimiter) {
-        auto d = parse_delimiter(*delimiter);
-        if (!d) return std::unexpected(std::move(d.error()));
-        delim = *d;
-    } else {
-        delim = sniff_delimiter(first);
+// Most rows `bytes` of text can hold: each data field takes at least a byte
+// and a separator.
+std::size_t most_rows(std::size_t bytes, std::size_t ncols) { return bytes / (2 * ncols + 1) + 1; }
+
+// Asks the system to back the byte ranges with writable memory now, on up to
+// `threads` threads, in pieces of 2 MiB: new memory is slow to come by on
+// some machines, and far less so when several threads ask at once. Only a
+// hint: where it is refused, the first writes fault the pages in as usual.
+void prefault(const std::vector<std::pair<char*, char*>>& spans, unsigned threads) {
+#ifdef MADV_POPULATE_WRITE
+    constexpr std::uintptr_t PAGE = 4096, CHUNK = std::uintptr_t{2} << 20;
+    std::vector<std::pair<std::uintptr_t, std::uintptr_t>> chunks;
+    for (const auto& [from, to] : spans) {
+        const std::uintptr_t lo = (reinterpret_cast<std::uintptr_t>(from) + PAGE - 1) / PAGE * PAGE;
+        const std::uintptr_t hi = reinterpret_cast<std::uintptr_t>(to) / PAGE * PAGE;
+        for (std::uintptr_t a = lo; a < hi; a = (a / CHUNK + 1) * CHUNK)
+            chunks.emplace_back(a, std::min(hi, (a / CHUNK + 1) * CHUNK));
+    }
+    std::atomic<std::size_t> next{0};
+    vexlor_core::parallel_for(std::min<std::size_t>(threads, chunks.size()), [&](std::size_t) {
+        for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < chunks.size();)
+            ::madvise(reinterpret_cast<void*>(chunks[i].first), chunks[i].second - chunks[i].first,
+                      MADV_POPULATE_WRITE);
+    });
+#else
+    (void)spans;
+    (void)threads;
+#endif
+}
+
+// One piece of text parsed on a worker thread, straight into the table's
+// columns from row `start` on, where `room` rows are set aside for it.
+struct Piece {
+    std::string_view text;
+    std::size_t lines = 0;  // physical lines: line feeds + 1
+    std::size_t start = 0;
+    std::size_t room = 0;  // rows it may write
+    std::size_t rows = 0;
+    bool failed = false;
+    std::string_view bad_line;  // the first line that failed, and its number within the piece
+    std::size_t bad_no = 0;
+};
+
+// Builds a table from text given a run of whole lines at a time, in input
+// order (the last run may end without a line feed). The first non-blank line
+// fixes the delimiter (and is the header when asked), the next one the
+// schema; later runs of enough text are cut into pieces at line feeds and
+// parsed on the worker pool, then joined in order. The first failure ends
+// the parse: later text is ignored, and `finish` returns its message.
+class TableBuilder {
+public:
+    TableBuilder(const std::optional<std::string>& delimiter, bool header, const detail::ParseOptions& options)
+        : delimiter_(delimiter), header_(header), options_(options) {}
+
+    bool failed() const { return error_.has_value(); }
+
+    // `total_bytes`: the size of the whole input when known (0: unknown), to
+    // reserve the columns once instead of growing them.
+    void feed(std::string_view text, std::size_t total_bytes) {
+        if (error_) return;
+        std::string_view rest = text;
+        std::size_t base = line_base_;
+        if (stage_ != Stage::Rows) {
+            LineReader lines(text);
+            std::string_view line;
+            std::size_t no = 0;
+            while (stage_ != Stage::Rows && lines.next(line, no)) {
+                no += line_base_;
+                if (stage_ == Stage::First) {
+                    first_line(line);
+                    if (error_) return;
+                    if (header_) continue;
+                }
+                data_line(line, no, text, lines.rest(), total_bytes);
+                if (error_) return;
+            }
+            rest = lines.rest();
+            base = line_base_ + count_newlines(text.substr(0, text.size() - rest.size()));
+        }
+        if (stage_ == Stage::Rows) base += rows(rest, base);
+        line_base_ = base;
     }
 
-    std::vector<std::string_view> header_fields;
-    std::string_view data = first;
-    std::size_t data_no = first_no;
-    if (header) {
-        // Only names of series that can exist are kept (the x column's, then
-        // at most MAX_VALUE_COLUMNS), whatever the header's length.
-        FieldCursor cur(first, delim);
-        for (std::string_view f; header_fields.size() <= MAX_VALUE_COLUMNS && cur.next(f);) header_fields.push_back(f);
-        if (!lines.next(data, data_no)) return std::unexpected(std::string("no data on input (only a header row)"));
+    std::expected<Table, std::string> finish() && {
+        if (error_) return std::unexpected(std::move(*error_));
+        if (stage_ == Stage::First) return std::unexpected(std::string("no data on input"));
+        if (stage_ == Stage::Data) return std::unexpected(std::string("no data on input (only a header row)"));
+        if (header_) {
+            const std::size_t nseries = table_.ys.size();
+            if (table_.schema.ncols < 2) {
+                if (!header_names_.empty()) table_.names[0] = std::move(header_names_[0]);
+            } else {
+                for (std::size_t k = 1; k <= nseries && k < header_names_.size(); ++k)
+                    table_.names[k - 1] = std::move(header_names_[k]);
+            }
+        }
+        table_.x_epoch = table_.schema.epoch;
+        return std::move(table_);
     }
 
-    Table table;
-    Schema& schema = table.schema;
-    schema.delimiter = delim;
-    {
-        FieldCursor cur(data, delim);
-        std::string_view f0;
-        const bool has_first = cur.next(f0);
-        std::size_t n = has_first ? 1 : 0;
-        for (std::string_view f; cur.next(f);) ++n;
-        schema.ncols = n;
-        schema.date_x = n >= 2 && !read_number(f0) && parse_iso(f0).has_value();
-    }
-    const std::size_t nseries = schema.ncols >= 2 ? schema.ncols - 1 : 1;
-    if (nseries > MAX_VALUE_COLUMNS)
-        return std::unexpected(fmt::format("line {}: {} value columns are more than a chart can show (at most {})",
-                                           data_no, nseries, MAX_VALUE_COLUMNS));
-    table.ys.resize(nseries);
-    table.names.resize(nseries);
+private:
+    enum class Stage : std::uint8_t { First, Data, Rows };
 
-    // Reserve for the rows ahead: at most one per remaining line, and never
-    // more than the text could hold (each data field takes at least a byte
-    // and a separator), so a hostile input cannot ask for a huge allocation.
-    {
-        const std::string_view rest = lines.rest();
-        const std::size_t lines_left = count_newlines(rest) + 2;
-        const std::size_t by_size = text.size() / (2 * schema.ncols + 1) + 1;
-        const std::size_t hint = std::min(lines_left, by_size);
-        table.xs.reserve(hint);
-        for (auto& s : table.ys) s.reserve(hint);
-    }
-
-    Row row;
-    row.ys.reserve(nseries);
-    bool first_row = !header;
-    std::size_t no = data_no;
-    std::string_view line = data;
-    do {
-        if (auto r = schema.parse_row_into(line, no, first_row, row); !r) return std::unexpected(std::move(r.error()));
-        first_row = false;
-        table.xs.push_back(row.x);
-        for (std::size_t k = 0; k < nseries; ++k) table.ys[k].push_back(row.ys[k]);
-    } while (lines.next(line, no));
-
-    if (header) {
-        if (schema.ncols < 2) {
-            if (!header_fields.empty()) table.names[0] = std::string(header_fields[0]);
+    // The first non-blank line: the delimiter, and the names when it is a header.
+    void first_line(std::string_view line) {
+        Delimiter delim;
+        if (delimiter_) {
+            auto d = parse_delimiter(*delimiter_);
+            if (!d) {
+                error_ = std::move(d.error());
+                return;
+            }
+            delim = *d;
         } else {
-            for (std::size_t k = 1; k <= nseries && k < header_fields.size(); ++k)
-                table.names[k - 1] = std::string(header_fields[k]);
+            delim = sniff_delimiter(line);
+        }
+        table_.schema.delimiter = delim;
+        if (header_) {
+            // Only names of series that can exist are kept (the x column's, then
+            // at most MAX_VALUE_COLUMNS), whatever the header's length.
+            FieldCursor cur(line, delim);
+            for (std::string_view f; header_names_.size() <= MAX_VALUE_COLUMNS && cur.next(f);)
+                header_names_.emplace_back(f);
+        }
+        stage_ = Stage::Data;
+    }
+
+    // The first data row: the schema, the columns, and the row itself.
+    // `after` is the text of this run after the row.
+    void data_line(std::string_view line, std::size_t no, std::string_view text, std::string_view after,
+                   std::size_t total_bytes) {
+        Schema& schema = table_.schema;
+        {
+            FieldCursor cur(line, schema.delimiter);
+            std::string_view f0;
+            const bool has_first = cur.next(f0);
+            std::size_t n = has_first ? 1 : 0;
+            for (std::string_view f; cur.next(f);) ++n;
+            schema.ncols = n;
+            schema.date_x = n >= 2 && !read_number(f0) && parse_iso(f0).has_value();
+        }
+        const std::size_t nseries = schema.ncols >= 2 ? schema.ncols - 1 : 1;
+        if (nseries > MAX_VALUE_COLUMNS) {
+            error_ = fmt::format("line {}: {} value columns are more than a chart can show (at most {})", no, nseries,
+                                 MAX_VALUE_COLUMNS);
+            return;
+        }
+        table_.ys.resize(nseries);
+        table_.names.resize(nseries);
+        reserve(text, after, total_bytes);
+
+        row_.ys.reserve(nseries);
+        if (auto r = schema.parse_row_into(line, no, !header_, row_); !r) {
+            error_ = std::move(r.error());
+            return;
+        }
+        append_row();
+        stage_ = Stage::Rows;
+    }
+
+    // Reserves the columns for the rows ahead: at most one per remaining line,
+    // and never more than the input could hold, so a hostile input cannot ask
+    // for a huge allocation. When only part of the input is in hand, the
+    // count is estimated from the rows of the first megabyte, with slack.
+    void reserve(std::string_view text, std::string_view after, std::size_t total_bytes) {
+        const std::size_t ncols = table_.schema.ncols;
+        std::size_t hint;
+        if (total_bytes <= text.size()) {
+            hint = std::min(count_newlines(after) + 2, most_rows(text.size(), ncols));
+        } else {
+            std::string_view sample = after.substr(0, std::size_t{1} << 20);
+            if (const std::size_t nl = sample.rfind('\n'); nl != std::string_view::npos)
+                sample = sample.substr(0, nl + 1);
+            const double per_byte =
+                sample.empty() ? 0.0 : static_cast<double>(count_newlines(sample)) / static_cast<double>(sample.size());
+            const double estimate = per_byte * static_cast<double>(total_bytes) * 1.125 + 64.0;
+            const std::size_t most = most_rows(total_bytes, ncols);
+            hint = estimate >= static_cast<double>(most) ? most : static_cast<std::size_t>(estimate);
+        }
+        table_.xs.reserve(hint);
+        for (auto& s : table_.ys) s.reserve(hint);
+    }
+
+    void append_row() {
+        table_.xs.push_back(row_.x);
+        for (std::size_t k = 0; k < table_.ys.size(); ++k) table_.ys[k].push_back(row_.ys[k]);
+    }
+
+    // Parses the data rows of `text`, whose first line is line `base` + 1;
+    // returns the number of line feeds in it.
+    std::size_t rows(std::string_view text, std::size_t base) {
+        const unsigned threads = options_.threads != 0 ? options_.threads : vexlor_core::worker_threads();
+        if (threads <= 1 || text.size() < options_.min_parallel_bytes) {
+            LineReader lines(text);
+            std::string_view line;
+            for (std::size_t no = 0; lines.next(line, no);) {
+                if (auto r = table_.schema.parse_row_into(line, base + no, false, row_); !r) {
+                    error_ = std::move(r.error());
+                    return 0;
+                }
+                append_row();
+            }
+            return lines.lines() - 1;
+        }
+
+        // Pieces of about `piece_bytes`, each ending right after a line feed
+        // (the last one where the text ends), so no line, "\r\n" pair or
+        // UTF-8 sequence is ever split.
+        const std::size_t step = std::max<std::size_t>(options_.piece_bytes, 1);
+        std::size_t count = 0;
+        for (std::size_t start = 0; start < text.size(); ++count) {
+            const std::size_t nl = text.find('\n', std::min(start + step - 1, text.size()));
+            const std::size_t end = nl == std::string_view::npos ? text.size() : nl + 1;
+            if (pieces_.size() <= count) pieces_.emplace_back();
+            pieces_[count] = Piece{};
+            pieces_[count].text = text.substr(start, end - start);
+            start = end;
+        }
+        const auto run = [&](const auto& fn) {
+            std::atomic<std::size_t> next{0};
+            vexlor_core::parallel_for(std::min<std::size_t>(threads, count), [&](std::size_t) {
+                for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;) fn(pieces_[i]);
+            });
+        };
+
+        // Room for one row per line, each piece's rows after the previous
+        // piece's room; the gaps that blank lines leave are closed below. A
+        // row that reads takes at least two bytes a field (a character and a
+        // separator or the line feed), so a run of blank lines after a wide
+        // first row asks for no more room than its text could fill.
+        const std::size_t ncols = table_.schema.ncols;
+        run([ncols](Piece& p) {
+            p.lines = count_newlines(p.text) + 1;
+            p.room = std::min(p.lines, p.text.size() / (2 * ncols - 1) + 1);
+        });
+        const std::size_t first = table_.xs.size();
+        std::size_t room = first;
+        for (std::size_t i = 0; i < count; ++i) {
+            pieces_[i].start = room;
+            room += pieces_[i].room;
+        }
+        if (room <= table_.xs.capacity()) {
+            std::vector<std::pair<char*, char*>> spans;
+            const auto add = [&](std::vector<float>& v) {
+                spans.emplace_back(reinterpret_cast<char*>(v.data() + first), reinterpret_cast<char*>(v.data() + room));
+            };
+            add(table_.xs);
+            for (auto& s : table_.ys) add(s);
+            prefault(spans, threads);
+        }
+        table_.xs.resize(room);
+        for (auto& s : table_.ys) s.resize(room);
+        run([&](Piece& p) { parse_piece(p); });
+
+        // In input order: the first piece that failed holds the earliest bad
+        // line. Its message is made again with the line's number in the
+        // whole input (the row reader's messages depend on nothing else).
+        std::size_t newlines = 0;
+        std::size_t at = first;
+        for (std::size_t i = 0; i < count && !error_; ++i) {
+            const Piece& p = pieces_[i];
+            if (p.failed) {
+                const std::size_t no = base + newlines + p.bad_no;
+                Schema schema = table_.schema;
+                auto r = schema.parse_row_into(p.bad_line, no, false, row_);
+                error_ = r ? fmt::format("line {}: unreadable row", no) : std::move(r.error());
+                break;
+            }
+            if (at != p.start) {
+                std::memmove(table_.xs.data() + at, table_.xs.data() + p.start, p.rows * sizeof(float));
+                for (auto& s : table_.ys) std::memmove(s.data() + at, s.data() + p.start, p.rows * sizeof(float));
+            }
+            if (table_.schema.ncols < 2)
+                for (std::size_t r = 0; r < p.rows; ++r)
+                    table_.xs[at + r] = static_cast<float>(table_.schema.next_index++);
+            at += p.rows;
+            newlines += p.lines - 1;
+        }
+        table_.xs.resize(at);
+        for (auto& s : table_.ys) s.resize(at);
+        return newlines;
+    }
+
+    // Parses one piece with its own copy of the schema (the epoch is already
+    // fixed by the first data row; single-column x is set when joined).
+    void parse_piece(Piece& p) {
+        Schema schema = table_.schema;
+        const std::size_t nseries = table_.ys.size();
+        float* const xs = table_.xs.data() + p.start;
+        Row row;
+        row.ys.reserve(nseries);
+        LineReader lines(p.text);
+        std::string_view line;
+        for (std::size_t no = 0; lines.next(line, no);) {
+            if (!schema.parse_row_into(line, no, false, row)) {
+                p.failed = true;
+                p.bad_line = line;
+                p.bad_no = no;
+                return;
+            }
+            if (p.rows == p.room) vexlor_core::fatal("table piece holds more rows than its text can");
+            xs[p.rows] = row.x;
+            for (std::size_t k = 0; k < nseries; ++k) table_.ys[k][p.start + p.rows] = row.ys[k];
+            ++p.rows;
         }
     }
-    table.x_epoch = schema.epoch;
-    return table;
+
+    std::optional<std::string> delimiter_;
+    bool header_;
+    detail::ParseOptions options_;
+    Stage stage_ = Stage::First;
+    std::optional<std::string> error_;
+    std::size_t line_base_ = 0;  // lines of the runs before this one
+    std::vector<std::string> header_names_;
+    Table table_;
+    Row row_;
+    std::vector<Piece> pieces_;
+};
+
+}  // namespace
+
+std::expected<Table, std::string> detail::parse_with(std::string_view text, const std::optional<std::string>& delimiter,
+                                                     bool header, const ParseOptions& options) {
+    TableBuilder builder(delimiter, header, options);
+    builder.feed(text, text.size());
+    return std::move(builder).finish();
+}
+
+std::expected<Table, std::string> parse(std::string_view text, const std::optional<std::string>& delimiter,
+                                        bool header) {
+    return detail::parse_with(text, delimiter, header, {});
 }
 
 namespace {
@@ -714,11 +976,160 @@ std::expected<std::string, std::string> read_text(const std::optional<std::strin
     return text;
 }
 
+namespace {
+
+// A failure of `load`: reading (or UTF-8) failures get the input's name in
+// front, table failures do not.
+struct LoadFailure {
+    std::string message;
+    bool reading = false;
+};
+
+// Bytes read from the input and not yet parsed: whole lines, then at most one
+// partial line. `checked` bytes at the front are known to be whole UTF-8
+// sequences.
+struct Block {
+    std::unique_ptr<char[]> data;
+    std::size_t cap = 0;
+    std::size_t used = 0;
+    std::size_t checked = 0;
+
+    // Reads until less than `min_read` bytes of room are left or the input
+    // ends (`eof`), checking UTF-8 as the bytes arrive: the first byte that
+    // cannot be UTF-8 ends the read, so an endless stream of binary data is
+    // refused after one block. The error text on failure.
+    std::optional<std::string> fill(int fd, std::size_t min_read, bool& eof) {
+        while (cap - used >= min_read) {
+            const ssize_t n = ::read(fd, data.get() + used, cap - used);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                return io_error_from_errno(errno).message;
+            }
+            if (n == 0) {
+                eof = true;
+                break;
+            }
+            used += static_cast<std::size_t>(n);
+            // A sequence cut by the end of this read is looked at again after the next one.
+            const vexlor_core::Utf8Scan scan =
+                vexlor_core::scan_utf8(std::string_view(data.get() + checked, used - checked));
+            checked += scan.valid;
+            if (checked < used && !scan.truncated) return std::string("stream did not contain valid UTF-8");
+        }
+        if (eof && checked < used) return std::string("stream did not contain valid UTF-8");
+        return std::nullopt;
+    }
+
+    // The end of the last whole line that is known to be UTF-8 (0: none).
+    std::size_t whole_lines() const {
+        const void* nl = ::memrchr(data.get(), '\n', checked);
+        return nl == nullptr ? 0 : static_cast<std::size_t>(static_cast<const char*>(nl) - data.get()) + 1;
+    }
+
+    void grow(std::size_t bigger) {
+        auto grown = std::make_unique_for_overwrite<char[]>(bigger);
+        std::memcpy(grown.get(), data.get(), used);
+        data = std::move(grown);
+        cap = bigger;
+    }
+};
+
+// Reads all of `fd` a block at a time and hands each run of whole lines to
+// the table builder, so the input is never held whole; with more than one
+// thread the next block is read while the last one is parsed. A read failure
+// or a byte that cannot be UTF-8 anywhere in the input wins over a table
+// failure found before it: after a table failure the rest is still read and
+// checked.
+std::expected<Table, LoadFailure> load_fd(int fd, const std::optional<std::string>& delimiter, bool header,
+                                          const detail::ParseOptions& options) {
+    const auto fail_read = [](std::string m) { return std::unexpected(LoadFailure{std::move(m), true}); };
+    // Reads ask for at least this much room (less only for tiny test blocks).
+    const std::size_t min_read = std::clamp<std::size_t>(options.block_bytes / 4, 1, 65536);
+    const unsigned threads = options.threads != 0 ? options.threads : vexlor_core::worker_threads();
+    std::size_t total = 0;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) total = static_cast<std::size_t>(st.st_size);
+    // A file that fits in one block is read whole, with room for the read that finds its end.
+    Block cur;
+    cur.cap = std::max(options.block_bytes, 2 * min_read);
+    if (total != 0 && total < cur.cap) cur.cap = total + min_read;
+    cur.data = std::make_unique_for_overwrite<char[]>(cur.cap);
+    Block next;
+    TableBuilder builder(delimiter, header, options);
+    bool eof = false;
+    if (auto e = cur.fill(fd, min_read, eof)) return fail_read(std::move(*e));
+    while (!eof) {
+        const std::size_t cut = cur.whole_lines();
+        if (cut == 0) {
+            // One line longer than the block: make room for it.
+            cur.grow(cur.cap * 2);
+            if (auto e = cur.fill(fd, min_read, eof)) return fail_read(std::move(*e));
+            continue;
+        }
+        // The partial last line starts the next block, which is read while
+        // the whole lines of this one are parsed.
+        if (next.cap < cur.cap) {
+            next.data = std::make_unique_for_overwrite<char[]>(cur.cap);
+            next.cap = cur.cap;
+        }
+        std::memcpy(next.data.get(), cur.data.get() + cut, cur.used - cut);
+        next.used = cur.used - cut;
+        next.checked = cur.checked - cut;
+        const std::string_view lines(cur.data.get(), cut);
+        std::optional<std::string> read_error;
+        if (threads <= 1 || builder.failed()) {
+            builder.feed(lines, total);
+            read_error = next.fill(fd, min_read, eof);
+        } else {
+            vexlor_core::parallel_for(2, [&](std::size_t i) {
+                if (i == 0)
+                    read_error = next.fill(fd, min_read, eof);
+                else
+                    builder.feed(lines, total);
+            });
+        }
+        if (read_error) return fail_read(std::move(*read_error));
+        std::swap(cur, next);
+    }
+    next = Block{};
+    builder.feed(std::string_view(cur.data.get(), cur.used), total);
+    cur = Block{};
+    auto table = std::move(builder).finish();
+    if (!table) return std::unexpected(LoadFailure{std::move(table.error()), false});
+    return std::move(*table);
+}
+
+}  // namespace
+
+std::expected<Table, std::string> detail::load_with(const std::optional<std::string>& path,
+                                                    const std::optional<std::string>& delimiter, bool header,
+                                                    const ParseOptions& options) {
+    std::expected<Table, LoadFailure> table;
+    std::string name;
+    if (!path || *path == "-") {
+        name = "stdin";
+        table = load_fd(STDIN_FILENO, delimiter, header, options);
+    } else {
+        if (path->find('\0') != std::string::npos)
+            return std::unexpected(fmt::format("{}: {}", *path, io_error_from_errno(EINVAL).message));
+        int fd;
+        do fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
+        while (fd < 0 && errno == EINTR);
+        if (fd < 0) return std::unexpected(fmt::format("{}: {}", *path, io_error_from_errno(errno).message));
+        name = *path;
+        table = load_fd(fd, delimiter, header, options);
+        ::close(fd);
+    }
+    if (!table) {
+        if (table.error().reading) return std::unexpected(fmt::format("{}: {}", name, table.error().message));
+        return std::unexpected(std::move(table.error().message));
+    }
+    return std::move(*table);
+}
+
 std::expected<Table, std::string> load(const std::optional<std::string>& path,
                                        const std::optional<std::string>& delimiter, bool header) {
-    auto text = read_text(path);
-    if (!text) return std::unexpected(text.error());
-    return parse(*text, delimiter, header);
+    return detail::load_with(path, delimiter, header, {});
 }
 
 }  // namespace vexlor::input

@@ -64,6 +64,26 @@ TEST(BuildPlot, OneTracePerSeriesWithTheChartsLook) {
     }
 }
 
+TEST(BuildPlot, TakingTheTableGivesTheSamePlot) {
+    // The program moves the columns into the traces; the frame must not change.
+    const input::Table t = table_of("t,a,b,c\n2024-03-01,10,-20,30\n2024-03-02,11,21,nan\n2024-03-04,9,22,5\n", true);
+    struct Case {
+        const char* name;
+        ChartKind kind;
+    };
+    const Case cases[] = {{"line", kind::Line{}}, {"scatter", kind::Scatter{}}, {"step", kind::Step{}},
+                          {"bar", kind::Bar{}},   {"hist", kind::Hist{}},       {"box", kind::Box{}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Plot copied = build_plot(c.kind, t);
+        input::Table moved_from = t;
+        const Plot taken = build_plot(c.kind, std::move(moved_from));
+        EXPECT_EQ(taken.x_epoch, copied.x_epoch);
+        ASSERT_EQ(taken.traces.size(), copied.traces.size());
+        EXPECT_EQ(taken.render(320, 200).rgba(), copied.render(320, 200).rgba());
+    }
+}
+
 TEST(BuildPlot, ColoursWrapAndUnnamedSeriesStayUnnamed) {
     std::string text;
     for (int row = 0; row < 2; ++row) {

@@ -14,5 +14,8 @@ namespace vexlor::build {
 // step and bar carry the table's date epoch; hist and box do not (their x axis
 // shows values or groups, not time). Never fails; the table is only read.
 vexlor_core::Plot build_plot(const ChartKind& kind, const input::Table& table);
+// The same plot, taking the table's columns into the traces instead of
+// copying them.
+vexlor_core::Plot build_plot(const ChartKind& kind, input::Table&& table);
 
 }  // namespace vexlor::build

@@ -75,7 +75,9 @@ inline constexpr std::size_t MAX_VALUE_COLUMNS = 1000;
 // Reads standard input (no path, or "-") or the file at `path` (as typed),
 // which must be valid UTF-8, then `parse`. Read failures: "stdin: {}" or
 // "{path}: {}" with "{description} (os error {n})" or
-// "stream did not contain valid UTF-8".
+// "stream did not contain valid UTF-8". The input is read and parsed a block
+// at a time and never held whole; a read failure or invalid UTF-8 anywhere
+// in it still wins over a table error found before it.
 std::expected<Table, std::string> load(const std::optional<std::string>& path,
                                        const std::optional<std::string>& delimiter, bool header);
 
@@ -84,7 +86,8 @@ std::expected<Table, std::string> load(const std::optional<std::string>& path,
 // from the first non-blank line. `header` takes that line as series names.
 // A first data row with more than MAX_VALUE_COLUMNS value columns is refused
 // with "line {}: {} value columns are more than a chart can show (at most {})"
-// before any series is made.
+// before any series is made. A large text is parsed in pieces on the worker
+// pool; the result (the first error included) is that of one pass in order.
 std::expected<Table, std::string> parse(std::string_view text, const std::optional<std::string>& delimiter,
                                         bool header);
 
@@ -105,6 +108,21 @@ std::optional<double> parse_iso(std::string_view text);
 std::optional<float> read_number(std::string_view text);
 
 namespace detail {
+// How a table is read: how many threads parse at once and how the text is
+// cut. The defaults suit the machine; tests force many small pieces.
+struct ParseOptions {
+    unsigned threads = 0;                       // 0: every worker thread; 1: one thread, in order
+    std::size_t piece_bytes = 256 * 1024;       // text a thread takes at a time (cut after a line feed)
+    std::size_t min_parallel_bytes = 1 << 20;   // less text than this is parsed on the calling thread
+    std::size_t block_bytes = 8 * 1024 * 1024;  // `load` reads the input this much at a time
+};
+// `parse` and `load` with explicit options; the results are the same for
+// every choice of options.
+std::expected<Table, std::string> parse_with(std::string_view text, const std::optional<std::string>& delimiter,
+                                             bool header, const ParseOptions& options);
+std::expected<Table, std::string> load_with(const std::optional<std::string>& path,
+                                            const std::optional<std::string>& delimiter, bool header,
+                                            const ParseOptions& options);
 // parse_iso without its fast path for the fixed-width forms: the reference
 // that the fast path must agree with.
 std::optional<double> parse_iso_reference(std::string_view text);
