@@ -151,6 +151,7 @@ void BM_left_arrow_line_1e6(benchmark::State& bench) {
     });
 }
 void BM_drag_scatter3d_1e5(benchmark::State& bench) { drag_passes(bench, scatter3d_1e5()); }
+void BM_drag_line_1e6(benchmark::State& bench) { drag_passes(bench, line_1e6()); }
 
 // A pass with nothing changed: the widget redraws the same cells, the diff
 // finds none, and not a byte reaches the terminal.
@@ -172,6 +173,7 @@ void BM_idle_pass(benchmark::State& bench) {
 }  // namespace
 
 BENCHMARK(BM_drag_line_1e5)->Name("tui/viewer/drag_line_1e5_200x50")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_drag_line_1e6)->Name("tui/viewer/drag_line_1e6_200x50")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_drag_scatter3d_1e5)
     ->Name("tui/viewer/drag_scatter3d_1e5_200x50")
     ->Unit(benchmark::kMillisecond)
