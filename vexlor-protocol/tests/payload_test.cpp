@@ -153,6 +153,29 @@ TEST(CompressFrame, StripsInflateToTheSameRgba) {
     }
 }
 
+// The strips' checksum is computed apart from zlib: a wrong one fails the
+// inflate here. All-white opaque pixels push every byte to 255, the largest
+// sums; odd sizes leave checksum steps and strips with remainders.
+TEST(CompressFrame, StripChecksumsHoldForExtremeBytes) {
+    struct Case {
+        const char* name;
+        std::size_t w, h;
+        vexlor_core::Rgb color;
+    } cases[] = {
+        {"white, 2400x1200", 2400, 1200, {255, 255, 255}},
+        {"white, odd", 1203, 911, {255, 255, 255}},
+        {"one level, odd", 1001, 1047, {1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vexlor_core::Framebuffer fb(c.w, c.h);
+        fb.rect_fill(0, 0, static_cast<std::int32_t>(c.w) - 1, static_cast<std::int32_t>(c.h) - 1, c.color, 0.0f);
+        std::vector<std::uint8_t> out(zlib_bound(c.w * c.h * 4));
+        out.resize(compress_frame_into(fb, out, 4u));
+        EXPECT_EQ(kitty_reader::inflate_zlib(out), fb.rgba());
+    }
+}
+
 // Several threads compressing big frames at once share the worker pool.
 TEST(CompressFrame, ConcurrentCallersEachGetTheirFrame) {
     std::vector<vexlor_core::Framebuffer> frames;
