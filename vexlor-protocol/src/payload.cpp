@@ -113,8 +113,8 @@ constexpr std::size_t PARALLEL_MIN_BYTES = std::size_t{1} << 20;
 // Each strip holds at least this much RGBA, and a frame has at most
 // MAX_STRIPS of them. The layout depends on the frame size alone, so with
 // two cores or sixteen the bytes are the same.
-constexpr std::size_t STRIP_MIN_BYTES = std::size_t{512} << 10;
-constexpr std::size_t MAX_STRIPS = 16;
+constexpr std::size_t STRIP_MIN_BYTES = std::size_t{256} << 10;
+constexpr std::size_t MAX_STRIPS = 32;
 
 // A raw deflate state at level 1, made once per thread and reset per strip.
 z_stream& fresh_raw_stream() {
