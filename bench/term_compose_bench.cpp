@@ -142,6 +142,19 @@ void register_stages() {
                 }
                 st.counters["escape_bytes"] = static_cast<double>(out.size());
             });
+            // The payload of a frame that hardly compresses (noise, photographs):
+            // w x h x 4 bytes.
+            add("base64_chunks_noise" + how, [raw, threads](benchmark::State& st) {
+                std::vector<std::uint8_t> payload(raw);
+                std::mt19937 rng(7);
+                for (auto& b : payload) b = static_cast<std::uint8_t>(rng());
+                const std::string keys = "q=2,i=4242,";
+                std::string out(vexlor_protocol::chunks_len(payload.size(), keys.size(), keys.size()), '\0');
+                for (auto _ : st) {
+                    vexlor_protocol::write_chunks(out.data(), payload, keys, keys, threads);
+                    benchmark::DoNotOptimize(out.data());
+                }
+            });
         }
         add("escape", [frame, req](benchmark::State& st) {
             for (auto _ : st) benchmark::DoNotOptimize(vexlor_term::compose::encode_frame(*frame, req));

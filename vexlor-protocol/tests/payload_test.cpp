@@ -283,9 +283,9 @@ TEST(WriteChunks, ParallelTextIsTheSequentialText) {
     } cases[] = {
         {"just under the split", PARALLEL_CHUNKS_MIN_BYTES - 1, "a=T,i=9,", "i=9,"},
         {"exactly the split", PARALLEL_CHUNKS_MIN_BYTES, "a=T,", ""},
-        {"one byte into a new run", 32 * CHUNK_BYTES * 3 + 1, "q=2,i=4242,p=4242,a=T,f=32,o=z,", "q=2,i=4242,"},
-        {"odd size, empty keys", 987653, "", ""},
-        {"whole chunks", 200 * CHUNK_BYTES, "a=T,", "i=1,"},
+        {"one byte into a new run", 64 * CHUNK_BYTES * 5 + 1, "q=2,i=4242,p=4242,a=T,f=32,o=z,", "q=2,i=4242,"},
+        {"odd size, empty keys", 2987653, "", ""},
+        {"whole chunks", 400 * CHUNK_BYTES, "a=T,", "i=1,"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

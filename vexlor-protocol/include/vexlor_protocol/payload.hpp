@@ -65,6 +65,6 @@ char* write_chunks(char* out, std::span<const std::uint8_t> payload, std::string
 char* write_chunks(char* out, std::span<const std::uint8_t> payload, std::string_view first_keys,
                    std::string_view later_keys, unsigned threads);
 // The smallest payload write_chunks splits over threads.
-inline constexpr std::size_t PARALLEL_CHUNKS_MIN_BYTES = std::size_t{64} * CHUNK_BYTES;
+inline constexpr std::size_t PARALLEL_CHUNKS_MIN_BYTES = std::size_t{256} * CHUNK_BYTES;
 
 }  // namespace vexlor_protocol
