@@ -28,20 +28,19 @@ char* put(char* out, std::string_view s) { return std::copy(s.begin(), s.end(), 
 // from answering it.
 std::string quiet_delete(std::uint32_t id) { return fmt::format("\x1b_Ga=d,d=i,i={},q=2\x1b\\", id); }
 
-// The frame's zlib stream, in a buffer sized by the bound that each thread
-// keeps from frame to frame: only as much of it is touched as the stream
-// reaches, and the pages stay mapped for the next frame. The span is valid
-// until the thread compresses its next frame.
-std::span<const std::uint8_t> compressed_pixels(const vexlor_core::Framebuffer& frame) {
-    thread_local std::unique_ptr<std::uint8_t[]> bytes;
-    thread_local std::size_t capacity = 0;
+// The frame's zlib stream in a buffer sized by the bound but only touched as
+// far as the stream reaches.
+struct Payload {
+    std::unique_ptr<std::uint8_t[]> bytes;
+    std::size_t size = 0;
+    std::span<const std::uint8_t> span() const { return {bytes.get(), size}; }
+};
+
+Payload compressed_pixels(const vexlor_core::Framebuffer& frame) {
     const std::size_t bound = zlib_bound(frame.width() * frame.height() * 4);
-    if (capacity < bound) {
-        bytes.reset();
-        bytes = std::make_unique_for_overwrite<std::uint8_t[]>(bound);
-        capacity = bound;
-    }
-    return {bytes.get(), compress_frame_into(frame, {bytes.get(), bound})};
+    Payload p{std::make_unique_for_overwrite<std::uint8_t[]>(bound), 0};
+    p.size = compress_frame_into(frame, {p.bytes.get(), bound});
+    return p;
 }
 
 }  // namespace
@@ -54,7 +53,7 @@ vexlor_core::Rgb id_color(std::uint32_t image_id) {
 std::string kitty_with_framing(const vexlor_core::Framebuffer& frame, std::uint16_t cols, std::uint16_t rows,
                                bool repeat_id, bool delete_first, std::uint32_t image_id,
                                std::optional<std::uint32_t> retired_id) {
-    const std::span<const std::uint8_t> payload = compressed_pixels(frame);
+    const Payload payload = compressed_pixels(frame);
     // C=1: the cursor stays where it was. Otherwise an image reaching the
     // bottom row moves the cursor below it and the screen scrolls by a row.
     const std::string first_keys = fmt::format("q=2,i={},p={},a=T,f=32,o=z,z=-1,s={},v={},c={},r={},C=1,", image_id,
@@ -63,11 +62,11 @@ std::string kitty_with_framing(const vexlor_core::Framebuffer& frame, std::uint1
     const std::string before = delete_first ? quiet_delete(image_id) : std::string();
     const std::string after = retired_id ? quiet_delete(*retired_id) : std::string();
     const std::size_t len =
-        3 + before.size() + chunks_len(payload.size(), first_keys.size(), later_keys.size()) + after.size() + 3;
+        3 + before.size() + chunks_len(payload.size, first_keys.size(), later_keys.size()) + after.size() + 3;
     return detail::make_text(len, [&](char* buf) {
         char* p = put(buf, "\x1b[s");
         p = put(p, before);
-        p = write_chunks(p, payload, first_keys, later_keys);
+        p = write_chunks(p, payload.span(), first_keys, later_keys);
         p = put(p, after);
         put(p, "\x1b[u");
     });
@@ -89,12 +88,12 @@ std::string kitty(const vexlor_core::Framebuffer& frame, std::uint16_t cols, std
 
 PlaceholderTransmit placeholder_transmit(const vexlor_core::Framebuffer& frame, std::uint16_t cols, std::uint16_t rows,
                                          std::uint32_t image_id) {
-    const std::span<const std::uint8_t> payload = compressed_pixels(frame);
+    const Payload payload = compressed_pixels(frame);
     const std::string first_keys = fmt::format("q=2,i={},a=T,U=1,f=32,o=z,t=d,s={},v={},c={},r={},", image_id,
                                                frame.width(), frame.height(), cols, rows);
     PlaceholderTransmit t;
-    t.escape = detail::make_text(chunks_len(payload.size(), first_keys.size(), 0),
-                                 [&](char* buf) { write_chunks(buf, payload, first_keys, {}); });
+    t.escape = detail::make_text(chunks_len(payload.size, first_keys.size(), 0),
+                                 [&](char* buf) { write_chunks(buf, payload.span(), first_keys, {}); });
     t.color = id_color(image_id);
     t.top_byte = static_cast<std::uint8_t>(image_id >> 24);
     return t;
