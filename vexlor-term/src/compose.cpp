@@ -44,7 +44,11 @@ FrameOutput encode_frame(const vexlor_core::Framebuffer& frame, const FrameReque
 void encode_frame_into(const vexlor_core::Framebuffer& frame, const FrameRequest& request, FrameOutput& out,
                        bool same_cells) {
     auto* held = std::get_if<FrameOutput::Placeholder>(&out.kind);
-    if (!same_cells || !held || request.mode != RenderMode::Placeholder) {
+    // The caller's word is checked where it is cheap: the cells' shape and colour.
+    const bool fits = held && held->cells.size() == request.rows &&
+                      (request.rows == 0 || held->cells.front().size() == request.cols) &&
+                      held->color == vexlor_protocol::id_color(request.image_id);
+    if (!same_cells || !fits || request.mode != RenderMode::Placeholder) {
         out = encode_frame(frame, request);
         return;
     }
