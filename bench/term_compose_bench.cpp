@@ -1,7 +1,12 @@
 // One frame end to end: render the plot, compress, encode and chunk. The
 // render_* benchmarks time the rasteriser alone, so compose minus render is
 // the encoding share. Sizes: 80x24 cells of 12x24 px (960x576) and 80x50
-// cells of 20x20 px (1600x1000).
+// cells of 20x20 px (1600x1000). The stage/ benchmarks split a direct frame
+// of the line chart at 1600x1000 and 2400x1200 into its steps, each reusing
+// its buffers as a viewer does from frame to frame: render, RGBA
+// conversion alone (the compressor fuses it with deflate), deflate, base64
+// and chunk framing, the whole escape from a drawn frame, and render plus
+// escape.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -10,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "vexlor_core/parallel.hpp"
 #include "vexlor_core/plot.hpp"
+#include "vexlor_protocol/payload.hpp"
 #include "vexlor_term/compose.hpp"
 
 namespace {
@@ -84,6 +91,81 @@ void register_all() {
     }
 }
 
-const int REGISTERED = (register_all(), 0);
+// The direct frame of the line chart split into its steps, on the shared
+// pool and on one thread (threads = 1 keeps every step sequential).
+void register_stages() {
+    const auto plot = std::make_shared<const Plot>(line_chart());
+    const Region regions[] = {{"1600x1000", 80, 50, 20, 20}, {"2400x1200", 200, 50, 12, 24}};
+    for (const Region& r : regions) {
+        const std::size_t w = std::size_t{r.cols} * r.cell_w, h = std::size_t{r.rows} * r.cell_h;
+        const auto frame = std::make_shared<const vexlor_core::Framebuffer>(plot->render_at(w, h, 1.0));
+        const std::size_t raw = w * h * 4;
+        const auto zlib = std::make_shared<std::vector<std::uint8_t>>(vexlor_protocol::zlib_bound(raw));
+        zlib->resize(vexlor_protocol::compress_frame_into(*frame, *zlib));
+        FrameRequest req;
+        req.mode = RenderMode::Direct;
+        req.cols = r.cols;
+        req.rows = r.rows;
+        req.cell_w = r.cell_w;
+        req.cell_h = r.cell_h;
+        const std::string tag = std::string("lines2d_") + r.name;
+        const auto add = [&](const std::string& stage, auto fn) {
+            benchmark::RegisterBenchmark(("term/compose/stage/" + stage + "/" + tag).c_str(), fn)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+        };
+        add("render", [plot, w, h](benchmark::State& st) {
+            vexlor_core::Framebuffer fb(1, 1);
+            for (auto _ : st) plot->render_into(fb, w, h, 1.0);
+        });
+        add("rgba", [frame, raw](benchmark::State& st) {
+            std::vector<std::uint8_t> out(raw);
+            for (auto _ : st) {
+                frame->rgba_into(out);
+                benchmark::DoNotOptimize(out.data());
+            }
+        });
+        for (const unsigned threads : {1u, vexlor_core::worker_threads()}) {
+            const std::string how = threads == 1 ? "/sequential" : "/parallel";
+            add("deflate" + how, [frame, raw, threads](benchmark::State& st) {
+                std::vector<std::uint8_t> out(vexlor_protocol::zlib_bound(raw));
+                std::size_t n = 0;
+                for (auto _ : st) n = vexlor_protocol::compress_frame_into(*frame, out, threads);
+                st.counters["zlib_bytes"] = static_cast<double>(n);
+            });
+            add("base64_chunks" + how, [zlib, threads](benchmark::State& st) {
+                const std::string keys = "q=2,i=4242,";
+                std::string out(vexlor_protocol::chunks_len(zlib->size(), keys.size(), keys.size()), '\0');
+                for (auto _ : st) {
+                    vexlor_protocol::write_chunks(out.data(), *zlib, keys, keys, threads);
+                    benchmark::DoNotOptimize(out.data());
+                }
+                st.counters["escape_bytes"] = static_cast<double>(out.size());
+            });
+            // The payload of a frame that hardly compresses (noise, photographs):
+            // w x h x 4 bytes.
+            add("base64_chunks_noise" + how, [raw, threads](benchmark::State& st) {
+                std::vector<std::uint8_t> payload(raw);
+                std::mt19937 rng(7);
+                for (auto& b : payload) b = static_cast<std::uint8_t>(rng());
+                const std::string keys = "q=2,i=4242,";
+                std::string out(vexlor_protocol::chunks_len(payload.size(), keys.size(), keys.size()), '\0');
+                for (auto _ : st) {
+                    vexlor_protocol::write_chunks(out.data(), payload, keys, keys, threads);
+                    benchmark::DoNotOptimize(out.data());
+                }
+            });
+        }
+        add("escape", [frame, req](benchmark::State& st) {
+            for (auto _ : st) benchmark::DoNotOptimize(vexlor_term::compose::encode_frame(*frame, req));
+        });
+        add("compose", [plot, req](benchmark::State& st) {
+            vexlor_core::Framebuffer fb(1, 1);
+            for (auto _ : st) benchmark::DoNotOptimize(vexlor_term::compose::compose_frame(*plot, req, fb));
+        });
+    }
+}
+
+const int REGISTERED = (register_all(), register_stages(), 0);
 
 }  // namespace

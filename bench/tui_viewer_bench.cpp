@@ -3,12 +3,15 @@
 // the state (which composes the new frame: render, compress, encode) and
 // the redraw diff written to a terminal. items_per_second is frames per
 // second. The idle pass draws an unchanged state and must write nothing.
+// draw_only times the drawing of such a frame alone, for the share of a
+// pass spent outside drawing.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "vexlor_core/frame_geometry.hpp"
 #include "vexlor_tui/state.hpp"
 #include "vexlor_tui/terminal.hpp"
 #include "vexlor_tui/widget.hpp"
@@ -102,6 +105,15 @@ void drag_passes(benchmark::State& bench, vexlor_core::Plot plot) {
 
 void BM_drag_line_1e5(benchmark::State& bench) { drag_passes(bench, line_1e5()); }
 
+// The drawing alone of a drag pass (geometry and the 2400 x 1200 chart, into
+// a kept framebuffer): a drag pass minus this is what the viewer spends
+// outside drawing, on compressing, encoding and the terminal.
+void drawing_only(benchmark::State& bench, const vexlor_core::Plot& plot) {
+    vexlor_core::Framebuffer fb(1, 1);
+    const std::size_t w = std::size_t{COLS} * 12, h = std::size_t{ROWS} * 24;
+    for (auto _ : bench) plot.render_2d_into(fb, plot.frame_geometry(w, h), false);
+}
+
 vexlor_core::Plot line_1e6() {
     vexlor_core::Plot p;
     std::vector<float> xs(1000000), ys(1000000);
@@ -151,6 +163,9 @@ void BM_left_arrow_line_1e6(benchmark::State& bench) {
     });
 }
 void BM_drag_scatter3d_1e5(benchmark::State& bench) { drag_passes(bench, scatter3d_1e5()); }
+void BM_drag_line_1e6(benchmark::State& bench) { drag_passes(bench, line_1e6()); }
+void BM_draw_line_1e5(benchmark::State& bench) { drawing_only(bench, line_1e5()); }
+void BM_draw_line_1e6(benchmark::State& bench) { drawing_only(bench, line_1e6()); }
 
 // A pass with nothing changed: the widget redraws the same cells, the diff
 // finds none, and not a byte reaches the terminal.
@@ -172,6 +187,9 @@ void BM_idle_pass(benchmark::State& bench) {
 }  // namespace
 
 BENCHMARK(BM_drag_line_1e5)->Name("tui/viewer/drag_line_1e5_200x50")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_drag_line_1e6)->Name("tui/viewer/drag_line_1e6_200x50")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_draw_line_1e5)->Name("tui/viewer/draw_only_line_1e5_200x50")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_draw_line_1e6)->Name("tui/viewer/draw_only_line_1e6_200x50")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_drag_scatter3d_1e5)
     ->Name("tui/viewer/drag_scatter3d_1e5_200x50")
     ->Unit(benchmark::kMillisecond)

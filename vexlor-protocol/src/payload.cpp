@@ -113,8 +113,8 @@ constexpr std::size_t PARALLEL_MIN_BYTES = std::size_t{1} << 20;
 // Each strip holds at least this much RGBA, and a frame has at most
 // MAX_STRIPS of them. The layout depends on the frame size alone, so with
 // two cores or sixteen the bytes are the same.
-constexpr std::size_t STRIP_MIN_BYTES = std::size_t{512} << 10;
-constexpr std::size_t MAX_STRIPS = 16;
+constexpr std::size_t STRIP_MIN_BYTES = std::size_t{256} << 10;
+constexpr std::size_t MAX_STRIPS = 32;
 
 // A raw deflate state at level 1, made once per thread and reset per strip.
 z_stream& fresh_raw_stream() {
@@ -143,6 +143,43 @@ z_stream& fresh_raw_stream() {
     return state.zs;
 }
 
+// Adler-32 of `n` more bytes, the value zlib's adler32 gives, about four
+// times as fast: sixteen lanes each keep the sum of their bytes (s1) and the
+// sum of those running sums (s2), with nothing but additions per step, and
+// a block's lanes are folded into the two checksum sums once at its end.
+// For the byte at step k, lane j of a block of S steps (L = 16 S bytes):
+//   b += L a + sum of (L - 16 k - j) p = L a + 16 sum(s2) - sum(j s1).
+std::uint32_t adler_update(std::uint32_t adler, const std::uint8_t* p, std::size_t n) {
+    constexpr std::uint64_t MOD = 65521;
+    constexpr std::size_t LANES = 16;
+    // s2 of a lane reaches 255 S (S + 1) / 2, below 2^32 for S = 4096.
+    constexpr std::size_t MAX_STEPS = 4096;
+    std::uint64_t a = adler & 0xFFFF, b = adler >> 16;
+    while (n >= LANES) {
+        const std::size_t steps = std::min(n / LANES, MAX_STEPS);
+        std::uint32_t s1[LANES] = {}, s2[LANES] = {};
+        for (std::size_t k = 0; k < steps; ++k, p += LANES)
+            for (std::size_t j = 0; j < LANES; ++j) {
+                s1[j] += p[j];
+                s2[j] += s1[j];
+            }
+        const std::uint64_t len = steps * LANES;
+        std::uint64_t sum = 0, weighted = 0;
+        for (std::size_t j = 0; j < LANES; ++j) {
+            sum += s1[j];
+            weighted += LANES * std::uint64_t{s2[j]} - j * std::uint64_t{s1[j]};
+        }
+        b = (b + len * a + weighted) % MOD;
+        a = (a + sum) % MOD;
+        n -= len;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        a += p[i];
+        b += a;
+    }
+    return static_cast<std::uint32_t>((b % MOD) << 16 | (a % MOD));
+}
+
 // Same bytes as Framebuffer::rgba for `count` pixels from `start`.
 void to_rgba(const vexlor_core::Framebuffer& frame, std::size_t start, std::size_t count, std::uint8_t* o) {
     const vexlor_core::Rgb* color = frame.color().data() + start;
@@ -159,6 +196,7 @@ void to_rgba(const vexlor_core::Framebuffer& frame, std::size_t start, std::size
 // flush, or with the final block when it is the frame's last strip.
 struct Strip {
     std::unique_ptr<std::uint8_t[]> bytes;
+    std::size_t capacity = 0;
     std::size_t size = 0;
     uLong adler = 1;
 };
@@ -167,7 +205,12 @@ void deflate_strip(const vexlor_core::Framebuffer& frame, std::size_t start, std
     z_stream& zs = fresh_raw_stream();
     // deflateBound covers the data; a sync flush adds an empty stored block.
     const std::size_t cap = deflateBound(&zs, static_cast<uLong>(count * 4)) + 16;
-    s.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(cap);
+    // The strip's buffer is kept for the next frame: fresh pages cost more
+    // to fault in than deflating them.
+    if (s.capacity < cap) {
+        s.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(cap);
+        s.capacity = cap;
+    }
     zs.next_out = s.bytes.get();
     zs.avail_out = static_cast<uInt>(cap);
     thread_local std::unique_ptr<std::uint8_t[]> buf;
@@ -176,7 +219,7 @@ void deflate_strip(const vexlor_core::Framebuffer& frame, std::size_t start, std
     for (std::size_t at = start, end = start + count; at < end;) {
         const std::size_t n = std::min(STRIP_PIXELS, end - at);
         to_rgba(frame, at, n, buf.get());
-        adler = adler32(adler, buf.get(), static_cast<uInt>(n * 4));
+        adler = adler_update(static_cast<std::uint32_t>(adler), buf.get(), n * 4);
         at += n;
         const int flush = at < end ? Z_NO_FLUSH : last ? Z_FINISH : Z_SYNC_FLUSH;
         zs.next_in = buf.get();
@@ -195,14 +238,18 @@ void deflate_strip(const vexlor_core::Framebuffer& frame, std::size_t start, std
 std::size_t compress_frame_strips(const vexlor_core::Framebuffer& frame, std::span<std::uint8_t> out,
                                   std::size_t strips) {
     const std::size_t w = frame.width(), h = frame.height();
-    std::vector<Strip> parts(strips);
+    // Each calling thread keeps its strips' buffers from frame to frame (the
+    // pool's threads reach them through this reference, not their own copy).
+    thread_local std::vector<Strip> kept;
+    if (kept.size() < strips) kept.resize(strips);
+    std::vector<Strip>& parts = kept;
     const auto rows_before = [&](std::size_t k) { return h * k / strips; };
     vexlor_core::parallel_for(strips, [&](std::size_t k) {
         const std::size_t r0 = rows_before(k), r1 = rows_before(k + 1);
         deflate_strip(frame, r0 * w, (r1 - r0) * w, k + 1 == strips, parts[k]);
     });
     std::size_t total = 2 + 4;
-    for (const Strip& s : parts) total += s.size;
+    for (std::size_t k = 0; k < strips; ++k) total += parts[k].size;
     if (total > out.size()) return 0;
     // CMF 0x78 (deflate, 32K window), FLG 0x01 (fastest level), as deflateInit at level 1 writes them.
     std::uint8_t* o = out.data();
@@ -293,33 +340,64 @@ std::string base64_encode(std::span<const std::uint8_t> data) {
     return detail::make_text(base64_len(data.size()), [&](char* buf) { write_base64(data, buf); });
 }
 
+namespace {
+
+// Per chunk: ESC "_G" (3), "m=0;" or "m=1;" (4), ESC "\" (2).
+constexpr std::size_t FRAMING = 3 + 4 + 2;
+
+// Writes chunks [first, last) of `payload` from `out`; chunk 0 takes
+// `first_keys`, every later one `later_keys`.
+char* write_chunk_run(char* out, std::span<const std::uint8_t> payload, std::size_t first, std::size_t last,
+                      std::string_view first_keys, std::string_view later_keys) {
+    for (std::size_t k = first; k < last; ++k) {
+        const std::size_t pos = k * CHUNK_BYTES;
+        const std::size_t take = std::min(CHUNK_BYTES, payload.size() - pos);
+        const bool final_chunk = pos + take == payload.size();
+        const std::string_view keys = k == 0 ? first_keys : later_keys;
+        std::memcpy(out, "\x1b_G", 3);
+        out += 3;
+        out = std::copy(keys.begin(), keys.end(), out);  // keys may be empty (and null)
+        std::memcpy(out, final_chunk ? "m=0;" : "m=1;", 4);
+        out += 4;
+        out = write_base64(payload.subspan(pos, take), out);
+        std::memcpy(out, "\x1b\\", 2);
+        out += 2;
+    }
+    return out;
+}
+
+// Chunks per piece of work on the pool: 192 KiB of payload, written in
+// about 40 us, well above the cost of handing the piece to a thread.
+constexpr std::size_t CHUNKS_PER_RUN = 64;
+
+}  // namespace
+
 std::size_t chunks_len(std::size_t n, std::size_t first_keys_len, std::size_t later_keys_len) {
-    // Per chunk: ESC "_G" (3), "m=0;" (4), ESC "\" (2).
-    constexpr std::size_t FRAMING = 3 + 4 + 2;
     const std::size_t chunks = n == 0 ? 1 : (n + CHUNK_BYTES - 1) / CHUNK_BYTES;
     return base64_len(n) + chunks * FRAMING + first_keys_len + (chunks - 1) * later_keys_len;
 }
 
 char* write_chunks(char* out, std::span<const std::uint8_t> payload, std::string_view first_keys,
                    std::string_view later_keys) {
-    std::size_t pos = 0;
-    bool first = true;
-    do {
-        const std::size_t take = std::min(CHUNK_BYTES, payload.size() - pos);
-        const bool last = pos + take == payload.size();
-        const std::string_view keys = first ? first_keys : later_keys;
-        std::memcpy(out, "\x1b_G", 3);
-        out += 3;
-        out = std::copy(keys.begin(), keys.end(), out);  // keys may be empty (and null)
-        std::memcpy(out, last ? "m=0;" : "m=1;", 4);
-        out += 4;
-        out = write_base64(payload.subspan(pos, take), out);
-        std::memcpy(out, "\x1b\\", 2);
-        out += 2;
-        pos += take;
-        first = false;
-    } while (pos < payload.size());
-    return out;
+    return write_chunks(out, payload, first_keys, later_keys, vexlor_core::worker_threads());
+}
+
+char* write_chunks(char* out, std::span<const std::uint8_t> payload, std::string_view first_keys,
+                   std::string_view later_keys, unsigned threads) {
+    const std::size_t chunks = payload.empty() ? 1 : (payload.size() + CHUNK_BYTES - 1) / CHUNK_BYTES;
+    if (threads <= 1 || payload.size() < PARALLEL_CHUNKS_MIN_BYTES)
+        return write_chunk_run(out, payload, 0, chunks, first_keys, later_keys);
+    // Every chunk but the last is full, so where chunk k starts is known
+    // before any text is written: each run writes its own stretch.
+    const std::size_t first_len = FRAMING + first_keys.size() + CHUNK_CHARS;
+    const std::size_t later_len = FRAMING + later_keys.size() + CHUNK_CHARS;
+    const auto start_of = [&](std::size_t k) { return k == 0 ? out : out + first_len + (k - 1) * later_len; };
+    const std::size_t runs = (chunks + CHUNKS_PER_RUN - 1) / CHUNKS_PER_RUN;
+    vexlor_core::parallel_for(runs, [&](std::size_t r) {
+        const std::size_t first = r * CHUNKS_PER_RUN, last = std::min(chunks, first + CHUNKS_PER_RUN);
+        write_chunk_run(start_of(first), payload, first, last, first_keys, later_keys);
+    });
+    return out + chunks_len(payload.size(), first_keys.size(), later_keys.size());
 }
 
 }  // namespace vexlor_protocol

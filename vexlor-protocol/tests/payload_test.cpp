@@ -15,6 +15,14 @@ using namespace vexlor_protocol;
 
 std::vector<std::uint8_t> bytes(std::string_view s) { return {s.begin(), s.end()}; }
 
+// write_chunks with the thread count of this machine.
+std::string write_chunks_default(std::span<const std::uint8_t> payload, std::string_view first_keys,
+                                 std::string_view later_keys) {
+    std::string out(chunks_len(payload.size(), first_keys.size(), later_keys.size()), '\0');
+    write_chunks(out.data(), payload, first_keys, later_keys);
+    return out;
+}
+
 std::vector<std::uint8_t> noise(std::size_t n, unsigned seed) {
     std::mt19937 rng(seed);
     std::vector<std::uint8_t> v(n);
@@ -145,6 +153,29 @@ TEST(CompressFrame, StripsInflateToTheSameRgba) {
     }
 }
 
+// The strips' checksum is computed apart from zlib: a wrong one fails the
+// inflate here. All-white opaque pixels push every byte to 255, the largest
+// sums; odd sizes leave checksum steps and strips with remainders.
+TEST(CompressFrame, StripChecksumsHoldForExtremeBytes) {
+    struct Case {
+        const char* name;
+        std::size_t w, h;
+        vexlor_core::Rgb color;
+    } cases[] = {
+        {"white, 2400x1200", 2400, 1200, {255, 255, 255}},
+        {"white, odd", 1203, 911, {255, 255, 255}},
+        {"one level, odd", 1001, 1047, {1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vexlor_core::Framebuffer fb(c.w, c.h);
+        fb.rect_fill(0, 0, static_cast<std::int32_t>(c.w) - 1, static_cast<std::int32_t>(c.h) - 1, c.color, 0.0f);
+        std::vector<std::uint8_t> out(zlib_bound(c.w * c.h * 4));
+        out.resize(compress_frame_into(fb, out, 4u));
+        EXPECT_EQ(kitty_reader::inflate_zlib(out), fb.rgba());
+    }
+}
+
 // Several threads compressing big frames at once share the worker pool.
 TEST(CompressFrame, ConcurrentCallersEachGetTheirFrame) {
     std::vector<vexlor_core::Framebuffer> frames;
@@ -239,6 +270,45 @@ TEST(WriteChunks, SingleChunkExactBytes) {
     std::string out(chunks_len(payload.size(), 4, 0), '\0');
     write_chunks(out.data(), payload, "q=2,", "");
     EXPECT_EQ(out, "\x1b_Gq=2,m=0;Zm9vYmFy\x1b\\");
+}
+
+// Big payloads are written in runs of chunks on the pool: the text must be
+// the sequential writer's, byte for byte, at every size around the split
+// (a partial last chunk, a last run of one chunk, keys of any length).
+TEST(WriteChunks, ParallelTextIsTheSequentialText) {
+    struct Case {
+        const char* name;
+        std::size_t bytes;
+        std::string_view first_keys, later_keys;
+    } cases[] = {
+        {"just under the split", PARALLEL_CHUNKS_MIN_BYTES - 1, "a=T,i=9,", "i=9,"},
+        {"exactly the split", PARALLEL_CHUNKS_MIN_BYTES, "a=T,", ""},
+        {"one byte into a new run", 64 * CHUNK_BYTES * 5 + 1, "q=2,i=4242,p=4242,a=T,f=32,o=z,", "q=2,i=4242,"},
+        {"odd size, empty keys", 2987653, "", ""},
+        {"whole chunks", 400 * CHUNK_BYTES, "a=T,", "i=1,"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::uint8_t> payload = noise(c.bytes, 17);
+        const std::size_t len = chunks_len(payload.size(), c.first_keys.size(), c.later_keys.size());
+        const auto write = [&](unsigned threads) {
+            std::string out(len, '\0');
+            const char* end = write_chunks(out.data(), payload, c.first_keys, c.later_keys, threads);
+            EXPECT_EQ(end, out.data() + out.size());
+            return out;
+        };
+        const std::string sequential = write(1), parallel = write(8);
+        EXPECT_EQ(parallel, sequential);
+        EXPECT_EQ(write_chunks_default(payload, c.first_keys, c.later_keys), sequential);
+        // The sequential text itself is right: the chunks decode to the payload.
+        std::vector<std::uint8_t> joined;
+        for (const auto& cmd : kitty_reader::commands(sequential)) {
+            const auto part = kitty_reader::base64_decode(cmd.payload);
+            ASSERT_TRUE(part);
+            joined.insert(joined.end(), part->begin(), part->end());
+        }
+        EXPECT_EQ(joined, payload);
+    }
 }
 
 }  // namespace

@@ -41,4 +41,24 @@ FrameOutput encode_frame(const vexlor_core::Framebuffer& frame, const FrameReque
     return {FrameOutput::Placeholder{std::move(p.transmit), std::move(p.cells), p.color}};
 }
 
+void encode_frame_into(const vexlor_core::Framebuffer& frame, const FrameRequest& request, FrameOutput& out,
+                       bool same_cells) {
+    auto* held = std::get_if<FrameOutput::Placeholder>(&out.kind);
+    // The caller's word is checked where it is cheap: the cells' shape and colour.
+    const bool fits = held && held->cells.size() == request.rows &&
+                      (request.rows == 0 || held->cells.front().size() == request.cols) &&
+                      held->color == vexlor_protocol::id_color(request.image_id);
+    if (!same_cells || !fits || request.mode != RenderMode::Placeholder) {
+        out = encode_frame(frame, request);
+        return;
+    }
+    // Ten thousand cell strings for a 200 x 50 region take longer to build
+    // than the rest of the encoding: they stay, the image is sent anew.
+    vexlor_protocol::PlaceholderTransmit t =
+        vexlor_protocol::placeholder_transmit(frame, request.cols, request.rows, request.image_id);
+    if (request.in_tmux) t.escape = tmux::tmux_wrap_with(t.escape, true);
+    held->transmit = std::move(t.escape);
+    held->color = t.color;
+}
+
 }  // namespace vexlor_term::compose

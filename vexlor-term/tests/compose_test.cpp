@@ -126,4 +126,61 @@ TEST(ComposeFrame, UnsupportedGivesNothing) {
     EXPECT_TRUE(std::holds_alternative<FrameOutput::Unsupported>(compose_frame(plot, r).kind));
 }
 
+// What a composed frame sends, as one comparable string.
+std::string sent(const FrameOutput& f) {
+    if (const auto* d = std::get_if<FrameOutput::Direct>(&f.kind)) return "direct:" + d->escape;
+    if (const auto* p = std::get_if<FrameOutput::Placeholder>(&f.kind)) {
+        std::string out = "placeholder:" + p->transmit + "|";
+        for (const auto& row : p->cells) {
+            for (const auto& cell : row) out += cell;
+            out += "|";
+        }
+        return out + fmt::format("{},{},{}", p->color.r, p->color.g, p->color.b);
+    }
+    return "unsupported";
+}
+
+// Encoding into a held frame gives exactly encode_frame's result: the cells
+// are kept only when the caller says they fit and their shape and colour
+// agree; a wrong word from the caller is caught where that is cheap.
+TEST(EncodeFrameInto, SameAsEncodeFrame) {
+    vexlor_core::Plot plot;
+    plot.title = "held";
+    const vexlor_core::Framebuffer frame = plot.render_at(480, 240, 1.0);
+    const FrameRequest held = [] {
+        FrameRequest r = request(RenderMode::Placeholder);
+        r.image_id = 16777216 + 4242;
+        return r;
+    }();
+    const auto with = [&](auto change) {
+        FrameRequest r = held;
+        change(r);
+        return r;
+    };
+    struct Case {
+        const char* name;
+        FrameRequest next;
+        bool same_cells;
+    } cases[] = {
+        {"same id and region", held, true},
+        {"same, but the caller says otherwise", held, false},
+        {"inside tmux", with([](FrameRequest& r) { r.in_tmux = true; }), true},
+        {"narrower, caller wrong", with([](FrameRequest& r) { r.cols = 79; }), true},
+        {"shorter, caller wrong", with([](FrameRequest& r) { r.rows = 19; }), true},
+        {"new id, caller wrong", with([](FrameRequest& r) { r.image_id = 16777216 + 4243; }), true},
+        {"direct path", with([](FrameRequest& r) { r.mode = RenderMode::Direct; }), true},
+        {"unsupported", with([](FrameRequest& r) { r.mode = RenderMode::Unsupported; }), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FrameOutput out = encode_frame(frame, held);
+        encode_frame_into(frame, c.next, out, c.same_cells);
+        EXPECT_EQ(sent(out), sent(encode_frame(frame, c.next)));
+    }
+    // A held direct frame is replaced whatever the caller says.
+    FrameOutput out = encode_frame(frame, with([](FrameRequest& r) { r.mode = RenderMode::Direct; }));
+    encode_frame_into(frame, held, out, true);
+    EXPECT_EQ(sent(out), sent(encode_frame(frame, held)));
+}
+
 }  // namespace

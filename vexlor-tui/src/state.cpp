@@ -156,15 +156,28 @@ void PlotState::ensure_frame(std::uint16_t cols, std::uint16_t rows) {
             base_key_ = base_key;
         }
         if (!plot_.hover2d) {
-            frame = vexlor_term::compose::encode_frame(base_, request);
+            encode_into_frame(base_, request);
             return;
         }
         pixels_ = base_;
         plot_.draw_crosshair(pixels_, g);
-        frame = vexlor_term::compose::encode_frame(pixels_, request);
+        encode_into_frame(pixels_, request);
         return;
     }
-    frame = vexlor_term::compose::compose_frame(plot_, request, pixels_);
+    const vexlor_term::policy::ScaledDims dims = vexlor_term::compose::frame_dims(request);
+    plot_.render_into(pixels_, dims.w, dims.h, dims.scale);
+    encode_into_frame(pixels_, request);
+}
+
+void PlotState::encode_into_frame(const vexlor_core::Framebuffer& pixels,
+                                  const vexlor_term::compose::FrameRequest& request) {
+    const CellsKey key{request.image_id, request.cols, request.rows};
+    // Should encoding throw, the frame is left as it was, cells and all.
+    if (frame)
+        vexlor_term::compose::encode_frame_into(pixels, request, *frame, cells_key_ == key);
+    else
+        frame = vexlor_term::compose::encode_frame(pixels, request);
+    cells_key_ = key;
 }
 
 std::optional<PlotEvent> PlotState::scroll(std::uint16_t column, std::uint16_t row, double factor) {

@@ -354,5 +354,70 @@ TEST(PlotState, HeldFramesMatchAFreshComposition) {
     }
 }
 
+// Frame after frame the placeholder cells are kept while the image id and
+// the region stay; a new id, a new region, a switch of render path or tmux
+// must still give exactly the frame composed afresh.
+TEST(PlotState, KeptCellsMatchAFreshComposition) {
+    struct Step {
+        const char* name;
+        std::function<void(PlotState&)> act;
+        std::uint16_t cols, rows;
+    };
+    const std::vector<Step> steps = {
+        {"first frame", [](PlotState&) {}, 40, 20},
+        {"chart changed", [](PlotState& s) { s.plot_mut().title = "one"; }, 40, 20},
+        {"new image id",
+         [](PlotState& s) {
+             s.image_id = 0x01020304;
+             s.mark_changed();
+         },
+         40, 20},
+        {"same id again", [](PlotState& s) { s.plot_mut().title = "two"; }, 40, 20},
+        {"narrower", [](PlotState&) {}, 30, 20},
+        {"shorter", [](PlotState&) {}, 30, 12},
+        {"inside tmux",
+         [](PlotState& s) {
+             s.in_tmux = true;
+             s.mark_changed();
+         },
+         30, 12},
+        {"direct path",
+         [](PlotState& s) {
+             s.mode = RenderMode::Direct;
+             s.mark_changed();
+         },
+         30, 12},
+        {"placeholders again",
+         [](PlotState& s) {
+             s.mode = RenderMode::Placeholder;
+             s.mark_changed();
+         },
+         30, 12},
+        {"pointer in",
+         [](PlotState& s) {
+             s.handle_event(mouse(MouseKind::Moved, {10, 5}));
+         },
+         30, 12},
+    };
+    PlotState s = make_state(two_lines());
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act(s);
+        s.ensure_frame(step.cols, step.rows);
+        ASSERT_TRUE(s.frame && s.frame_key);
+        vexlor_term::compose::FrameRequest r;
+        r.scale = s.frame_key->scale;
+        r.image_id = s.image_id;
+        r.cols = step.cols;
+        r.rows = step.rows;
+        r.cell_w = s.cell_w;
+        r.cell_h = s.cell_h;
+        r.mode = s.mode;
+        r.replace = s.replace;
+        r.in_tmux = s.in_tmux;
+        EXPECT_TRUE(frame_bytes(*s.frame) == frame_bytes(vexlor_term::compose::compose_frame(s.plot(), r)));
+    }
+}
+
 }  // namespace
 }  // namespace vexlor_tui::state

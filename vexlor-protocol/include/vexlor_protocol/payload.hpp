@@ -56,7 +56,15 @@ std::size_t chunks_len(std::size_t n, std::size_t first_keys_len, std::size_t la
 // last chunk), the chunk's text, ESC "\". The first chunk takes `first_keys`,
 // every later one `later_keys`; each keys text ends in "," or is empty. An
 // empty payload still gives one chunk, with no text. Returns the end position.
+// Payloads of PARALLEL_CHUNKS_MIN_BYTES or more are written in runs of whole
+// chunks on the shared pool of threads; the text is the same either way.
 char* write_chunks(char* out, std::span<const std::uint8_t> payload, std::string_view first_keys,
                    std::string_view later_keys);
+// The same with the runs allowed on the pool only when `threads` is above 1;
+// with 1 every chunk is written on the caller.
+char* write_chunks(char* out, std::span<const std::uint8_t> payload, std::string_view first_keys,
+                   std::string_view later_keys, unsigned threads);
+// The smallest payload write_chunks splits over threads.
+inline constexpr std::size_t PARALLEL_CHUNKS_MIN_BYTES = std::size_t{256} * CHUNK_BYTES;
 
 }  // namespace vexlor_protocol

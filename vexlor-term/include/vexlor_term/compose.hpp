@@ -64,5 +64,14 @@ policy::ScaledDims frame_dims(const FrameRequest& request);
 // The encoding half of compose_frame: `frame`, already rasterised at the
 // request's size, encoded for the request's render path.
 FrameOutput encode_frame(const vexlor_core::Framebuffer& frame, const FrameRequest& request);
+// encode_frame for a caller that encodes frame after frame into `out`. The
+// placeholder cells depend only on the image id and the region: when
+// `same_cells` says `out` holds a placeholder frame encoded for the same id,
+// cols and rows (the cells' shape and colour are checked as well), its
+// cells are kept and only the transmission is replaced; otherwise `out`
+// becomes encode_frame's result. Either way `out` ends up equal to
+// encode_frame(frame, request). Should encoding throw, `out` is unchanged.
+void encode_frame_into(const vexlor_core::Framebuffer& frame, const FrameRequest& request, FrameOutput& out,
+                       bool same_cells);
 
 }  // namespace vexlor_term::compose

@@ -180,6 +180,17 @@ private:
     vexlor_core::Framebuffer base_{1, 1};  // a 2D chart without its crosshair readout
     std::optional<ChartKey> base_key_;
     vexlor_core::Framebuffer pixels_{1, 1};  // the frame last encoded
+    // What the placeholder cells of `frame` were made for: a frame for the
+    // same id and region keeps them and replaces only the transmission.
+    struct CellsKey {
+        std::uint32_t image_id = 0;
+        std::uint16_t cols = 0, rows = 0;
+        friend bool operator==(const CellsKey&, const CellsKey&) = default;
+    };
+    std::optional<CellsKey> cells_key_;
+    // Encodes `pixels` for `request` into `frame`, keeping its cells when
+    // they were made for the same id and region.
+    void encode_into_frame(const vexlor_core::Framebuffer& pixels, const vexlor_term::compose::FrameRequest& request);
     // readout_sample's last answer and what it was for.
     struct ReadoutKey {
         ChartKey chart;
