@@ -1,9 +1,15 @@
 #include "vexlor_core/stats.hpp"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
+
+#include "model/stats_detail.hpp"
+#include "vexlor_core/parallel.hpp"
 
 namespace vexlor_core {
 
@@ -57,16 +63,12 @@ std::size_t ceil_bins(double x) {
 
 std::size_t clamp_bins(std::size_t n) { return std::clamp<std::size_t>(n, 1, MAX_BINS); }
 
-}  // namespace
-
-HistBins bin_values(std::span<const float> values, Bins rule) {
-    std::vector<float> v = finite_values(values);
-    const std::size_t count = v.size();
-    if (count == 0) return HistBins{{}, 0.0, 1.0};
-
-    const auto [min_it, max_it] = std::minmax_element(v.begin(), v.end());
-    const double lo = *min_it;
-    const double span = static_cast<double>(*max_it) - lo;
+// Number of bins and their width for `count` finite values spanning `span`
+// under the rule. `quartiles()` gives the values at the rounded ranks
+// round(0.25 (count - 1)) and round(0.75 (count - 1)); it is asked only by
+// the automatic rule.
+template <class Quartiles>
+std::pair<std::size_t, double> bin_shape(Bins rule, std::size_t count, double span, Quartiles quartiles) {
     std::size_t n = 1;
     double w = 1.0;
     switch (rule.kind) {
@@ -91,10 +93,7 @@ HistBins bin_values(std::span<const float> values, Bins rule) {
             // Freedman-Diaconis on the quartiles at rounded ranks (not the
             // interpolated quartiles of box_stats), Sturges when the data
             // has no spread.
-            const double last = static_cast<double>(count - 1);
-            Ranks ranks(v);
-            const double q1 = ranks.rank(static_cast<std::size_t>(std::round(0.25 * last)));
-            const double q3 = ranks.rank(static_cast<std::size_t>(std::round(0.75 * last)));
+            const auto [q1, q3] = quartiles();
             const double h = 2.0 * (q3 - q1) / std::cbrt(static_cast<double>(count));
             if (span > 0.0 && h > 0.0) {
                 n = ceil_bins(span / h);
@@ -106,6 +105,26 @@ HistBins bin_values(std::span<const float> values, Bins rule) {
             break;
         }
     }
+    return {n, w};
+}
+
+}  // namespace
+
+HistBins detail::bin_values_reference(std::span<const float> values, Bins rule) {
+    std::vector<float> v = finite_values(values);
+    const std::size_t count = v.size();
+    if (count == 0) return HistBins{{}, 0.0, 1.0};
+
+    const auto [min_it, max_it] = std::minmax_element(v.begin(), v.end());
+    const double lo = *min_it;
+    const double span = static_cast<double>(*max_it) - lo;
+    const auto [n, w] = bin_shape(rule, count, span, [&] {
+        const double last = static_cast<double>(count - 1);
+        Ranks ranks(v);
+        const double q1 = ranks.rank(static_cast<std::size_t>(std::round(0.25 * last)));
+        const double q3 = ranks.rank(static_cast<std::size_t>(std::round(0.75 * last)));
+        return std::pair{q1, q3};
+    });
 
     // Counting does not depend on the order of the values.
     HistBins out{std::vector<std::uint32_t>(n, 0), lo, w};
@@ -122,7 +141,7 @@ HistBins bin_values(std::span<const float> values, Bins rule) {
     return out;
 }
 
-std::optional<BoxStats> box_stats(std::span<const float> samples) {
+std::optional<BoxStats> detail::box_stats_reference(std::span<const float> samples) {
     std::vector<float> v = finite_values(samples);
     if (v.empty()) return std::nullopt;
     const std::size_t count = v.size();
@@ -162,6 +181,338 @@ std::optional<BoxStats> box_stats(std::span<const float> samples) {
     s.lower = std::isfinite(lower) ? lower : s.q1;
     s.upper = std::isfinite(upper) ? upper : s.q3;
     return s;
+}
+
+// ---- the split forms ------------------------------------------------------------
+
+namespace {
+
+// Inputs smaller than this take the reference forms: their copy is cheap and
+// the radix tables would cost more than the values.
+constexpr std::size_t SMALL_INPUT = 256;
+
+// A piece of the values is counted in 32-bit counters.
+constexpr std::size_t MAX_PIECE = std::size_t{1} << 31;
+
+bool finite_bits(std::uint32_t bits) { return (bits & 0x7f800000u) != 0x7f800000u; }
+
+// Maps a float's bits to a key whose unsigned order is the float order, with
+// -0 just below +0: negative values have all bits flipped, the others the
+// sign bit set.
+std::uint32_t order_key(std::uint32_t bits) { return (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u); }
+float from_key(std::uint32_t key) { return std::bit_cast<float>((key & 0x80000000u) ? (key & 0x7fffffffu) : ~key); }
+
+// A key is read as three digits, most significant first: 11, 11 and 10 bits,
+// so that every table of counts fits in the first-level cache.
+struct Digit {
+    unsigned shift;
+    unsigned bits;
+    std::size_t size() const { return std::size_t{1} << bits; }
+    std::uint32_t of(std::uint32_t key) const { return (key >> shift) & static_cast<std::uint32_t>(size() - 1); }
+    // The bits of the digits above this one.
+    std::uint32_t known_mask() const { return ~std::uint32_t{0} << (shift + bits); }
+};
+constexpr std::array<Digit, 3> DIGITS{{{21, 11}, {10, 11}, {0, 10}}};
+constexpr Digit TOP = DIGITS[0];
+
+// Runs fn(piece, begin, end) for `pieces` contiguous ranges covering [0, n),
+// on the worker pool when there is more than one.
+template <class Fn>
+void for_pieces(std::size_t n, std::size_t pieces, const Fn& fn) {
+    if (pieces <= 1) {
+        fn(std::size_t{0}, std::size_t{0}, n);
+        return;
+    }
+    parallel_for(pieces, [&](std::size_t p) { fn(p, n * p / pieces, n * (p + 1) / pieces); });
+}
+
+std::size_t usable_pieces(std::size_t n, std::size_t pieces) {
+    return std::max({pieces, std::size_t{1}, n / MAX_PIECE + 1});
+}
+
+// Adds the piece tables element by element (integer sums: the order of the
+// pieces cannot change them).
+std::vector<std::size_t> sum_tables(const std::vector<std::vector<std::uint32_t>>& tables, std::size_t size) {
+    std::vector<std::size_t> total(size, 0);
+    for (const auto& t : tables)
+        for (std::size_t i = 0; i < t.size(); ++i) total[i] += t[i];
+    return total;
+}
+
+// Keys of the finite values at the given ranks (0-based in ascending order,
+// each below the number of finite values) by radix selection: `top` holds the
+// counts of the finite values' top digits; each further digit takes one pass
+// that counts only the values whose known digits match a wanted rank's. Exact
+// order statistics in three linear passes, without copying or reordering.
+std::vector<std::uint32_t> select_keys(std::span<const float> v, std::span<const std::size_t> ranks,
+                                       std::span<const std::size_t> top, std::size_t pieces) {
+    struct Want {
+        std::size_t rank;      // rank left among the values whose key starts with `prefix`
+        std::uint32_t prefix;  // the digits found so far
+    };
+    std::vector<Want> want;
+    want.reserve(ranks.size());
+    for (std::size_t r : ranks) want.push_back({r, 0});
+    const auto resolve = [](Want& w, const std::size_t* counts, const Digit& d) {
+        std::uint32_t digit = 0;
+        while (w.rank >= counts[digit]) w.rank -= counts[digit++];
+        w.prefix |= digit << d.shift;
+    };
+    for (Want& w : want) resolve(w, top.data(), TOP);
+
+    for (std::size_t level = 1; level < DIGITS.size(); ++level) {
+        const Digit d = DIGITS[level];
+        const std::uint32_t known = d.known_mask();
+        std::vector<std::uint32_t> buckets;  // distinct prefixes being refined
+        for (const Want& w : want)
+            if (std::find(buckets.begin(), buckets.end(), w.prefix) == buckets.end()) buckets.push_back(w.prefix);
+        const std::size_t size = d.size();
+        std::vector<std::vector<std::uint32_t>> tables(pieces);
+        for_pieces(v.size(), pieces, [&](std::size_t p, std::size_t begin, std::size_t end) {
+            std::vector<std::uint32_t> counts(buckets.size() * size, 0);
+            for (std::size_t i = begin; i < end; ++i) {
+                const auto bits = std::bit_cast<std::uint32_t>(v[i]);
+                if (!finite_bits(bits)) continue;
+                const std::uint32_t key = order_key(bits);
+                for (std::size_t b = 0; b < buckets.size(); ++b) {
+                    if ((key & known) == buckets[b]) {
+                        ++counts[b * size + d.of(key)];
+                        break;
+                    }
+                }
+            }
+            tables[p] = std::move(counts);
+        });
+        const std::vector<std::size_t> total = sum_tables(tables, buckets.size() * size);
+        for (Want& w : want) {
+            const auto b =
+                static_cast<std::size_t>(std::find(buckets.begin(), buckets.end(), w.prefix) - buckets.begin());
+            resolve(w, total.data() + b * size, d);
+        }
+    }
+    std::vector<std::uint32_t> keys;
+    keys.reserve(want.size());
+    for (const Want& w : want) keys.push_back(w.prefix);
+    return keys;
+}
+
+// The values at the given ranks of the finite values (see select_keys).
+std::vector<float> select_values(std::span<const float> v, std::span<const std::size_t> ranks,
+                                 std::span<const std::size_t> top, std::size_t pieces) {
+    std::vector<float> out;
+    for (std::uint32_t key : select_keys(v, ranks, top, pieces)) out.push_back(from_key(key));
+    return out;
+}
+
+}  // namespace
+
+std::size_t detail::stat_pieces(std::size_t n) {
+    // Below a few pieces of this size the pool's hand-off costs more than it saves.
+    constexpr std::size_t MIN_PIECE = std::size_t{1} << 16;
+    const std::size_t threads = worker_threads();
+    if (threads <= 1 || n < 2 * MIN_PIECE) return 1;
+    return std::min(threads, n / MIN_PIECE);
+}
+
+HistBins detail::bin_values_split(std::span<const float> values, Bins rule, std::size_t pieces) {
+    pieces = usable_pieces(values.size(), pieces);
+    const bool auto_rule = rule.kind == Bins::Kind::Auto;
+
+    // First pass: how many finite values, the first smallest (its zero's sign
+    // is the left edge's), the largest and, for the automatic rule, the
+    // counts of the top key digits.
+    struct Scan {
+        std::size_t count = 0;
+        float lo = std::numeric_limits<float>::infinity();
+        float hi = -std::numeric_limits<float>::infinity();
+        std::vector<std::uint32_t> top;
+    };
+    std::vector<Scan> scans(pieces);
+    for_pieces(values.size(), pieces, [&](std::size_t p, std::size_t begin, std::size_t end) {
+        Scan s;
+        if (auto_rule) s.top.assign(TOP.size(), 0);
+        for (std::size_t i = begin; i < end; ++i) {
+            const float x = values[i];
+            const auto bits = std::bit_cast<std::uint32_t>(x);
+            if (!finite_bits(bits)) continue;
+            ++s.count;
+            if (x < s.lo) s.lo = x;
+            if (x > s.hi) s.hi = x;
+            if (auto_rule) ++s.top[TOP.of(order_key(bits))];
+        }
+        scans[p] = std::move(s);
+    });
+    std::size_t count = 0;
+    float lo_f = std::numeric_limits<float>::infinity();
+    float hi_f = -std::numeric_limits<float>::infinity();
+    for (const Scan& s : scans) {
+        count += s.count;
+        if (s.lo < lo_f) lo_f = s.lo;  // strict: the earliest piece's keeps a tie
+        if (s.hi > hi_f) hi_f = s.hi;
+    }
+    if (count == 0) return HistBins{{}, 0.0, 1.0};
+
+    const double lo = lo_f;
+    const double span = static_cast<double>(hi_f) - lo;
+    const auto [n, w] = bin_shape(rule, count, span, [&] {
+        std::vector<std::size_t> top(TOP.size(), 0);
+        for (const Scan& s : scans)
+            for (std::size_t i = 0; i < s.top.size(); ++i) top[i] += s.top[i];
+        const double last = static_cast<double>(count - 1);
+        const std::array<std::size_t, 2> ranks{static_cast<std::size_t>(std::round(0.25 * last)),
+                                               static_cast<std::size_t>(std::round(0.75 * last))};
+        const std::vector<float> q = select_values(values, ranks, top, pieces);
+        return std::pair{static_cast<double>(q[0]), static_cast<double>(q[1])};
+    });
+
+    // Every value lies at or above lo and w is positive and finite, so the
+    // bin position is never negative and truncation is the floor: a value
+    // falls into bin min(trunc((x - lo) / w), n - 1), as in the reference.
+    const double last_bin = static_cast<double>(n - 1);
+    const std::size_t bins = n;
+    const double width = w;
+    std::vector<std::vector<std::uint32_t>> tables(pieces);
+    for_pieces(values.size(), pieces, [&](std::size_t p, std::size_t begin, std::size_t end) {
+        std::vector<std::uint32_t> counts(bins, 0);
+        for (std::size_t i = begin; i < end; ++i) {
+            const float x = values[i];
+            if (!finite_bits(std::bit_cast<std::uint32_t>(x))) continue;
+            const double k = (static_cast<double>(x) - lo) / width;
+            ++counts[k >= last_bin ? bins - 1 : static_cast<std::size_t>(k)];
+        }
+        tables[p] = std::move(counts);
+    });
+    // Counts wrap at 2^32 exactly as the reference's do.
+    HistBins out{std::vector<std::uint32_t>(n, 0), lo, w};
+    for (const auto& t : tables)
+        for (std::size_t i = 0; i < n; ++i) out.counts[i] += t[i];
+    return out;
+}
+
+std::optional<BoxStats> detail::box_stats_split(std::span<const float> samples, std::size_t pieces) {
+    pieces = usable_pieces(samples.size(), pieces);
+
+    // First pass: how many finite samples, which zeros occur, and the counts
+    // of the top key digits.
+    struct Scan {
+        std::size_t count = 0;
+        bool negative_zero = false;
+        bool positive_zero = false;
+        std::vector<std::uint32_t> top;
+    };
+    std::vector<Scan> scans(pieces);
+    for_pieces(samples.size(), pieces, [&](std::size_t p, std::size_t begin, std::size_t end) {
+        Scan s;
+        s.top.assign(TOP.size(), 0);
+        for (std::size_t i = begin; i < end; ++i) {
+            const auto bits = std::bit_cast<std::uint32_t>(samples[i]);
+            if (!finite_bits(bits)) continue;
+            ++s.count;
+            s.negative_zero |= bits == 0x80000000u;
+            s.positive_zero |= bits == 0u;
+            ++s.top[TOP.of(order_key(bits))];
+        }
+        scans[p] = std::move(s);
+    });
+    std::size_t count = 0;
+    bool negative_zero = false, positive_zero = false;
+    std::vector<std::size_t> top(TOP.size(), 0);
+    for (const Scan& s : scans) {
+        count += s.count;
+        negative_zero |= s.negative_zero;
+        positive_zero |= s.positive_zero;
+        for (std::size_t i = 0; i < s.top.size(); ++i) top[i] += s.top[i];
+    }
+    if (count == 0) return std::nullopt;
+    // With both zeros present, which of them a rank or a whisker lands on
+    // depends on the order the reference leaves its copy in: let it decide.
+    if (negative_zero && positive_zero) return box_stats_reference(samples);
+
+    // The two ranks around each quartile's position.
+    struct Position {
+        double t, fi;
+        std::size_t i, j;
+    };
+    const auto position = [&](double p) {
+        const double t = p * static_cast<double>(count - 1);
+        const double fi = std::floor(t);
+        const auto i = static_cast<std::size_t>(fi);
+        return Position{t, fi, i, std::min(i + 1, count - 1)};
+    };
+    const std::array<Position, 3> at{position(0.25), position(0.5), position(0.75)};
+    std::vector<std::size_t> ranks;
+    for (const Position& q : at) {
+        ranks.push_back(q.i);
+        ranks.push_back(q.j);
+    }
+    std::sort(ranks.begin(), ranks.end());
+    ranks.erase(std::unique(ranks.begin(), ranks.end()), ranks.end());
+    const std::vector<float> values = select_values(samples, ranks, top, pieces);
+    const auto value_at = [&](std::size_t r) -> double {
+        return values[static_cast<std::size_t>(std::lower_bound(ranks.begin(), ranks.end(), r) - ranks.begin())];
+    };
+    const auto quantile = [&](const Position& q) {
+        const double a = value_at(q.i);
+        const double b = value_at(q.j);
+        return a + (b - a) * (q.t - q.fi);
+    };
+
+    BoxStats s;
+    s.q1 = quantile(at[0]);
+    s.median = quantile(at[1]);
+    s.q3 = quantile(at[2]);
+    const double iqr = s.q3 - s.q1;
+    const double low = s.q1 - 1.5 * iqr;
+    const double high = s.q3 + 1.5 * iqr;
+
+    // Whiskers and outliers. Equal samples have equal bits here (one kind of
+    // zero at most), so neither the whisker ends nor the sorted outliers
+    // depend on the order the samples are visited in.
+    struct Tail {
+        double lower = std::numeric_limits<double>::infinity();
+        double upper = -std::numeric_limits<double>::infinity();
+        std::vector<double> outliers;
+    };
+    std::vector<Tail> tails(pieces);
+    for_pieces(samples.size(), pieces, [&](std::size_t p, std::size_t begin, std::size_t end) {
+        Tail t;
+        for (std::size_t i = begin; i < end; ++i) {
+            const float f = samples[i];
+            if (!finite_bits(std::bit_cast<std::uint32_t>(f))) continue;
+            const double x = f;
+            if (x < low || x > high) {
+                t.outliers.push_back(x);
+                continue;
+            }
+            t.lower = std::min(t.lower, x);
+            t.upper = std::max(t.upper, x);
+        }
+        tails[p] = std::move(t);
+    });
+    double lower = std::numeric_limits<double>::infinity();
+    double upper = -std::numeric_limits<double>::infinity();
+    std::size_t outliers = 0;
+    for (const Tail& t : tails) outliers += t.outliers.size();
+    s.outliers.reserve(outliers);
+    for (const Tail& t : tails) {
+        lower = std::min(lower, t.lower);
+        upper = std::max(upper, t.upper);
+        s.outliers.insert(s.outliers.end(), t.outliers.begin(), t.outliers.end());
+    }
+    std::sort(s.outliers.begin(), s.outliers.end());
+    s.lower = std::isfinite(lower) ? lower : s.q1;
+    s.upper = std::isfinite(upper) ? upper : s.q3;
+    return s;
+}
+
+HistBins bin_values(std::span<const float> values, Bins rule) {
+    if (values.size() < SMALL_INPUT) return detail::bin_values_reference(values, rule);
+    return detail::bin_values_split(values, rule, detail::stat_pieces(values.size()));
+}
+
+std::optional<BoxStats> box_stats(std::span<const float> samples) {
+    if (samples.size() < SMALL_INPUT) return detail::box_stats_reference(samples);
+    return detail::box_stats_split(samples, detail::stat_pieces(samples.size()));
 }
 
 float bar_halfwidth(std::span<const float> positions) {
