@@ -133,8 +133,12 @@ TraceMeta meta_of(const Bar2d& t) {
 TraceMeta meta_of(const Box2d& t) {
     TraceMeta m;
     Range pos, val;
+    // The statistics are kept: frames, extents and readouts read them
+    // instead of selecting quartiles again.
+    m.boxes.reserve(t.group_starts.size());
+    for (std::size_t i = 0; i < t.group_starts.size(); ++i) m.boxes.push_back(box_stats(box_group(t, i)));
     for (std::size_t i = 0; i < t.group_starts.size(); ++i) {
-        const auto stats = box_stats(box_group(t, i));
+        const auto& stats = m.boxes[i];
         if (!stats) continue;
         pos.take(static_cast<double>(i) - BOX_HALF_WIDTH);
         pos.take(static_cast<double>(i) + BOX_HALF_WIDTH);
@@ -188,6 +192,15 @@ const HistBins& histogram_bins(const Histogram2d& hist, const TraceMeta* meta, H
     // Bins depend only on the values and the rule, so cached ones are the same bins.
     if (meta && meta->bins) return *meta->bins;
     scratch = bin_values(hist.values, hist.bins);
+    return scratch;
+}
+
+const std::optional<BoxStats>& box_group_stats(const Box2d& box, std::size_t i, const TraceMeta* meta,
+                                               std::optional<BoxStats>& scratch) {
+    // A cache with one entry per group was computed from this box: boxes
+    // cannot be extended, and every change of a trace rebuilds its metadata.
+    if (meta && meta->boxes.size() == box.group_starts.size() && i < meta->boxes.size()) return meta->boxes[i];
+    scratch = box_stats(box_group(box, i));
     return scratch;
 }
 
