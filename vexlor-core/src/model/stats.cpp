@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "model/stats_detail.hpp"
+#include "vexlor_core/fatal.hpp"
 #include "vexlor_core/parallel.hpp"
 
 namespace vexlor_core {
@@ -202,18 +203,16 @@ bool finite_bits(std::uint32_t bits) { return (bits & 0x7f800000u) != 0x7f800000
 std::uint32_t order_key(std::uint32_t bits) { return (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u); }
 float from_key(std::uint32_t key) { return std::bit_cast<float>((key & 0x80000000u) ? (key & 0x7fffffffu) : ~key); }
 
-// A key is read as three digits, most significant first: 11, 11 and 10 bits,
-// so that every table of counts fits in the first-level cache.
-struct Digit {
-    unsigned shift;
-    unsigned bits;
-    std::size_t size() const { return std::size_t{1} << bits; }
-    std::uint32_t of(std::uint32_t key) const { return (key >> shift) & static_cast<std::uint32_t>(size() - 1); }
-    // The bits of the digits above this one.
-    std::uint32_t known_mask() const { return ~std::uint32_t{0} << (shift + bits); }
+// The top 16 bits of a key (sign, exponent and 7 mantissa bits: 1/128 of an
+// octave) name its bucket.
+struct TopDigit {
+    static constexpr std::size_t size() { return std::size_t{1} << 16; }
+    static std::uint32_t of(std::uint32_t key) { return key >> 16; }
 };
-constexpr std::array<Digit, 3> DIGITS{{{21, 11}, {10, 11}, {0, 10}}};
-constexpr Digit TOP = DIGITS[0];
+constexpr TopDigit TOP;
+
+// Ranks selected in one go: the two around each of the three quartiles.
+constexpr std::size_t MAX_RANKS = 6;
 
 // Runs fn(piece, begin, end) for `pieces` contiguous ranges covering [0, n),
 // on the worker pool when there is more than one.
@@ -230,69 +229,69 @@ std::size_t usable_pieces(std::size_t n, std::size_t pieces) {
     return std::max({pieces, std::size_t{1}, n / MAX_PIECE + 1});
 }
 
-// Adds the piece tables element by element (integer sums: the order of the
-// pieces cannot change them).
-std::vector<std::size_t> sum_tables(const std::vector<std::vector<std::uint32_t>>& tables, std::size_t size) {
-    std::vector<std::size_t> total(size, 0);
-    for (const auto& t : tables)
-        for (std::size_t i = 0; i < t.size(); ++i) total[i] += t[i];
-    return total;
-}
-
 // Keys of the finite values at the given ranks (0-based in ascending order,
-// each below the number of finite values) by radix selection: `top` holds the
-// counts of the finite values' top digits; each further digit takes one pass
-// that counts only the values whose known digits match a wanted rank's. Exact
-// order statistics in three linear passes, without copying or reordering.
+// each below the number of finite values), from `top`, the counts of the
+// finite values' buckets: the bucket of each rank is read off the counts, one
+// pass gathers the keys of those buckets (a small share of the values unless
+// the data is very narrow), and a partial sort of each bucket's keys finds
+// the rank inside it. Exact order statistics in linear time, without copying
+// or reordering the values themselves.
 std::vector<std::uint32_t> select_keys(std::span<const float> v, std::span<const std::size_t> ranks,
                                        std::span<const std::size_t> top, std::size_t pieces) {
+    if (ranks.size() > MAX_RANKS) fatal("select_keys: too many ranks at once");
     struct Want {
-        std::size_t rank;      // rank left among the values whose key starts with `prefix`
-        std::uint32_t prefix;  // the digits found so far
+        std::size_t rank;  // rank among the keys of the bucket
+        std::uint32_t bucket;
     };
     std::vector<Want> want;
-    want.reserve(ranks.size());
-    for (std::size_t r : ranks) want.push_back({r, 0});
-    const auto resolve = [](Want& w, const std::size_t* counts, const Digit& d) {
-        std::uint32_t digit = 0;
-        while (w.rank >= counts[digit]) w.rank -= counts[digit++];
-        w.prefix |= digit << d.shift;
+    for (std::size_t r : ranks) {
+        std::uint32_t bucket = 0;
+        while (r >= top[bucket]) r -= top[bucket++];
+        want.push_back({r, bucket});
+    }
+    // The distinct buckets, held apart from the gathered keys so that
+    // gathering cannot alias them.
+    std::array<std::uint32_t, MAX_RANKS> buckets{};
+    std::size_t nb = 0;
+    const auto index_of = [&](std::uint32_t bucket) {
+        return static_cast<std::size_t>(
+            std::find(buckets.begin(), buckets.begin() + static_cast<std::ptrdiff_t>(nb), bucket) - buckets.begin());
     };
-    for (Want& w : want) resolve(w, top.data(), TOP);
+    for (const Want& w : want)
+        if (index_of(w.bucket) == nb) buckets[nb++] = w.bucket;
 
-    for (std::size_t level = 1; level < DIGITS.size(); ++level) {
-        const Digit d = DIGITS[level];
-        const std::uint32_t known = d.known_mask();
-        std::vector<std::uint32_t> buckets;  // distinct prefixes being refined
-        for (const Want& w : want)
-            if (std::find(buckets.begin(), buckets.end(), w.prefix) == buckets.end()) buckets.push_back(w.prefix);
-        const std::size_t size = d.size();
-        std::vector<std::vector<std::uint32_t>> tables(pieces);
-        for_pieces(v.size(), pieces, [&](std::size_t p, std::size_t begin, std::size_t end) {
-            std::vector<std::uint32_t> counts(buckets.size() * size, 0);
-            for (std::size_t i = begin; i < end; ++i) {
-                const auto bits = std::bit_cast<std::uint32_t>(v[i]);
-                if (!finite_bits(bits)) continue;
-                const std::uint32_t key = order_key(bits);
-                for (std::size_t b = 0; b < buckets.size(); ++b) {
-                    if ((key & known) == buckets[b]) {
-                        ++counts[b * size + d.of(key)];
-                        break;
-                    }
+    using Gathered = std::array<std::vector<std::uint32_t>, MAX_RANKS>;
+    std::vector<Gathered> per_piece(pieces);
+    for_pieces(v.size(), pieces, [&, buckets, nb](std::size_t p, std::size_t begin, std::size_t end) {
+        Gathered g;
+        const float* const x = v.data();
+        for (std::size_t i = begin; i < end; ++i) {
+            const auto bits = std::bit_cast<std::uint32_t>(x[i]);
+            if (!finite_bits(bits)) continue;
+            const std::uint32_t key = order_key(bits);
+            const std::uint32_t bucket = TopDigit::of(key);
+            for (std::size_t b = 0; b < nb; ++b) {
+                if (bucket == buckets[b]) {
+                    g[b].push_back(key);
+                    break;
                 }
             }
-            tables[p] = std::move(counts);
-        });
-        const std::vector<std::size_t> total = sum_tables(tables, buckets.size() * size);
-        for (Want& w : want) {
-            const auto b =
-                static_cast<std::size_t>(std::find(buckets.begin(), buckets.end(), w.prefix) - buckets.begin());
-            resolve(w, total.data() + b * size, d);
+        }
+        per_piece[p] = std::move(g);
+    });
+
+    std::vector<std::uint32_t> keys(want.size());
+    for (std::size_t b = 0; b < nb; ++b) {
+        std::vector<std::uint32_t> bucket_keys;
+        bucket_keys.reserve(top[buckets[b]]);
+        for (const Gathered& g : per_piece) bucket_keys.insert(bucket_keys.end(), g[b].begin(), g[b].end());
+        for (std::size_t k = 0; k < want.size(); ++k) {
+            if (want[k].bucket != buckets[b]) continue;
+            const auto at = bucket_keys.begin() + static_cast<std::ptrdiff_t>(want[k].rank);
+            std::nth_element(bucket_keys.begin(), at, bucket_keys.end());
+            keys[k] = *at;
         }
     }
-    std::vector<std::uint32_t> keys;
-    keys.reserve(want.size());
-    for (const Want& w : want) keys.push_back(w.prefix);
     return keys;
 }
 
