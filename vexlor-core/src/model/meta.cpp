@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "model/meta_detail.hpp"
+#include "vexlor_core/parallel.hpp"
 #include "vexlor_core/plot.hpp"
 #include "vexlor_core/stats.hpp"
 
@@ -11,6 +12,9 @@ namespace vexlor_core {
 namespace {
 
 using detail::widen_xyz_finite;
+
+// Box samples from which the groups' statistics are computed on the worker pool.
+constexpr std::size_t PARALLEL_BOX_SAMPLES = std::size_t{1} << 16;
 using detail::widen_xyz_per_axis;
 
 TraceMeta xyz_meta(std::span<const P3> pts, bool nodes) {
@@ -135,8 +139,15 @@ TraceMeta meta_of(const Box2d& t) {
     Range pos, val;
     // The statistics are kept: frames, extents and readouts read them
     // instead of selecting quartiles again.
-    m.boxes.reserve(t.group_starts.size());
-    for (std::size_t i = 0; i < t.group_starts.size(); ++i) m.boxes.push_back(box_stats(box_group(t, i)));
+    // Groups are independent: large ones are worked on side by side (each
+    // may split its own passes further), small ones in order.
+    const std::size_t groups = t.group_starts.size();
+    m.boxes.resize(groups);
+    const auto one = [&](std::size_t i) { m.boxes[i] = box_stats(box_group(t, i)); };
+    if (groups > 1 && t.samples.size() >= PARALLEL_BOX_SAMPLES && worker_threads() > 1)
+        parallel_for(groups, one);
+    else
+        for (std::size_t i = 0; i < groups; ++i) one(i);
     for (std::size_t i = 0; i < t.group_starts.size(); ++i) {
         const auto& stats = m.boxes[i];
         if (!stats) continue;
