@@ -192,6 +192,9 @@ namespace {
 // the radix tables would cost more than the values.
 constexpr std::size_t SMALL_INPUT = 256;
 
+// Positions from which bar_halfwidth sorts by counting.
+constexpr std::size_t SMALL_SORT = 1024;
+
 // A piece of the values is counted in 32-bit counters.
 constexpr std::size_t MAX_PIECE = std::size_t{1} << 31;
 
@@ -514,7 +517,7 @@ std::optional<BoxStats> box_stats(std::span<const float> samples) {
     return detail::box_stats_split(samples, detail::stat_pieces(samples.size()));
 }
 
-float bar_halfwidth(std::span<const float> positions) {
+float detail::bar_halfwidth_reference(std::span<const float> positions) {
     std::vector<float> p;
     p.reserve(positions.size());
     for (float x : positions)
@@ -530,6 +533,48 @@ float bar_halfwidth(std::span<const float> positions) {
         }
     }
     return found ? 0.4f * gap : 0.4f;
+}
+
+float detail::bar_halfwidth_radix(std::span<const float> positions) {
+    // The finite positions as order keys, sorted by three counting passes
+    // (11, 11 and 10 bits, least significant first). The keys put -0 before
+    // +0 where a comparison sort leaves them in any order, but a gap next to
+    // a zero is the same for either zero, and the gap between the two zeros
+    // is 0 either way.
+    std::vector<std::uint32_t> keys;
+    keys.reserve(positions.size());
+    for (float x : positions) {
+        const auto bits = std::bit_cast<std::uint32_t>(x);
+        if (finite_bits(bits)) keys.push_back(order_key(bits));
+    }
+    constexpr std::array<unsigned, 3> SHIFTS{0, 11, 22};
+    constexpr std::size_t RADIX = std::size_t{1} << 11;
+    std::array<std::array<std::size_t, RADIX>, 3> counts{};
+    for (std::uint32_t k : keys)
+        for (std::size_t d = 0; d < 3; ++d) ++counts[d][(k >> SHIFTS[d]) & (RADIX - 1)];
+    std::vector<std::uint32_t> other(keys.size());
+    for (std::size_t d = 0; d < 3; ++d) {
+        std::size_t at = 0;
+        for (auto& c : counts[d]) at += std::exchange(c, at);
+        for (std::uint32_t k : keys) other[counts[d][(k >> SHIFTS[d]) & (RADIX - 1)]++] = k;
+        keys.swap(other);
+    }
+    float gap = std::numeric_limits<float>::infinity();
+    bool found = false;
+    for (std::size_t i = 1; i < keys.size(); ++i) {
+        const float d = from_key(keys[i]) - from_key(keys[i - 1]);
+        if (d > 0.0f && d < gap) {
+            gap = d;
+            found = true;
+        }
+    }
+    return found ? 0.4f * gap : 0.4f;
+}
+
+float bar_halfwidth(std::span<const float> positions) {
+    // Counting sorts cost more than a comparison sort on a few positions.
+    if (positions.size() < SMALL_SORT) return detail::bar_halfwidth_reference(positions);
+    return detail::bar_halfwidth_radix(positions);
 }
 
 }  // namespace vexlor_core

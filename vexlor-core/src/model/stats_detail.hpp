@@ -21,6 +21,11 @@ std::optional<BoxStats> box_stats_reference(std::span<const float> samples);
 HistBins bin_values_split(std::span<const float> values, Bins rule, std::size_t pieces);
 std::optional<BoxStats> box_stats_split(std::span<const float> samples, std::size_t pieces);
 
+// The smallest positive gap of the positions, from a comparison sort of a
+// copy and from a counting sort of their order keys.
+float bar_halfwidth_reference(std::span<const float> positions);
+float bar_halfwidth_radix(std::span<const float> positions);
+
 // The pieces the public functions cut `n` values into: 1 for small inputs
 // or a single usable core, else about one per worker thread.
 std::size_t stat_pieces(std::size_t n);

@@ -291,6 +291,19 @@ TEST(StatsSplit, LargeInputsMatchReference) {
     }
 }
 
+TEST(StatsSplit, BarHalfwidthCountingSortMatchesReference) {
+    std::mt19937 rng(17);
+    for (int shape = 0; shape <= 6; ++shape) {
+        for (std::size_t n : {0, 1, 2, 3, 5, 40, 1023, 1024, 3000}) {
+            SCOPED_TRACE(::testing::Message() << "shape " << shape << ", n " << n);
+            const std::vector<float> v = random_values(rng, n, shape);
+            const float want = detail::bar_halfwidth_reference(v);
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(detail::bar_halfwidth_radix(v)), std::bit_cast<std::uint32_t>(want));
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(bar_halfwidth(v)), std::bit_cast<std::uint32_t>(want));
+        }
+    }
+}
+
 TEST(StatsSplit, NoFiniteValues) {
     const std::vector<float> v = {NaN, INF, -INF, NaN};
     for (std::size_t pieces : {1, 2, 4}) {
