@@ -234,11 +234,12 @@ std::size_t usable_pieces(std::size_t n, std::size_t pieces) {
 
 // Keys of the finite values at the given ranks (0-based in ascending order,
 // each below the number of finite values), from `top`, the counts of the
-// finite values' buckets: the bucket of each rank is read off the counts, one
-// pass gathers the keys of those buckets (a small share of the values unless
-// the data is very narrow), and a partial sort of each bucket's keys finds
-// the rank inside it. Exact order statistics in linear time, without copying
-// or reordering the values themselves.
+// finite values' buckets. The bucket of each rank is read off the counts;
+// one more pass then either gathers the keys of the bucket, and a partial
+// sort of them finds the rank inside it, or, for a bucket that holds a good
+// share of the values (narrow data: timestamps, values around one number),
+// counts its keys' low 16 bits, which give the rank's key directly. Exact
+// order statistics in linear time, without copying or reordering the values.
 std::vector<std::uint32_t> select_keys(std::span<const float> v, std::span<const std::size_t> ranks,
                                        std::span<const std::size_t> top, std::size_t pieces) {
     if (ranks.size() > MAX_RANKS) fatal("select_keys: too many ranks at once");
@@ -246,27 +247,42 @@ std::vector<std::uint32_t> select_keys(std::span<const float> v, std::span<const
         std::size_t rank;  // rank among the keys of the bucket
         std::uint32_t bucket;
     };
+    std::size_t total = 0;
+    for (std::size_t c : top) total += c;
     std::vector<Want> want;
     for (std::size_t r : ranks) {
         std::uint32_t bucket = 0;
         while (r >= top[bucket]) r -= top[bucket++];
         want.push_back({r, bucket});
     }
-    // The distinct buckets, held apart from the gathered keys so that
-    // gathering cannot alias them.
+    // The distinct buckets, held apart from what the pass writes so that
+    // writing cannot alias them; `slot` is a counted bucket's table, or
+    // NO_TABLE for a gathered one.
+    constexpr std::size_t LOW = std::size_t{1} << 16;
+    constexpr std::size_t NO_TABLE = MAX_RANKS;
+    const std::size_t large = std::max<std::size_t>(1024, total / 8);
     std::array<std::uint32_t, MAX_RANKS> buckets{};
-    std::size_t nb = 0;
+    std::array<std::size_t, MAX_RANKS> slot{};
+    std::size_t nb = 0, tables = 0;
     const auto index_of = [&](std::uint32_t bucket) {
         return static_cast<std::size_t>(
             std::find(buckets.begin(), buckets.begin() + static_cast<std::ptrdiff_t>(nb), bucket) - buckets.begin());
     };
-    for (const Want& w : want)
-        if (index_of(w.bucket) == nb) buckets[nb++] = w.bucket;
+    for (const Want& w : want) {
+        if (index_of(w.bucket) != nb) continue;
+        slot[nb] = top[w.bucket] > large ? tables++ : NO_TABLE;
+        buckets[nb++] = w.bucket;
+    }
 
-    using Gathered = std::array<std::vector<std::uint32_t>, MAX_RANKS>;
-    std::vector<Gathered> per_piece(pieces);
-    for_pieces(v.size(), pieces, [&, buckets, nb](std::size_t p, std::size_t begin, std::size_t end) {
-        Gathered g;
+    struct Piece {
+        std::array<std::vector<std::uint32_t>, MAX_RANKS> keys;  // gathered, per bucket
+        std::vector<std::uint32_t> low;                          // LOW counts per counted bucket
+    };
+    std::vector<Piece> per_piece(pieces);
+    for_pieces(v.size(), pieces, [&, buckets, slot, nb](std::size_t p, std::size_t begin, std::size_t end) {
+        Piece out;
+        out.low.assign(tables * LOW, 0);
+        std::uint32_t* const low = out.low.data();
         const float* const x = v.data();
         for (std::size_t i = begin; i < end; ++i) {
             const auto bits = std::bit_cast<std::uint32_t>(x[i]);
@@ -274,20 +290,36 @@ std::vector<std::uint32_t> select_keys(std::span<const float> v, std::span<const
             const std::uint32_t key = order_key(bits);
             const std::uint32_t bucket = TopDigit::of(key);
             for (std::size_t b = 0; b < nb; ++b) {
-                if (bucket == buckets[b]) {
-                    g[b].push_back(key);
-                    break;
-                }
+                if (bucket != buckets[b]) continue;
+                if (slot[b] == NO_TABLE)
+                    out.keys[b].push_back(key);
+                else
+                    ++low[slot[b] * LOW + (key & (LOW - 1))];
+                break;
             }
         }
-        per_piece[p] = std::move(g);
+        per_piece[p] = std::move(out);
     });
 
     std::vector<std::uint32_t> keys(want.size());
     for (std::size_t b = 0; b < nb; ++b) {
+        if (slot[b] != NO_TABLE) {
+            std::vector<std::size_t> counts(LOW, 0);
+            for (const Piece& piece : per_piece)
+                for (std::size_t i = 0; i < LOW; ++i) counts[i] += piece.low[slot[b] * LOW + i];
+            for (std::size_t k = 0; k < want.size(); ++k) {
+                if (want[k].bucket != buckets[b]) continue;
+                std::size_t r = want[k].rank;
+                std::uint32_t digit = 0;
+                while (r >= counts[digit]) r -= counts[digit++];
+                keys[k] = (buckets[b] << 16) | digit;
+            }
+            continue;
+        }
         std::vector<std::uint32_t> bucket_keys;
         bucket_keys.reserve(top[buckets[b]]);
-        for (const Gathered& g : per_piece) bucket_keys.insert(bucket_keys.end(), g[b].begin(), g[b].end());
+        for (const Piece& piece : per_piece)
+            bucket_keys.insert(bucket_keys.end(), piece.keys[b].begin(), piece.keys[b].end());
         for (std::size_t k = 0; k < want.size(); ++k) {
             if (want[k].bucket != buckets[b]) continue;
             const auto at = bucket_keys.begin() + static_cast<std::ptrdiff_t>(want[k].rank);

@@ -221,7 +221,8 @@ void expect_same_box(const std::optional<BoxStats>& got, const std::optional<Box
 }
 
 // Random samples of a few shapes: heavy ties, a wide spread with non-finite
-// values, both zeros, all equal, tiny (subnormal) values, huge ones.
+// values, both zeros, all equal, tiny (subnormal) values, huge ones, narrow
+// data far from zero.
 std::vector<float> random_values(std::mt19937& rng, std::size_t n, int shape) {
     std::vector<float> v(n);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
@@ -249,6 +250,9 @@ std::vector<float> random_values(std::mt19937& rng, std::size_t n, int shape) {
             case 5:  // only -0 and negatives
                 x = r < 4 ? -0.0f : -unit(rng);
                 break;
+            case 6:  // narrow: timestamps a few days apart, with a NaN now and then
+                x = r == 0 ? NaN : 1.7e9f + static_cast<float>(rng() % 400'000);
+                break;
             default:  // normal
                 x = normal(rng);
                 break;
@@ -262,7 +266,7 @@ TEST(StatsSplit, MatchesReferenceBitForBit) {
     const Bins rules[] = {Bins::automatic(),     Bins::with_count(7),     Bins::with_count(200),
                           Bins::with_width(0.3), Bins::with_width(1e-30), Bins::with_count(1)};
     const std::size_t sizes[] = {1, 2, 3, 4, 5, 6, 17, 100, 1000, 2500};
-    for (int shape = 0; shape <= 6; ++shape) {
+    for (int shape = 0; shape <= 7; ++shape) {
         for (std::size_t n : sizes) {
             for (int round = 0; round < 3; ++round) {
                 const std::vector<float> v = random_values(rng, n, shape);
@@ -282,7 +286,7 @@ TEST(StatsSplit, MatchesReferenceBitForBit) {
 // Large enough for the public functions to split the work on the pool.
 TEST(StatsSplit, LargeInputsMatchReference) {
     std::mt19937 rng(5);
-    for (int shape : {0, 1, 2, 4, 6}) {
+    for (int shape : {0, 1, 2, 3, 4, 6, 7}) {
         SCOPED_TRACE(shape);
         const std::vector<float> v = random_values(rng, 400'000, shape);
         expect_same_bins(bin_values(v, Bins::automatic()), detail::bin_values_reference(v, Bins::automatic()));
@@ -293,7 +297,7 @@ TEST(StatsSplit, LargeInputsMatchReference) {
 
 TEST(StatsSplit, BarHalfwidthCountingSortMatchesReference) {
     std::mt19937 rng(17);
-    for (int shape = 0; shape <= 6; ++shape) {
+    for (int shape = 0; shape <= 7; ++shape) {
         for (std::size_t n : {0, 1, 2, 3, 5, 40, 1023, 1024, 3000}) {
             SCOPED_TRACE(::testing::Message() << "shape " << shape << ", n " << n);
             const std::vector<float> v = random_values(rng, n, shape);
