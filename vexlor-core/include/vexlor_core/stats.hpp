@@ -1,6 +1,9 @@
 // Pure statistics of the chart engine: histogram binning, the five-number
 // summary of one box-plot group, and the half width of a bar series. Each
 // reads only its arguments, drops non-finite inputs first and never fails.
+// BoxStats lives in trace.hpp, beside the metadata that caches it. Large
+// inputs are read in pieces on the worker pool; the results do not depend on
+// how many threads there are.
 #pragma once
 
 #include <optional>
@@ -10,16 +13,6 @@
 #include "vexlor_core/trace.hpp"
 
 namespace vexlor_core {
-
-// Five-number summary and outliers of one box-plot group, in data units.
-struct BoxStats {
-    double q1 = 0.0;
-    double median = 0.0;
-    double q3 = 0.0;
-    double lower = 0.0;            // smallest sample >= q1 - 1.5 IQR (the whisker ends on data)
-    double upper = 0.0;            // largest sample <= q3 + 1.5 IQR
-    std::vector<double> outliers;  // samples beyond the fences, ascending
-};
 
 // Most bins a histogram ever has.
 inline constexpr std::size_t MAX_BINS = 200;

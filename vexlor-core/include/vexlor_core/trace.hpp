@@ -249,6 +249,16 @@ struct HistBins {
     double width = 1.0;
 };
 
+// Five-number summary and outliers of one box-plot group, in data units.
+struct BoxStats {
+    double q1 = 0.0;
+    double median = 0.0;
+    double q3 = 0.0;
+    double lower = 0.0;            // smallest sample >= q1 - 1.5 IQR (the whisker ends on data)
+    double upper = 0.0;            // largest sample <= q3 + 1.5 IQR
+    std::vector<double> outliers;  // samples beyond the fences, ascending
+};
+
 // Centre of bin k, lo + (k + 0.5) x width taken as f32: the x a histogram
 // sample snaps to and the value its readout row is matched by.
 inline float hist_bin_centre(const HistBins& bins, std::size_t k) {
@@ -259,6 +269,9 @@ inline float hist_bin_centre(const HistBins& bins, std::size_t k) {
 struct TraceMeta {
     Extent extent;
     std::optional<HistBins> bins;  // Histogram2d only
+    // Box2d only: the statistics of each group, one entry per group start
+    // (none for a group without finite samples).
+    std::vector<std::optional<BoxStats>> boxes;
     std::size_t node_count = 0;    // pickable nodes
     std::size_t vertex_count = 0;  // drawn vertices
     bool visible = true;
@@ -291,6 +304,13 @@ std::pair<Range, Range> graph_box(const Graph2d& graph);
 // given and set, else the values binned afresh into `scratch`. The result
 // stays valid while `meta` and `scratch` do.
 const HistBins& histogram_bins(const Histogram2d& hist, const TraceMeta* meta, HistBins& scratch);
+
+// The statistics of box group i (see box_group): the ones cached in the
+// box's metadata `meta` when given and holding one entry per group, else
+// computed afresh into `scratch`. The result stays valid while `meta` and
+// `scratch` do.
+const std::optional<BoxStats>& box_group_stats(const Box2d& box, std::size_t i, const TraceMeta* meta,
+                                               std::optional<BoxStats>& scratch);
 
 // The half width of a Bar2d's bars in data units: the padding cached in its
 // metadata `meta` along the position axis when given, else bar_halfwidth of

@@ -215,8 +215,9 @@ void draw_box2d(const Box2d& t, const SeriesFrame& f) {
     const Rgb body = body_color(t.color);
     const float radius = std::max(OUTLIER_RADIUS * static_cast<float>(f.s), 0.5f);
 
+    std::optional<BoxStats> scratch;
     for (std::size_t i = 0; i < t.group_starts.size(); ++i) {
-        const auto stats = box_stats(box_group(t, i));
+        const auto& stats = box_group_stats(t, i, f.meta, scratch);
         if (!stats) continue;
         const double p = static_cast<double>(i);
         const double lo = p - BOX_HALF_WIDTH, hi = p + BOX_HALF_WIDTH;

@@ -198,8 +198,9 @@ struct Computed {
 
     void operator()(const Box2d& b) {
         const bool vertical = b.orientation == Orientation::Vertical;
+        std::optional<BoxStats> scratch;
         for (std::size_t i = 0; i < b.group_starts.size(); ++i) {
-            const auto st = box_stats(box_group(b, i));
+            const auto& st = box_group_stats(b, i, &meta, scratch);
             if (!st) continue;
             const double lo = static_cast<double>(i) - BOX_HALF_WIDTH;
             const double hi = static_cast<double>(i) + BOX_HALF_WIDTH;
@@ -317,11 +318,12 @@ struct Windowed {
 
     void operator()(const Box2d& s) {
         const bool vertical = s.orientation == Orientation::Vertical;
+        std::optional<BoxStats> scratch;
         for (std::size_t i = 0; i < s.group_starts.size(); ++i) {
             const double lo = static_cast<double>(i) - BOX_HALF_WIDTH;
             const double hi = static_cast<double>(i) + BOX_HALF_WIDTH;
-            if (vertical && !over(lo, hi)) continue;  // skip the sort of groups off the window
-            const auto st = box_stats(box_group(s, i));
+            if (vertical && !over(lo, hi)) continue;  // skip the statistics of groups off the window
+            const auto& st = box_group_stats(s, i, &meta, scratch);
             if (!st) continue;
             auto visit = [&](double v) {
                 if (vertical) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "model/meta_detail.hpp"
+#include "vexlor_core/parallel.hpp"
 #include "vexlor_core/plot.hpp"
 #include "vexlor_core/stats.hpp"
 
@@ -11,6 +12,9 @@ namespace vexlor_core {
 namespace {
 
 using detail::widen_xyz_finite;
+
+// Box samples from which the groups' statistics are computed on the worker pool.
+constexpr std::size_t PARALLEL_BOX_SAMPLES = std::size_t{1} << 16;
 using detail::widen_xyz_per_axis;
 
 TraceMeta xyz_meta(std::span<const P3> pts, bool nodes) {
@@ -133,8 +137,19 @@ TraceMeta meta_of(const Bar2d& t) {
 TraceMeta meta_of(const Box2d& t) {
     TraceMeta m;
     Range pos, val;
+    // The statistics are kept: frames, extents and readouts read them
+    // instead of selecting quartiles again.
+    // Groups are independent: large ones are worked on side by side (each
+    // may split its own passes further), small ones in order.
+    const std::size_t groups = t.group_starts.size();
+    m.boxes.resize(groups);
+    const auto one = [&](std::size_t i) { m.boxes[i] = box_stats(box_group(t, i)); };
+    if (groups > 1 && t.samples.size() >= PARALLEL_BOX_SAMPLES && worker_threads() > 1)
+        parallel_for(groups, one);
+    else
+        for (std::size_t i = 0; i < groups; ++i) one(i);
     for (std::size_t i = 0; i < t.group_starts.size(); ++i) {
-        const auto stats = box_stats(box_group(t, i));
+        const auto& stats = m.boxes[i];
         if (!stats) continue;
         pos.take(static_cast<double>(i) - BOX_HALF_WIDTH);
         pos.take(static_cast<double>(i) + BOX_HALF_WIDTH);
@@ -188,6 +203,15 @@ const HistBins& histogram_bins(const Histogram2d& hist, const TraceMeta* meta, H
     // Bins depend only on the values and the rule, so cached ones are the same bins.
     if (meta && meta->bins) return *meta->bins;
     scratch = bin_values(hist.values, hist.bins);
+    return scratch;
+}
+
+const std::optional<BoxStats>& box_group_stats(const Box2d& box, std::size_t i, const TraceMeta* meta,
+                                               std::optional<BoxStats>& scratch) {
+    // A cache with one entry per group was computed from this box: boxes
+    // cannot be extended, and every change of a trace rebuilds its metadata.
+    if (meta && meta->boxes.size() == box.group_starts.size() && i < meta->boxes.size()) return meta->boxes[i];
+    scratch = box_stats(box_group(box, i));
     return scratch;
 }
 

@@ -2,6 +2,7 @@
 // and direction, collapsed single-sample boxes, empty groups and outliers.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "fill2d_stage.hpp"
@@ -136,6 +137,29 @@ TEST(Boxes2d, OutliersAreDiscs) {
             if (p.second < 50) got.insert(p);
         EXPECT_EQ(got, drawn_pixels(ref.fb));
         EXPECT_FALSE(got.empty());
+    }
+}
+
+// The cache changes no pixel: boxes and histograms drawn from their metadata
+// equal the ones drawn with every statistic computed on the spot.
+TEST(Boxes2d, DrawnFromTheCacheAsWithoutIt) {
+    std::mt19937 rng(3);
+    std::normal_distribution<float> d(3.0f, 1.2f);
+    std::vector<float> samples(3'000);
+    for (auto& x : samples) x = d(rng);
+    samples[17] = 15.0f;  // outliers on both sides
+    samples[2'500] = -6.0f;
+    const std::vector<std::uint32_t> starts = {0, 1'000, 1'001, 2'000};
+    for (const Orientation o : {Orientation::Vertical, Orientation::Horizontal}) {
+        Stage cached, computed;
+        computed.use_meta = false;
+        for (Stage* st : {&cached, &computed}) {
+            st->s = 2;
+            st->plot.add_box2d(samples, starts, INK, o, {}, YAxis::Y);
+            st->plot.add_histogram2d(samples, Bins::automatic(), INK2, {}, YAxis::Y);
+            st->draw_all();
+        }
+        EXPECT_EQ(cached.fb.rgba(), computed.fb.rgba());
     }
 }
 

@@ -3,10 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <limits>
+#include <optional>
 #include <random>
+#include <tuple>
 #include <vector>
+
+#include "model/stats_detail.hpp"
 
 namespace vexlor_core {
 namespace {
@@ -185,6 +192,129 @@ TEST(BarHalfwidth, SmallestPositiveGap) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_FLOAT_EQ(bar_halfwidth(c.positions), c.half);
+    }
+}
+
+// ---- the split forms against the reference ------------------------------------
+
+// Bit patterns, so that -0 and +0 (and every last bit) count as different.
+std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
+
+void expect_same_bins(const HistBins& got, const HistBins& want) {
+    EXPECT_EQ(got.counts, want.counts);
+    EXPECT_EQ(bits(got.lo), bits(want.lo)) << got.lo << " vs " << want.lo;
+    EXPECT_EQ(bits(got.width), bits(want.width)) << got.width << " vs " << want.width;
+}
+
+void expect_same_box(const std::optional<BoxStats>& got, const std::optional<BoxStats>& want) {
+    ASSERT_EQ(got.has_value(), want.has_value());
+    if (!got) return;
+    for (const auto& [name, a, b] :
+         {std::tuple{"q1", got->q1, want->q1}, std::tuple{"median", got->median, want->median},
+          std::tuple{"q3", got->q3, want->q3}, std::tuple{"lower", got->lower, want->lower},
+          std::tuple{"upper", got->upper, want->upper}}) {
+        EXPECT_EQ(bits(a), bits(b)) << name << ": " << a << " vs " << b;
+    }
+    ASSERT_EQ(got->outliers.size(), want->outliers.size());
+    for (std::size_t i = 0; i < got->outliers.size(); ++i)
+        EXPECT_EQ(bits(got->outliers[i]), bits(want->outliers[i])) << "outlier " << i;
+}
+
+// Random samples of a few shapes: heavy ties, a wide spread with non-finite
+// values, both zeros, all equal, tiny (subnormal) values, huge ones, narrow
+// data far from zero.
+std::vector<float> random_values(std::mt19937& rng, std::size_t n, int shape) {
+    std::vector<float> v(n);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::normal_distribution<float> normal(10.0f, 3.0f);
+    for (auto& x : v) {
+        const unsigned r = rng() % 16;
+        switch (shape) {
+            case 0:  // ties
+                x = static_cast<float>(static_cast<int>(rng() % 7) - 3) * 0.5f;
+                break;
+            case 1:  // spread with NaN and infinities
+                x = r == 0 ? NaN : r == 1 ? INF : r == 2 ? -INF : (unit(rng) - 0.5f) * 1e6f;
+                break;
+            case 2:  // both zeros among few values
+                x = r < 5 ? 0.0f : r < 10 ? -0.0f : static_cast<float>(r) - 12.0f;
+                break;
+            case 3:  // all equal
+                x = 2.5f;
+                break;
+            case 4:  // subnormal and huge values, a few outliers
+                x = r == 0   ? std::numeric_limits<float>::denorm_min() * static_cast<float>(rng() % 5)
+                    : r == 1 ? std::numeric_limits<float>::max() * (unit(rng) - 0.5f)
+                             : normal(rng);
+                break;
+            case 5:  // only -0 and negatives
+                x = r < 4 ? -0.0f : -unit(rng);
+                break;
+            case 6:  // narrow: timestamps a few days apart, with a NaN now and then
+                x = r == 0 ? NaN : 1.7e9f + static_cast<float>(rng() % 400'000);
+                break;
+            default:  // normal
+                x = normal(rng);
+                break;
+        }
+    }
+    return v;
+}
+
+TEST(StatsSplit, MatchesReferenceBitForBit) {
+    std::mt19937 rng(11);
+    const Bins rules[] = {Bins::automatic(),     Bins::with_count(7),     Bins::with_count(200),
+                          Bins::with_width(0.3), Bins::with_width(1e-30), Bins::with_count(1)};
+    const std::size_t sizes[] = {1, 2, 3, 4, 5, 6, 17, 100, 1000, 2500};
+    for (int shape = 0; shape <= 7; ++shape) {
+        for (std::size_t n : sizes) {
+            for (int round = 0; round < 3; ++round) {
+                const std::vector<float> v = random_values(rng, n, shape);
+                for (std::size_t pieces : {1, 3, 8}) {
+                    SCOPED_TRACE(::testing::Message()
+                                 << "shape " << shape << ", n " << n << ", round " << round << ", pieces " << pieces);
+                    for (const Bins& rule : rules)
+                        expect_same_bins(detail::bin_values_split(v, rule, pieces),
+                                         detail::bin_values_reference(v, rule));
+                    expect_same_box(detail::box_stats_split(v, pieces), detail::box_stats_reference(v));
+                }
+            }
+        }
+    }
+}
+
+// Large enough for the public functions to split the work on the pool.
+TEST(StatsSplit, LargeInputsMatchReference) {
+    std::mt19937 rng(5);
+    for (int shape : {0, 1, 2, 3, 4, 6, 7}) {
+        SCOPED_TRACE(shape);
+        const std::vector<float> v = random_values(rng, 400'000, shape);
+        expect_same_bins(bin_values(v, Bins::automatic()), detail::bin_values_reference(v, Bins::automatic()));
+        expect_same_bins(bin_values(v, Bins::with_count(50)), detail::bin_values_reference(v, Bins::with_count(50)));
+        expect_same_box(box_stats(v), detail::box_stats_reference(v));
+    }
+}
+
+TEST(StatsSplit, BarHalfwidthCountingSortMatchesReference) {
+    std::mt19937 rng(17);
+    for (int shape = 0; shape <= 7; ++shape) {
+        for (std::size_t n : {0, 1, 2, 3, 5, 40, 1023, 1024, 3000}) {
+            SCOPED_TRACE(::testing::Message() << "shape " << shape << ", n " << n);
+            const std::vector<float> v = random_values(rng, n, shape);
+            const float want = detail::bar_halfwidth_reference(v);
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(detail::bar_halfwidth_radix(v)), std::bit_cast<std::uint32_t>(want));
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(bar_halfwidth(v)), std::bit_cast<std::uint32_t>(want));
+        }
+    }
+}
+
+TEST(StatsSplit, NoFiniteValues) {
+    const std::vector<float> v = {NaN, INF, -INF, NaN};
+    for (std::size_t pieces : {1, 2, 4}) {
+        SCOPED_TRACE(pieces);
+        expect_same_bins(detail::bin_values_split(v, Bins::automatic(), pieces), HistBins{{}, 0.0, 1.0});
+        EXPECT_FALSE(detail::box_stats_split(v, pieces));
+        EXPECT_FALSE(detail::box_stats_split({}, pieces));
     }
 }
 
