@@ -202,7 +202,7 @@ public:
         }
         // A longer piece inside fully covered tiles adds nothing (dense,
         // noisy series overdraw the same band again and again).
-        if (k >= 3.0 && discs_.covers_capsule(a.x, a.y, b.x, b.y, r_)) return;
+        if (k >= 3.0 && covered(a, b, dx, dy)) return;
         // k is bounded by the clip when windowed; otherwise very long pieces
         // are cut to the part that can reach the frame first.
         double j0 = 0.0, j1 = k;
@@ -229,6 +229,17 @@ public:
     }
 
 private:
+    // True when the piece's stamps would add nothing. A piece at most a pixel
+    // across one way is nearly its own bounding box, whose test is far
+    // cheaper than the exact capsule's; both only say yes when every pixel
+    // the stamps could take is set.
+    bool covered(Pt a, Pt b, double dx, double dy) {
+        if (std::min(std::fabs(dx), std::fabs(dy)) <= 1.0)
+            return discs_.covers_box(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y),
+                                     r_);
+        return discs_.covers_capsule(a.x, a.y, b.x, b.y, r_);
+    }
+
     // Liang-Barsky: the parameters [t0, t1] of a -> b inside the rectangle
     // [x0, x1] x [y0, y1]; false when nothing is inside.
     static bool liang_barsky(Pt a, Pt b, double x0, double x1, double y0, double y1, double& t0, double& t1) {
