@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "vexlor_core/numeric.hpp"
+#include "vexlor_core/parallel.hpp"
 
 namespace vexlor_core {
 
@@ -81,12 +82,27 @@ void Framebuffer::reset(std::size_t width, std::size_t height) {
     width_ = std::max<std::size_t>(width, 1);
     height_ = std::max<std::size_t>(height, 1);
     const std::size_t n = width_ * height_;
+    clip.reset();
+    // A big frame that fits the storage it already has is refilled in
+    // place, in pieces on the worker threads.
+    constexpr std::size_t SPLIT_PIXELS = std::size_t{1} << 19;
+    const unsigned threads = n >= SPLIT_PIXELS && color_.capacity() >= n ? worker_threads() : 1;
+    if (threads > 1) {
+        color_.resize(n), depth_.resize(n), drawn_.resize(n);
+        const std::size_t pieces = std::min<std::size_t>(2 * threads, 32);
+        parallel_for(pieces, [&](std::size_t k) {
+            const std::size_t a = n * k / pieces, b = n * (k + 1) / pieces;
+            std::fill(color_.begin() + a, color_.begin() + b, Rgb{0, 0, 0});
+            std::fill(depth_.begin() + a, depth_.begin() + b, std::numeric_limits<float>::infinity());
+            std::fill(drawn_.begin() + a, drawn_.begin() + b, std::uint8_t{0});
+        });
+        return;
+    }
     // assign keeps the capacity: a frame of the same or a smaller size is
     // refilled in place, without fresh pages to fault in.
     color_.assign(n, Rgb{0, 0, 0});
     depth_.assign(n, std::numeric_limits<float>::infinity());
     drawn_.assign(n, 0);
-    clip.reset();
 }
 
 namespace {
