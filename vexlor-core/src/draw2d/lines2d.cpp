@@ -93,14 +93,14 @@ void scatter_rows(const Scatter2d& t, const SeriesFrame& f, ColorOf color_of, do
     const double band0 = static_cast<double>(rows.y0) - reach, band1 = static_cast<double>(rows.y1) + reach;
     const float sf = static_cast<float>(f.s);
     const auto each_mark = [&](auto&& mark, auto&& disc) {
-        const auto visit = [&](std::size_t start, std::size_t end) {
+        const auto visit = [&]<bool banded>(std::size_t start, std::size_t end) {
             for (std::size_t i = start; i < end; ++i) {
                 const double px = f.map.x_px(t.xs[i]);
                 const double py = f.map.y_px(t.ys[i]);
                 if (!finite2(px, py)) continue;
                 if (f.windowed && (px < x0 || px > x1 || py < y0 || py > y1)) continue;
                 // A mark that cannot reach these rows writes nothing here.
-                if (chunks && !(py >= band0 && py <= band1)) continue;
+                if (banded && !(py >= band0 && py <= band1)) continue;
                 const float size = t.point_sizes && i < t.point_sizes->size() ? (*t.point_sizes)[i] : t.size;
                 const float radius = size * sf;
                 if (t.point_shapes && i < t.point_shapes->size())
@@ -109,9 +109,10 @@ void scatter_rows(const Scatter2d& t, const SeriesFrame& f, ColorOf color_of, do
                     disc(i, static_cast<float>(px), static_cast<float>(py), radius);
             }
         };
-        if (!chunks) return visit(0, n);
+        if (!chunks) return visit.template operator()<false>(0, n);
         for (std::size_t c = 0; c < chunks->count(); ++c)
-            if (!chunks->misses(c, rows, reach)) visit(c * PointChunks::SIZE, std::min(n, (c + 1) * PointChunks::SIZE));
+            if (!chunks->misses(c, rows, reach))
+                visit.template operator()<true>(c * PointChunks::SIZE, std::min(n, (c + 1) * PointChunks::SIZE));
     };
     if (!t.point_colors) {
         // One colour: the marks' stacking order among themselves cannot show.
@@ -431,34 +432,40 @@ void stroke_rows(const Line2d& t, const SeriesFrame& f, float r, Rows rows, cons
         have_prev = false;
         phase = 0.0;
     };
-    const auto feed = [&](std::size_t i) {
-        const double px = f.map.x_px(t.xs[i]);
-        const double py = f.map.y_px(t.ys[i]);
-        if (!finite2(px, py)) return cut();
-        const Pt b{px, py};
-        if (!runs) {
-            if (have_prev) pair(prev, b);
-            prev = b, have_prev = true;
-            return;
-        }
-        if (run.empty()) {
+    // Feeds points start .. end - 1 in order.
+    const auto feed = [&](std::size_t start, std::size_t end) {
+        for (std::size_t i = start; i < end; ++i) {
+            const double px = f.map.x_px(t.xs[i]);
+            const double py = f.map.y_px(t.ys[i]);
+            if (!finite2(px, py)) {
+                cut();
+                continue;
+            }
+            const Pt b{px, py};
+            if (!runs) {
+                if (have_prev) pair(prev, b);
+                prev = b, have_prev = true;
+                continue;
+            }
+            if (run.empty()) {
+                run.push_back(b);
+                bx0 = bx1 = px, by0 = by1 = py;
+                continue;
+            }
+            const double nx0 = std::min(bx0, px), nx1 = std::max(bx1, px);
+            const double ny0 = std::min(by0, py), ny1 = std::max(by1, py);
+            if (run.size() > RUN || nx1 - nx0 > RUN_W || ny1 - ny0 > RUN_H) {
+                flush_run();
+                bx0 = std::min(bx0, px), bx1 = std::max(bx1, px), by0 = std::min(by0, py), by1 = std::max(by1, py);
+            } else {
+                bx0 = nx0, bx1 = nx1, by0 = ny0, by1 = ny1;
+            }
             run.push_back(b);
-            bx0 = bx1 = px, by0 = by1 = py;
-            return;
         }
-        const double nx0 = std::min(bx0, px), nx1 = std::max(bx1, px);
-        const double ny0 = std::min(by0, py), ny1 = std::max(by1, py);
-        if (run.size() > RUN || nx1 - nx0 > RUN_W || ny1 - ny0 > RUN_H) {
-            flush_run();
-            bx0 = std::min(bx0, px), bx1 = std::max(bx1, px), by0 = std::min(by0, py), by1 = std::max(by1, py);
-        } else {
-            bx0 = nx0, bx1 = nx1, by0 = ny0, by1 = ny1;
-        }
-        run.push_back(b);
     };
 
     if (!chunks || dashed) {
-        for (std::size_t i = 0; i < n; ++i) feed(i);
+        feed(0, n);
     } else {
         // A skipped chunk draws nothing in this band; the line picks up
         // again from its last point.
@@ -470,9 +477,8 @@ void stroke_rows(const Line2d& t, const SeriesFrame& f, float r, Rows rows, cons
                 skipped = true;
                 continue;
             }
-            if (skipped && start > 0) feed(start - 1);
+            feed(skipped && start > 0 ? start - 1 : start, end);
             skipped = false;
-            for (std::size_t i = start; i < end; ++i) feed(i);
         }
     }
     if (runs) flush_run();
