@@ -95,12 +95,12 @@ void scatter_rows(const Scatter2d& t, const SeriesFrame& f, ColorOf color_of, do
     const auto each_mark = [&](auto&& mark, auto&& disc) {
         const auto visit = [&]<bool banded>(std::size_t start, std::size_t end) {
             for (std::size_t i = start; i < end; ++i) {
-                const double px = f.map.x_px(t.xs[i]);
                 const double py = f.map.y_px(t.ys[i]);
-                if (!finite2(px, py)) continue;
-                if (f.windowed && (px < x0 || px > x1 || py < y0 || py > y1)) continue;
                 // A mark that cannot reach these rows writes nothing here.
                 if (banded && !(py >= band0 && py <= band1)) continue;
+                const double px = f.map.x_px(t.xs[i]);
+                if (!finite2(px, py)) continue;
+                if (f.windowed && (px < x0 || px > x1 || py < y0 || py > y1)) continue;
                 const float size = t.point_sizes && i < t.point_sizes->size() ? (*t.point_sizes)[i] : t.size;
                 const float radius = size * sf;
                 if (t.point_shapes && i < t.point_shapes->size())
@@ -141,7 +141,9 @@ void draw_scatter2d(const Scatter2d& t, const SeriesFrame& f) {
     draw_series_error_bars(t.xs, t.ys, t.x_err, t.y_err, f, color_of);
 
     const WriteBox box = WriteBox::of(f.fb);
-    const unsigned bands = series_bands(n, box);
+    // Scattered points seldom come in row order, so every band looks at
+    // every point: one band per thread.
+    const unsigned bands = series_bands(n, box, 1);
     // The largest mark size (NaN sizes draw nothing).
     float largest = t.size;
     if (f.windowed || bands > 1) {
@@ -154,9 +156,10 @@ void draw_scatter2d(const Scatter2d& t, const SeriesFrame& f) {
 
     // Marks reach 1.3 sizes at most (a disc its radius, at least half a pixel).
     const double reach = 1.3 * std::max(static_cast<double>(largest) * f.s, 0.5) + 2.0;
-    const PointChunks chunks =
-        chunk_rows(n, false, [&](std::size_t i) { return f.map.y_px(static_cast<double>(t.ys[i])); });
-    const std::vector<Rows> parts = split_rows(chunks, box, reach, bands);
+    const auto y_of = [&](std::size_t i) { return f.map.y_px(static_cast<double>(t.ys[i])); };
+    const PointChunks chunks = chunk_rows(n, false, y_of);
+    // Bands of about equal numbers of points (a cloud is densest in its middle rows).
+    const std::vector<Rows> parts = split_by_work(points_per_row(n, box, y_of), box, bands);
     parallel_for(parts.size(), [&](std::size_t b) { scatter_rows(t, f, color_of, pad, parts[b], &chunks, reach); });
 }
 
@@ -492,7 +495,7 @@ void draw_line2d(const Line2d& t, const SeriesFrame& f) {
     const std::size_t n = std::min(t.xs.size(), t.ys.size());
     const float r = std::max(t.width * static_cast<float>(f.s) * 0.5f, 0.5f);
     const WriteBox box = WriteBox::of(f.fb);
-    const unsigned bands = series_bands(n, box);
+    const unsigned bands = series_bands(n, box, 2);
     if (bands <= 1) return stroke_rows(t, f, r, Rows{}, nullptr);
 
     // Each band strokes the whole line in order, keeping only its rows.

@@ -13,29 +13,24 @@ std::atomic<unsigned> forced_bands{0};
 constexpr std::size_t MIN_POINTS = 8192;
 // Bands are at least this many rows tall.
 constexpr std::int32_t MIN_ROWS = 16;
-// Bands per worker thread: a few more than threads, so that a thread done
-// with a light band takes another while the heavy ones finish.
-constexpr unsigned BANDS_PER_THREAD = 2;
 
 }  // namespace
 
 void force_series_bands(unsigned bands) { forced_bands.store(bands); }
 
-unsigned series_bands(std::size_t n, const WriteBox& box) {
+unsigned series_bands(std::size_t n, const WriteBox& box, unsigned per_thread) {
     if (const unsigned forced = forced_bands.load()) return forced;
     if (box.empty() || n < MIN_POINTS) return 1;
     const unsigned threads = worker_threads();
     if (threads <= 1) return 1;
     const auto rows = static_cast<std::int64_t>(box.y1) - box.y0 + 1;
     const auto most = static_cast<unsigned>(std::min<std::int64_t>(rows / MIN_ROWS, 1024));
-    return std::max(1u, std::min(threads * BANDS_PER_THREAD, most));
+    return std::max(1u, std::min(threads * std::max(per_thread, 1u), most));
 }
 
 std::vector<Rows> split_rows(const PointChunks& chunks, const WriteBox& box, double pad, unsigned bands) {
-    std::vector<Rows> out;
-    if (box.empty()) return out;
+    if (box.empty()) return {};
     const std::int64_t y0 = box.y0, height = static_cast<std::int64_t>(box.y1) - box.y0 + 1;
-    bands = static_cast<unsigned>(std::clamp<std::int64_t>(bands, 1, height));
     // Work per row: each chunk's points spread evenly over the rows it
     // reaches (a difference array, summed below).
     std::vector<double> step(static_cast<std::size_t>(height) + 1, 0.0);
@@ -48,13 +43,26 @@ std::vector<Rows> split_rows(const PointChunks& chunks, const WriteBox& box, dou
         step[static_cast<std::size_t>(a)] += w;
         step[static_cast<std::size_t>(b) + 1] -= w;
     }
-    // Every row also costs a little of its own, so that empty stretches are
-    // shared out too.
-    std::vector<double> cum(static_cast<std::size_t>(height) + 1, 0.0);
     double level = 0.0;
     for (std::int64_t y = 0; y < height; ++y) {
         level += step[static_cast<std::size_t>(y)];
-        cum[static_cast<std::size_t>(y) + 1] = cum[static_cast<std::size_t>(y)] + std::max(level, 0.0) + 1.0;
+        step[static_cast<std::size_t>(y)] = std::max(level, 0.0);
+    }
+    step.pop_back();
+    return split_by_work(step, box, bands);
+}
+
+std::vector<Rows> split_by_work(const std::vector<double>& work, const WriteBox& box, unsigned bands) {
+    std::vector<Rows> out;
+    if (box.empty()) return out;
+    const std::int64_t y0 = box.y0, height = static_cast<std::int64_t>(box.y1) - box.y0 + 1;
+    bands = static_cast<unsigned>(std::clamp<std::int64_t>(bands, 1, height));
+    // Every row also costs a little of its own, so that empty stretches are
+    // shared out too.
+    std::vector<double> cum(static_cast<std::size_t>(height) + 1, 0.0);
+    for (std::int64_t y = 0; y < height; ++y) {
+        const double w = static_cast<std::size_t>(y) < work.size() ? work[static_cast<std::size_t>(y)] : 0.0;
+        cum[static_cast<std::size_t>(y) + 1] = cum[static_cast<std::size_t>(y)] + w + 1.0;
     }
     const double total = cum.back();
     std::int64_t start = 0;

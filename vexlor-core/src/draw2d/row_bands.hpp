@@ -61,14 +61,43 @@ PointChunks chunk_rows(std::size_t n, bool with_previous, const Py& py) {
 }
 
 // How many bands a series of n points is drawn in, within the writable box:
-// 1 (drawn on the caller, as always) when the work is small or there is a
-// single worker thread.
-unsigned series_bands(std::size_t n, const WriteBox& box);
+// per_thread for each worker thread (a thread done with a light band takes
+// another while the heavy ones finish), and 1 (drawn on the caller, as
+// always) when the work is small or there is a single worker thread.
+unsigned series_bands(std::size_t n, const WriteBox& box, unsigned per_thread);
 
 // The box's rows cut into at most `bands` bands of about equal work, judged by
 // the points each chunk holds spread over the rows it reaches (pad pixels
 // wider). Together they cover exactly the box's rows, in order.
 std::vector<Rows> split_rows(const PointChunks& chunks, const WriteBox& box, double pad, unsigned bands);
+
+// The box's rows cut into at most `bands` bands of about equal work, given
+// the work of each of its rows (work[y - box.y0]).
+std::vector<Rows> split_by_work(const std::vector<double>& work, const WriteBox& box, unsigned bands);
+
+// How many of n points, whose pixel y is py(i), fall in each row of the box
+// (work[y - box.y0]); worked out on the worker threads.
+template <class Py>
+std::vector<double> points_per_row(std::size_t n, const WriteBox& box, const Py& py) {
+    if (box.empty()) return {};
+    const auto height = static_cast<std::size_t>(static_cast<std::int64_t>(box.y1) - box.y0 + 1);
+    constexpr std::size_t PIECE = std::size_t{1} << 16;
+    const std::size_t pieces = (n + PIECE - 1) / PIECE;
+    std::vector<std::vector<std::uint32_t>> counts(pieces);
+    parallel_for(pieces, [&](std::size_t p) {
+        std::vector<std::uint32_t>& c = counts[p];
+        c.assign(height, 0);
+        const double lo = static_cast<double>(box.y0), hi = static_cast<double>(box.y1) + 1.0;
+        for (std::size_t i = p * PIECE; i < std::min(n, (p + 1) * PIECE); ++i) {
+            const double y = py(i);
+            if (y >= lo && y < hi) ++c[static_cast<std::size_t>(y - lo)];
+        }
+    });
+    std::vector<double> out(height, 0.0);
+    for (const auto& c : counts)
+        for (std::size_t y = 0; y < height; ++y) out[y] += c[y];
+    return out;
+}
 
 // For tests: draw every banded series step in exactly this many bands
 // (whatever the work or the threads), or with 0, choose as usual.
