@@ -144,7 +144,7 @@ void draw_scatter2d(const Scatter2d& t, const SeriesFrame& f) {
     // Scattered points seldom come in row order, so every band looks at
     // every point: one band per thread.
     const unsigned bands = series_bands(n, box, 1);
-    // The largest mark size (NaN sizes draw nothing).
+    // The largest mark size (a NaN size draws the smallest mark).
     float largest = t.size;
     if (f.windowed || bands > 1) {
         if (t.point_sizes)
@@ -155,7 +155,7 @@ void draw_scatter2d(const Scatter2d& t, const SeriesFrame& f) {
     if (bands <= 1) return scatter_rows(t, f, color_of, pad, Rows{}, nullptr, 0.0);
 
     // Marks reach 1.3 sizes at most (a disc its radius, at least half a pixel).
-    const double reach = 1.3 * std::max(static_cast<double>(largest) * f.s, 0.5) + 2.0;
+    const double reach = 1.3 * std::fmax(static_cast<double>(largest) * f.s, 0.5) + 2.0;
     const auto y_of = [&](std::size_t i) { return f.map.y_px(static_cast<double>(t.ys[i])); };
     const PointChunks chunks = chunk_rows(n, false, y_of);
     // Bands of about equal numbers of points (a cloud is densest in its middle rows).
@@ -166,6 +166,8 @@ void draw_scatter2d(const Scatter2d& t, const SeriesFrame& f) {
 // ---- Line2d ---------------------------------------------------------------------
 
 namespace {
+
+double stroke_reach(float r) { return std::fmax(static_cast<double>(r), 0.5) + 2.0; }
 
 // Strokes the pieces of one line: thin lines with the 1-pixel primitive,
 // thick ones with discs at most one pixel apart along the longer axis.
@@ -180,8 +182,8 @@ public:
     }
 
     // How far from the segment its pixels can lie: the radius, a pixel of
-    // rounding, and a margin.
-    double reach() const { return static_cast<double>(r_) + 2.0; }
+    // rounding, and a margin (a NaN width stamps the smallest discs).
+    double reach() const { return stroke_reach(r_); }
     // True when no stamp centred between rows y0 and y1 can reach the band.
     bool misses_band(double y0, double y1) const { return banded_ && !(y1 >= band0_ && y0 <= band1_); }
 
@@ -496,10 +498,12 @@ void draw_line2d(const Line2d& t, const SeriesFrame& f) {
     const float r = std::max(t.width * static_cast<float>(f.s) * 0.5f, 0.5f);
     const WriteBox box = WriteBox::of(f.fb);
     const unsigned bands = series_bands(n, box, 2);
-    if (bands <= 1) return stroke_rows(t, f, r, Rows{}, nullptr);
+    // A width that is not a number keeps to one band: its covered tests
+    // answer from whatever the stroke has set so far.
+    if (bands <= 1 || !std::isfinite(r)) return stroke_rows(t, f, r, Rows{}, nullptr);
 
     // Each band strokes the whole line in order, keeping only its rows.
-    const double reach = static_cast<double>(r) + 2.0;
+    const double reach = stroke_reach(r);
     const PointChunks chunks =
         chunk_rows(n, true, [&](std::size_t i) { return f.map.y_px(static_cast<double>(t.ys[i])); });
     const std::vector<Rows> parts = split_rows(chunks, box, reach, bands);

@@ -102,6 +102,7 @@ TEST_F(Banded, LinesMatchTheOneBandFrame) {
         {"thick in a window", 20000, 2.0f, StepMode::Linear, std::nullopt, true, 500, 300},
         {"thin in a window", 5000, 1.0f, StepMode::Linear, std::nullopt, true, 400, 300},
         {"many points", 60000, 2.0f, StepMode::Linear, std::nullopt, false, 640, 400},
+        {"NaN width", 2000, NaNf, StepMode::Linear, std::nullopt, false, 400, 300},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -138,6 +139,7 @@ TEST_F(Banded, ScatterMarksMatchTheOneBandFrame) {
     struct Case {
         const char* name;
         bool colours, sizes, shapes, window;
+        float size = 2.0f;
     };
     const Case cases[] = {
         {"one colour discs", false, false, false, false},
@@ -145,6 +147,7 @@ TEST_F(Banded, ScatterMarksMatchTheOneBandFrame) {
         {"per-point colours", true, false, false, false},
         {"per-point colours, sizes and shapes", true, true, true, false},
         {"per-point colours in a window", true, true, false, true},
+        {"NaN series size", false, false, false, false, NaNf},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -167,7 +170,7 @@ TEST_F(Banded, ScatterMarksMatchTheOneBandFrame) {
         }
         ys[10] = NaNf;
         sizes[20] = NaNf;
-        const auto h = p.add_scatter2d(std::move(xs), std::move(ys), Rgb{240, 120, 0}, 2.0f, std::nullopt, YAxis::Y);
+        const auto h = p.add_scatter2d(std::move(xs), std::move(ys), Rgb{240, 120, 0}, c.size, std::nullopt, YAxis::Y);
         auto& s = *p.traces[h].as<Scatter2d>();
         if (c.colours) s.point_colors = std::move(colours);
         if (c.sizes) s.point_sizes = std::move(sizes);
