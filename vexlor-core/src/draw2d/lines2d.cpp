@@ -93,26 +93,36 @@ void scatter_rows(const Scatter2d& t, const SeriesFrame& f, ColorOf color_of, do
     const double band0 = static_cast<double>(rows.y0) - reach, band1 = static_cast<double>(rows.y1) + reach;
     const float sf = static_cast<float>(f.s);
     const auto each_mark = [&](auto&& mark, auto&& disc) {
-        const auto visit = [&]<bool banded>(std::size_t start, std::size_t end) {
+        const auto visit = [&](std::size_t i) __attribute__((always_inline)) {
+            const double py = f.map.y_px(t.ys[i]);
+            const double px = f.map.x_px(t.xs[i]);
+            if (!finite2(px, py)) return;
+            if (f.windowed && (px < x0 || px > x1 || py < y0 || py > y1)) return;
+            const float size = t.point_sizes && i < t.point_sizes->size() ? (*t.point_sizes)[i] : t.size;
+            const float radius = size * sf;
+            if (t.point_shapes && i < t.point_shapes->size())
+                mark(i, static_cast<float>(px), static_cast<float>(py), radius, (*t.point_shapes)[i]);
+            else
+                disc(i, static_cast<float>(px), static_cast<float>(py), radius);
+        };
+        if (!chunks) {
+            for (std::size_t i = 0; i < n; ++i) visit(i);
+            return;
+        }
+        // The points of a chunk that can reach these rows, picked without a
+        // branch per point (scattered points would defeat the prediction).
+        std::uint16_t picked[PointChunks::SIZE];
+        for (std::size_t c = 0; c < chunks->count(); ++c) {
+            if (chunks->misses(c, rows, reach)) continue;
+            const std::size_t start = c * PointChunks::SIZE, end = std::min(n, start + PointChunks::SIZE);
+            std::size_t k = 0;
             for (std::size_t i = start; i < end; ++i) {
                 const double py = f.map.y_px(t.ys[i]);
-                // A mark that cannot reach these rows writes nothing here.
-                if (banded && !(py >= band0 && py <= band1)) continue;
-                const double px = f.map.x_px(t.xs[i]);
-                if (!finite2(px, py)) continue;
-                if (f.windowed && (px < x0 || px > x1 || py < y0 || py > y1)) continue;
-                const float size = t.point_sizes && i < t.point_sizes->size() ? (*t.point_sizes)[i] : t.size;
-                const float radius = size * sf;
-                if (t.point_shapes && i < t.point_shapes->size())
-                    mark(i, static_cast<float>(px), static_cast<float>(py), radius, (*t.point_shapes)[i]);
-                else
-                    disc(i, static_cast<float>(px), static_cast<float>(py), radius);
+                picked[k] = static_cast<std::uint16_t>(i - start);
+                k += static_cast<std::size_t>(py >= band0) & static_cast<std::size_t>(py <= band1);
             }
-        };
-        if (!chunks) return visit.template operator()<false>(0, n);
-        for (std::size_t c = 0; c < chunks->count(); ++c)
-            if (!chunks->misses(c, rows, reach))
-                visit.template operator()<true>(c * PointChunks::SIZE, std::min(n, (c + 1) * PointChunks::SIZE));
+            for (std::size_t j = 0; j < k; ++j) visit(start + picked[j]);
+        }
     };
     if (!t.point_colors) {
         // One colour: the marks' stacking order among themselves cannot show.
