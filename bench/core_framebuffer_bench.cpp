@@ -93,4 +93,21 @@ void construct(benchmark::State& state) {
     }
 }
 BENCHMARK(construct)->Name("core/framebuffer/new_1920x1152")->Unit(benchmark::kMillisecond);
+
+void reset(benchmark::State& state) {
+    // Clearing a kept frame for the next one, as the viewer does every frame
+    // (split over the worker threads when there are several).
+    const auto w = static_cast<std::size_t>(state.range(0)), h = static_cast<std::size_t>(state.range(1));
+    vexlor_core::Framebuffer fb(w, h);
+    for (auto _ : state) {
+        fb.reset(w, h);
+        benchmark::DoNotOptimize(fb.color().data());
+    }
+}
+BENCHMARK(reset)
+    ->Name("core/framebuffer/reset")
+    ->Args({1600, 1000})
+    ->Args({2400, 1200})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 }  // namespace

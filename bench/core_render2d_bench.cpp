@@ -70,6 +70,62 @@ BENCHMARK_CAPTURE(render_line, small, 10'000, 960, 576, Shape2::Walk)
     ->Name("core/render2d/line_1e4_960x576")
     ->Unit(benchmark::kMillisecond);
 
+// The viewer's signal (a slow wave with a fast ripple, as the drag
+// benchmark draws it) into one framebuffer kept by the caller: the drawing
+// alone, without the page faults of a fresh frame.
+Plot viewer_line(std::size_t n) {
+    Plot p;
+    std::vector<float> xs(n), ys(n);
+    const float slow = n > 100'000 ? 0.0001f : 0.001f;
+    for (std::size_t i = 0; i < n; ++i) {
+        xs[i] = static_cast<float>(i);
+        ys[i] = std::sin(static_cast<float>(i) * slow) + 0.1f * std::sin(static_cast<float>(i) * 0.37f);
+    }
+    p.add_line2d(std::move(xs), std::move(ys), Rgb{230, 80, 120}, 2.0f, std::string("signal"), YAxis::Y);
+    return p;
+}
+
+void render_reused(benchmark::State& state, const Plot& p, std::size_t n, std::size_t w, std::size_t h) {
+    Framebuffer fb(1, 1);
+    for (auto _ : state) {
+        p.render_into(fb, w, h, 1.0);
+        benchmark::DoNotOptimize(fb.color().data());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
+}
+
+void render_viewer_line(benchmark::State& state, std::size_t n, std::size_t w, std::size_t h) {
+    render_reused(state, viewer_line(n), n, w, h);
+}
+BENCHMARK_CAPTURE(render_viewer_line, v1e5, 100'000, 2400, 1200)
+    ->Name("core/render2d/line_1e5_viewer_2400x1200_reused")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(render_viewer_line, v1e6, 1'000'000, 2400, 1200)
+    ->Name("core/render2d/line_1e6_viewer_2400x1200_reused")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(render_viewer_line, v1e5s, 100'000, 1600, 1000)
+    ->Name("core/render2d/line_1e5_viewer_1600x1000_reused")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void render_walk_reused(benchmark::State& state, std::size_t n, Shape2 shape) {
+    render_reused(state, line_chart(n, shape), n, 1600, 1000);
+}
+BENCHMARK_CAPTURE(render_walk_reused, walk, 1'000'000, Shape2::Walk)
+    ->Name("core/render2d/line_1e6_1600x1000_reused")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(render_walk_reused, noisy, 1'000'000, Shape2::NoisySine)
+    ->Name("core/render2d/line_1e6_noisy_sine_1600x1000_reused")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(render_walk_reused, walk7, 10'000'000, Shape2::Walk)
+    ->Name("core/render2d/line_1e7_1600x1000_reused")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 void render_empty(benchmark::State& state) {
     // The fixed cost of a frame: allocation, canvas, layout, grid, texts, legend.
     const Plot p = line_chart(2);
@@ -124,6 +180,26 @@ void render_scatter(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
 }
 BENCHMARK(render_scatter)->Name("core/render2d/scatter_1e6_1600x1000")->Unit(benchmark::kMillisecond);
+
+void render_scatter_reused(benchmark::State& state) {
+    Plot p;
+    p.canvas = p.bg;
+    std::mt19937 rng(11);
+    std::normal_distribution<float> g(0.0f, 1.0f);
+    const std::size_t n = 1'000'000;
+    std::vector<float> xs(n), ys(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        xs[i] = g(rng);
+        ys[i] = 0.6f * xs[i] + g(rng);
+    }
+    p.add_scatter2d(std::move(xs), std::move(ys), p.resolve_color(std::nullopt), 1.8f, std::string("cloud"), YAxis::Y);
+    p.title = "cloud";
+    render_reused(state, p, n, 1600, 1000);
+}
+BENCHMARK(render_scatter_reused)
+    ->Name("core/render2d/scatter_1e6_1600x1000_reused")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void layout(benchmark::State& state) {
     const Plot p = line_chart(10'000);

@@ -88,6 +88,12 @@ public:
     // One mark of the given shape centred at (cx, cy) with size s.
     void mark(float cx, float cy, float z, float s, Shape shape, Rgb c);
 
+    // The pixels that line() and mark() would write in rows row0..row1 and no
+    // others: a frame drawn in horizontal bands, one per thread, gets exactly
+    // the pixels of the whole primitive.
+    void line_rows(std::array<float, 3> a, std::array<float, 3> b, Rgb c, std::int32_t row0, std::int32_t row1);
+    void mark_rows(float cx, float cy, float z, float s, Shape shape, Rgb c, std::int32_t row0, std::int32_t row1);
+
     // RGBA8 bytes, row-major: r, g, b and alpha 255 where drawn, else 0.
     std::vector<std::uint8_t> rgba() const;
     // Writes the RGBA8 bytes into `out`, which must hold width * height * 4 bytes.
@@ -103,7 +109,7 @@ private:
         drawn_[i] = 1;
     }
     template <Shape shape>
-    void mark_shape(float cx, float cy, float z, float s, float t, Rgb c);
+    void mark_shape(float cx, float cy, float z, float s, float t, Rgb c, std::int32_t row0, std::int32_t row1);
 
     std::size_t width_ = 1;
     std::size_t height_ = 1;

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "draw2d/render2d_detail.hpp"
+#include "draw2d/row_bands.hpp"
 #include "vexlor_core/numeric.hpp"
+#include "vexlor_core/parallel.hpp"
 #include "vexlor_core/render2d.hpp"
 
 namespace vexlor_core {
@@ -76,6 +78,71 @@ struct Pt {
 
 // ---- Scatter2d ----------------------------------------------------------------
 
+namespace {
+
+// The marks of a scatter series whose pixels fall in the given rows (all of
+// them for the whole frame). `chunks`, when given, lets a band pass over
+// chunks of points that cannot reach it; `reach` is how far a mark's pixels
+// lie from its centre at most, plus a margin.
+template <class ColorOf>
+void scatter_rows(const Scatter2d& t, const SeriesFrame& f, ColorOf color_of, double window_pad, Rows rows,
+                  const PointChunks* chunks, double reach) {
+    const std::size_t n = std::min(t.xs.size(), t.ys.size());
+    const double x0 = f.layout.x0 - window_pad, x1 = f.layout.x1 + window_pad;
+    const double y0 = f.layout.y0 - window_pad, y1 = f.layout.y1 + window_pad;
+    const double band0 = static_cast<double>(rows.y0) - reach, band1 = static_cast<double>(rows.y1) + reach;
+    const float sf = static_cast<float>(f.s);
+    const auto each_mark = [&](auto&& mark, auto&& disc) {
+        const auto visit = [&](std::size_t i) __attribute__((always_inline)) {
+            const double py = f.map.y_px(t.ys[i]);
+            const double px = f.map.x_px(t.xs[i]);
+            if (!finite2(px, py)) return;
+            if (f.windowed && (px < x0 || px > x1 || py < y0 || py > y1)) return;
+            const float size = t.point_sizes && i < t.point_sizes->size() ? (*t.point_sizes)[i] : t.size;
+            const float radius = size * sf;
+            if (t.point_shapes && i < t.point_shapes->size())
+                mark(i, static_cast<float>(px), static_cast<float>(py), radius, (*t.point_shapes)[i]);
+            else
+                disc(i, static_cast<float>(px), static_cast<float>(py), radius);
+        };
+        if (!chunks) {
+            for (std::size_t i = 0; i < n; ++i) visit(i);
+            return;
+        }
+        // The points of a chunk that can reach these rows, picked without a
+        // branch per point (scattered points would defeat the prediction).
+        std::uint16_t picked[PointChunks::SIZE];
+        for (std::size_t c = 0; c < chunks->count(); ++c) {
+            if (chunks->misses(c, rows, reach)) continue;
+            const std::size_t start = c * PointChunks::SIZE, end = std::min(n, start + PointChunks::SIZE);
+            std::size_t k = 0;
+            for (std::size_t i = start; i < end; ++i) {
+                const double py = f.map.y_px(t.ys[i]);
+                picked[k] = static_cast<std::uint16_t>(i - start);
+                k += static_cast<std::size_t>(py >= band0) & static_cast<std::size_t>(py <= band1);
+            }
+            for (std::size_t j = 0; j < k; ++j) visit(start + picked[j]);
+        }
+    };
+    if (!t.point_colors) {
+        // One colour: the marks' stacking order among themselves cannot show.
+        DiscUnion discs(f.fb, t.color, rows);
+        each_mark([&](std::size_t, float x, float y, float r,
+                      Shape sh) { f.fb.mark_rows(x, y, 0.0f, r, sh, t.color, rows.y0, rows.y1); },
+                  [&](std::size_t, float x, float y, float r) { discs.stamp(x, y, r); });
+        return;
+    }
+    DiscStamper discs(f.fb, rows);
+    each_mark(
+        [&](std::size_t i, float x, float y, float r, Shape sh) {
+            f.fb.mark_rows(x, y, 0.0f, r, sh, color_of(i), rows.y0, rows.y1);
+            discs.reset();
+        },
+        [&](std::size_t i, float x, float y, float r) { discs.stamp(x, y, r, color_of(i)); });
+}
+
+}  // namespace
+
 void draw_scatter2d(const Scatter2d& t, const SeriesFrame& f) {
     const std::size_t n = std::min(t.xs.size(), t.ys.size());
     const auto color_of = [&](std::size_t i) {
@@ -83,63 +150,58 @@ void draw_scatter2d(const Scatter2d& t, const SeriesFrame& f) {
     };
     draw_series_error_bars(t.xs, t.ys, t.x_err, t.y_err, f, color_of);
 
-    double pad = 0.0;
-    if (f.windowed) {
-        float m = t.size;
+    const WriteBox box = WriteBox::of(f.fb);
+    // Scattered points seldom come in row order, so every band looks at
+    // every point: one band per thread.
+    const unsigned bands = series_bands(n, box, 1);
+    // The largest mark size (a NaN size draws the smallest mark).
+    float largest = t.size;
+    if (f.windowed || bands > 1) {
         if (t.point_sizes)
             for (float v : *t.point_sizes)
-                if (!std::isnan(v) && !(v <= m)) m = v;
-        pad = static_cast<double>(m) * f.s + 1.0;
+                if (!std::isnan(v) && !(v <= largest)) largest = v;
     }
-    const double x0 = f.layout.x0 - pad, x1 = f.layout.x1 + pad;
-    const double y0 = f.layout.y0 - pad, y1 = f.layout.y1 + pad;
-    const float sf = static_cast<float>(f.s);
-    const auto each_mark = [&](auto&& mark, auto&& disc) {
-        for (std::size_t i = 0; i < n; ++i) {
-            const double px = f.map.x_px(t.xs[i]);
-            const double py = f.map.y_px(t.ys[i]);
-            if (!finite2(px, py)) continue;
-            if (f.windowed && (px < x0 || px > x1 || py < y0 || py > y1)) continue;
-            const float size = t.point_sizes && i < t.point_sizes->size() ? (*t.point_sizes)[i] : t.size;
-            const float radius = size * sf;
-            if (t.point_shapes && i < t.point_shapes->size())
-                mark(i, static_cast<float>(px), static_cast<float>(py), radius, (*t.point_shapes)[i]);
-            else
-                disc(i, static_cast<float>(px), static_cast<float>(py), radius);
-        }
-    };
-    if (!t.point_colors) {
-        // One colour: the marks' stacking order among themselves cannot show.
-        DiscUnion discs(f.fb, t.color);
-        each_mark([&](std::size_t, float x, float y, float r, Shape sh) { f.fb.mark(x, y, 0.0f, r, sh, t.color); },
-                  [&](std::size_t, float x, float y, float r) { discs.stamp(x, y, r); });
-        return;
-    }
-    DiscStamper discs(f.fb);
-    each_mark(
-        [&](std::size_t i, float x, float y, float r, Shape sh) {
-            f.fb.mark(x, y, 0.0f, r, sh, color_of(i));
-            discs.reset();
-        },
-        [&](std::size_t i, float x, float y, float r) { discs.stamp(x, y, r, color_of(i)); });
+    const double pad = f.windowed ? static_cast<double>(largest) * f.s + 1.0 : 0.0;
+    if (bands <= 1) return scatter_rows(t, f, color_of, pad, Rows{}, nullptr, 0.0);
+
+    // Marks reach 1.3 sizes at most (a disc its radius, at least half a pixel).
+    const double reach = 1.3 * std::fmax(static_cast<double>(largest) * f.s, 0.5) + 2.0;
+    const auto y_of = [&](std::size_t i) { return f.map.y_px(static_cast<double>(t.ys[i])); };
+    const PointChunks chunks = chunk_rows(n, false, y_of);
+    // Bands of about equal numbers of points (a cloud is densest in its middle rows).
+    const std::vector<Rows> parts = split_by_work(points_per_row(n, box, y_of), box, bands);
+    parallel_for(parts.size(), [&](std::size_t b) { scatter_rows(t, f, color_of, pad, parts[b], &chunks, reach); });
 }
 
 // ---- Line2d ---------------------------------------------------------------------
 
 namespace {
 
+double stroke_reach(float r) { return std::fmax(static_cast<double>(r), 0.5) + 2.0; }
+
 // Strokes the pieces of one line: thin lines with the 1-pixel primitive,
 // thick ones with discs at most one pixel apart along the longer axis.
 class Stroke {
 public:
-    Stroke(const SeriesFrame& f, float r, Rgb c)
-        : fb_(f.fb), discs_(f.fb, c), thin_(f.fb, c), r_(r), windowed_(f.windowed) {
+    Stroke(const SeriesFrame& f, float r, Rgb c, Rows rows, bool banded)
+        : fb_(f.fb), discs_(f.fb, c, rows), thin_(f.fb, c, rows), r_(r), windowed_(f.windowed), banded_(banded) {
         const double pad = static_cast<double>(r) + 1.0;
         cx0_ = f.layout.x0 - pad, cx1_ = f.layout.x1 + pad;
         cy0_ = f.layout.y0 - pad, cy1_ = f.layout.y1 + pad;
+        band0_ = static_cast<double>(rows.y0) - reach(), band1_ = static_cast<double>(rows.y1) + reach();
     }
 
+    // How far from the segment its pixels can lie: the radius, a pixel of
+    // rounding, and a margin (a NaN width stamps the smallest discs).
+    double reach() const { return stroke_reach(r_); }
+    // True when no stamp centred between rows y0 and y1 can reach the band.
+    bool misses_band(double y0, double y1) const { return banded_ && !(y1 >= band0_ && y0 <= band1_); }
+
     void piece(Pt a, Pt b) {
+        // Every stamp is centred on the segment (a thin line's pixels round
+        // from points on it): one that lies wholly above or below the band
+        // writes nothing there.
+        if (misses_band(std::min(a.y, b.y), std::max(a.y, b.y))) return;
         if (windowed_ && !clip(a, b)) return;
         if (r_ <= 0.75f) {
             thin_.segment(static_cast<float>(a.x), static_cast<float>(a.y), static_cast<float>(b.x),
@@ -156,7 +218,7 @@ public:
         }
         // A longer piece inside fully covered tiles adds nothing (dense,
         // noisy series overdraw the same band again and again).
-        if (k >= 3.0 && discs_.covers_capsule(a.x, a.y, b.x, b.y, r_)) return;
+        if (k >= 3.0 && covered(a, b, dx, dy)) return;
         // k is bounded by the clip when windowed; otherwise very long pieces
         // are cut to the part that can reach the frame first.
         double j0 = 0.0, j1 = k;
@@ -183,6 +245,17 @@ public:
     }
 
 private:
+    // True when the piece's stamps would add nothing. A piece at most a pixel
+    // across one way is nearly its own bounding box, whose test is far
+    // cheaper than the exact capsule's; both only say yes when every pixel
+    // the stamps could take is set.
+    bool covered(Pt a, Pt b, double dx, double dy) {
+        if (std::min(std::fabs(dx), std::fabs(dy)) <= 1.0)
+            return discs_.covers_box(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y),
+                                     r_);
+        return discs_.covers_capsule(a.x, a.y, b.x, b.y, r_);
+    }
+
     // Liang-Barsky: the parameters [t0, t1] of a -> b inside the rectangle
     // [x0, x1] x [y0, y1]; false when nothing is inside.
     static bool liang_barsky(Pt a, Pt b, double x0, double x1, double y0, double y1, double& t0, double& t1) {
@@ -241,7 +314,9 @@ private:
     ThinLine thin_;
     float r_;
     bool windowed_;
+    bool banded_;
     double cx0_, cx1_, cy0_, cy1_;
+    double band0_, band1_;  // the band's rows widened by the reach
 };
 
 }  // namespace
@@ -249,25 +324,38 @@ private:
 // Shortest dash period (pixels) that is walked piece by piece.
 constexpr double MIN_DASH_PERIOD = 1e-3;
 
-void draw_line2d(const Line2d& t, const SeriesFrame& f) {
-    draw_series_error_bars(t.xs, t.ys, t.x_err, t.y_err, f, [&](std::size_t) { return t.color; });
+namespace {
 
-    const std::size_t n = std::min(t.xs.size(), t.ys.size());
-    const float r = std::max(t.width * static_cast<float>(f.s) * 0.5f, 0.5f);
-    Stroke stroke(f, r, t.color);
-
+// The dash pattern of a line in pixels, when it draws dashed.
+struct Dashes {
     bool dashed = false;
     double on_px = 0.0, period = 0.0;
+};
+
+Dashes dashes_of(const Line2d& t, const SeriesFrame& f) {
+    Dashes d;
     if (t.dash) {
         const auto [on, off] = *t.dash;
         if (std::isfinite(on) && on > 0.0f && std::isfinite(off) && off > 0.0f) {
-            on_px = static_cast<double>(on) * f.s;
-            period = on_px + static_cast<double>(off) * f.s;
+            d.on_px = static_cast<double>(on) * f.s;
+            d.period = d.on_px + static_cast<double>(off) * f.s;
             // A pattern far finer than a pixel cannot show; walking it would
             // take forever, so it strokes solid.
-            dashed = period >= MIN_DASH_PERIOD;
+            d.dashed = d.period >= MIN_DASH_PERIOD;
         }
     }
+    return d;
+}
+
+// Strokes the line's pixels in the given rows (all of them for the whole
+// frame). `chunks`, when given, lets a band pass over chunks of points that
+// cannot reach it (a solid line only: dashes carry their phase along).
+void stroke_rows(const Line2d& t, const SeriesFrame& f, float r, Rows rows, const PointChunks* chunks) {
+    const std::size_t n = std::min(t.xs.size(), t.ys.size());
+    Stroke stroke(f, r, t.color, rows, chunks != nullptr);
+    const Dashes dash = dashes_of(t, f);
+    const bool dashed = dash.dashed;
+    const double on_px = dash.on_px, period = dash.period;
     double phase = 0.0;
 
     // Beyond this many dash periods of a segment outside the frame, the
@@ -345,7 +433,7 @@ void draw_line2d(const Line2d& t, const SeriesFrame& f) {
     run.reserve(RUN + 1);
     double bx0 = 0.0, by0 = 0.0, bx1 = 0.0, by1 = 0.0;
     const auto flush_run = [&]() {
-        if (run.size() >= 2 && !stroke.covers_box(bx0, by0, bx1, by1))
+        if (run.size() >= 2 && !stroke.misses_band(by0, by1) && !stroke.covers_box(bx0, by0, bx1, by1))
             for (std::size_t j = 1; j < run.size(); ++j) pair(run[j - 1], run[j]);
         if (!run.empty()) run.erase(run.begin(), run.end() - 1);  // the last sample starts the next run
         if (!run.empty()) bx0 = bx1 = run[0].x, by0 = by1 = run[0].y;
@@ -353,37 +441,83 @@ void draw_line2d(const Line2d& t, const SeriesFrame& f) {
 
     bool have_prev = false;
     Pt prev{0.0, 0.0};
-    for (std::size_t i = 0; i < n; ++i) {
-        const double px = f.map.x_px(t.xs[i]);
-        const double py = f.map.y_px(t.ys[i]);
-        if (!finite2(px, py)) {
-            if (runs) flush_run(), run.clear();
-            have_prev = false;
-            phase = 0.0;
-            continue;
-        }
-        const Pt b{px, py};
-        if (!runs) {
-            if (have_prev) pair(prev, b);
-            prev = b, have_prev = true;
-            continue;
-        }
-        if (run.empty()) {
+    // The line breaks here: what came before joins nothing after.
+    const auto cut = [&]() {
+        if (runs) flush_run(), run.clear();
+        have_prev = false;
+        phase = 0.0;
+    };
+    // Feeds points start .. end - 1 in order.
+    const auto feed = [&](std::size_t start, std::size_t end) {
+        for (std::size_t i = start; i < end; ++i) {
+            const double px = f.map.x_px(t.xs[i]);
+            const double py = f.map.y_px(t.ys[i]);
+            if (!finite2(px, py)) {
+                cut();
+                continue;
+            }
+            const Pt b{px, py};
+            if (!runs) {
+                if (have_prev) pair(prev, b);
+                prev = b, have_prev = true;
+                continue;
+            }
+            if (run.empty()) {
+                run.push_back(b);
+                bx0 = bx1 = px, by0 = by1 = py;
+                continue;
+            }
+            const double nx0 = std::min(bx0, px), nx1 = std::max(bx1, px);
+            const double ny0 = std::min(by0, py), ny1 = std::max(by1, py);
+            if (run.size() > RUN || nx1 - nx0 > RUN_W || ny1 - ny0 > RUN_H) {
+                flush_run();
+                bx0 = std::min(bx0, px), bx1 = std::max(bx1, px), by0 = std::min(by0, py), by1 = std::max(by1, py);
+            } else {
+                bx0 = nx0, bx1 = nx1, by0 = ny0, by1 = ny1;
+            }
             run.push_back(b);
-            bx0 = bx1 = px, by0 = by1 = py;
-            continue;
         }
-        const double nx0 = std::min(bx0, px), nx1 = std::max(bx1, px);
-        const double ny0 = std::min(by0, py), ny1 = std::max(by1, py);
-        if (run.size() > RUN || nx1 - nx0 > RUN_W || ny1 - ny0 > RUN_H) {
-            flush_run();
-            bx0 = std::min(bx0, px), bx1 = std::max(bx1, px), by0 = std::min(by0, py), by1 = std::max(by1, py);
-        } else {
-            bx0 = nx0, bx1 = nx1, by0 = ny0, by1 = ny1;
+    };
+
+    if (!chunks || dashed) {
+        feed(0, n);
+    } else {
+        // A skipped chunk draws nothing in this band; the line picks up
+        // again from its last point.
+        bool skipped = false;
+        for (std::size_t c = 0; c < chunks->count(); ++c) {
+            const std::size_t start = c * PointChunks::SIZE, end = std::min(n, start + PointChunks::SIZE);
+            if (chunks->misses(c, rows, stroke.reach())) {
+                if (!skipped) cut();
+                skipped = true;
+                continue;
+            }
+            feed(skipped && start > 0 ? start - 1 : start, end);
+            skipped = false;
         }
-        run.push_back(b);
     }
     if (runs) flush_run();
+}
+
+}  // namespace
+
+void draw_line2d(const Line2d& t, const SeriesFrame& f) {
+    draw_series_error_bars(t.xs, t.ys, t.x_err, t.y_err, f, [&](std::size_t) { return t.color; });
+
+    const std::size_t n = std::min(t.xs.size(), t.ys.size());
+    const float r = std::max(t.width * static_cast<float>(f.s) * 0.5f, 0.5f);
+    const WriteBox box = WriteBox::of(f.fb);
+    const unsigned bands = series_bands(n, box, 2);
+    // A width that is not a number keeps to one band: its covered tests
+    // answer from whatever the stroke has set so far.
+    if (bands <= 1 || !std::isfinite(r)) return stroke_rows(t, f, r, Rows{}, nullptr);
+
+    // Each band strokes the whole line in order, keeping only its rows.
+    const double reach = stroke_reach(r);
+    const PointChunks chunks =
+        chunk_rows(n, true, [&](std::size_t i) { return f.map.y_px(static_cast<double>(t.ys[i])); });
+    const std::vector<Rows> parts = split_rows(chunks, box, reach, bands);
+    parallel_for(parts.size(), [&](std::size_t b) { stroke_rows(t, f, r, parts[b], &chunks); });
 }
 
 }  // namespace detail

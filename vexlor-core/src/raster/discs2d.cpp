@@ -192,7 +192,7 @@ bool holds(const DiscRuns& runs, std::int32_t y, std::int32_t a, std::int32_t b)
 
 }  // namespace
 
-WriteBox WriteBox::of(const Framebuffer& fb) {
+WriteBox WriteBox::of(const Framebuffer& fb, Rows rows) {
     WriteBox b;
     b.x1 = static_cast<std::int32_t>(std::min<std::size_t>(fb.width(), INT32_MAX)) - 1;
     b.y1 = static_cast<std::int32_t>(std::min<std::size_t>(fb.height(), INT32_MAX)) - 1;
@@ -200,12 +200,13 @@ WriteBox WriteBox::of(const Framebuffer& fb) {
         b.x0 = std::max(b.x0, fb.clip->x0), b.y0 = std::max(b.y0, fb.clip->y0);
         b.x1 = std::min(b.x1, fb.clip->x1), b.y1 = std::min(b.y1, fb.clip->y1);
     }
+    b.y0 = std::max(b.y0, rows.y0), b.y1 = std::min(b.y1, rows.y1);
     return b;
 }
 
 // ---- DiscStamper ----------------------------------------------------------------
 
-DiscStamper::DiscStamper(Framebuffer& fb) : fb_(fb), box_(WriteBox::of(fb)) {}
+DiscStamper::DiscStamper(Framebuffer& fb, Rows rows) : fb_(fb), box_(WriteBox::of(fb, rows)) {}
 
 void DiscStamper::stamp(float cx, float cy, float r, Rgb c) {
     r = std::fmax(r, 0.5f);
@@ -254,7 +255,7 @@ void store64(std::uint8_t* p, std::uint64_t v) { std::memcpy(p, &v, sizeof v); }
 
 }  // namespace
 
-DiscUnion::DiscUnion(Framebuffer& fb, Rgb c) : fb_(fb), box_(WriteBox::of(fb)), c_(c) {
+DiscUnion::DiscUnion(Framebuffer& fb, Rgb c, Rows rows) : fb_(fb), box_(WriteBox::of(fb, rows)), c_(c) {
     if (box_.empty()) return;
     bw_ = static_cast<std::size_t>(box_.x1 - box_.x0) + 1;
     bh_ = static_cast<std::size_t>(box_.y1 - box_.y0) + 1;
@@ -548,7 +549,7 @@ void ThinLine::segment(float x0, float y0, float x1, float y1) {
     const float dy = y1 - y0;
     const float nf = std::max(1.0f, std::ceil(std::max(std::fabs(dx), std::fabs(dy))));
     if (nf > 64.0f) {
-        fb_.line({x0, y0, 0.0f}, {x1, y1, 0.0f}, c_);
+        fb_.line_rows({x0, y0, 0.0f}, {x1, y1, 0.0f}, c_, rows_.y0, rows_.y1);
         have_last_ = false;
         return;
     }
@@ -557,7 +558,7 @@ void ThinLine::segment(float x0, float y0, float x1, float y1) {
         const float t = static_cast<float>(i) / nf;
         const std::int32_t x = round_i32(x0 + t * dx), y = round_i32(y0 + t * dy);
         if (have_last_ && x == lx_ && y == ly_) continue;
-        fb_.put(x, y, 0.0f, c_);
+        if (y >= rows_.y0 && y <= rows_.y1) fb_.put(x, y, 0.0f, c_);
         have_last_ = true, lx_ = x, ly_ = y;
     }
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -13,11 +14,20 @@
 
 namespace vexlor_core::detail {
 
-// The pixels a primitive may write: the frame cut by its clip rectangle.
+// A range of frame rows, both included: the band one thread draws when a
+// frame is drawn in horizontal bands. Every stamper below writes exactly the
+// pixels it would write without bands, limited to its rows.
+struct Rows {
+    std::int32_t y0 = std::numeric_limits<std::int32_t>::min();
+    std::int32_t y1 = std::numeric_limits<std::int32_t>::max();
+};
+
+// The pixels a primitive may write: the frame cut by its clip rectangle (and
+// by a band of rows).
 struct WriteBox {
     std::int32_t x0 = 0, y0 = 0, x1 = -1, y1 = -1;  // inclusive
     bool empty() const { return x0 > x1 || y0 > y1; }
-    static WriteBox of(const Framebuffer& fb);
+    static WriteBox of(const Framebuffer& fb, Rows rows = {});
 };
 
 // The runs of one disc: row ya + k holds columns lo[k]..hi[k] (empty when
@@ -34,7 +44,7 @@ struct DiscRuns {
 // the previous stamp already wrote in that colour are not written again.
 class DiscStamper {
 public:
-    explicit DiscStamper(Framebuffer& fb);
+    explicit DiscStamper(Framebuffer& fb, Rows rows = {});
     void stamp(float cx, float cy, float r, Rgb c);
     // Forget the previous stamp (something else was drawn in between).
     void reset() { have_ref_ = false; }
@@ -57,7 +67,7 @@ private:
 // and one whose every possible pixel is already set.
 class DiscUnion {
 public:
-    DiscUnion(Framebuffer& fb, Rgb c);
+    DiscUnion(Framebuffer& fb, Rgb c, Rows rows = {});
     ~DiscUnion();
     DiscUnion(const DiscUnion&) = delete;
     DiscUnion& operator=(const DiscUnion&) = delete;
@@ -102,12 +112,13 @@ private:
 // write of this line is not written again.
 class ThinLine {
 public:
-    ThinLine(Framebuffer& fb, Rgb c) : fb_(fb), c_(c) {}
+    ThinLine(Framebuffer& fb, Rgb c, Rows rows = {}) : fb_(fb), c_(c), rows_(rows) {}
     void segment(float x0, float y0, float x1, float y1);
 
 private:
     Framebuffer& fb_;
     Rgb c_;
+    Rows rows_;
     bool have_last_ = false;
     std::int32_t lx_ = 0, ly_ = 0;
 };

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "vexlor_core/numeric.hpp"
+#include "vexlor_core/parallel.hpp"
 
 namespace vexlor_core {
 
@@ -81,12 +82,27 @@ void Framebuffer::reset(std::size_t width, std::size_t height) {
     width_ = std::max<std::size_t>(width, 1);
     height_ = std::max<std::size_t>(height, 1);
     const std::size_t n = width_ * height_;
+    clip.reset();
+    // A big frame that fits the storage it already has is refilled in
+    // place, in pieces on the worker threads.
+    constexpr std::size_t SPLIT_PIXELS = std::size_t{1} << 19;
+    const unsigned threads = n >= SPLIT_PIXELS && color_.capacity() >= n ? worker_threads() : 1;
+    if (threads > 1) {
+        color_.resize(n), depth_.resize(n), drawn_.resize(n);
+        const std::size_t pieces = std::min<std::size_t>(2 * threads, 32);
+        parallel_for(pieces, [&](std::size_t k) {
+            const std::size_t a = n * k / pieces, b = n * (k + 1) / pieces;
+            std::fill(color_.begin() + a, color_.begin() + b, Rgb{0, 0, 0});
+            std::fill(depth_.begin() + a, depth_.begin() + b, std::numeric_limits<float>::infinity());
+            std::fill(drawn_.begin() + a, drawn_.begin() + b, std::uint8_t{0});
+        });
+        return;
+    }
     // assign keeps the capacity: a frame of the same or a smaller size is
     // refilled in place, without fresh pages to fault in.
     color_.assign(n, Rgb{0, 0, 0});
     depth_.assign(n, std::numeric_limits<float>::infinity());
     drawn_.assign(n, 0);
-    clip.reset();
 }
 
 namespace {
@@ -133,11 +149,21 @@ bool sample_range(double v0, double dv, double n, double lo, double hi, double& 
 }  // namespace
 
 void Framebuffer::line(std::array<float, 3> a, std::array<float, 3> b, Rgb c) {
+    line_rows(a, b, c, INT32_MIN, INT32_MAX);
+}
+
+void Framebuffer::line_rows(std::array<float, 3> a, std::array<float, 3> b, Rgb c, std::int32_t row0,
+                            std::int32_t row1) {
     auto [x0, y0, z0] = a;
     auto [x1, y1, z1] = b;
     if (!finite(x0) || !finite(y0) || !finite(x1) || !finite(y1)) return;
     const Box box = visible_box(width_, height_, clip);
     if (box.empty()) return;
+    // The samples are those of the whole line (a cut below works on the
+    // whole visible box); only the pixels written are limited to the rows.
+    Box rows = box;
+    rows.y0 = std::max(rows.y0, row0), rows.y1 = std::min(rows.y1, row1);
+    if (rows.empty()) return;
     float dx = x1 - x0;
     float dy = y1 - y0;
     if (!finite(dx) || !finite(dy) || std::max(std::fabs(dx), std::fabs(dy)) > 1.0e15f) {
@@ -183,10 +209,10 @@ void Framebuffer::line(std::array<float, 3> a, std::array<float, 3> b, Rgb c) {
     const float nf = std::max(1.0f, std::ceil(std::max(std::fabs(dx), std::fabs(dy))));
     const float dz = z1 - z0;
     const auto n = static_cast<std::int64_t>(nf);
-    // Fast path: both ends (and so every sample) well inside the visible box.
+    // Fast path: both ends (and so every sample) well inside the rows' box.
     const auto inside = [&](float x, float y) {
-        return x >= static_cast<float>(box.x0) && x <= static_cast<float>(box.x1) && y >= static_cast<float>(box.y0) &&
-               y <= static_cast<float>(box.y1);
+        return x >= static_cast<float>(rows.x0) && x <= static_cast<float>(rows.x1) &&
+               y >= static_cast<float>(rows.y0) && y <= static_cast<float>(rows.y1);
     };
     if (inside(x0, y0) && inside(x1, y1)) {
         for (std::int64_t i = 0; i <= n; ++i) {
@@ -202,8 +228,8 @@ void Framebuffer::line(std::array<float, 3> a, std::array<float, 3> b, Rgb c) {
     // Only the samples that can fall into the visible box are visited; the
     // pixels written are the same as a full walk over all n + 1 samples.
     double ix_lo, ix_hi, iy_lo, iy_hi;
-    if (!sample_range(x0, dx, nf, box.x0, box.x1, ix_lo, ix_hi)) return;
-    if (!sample_range(y0, dy, nf, box.y0, box.y1, iy_lo, iy_hi)) return;
+    if (!sample_range(x0, dx, nf, rows.x0, rows.x1, ix_lo, ix_hi)) return;
+    if (!sample_range(y0, dy, nf, rows.y0, rows.y1, iy_lo, iy_hi)) return;
     const double i_lo = std::max(ix_lo, iy_lo);
     const double i_hi = std::min(ix_hi, iy_hi);
     if (i_lo > i_hi) return;
@@ -211,7 +237,9 @@ void Framebuffer::line(std::array<float, 3> a, std::array<float, 3> b, Rgb c) {
     const auto last = static_cast<std::int64_t>(i_hi);
     for (std::int64_t i = first; i <= last; ++i) {
         const float t = static_cast<float>(i) / nf;
-        put(round_i32(x0 + t * dx), round_i32(y0 + t * dy), z0 + t * dz, c);
+        const std::int32_t px = round_i32(x0 + t * dx), py = round_i32(y0 + t * dy);
+        if (px < rows.x0 || px > rows.x1 || py < rows.y0 || py > rows.y1) continue;
+        write_index(static_cast<std::size_t>(py) * width_ + static_cast<std::size_t>(px), z0 + t * dz, c);
     }
 }
 
@@ -347,8 +375,10 @@ constexpr float mark_reach(Shape shape) {
 }  // namespace
 
 template <Shape shape>
-void Framebuffer::mark_shape(float cx, float cy, float z, float s, float t, Rgb c) {
-    const Box box = visible_box(width_, height_, clip);
+void Framebuffer::mark_shape(float cx, float cy, float z, float s, float t, Rgb c, std::int32_t row0,
+                             std::int32_t row1) {
+    Box box = visible_box(width_, height_, clip);
+    box.y0 = std::max(box.y0, row0), box.y1 = std::min(box.y1, row1);
     // The candidate box of the whole mark is +-1.3 s; shapes that reach less far
     // start from a tighter box inside it.
     const float reach = mark_reach(shape) * s;
@@ -373,26 +403,31 @@ void Framebuffer::mark_shape(float cx, float cy, float z, float s, float t, Rgb 
 }
 
 void Framebuffer::mark(float cx, float cy, float z, float s, Shape shape, Rgb c) {
+    mark_rows(cx, cy, z, s, shape, c, INT32_MIN, INT32_MAX);
+}
+
+void Framebuffer::mark_rows(float cx, float cy, float z, float s, Shape shape, Rgb c, std::int32_t row0,
+                            std::int32_t row1) {
     s = std::fmax(s, 0.5f);
     if (!finite(cx) || !finite(cy) || !finite(s)) return;
     const float t = std::fmax(0.3f * s, 1.0f);
     switch (shape) {
         case Shape::Disc:
-            return mark_shape<Shape::Disc>(cx, cy, z, s, t, c);
+            return mark_shape<Shape::Disc>(cx, cy, z, s, t, c, row0, row1);
         case Shape::Ring:
-            return mark_shape<Shape::Ring>(cx, cy, z, s, t, c);
+            return mark_shape<Shape::Ring>(cx, cy, z, s, t, c, row0, row1);
         case Shape::Square:
-            return mark_shape<Shape::Square>(cx, cy, z, s, t, c);
+            return mark_shape<Shape::Square>(cx, cy, z, s, t, c, row0, row1);
         case Shape::Triangle:
-            return mark_shape<Shape::Triangle>(cx, cy, z, s, t, c);
+            return mark_shape<Shape::Triangle>(cx, cy, z, s, t, c, row0, row1);
         case Shape::Diamond:
-            return mark_shape<Shape::Diamond>(cx, cy, z, s, t, c);
+            return mark_shape<Shape::Diamond>(cx, cy, z, s, t, c, row0, row1);
         case Shape::DiamondOpen:
-            return mark_shape<Shape::DiamondOpen>(cx, cy, z, s, t, c);
+            return mark_shape<Shape::DiamondOpen>(cx, cy, z, s, t, c, row0, row1);
         case Shape::Dot:
-            return mark_shape<Shape::Dot>(cx, cy, z, s, t, c);
+            return mark_shape<Shape::Dot>(cx, cy, z, s, t, c, row0, row1);
         case Shape::Star:
-            return mark_shape<Shape::Star>(cx, cy, z, s, t, c);
+            return mark_shape<Shape::Star>(cx, cy, z, s, t, c, row0, row1);
     }
 }
 

@@ -1,0 +1,106 @@
+// Drawing one big series on several threads: the frame is split into
+// horizontal bands of rows, and each band runs the whole series in order,
+// writing only its own rows. Every stamp of a series is either one colour at
+// depth 0 (where order cannot show) or written in series order within each
+// band, so the banded frame is exactly the frame drawn in one go. Points are
+// grouped in fixed chunks whose row extent lets a band skip the chunks that
+// cannot reach it.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "raster/discs2d.hpp"
+#include "vexlor_core/parallel.hpp"
+
+namespace vexlor_core::detail {
+
+// The rows that each chunk of a series' points can reach: the smallest and
+// largest finite pixel y among its points (and the point before, when the
+// chunk's first segment starts there). lo > hi when there is none.
+struct PointChunks {
+    static constexpr std::size_t SIZE = 512;
+    std::vector<double> lo, hi;
+
+    std::size_t count() const { return lo.size(); }
+    // True when nothing of chunk c, widened by pad pixels, reaches the rows.
+    bool misses(std::size_t c, Rows rows, double pad) const {
+        return !(lo[c] - pad <= static_cast<double>(rows.y1) && hi[c] + pad >= static_cast<double>(rows.y0));
+    }
+};
+
+// The chunks of n points whose pixel y is py(i) (any double, NaN for a
+// missing point); with_previous makes each chunk include the point before it.
+// Worked out on the worker threads.
+template <class Py>
+PointChunks chunk_rows(std::size_t n, bool with_previous, const Py& py) {
+    PointChunks out;
+    const std::size_t count = (n + PointChunks::SIZE - 1) / PointChunks::SIZE;
+    out.lo.assign(count, std::numeric_limits<double>::infinity());
+    out.hi.assign(count, -std::numeric_limits<double>::infinity());
+    constexpr std::size_t GROUP = 64;  // chunks per piece of work
+    parallel_for((count + GROUP - 1) / GROUP, [&](std::size_t g) {
+        const std::size_t c_end = std::min(count, (g + 1) * GROUP);
+        for (std::size_t c = g * GROUP; c < c_end; ++c) {
+            const std::size_t start = c * PointChunks::SIZE;
+            const std::size_t end = std::min(n, start + PointChunks::SIZE);
+            double lo = out.lo[c], hi = out.hi[c];
+            for (std::size_t i = with_previous && start > 0 ? start - 1 : start; i < end; ++i) {
+                const double y = py(i);
+                if (!std::isfinite(y)) continue;
+                lo = std::min(lo, y), hi = std::max(hi, y);
+            }
+            out.lo[c] = lo, out.hi[c] = hi;
+        }
+    });
+    return out;
+}
+
+// How many bands a series of n points is drawn in, within the writable box:
+// per_thread for each worker thread (a thread done with a light band takes
+// another while the heavy ones finish), and 1 (drawn on the caller, as
+// always) when the work is small or there is a single worker thread.
+unsigned series_bands(std::size_t n, const WriteBox& box, unsigned per_thread);
+
+// The box's rows cut into at most `bands` bands of about equal work, judged by
+// the points each chunk holds spread over the rows it reaches (pad pixels
+// wider). Together they cover exactly the box's rows, in order.
+std::vector<Rows> split_rows(const PointChunks& chunks, const WriteBox& box, double pad, unsigned bands);
+
+// The box's rows cut into at most `bands` bands of about equal work, given
+// the work of each of its rows (work[y - box.y0]).
+std::vector<Rows> split_by_work(const std::vector<double>& work, const WriteBox& box, unsigned bands);
+
+// How many of n points, whose pixel y is py(i), fall in each row of the box
+// (work[y - box.y0]); worked out on the worker threads.
+template <class Py>
+std::vector<double> points_per_row(std::size_t n, const WriteBox& box, const Py& py) {
+    if (box.empty()) return {};
+    const auto height = static_cast<std::size_t>(static_cast<std::int64_t>(box.y1) - box.y0 + 1);
+    constexpr std::size_t PIECE = std::size_t{1} << 16;
+    const std::size_t pieces = (n + PIECE - 1) / PIECE;
+    std::vector<std::vector<std::uint32_t>> counts(pieces);
+    parallel_for(pieces, [&](std::size_t p) {
+        std::vector<std::uint32_t>& c = counts[p];
+        c.assign(height, 0);
+        const double lo = static_cast<double>(box.y0), hi = static_cast<double>(box.y1) + 1.0;
+        for (std::size_t i = p * PIECE; i < std::min(n, (p + 1) * PIECE); ++i) {
+            const double y = py(i);
+            if (y >= lo && y < hi) ++c[static_cast<std::size_t>(y - lo)];
+        }
+    });
+    std::vector<double> out(height, 0.0);
+    for (const auto& c : counts)
+        for (std::size_t y = 0; y < height; ++y) out[y] += c[y];
+    return out;
+}
+
+// For tests: draw every banded series step in exactly this many bands
+// (whatever the work or the threads), or with 0, choose as usual.
+void force_series_bands(unsigned bands);
+
+}  // namespace vexlor_core::detail
