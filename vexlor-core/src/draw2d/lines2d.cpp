@@ -499,6 +499,24 @@ void stroke_rows(const Line2d& t, const SeriesFrame& f, float r, Rows rows, cons
     if (runs) flush_run();
 }
 
+// The work of stroking a line, in points: a short line that zigzags across
+// the plot stamps as many pixels as a far longer smooth one, so below the
+// banding threshold its path length in pixels counts too.
+std::size_t stroke_work(const Line2d& t, const SeriesFrame& f, std::size_t n, const WriteBox& box) {
+    if (n >= MIN_BAND_POINTS || box.empty()) return n;
+    // A segment counts at most the frame's span: the rest is clipped away.
+    const double span = static_cast<double>(box.x1 - box.x0) + static_cast<double>(box.y1 - box.y0) + 2.0;
+    constexpr double none = std::numeric_limits<double>::quiet_NaN();
+    double travel = 0.0, px = none, py = none;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double x = f.map.x_px(static_cast<double>(t.xs[i])), y = f.map.y_px(static_cast<double>(t.ys[i]));
+        const double d = std::abs(x - px) + std::abs(y - py);
+        if (!std::isnan(d)) travel += std::min(d, span);  // gaps add nothing
+        px = x, py = y;
+    }
+    return travel > static_cast<double>(n) ? static_cast<std::size_t>(std::min(travel, 1e18)) : n;
+}
+
 }  // namespace
 
 void draw_line2d(const Line2d& t, const SeriesFrame& f) {
@@ -507,7 +525,7 @@ void draw_line2d(const Line2d& t, const SeriesFrame& f) {
     const std::size_t n = std::min(t.xs.size(), t.ys.size());
     const float r = std::max(t.width * static_cast<float>(f.s) * 0.5f, 0.5f);
     const WriteBox box = WriteBox::of(f.fb);
-    const unsigned bands = series_bands(n, box, 2);
+    const unsigned bands = series_bands(stroke_work(t, f, n, box), box, 2);
     // A width that is not a number keeps to one band: its covered tests
     // answer from whatever the stroke has set so far.
     if (bands <= 1 || !std::isfinite(r)) return stroke_rows(t, f, r, Rows{}, nullptr);

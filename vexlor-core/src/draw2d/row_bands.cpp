@@ -8,9 +8,6 @@ namespace {
 
 std::atomic<unsigned> forced_bands{0};
 
-// Below this many points a series is drawn in one go: handing it out costs
-// more than it saves.
-constexpr std::size_t MIN_POINTS = 8192;
 // Bands are at least this many rows tall.
 constexpr std::int32_t MIN_ROWS = 16;
 
@@ -20,7 +17,7 @@ void force_series_bands(unsigned bands) { forced_bands.store(bands); }
 
 unsigned series_bands(std::size_t n, const WriteBox& box, unsigned per_thread) {
     if (const unsigned forced = forced_bands.load()) return forced;
-    if (box.empty() || n < MIN_POINTS) return 1;
+    if (box.empty() || n < MIN_BAND_POINTS) return 1;
     const unsigned threads = worker_threads();
     if (threads <= 1) return 1;
     const auto rows = static_cast<std::int64_t>(box.y1) - box.y0 + 1;

@@ -60,6 +60,10 @@ PointChunks chunk_rows(std::size_t n, bool with_previous, const Py& py) {
     return out;
 }
 
+// Below this much work (points, or pixels of stroke) a series is drawn in
+// one go: handing it out costs more than it saves.
+inline constexpr std::size_t MIN_BAND_POINTS = 8192;
+
 // How many bands a series of n points is drawn in, within the writable box:
 // per_thread for each worker thread (a thread done with a light band takes
 // another while the heavy ones finish), and 1 (drawn on the caller, as

@@ -1,5 +1,7 @@
 #include "vexlor_core/framebuffer.hpp"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -78,11 +80,34 @@ inline bool mark_inside(float dx, float dy, float s, float t) {
 
 Framebuffer::Framebuffer(std::size_t width, std::size_t height) { reset(width, height); }
 
+namespace {
+// Room for n elements whose pages, once the storage is big, are marked for
+// transparent huge pages before anything touches them: a fresh frame then
+// faults in a few 2 MiB pages instead of thousands of small ones, which on
+// some virtual machines costs more than drawing the frame.
+template <class T>
+void reserve_for_frame(std::vector<T>& v, std::size_t n) {
+    if (v.capacity() >= n) return;
+    v.clear();
+    v.shrink_to_fit();
+    v.reserve(n);
+    constexpr std::uintptr_t HUGE_PAGE = std::uintptr_t{2} << 20;
+    const auto start = reinterpret_cast<std::uintptr_t>(v.data());
+    const std::uintptr_t from = (start + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+    const std::uintptr_t to = (start + n * sizeof(T)) & ~(HUGE_PAGE - 1);
+    // Advice only: where it is refused the frame is the same, only slower to fault in.
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+}  // namespace
+
 void Framebuffer::reset(std::size_t width, std::size_t height) {
     width_ = std::max<std::size_t>(width, 1);
     height_ = std::max<std::size_t>(height, 1);
     const std::size_t n = width_ * height_;
     clip.reset();
+    reserve_for_frame(color_, n);
+    reserve_for_frame(depth_, n);
+    reserve_for_frame(drawn_, n);
     // A big frame that fits the storage it already has is refilled in
     // place, in pieces on the worker threads.
     constexpr std::size_t SPLIT_PIXELS = std::size_t{1} << 19;
