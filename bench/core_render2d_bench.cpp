@@ -160,12 +160,12 @@ void render_line_window(benchmark::State& state) {
 }
 BENCHMARK(render_line_window)->Name("core/render2d/line_1e6_window_slider_1600x1000")->Unit(benchmark::kMillisecond);
 
-void render_scatter(benchmark::State& state) {
+// A correlated cloud of n normal points.
+Plot scatter_cloud(std::size_t n) {
     Plot p;
     p.canvas = p.bg;
     std::mt19937 rng(11);
     std::normal_distribution<float> g(0.0f, 1.0f);
-    const std::size_t n = 1'000'000;
     std::vector<float> xs(n), ys(n);
     for (std::size_t i = 0; i < n; ++i) {
         xs[i] = g(rng);
@@ -173,6 +173,12 @@ void render_scatter(benchmark::State& state) {
     }
     p.add_scatter2d(std::move(xs), std::move(ys), p.resolve_color(std::nullopt), 1.8f, std::string("cloud"), YAxis::Y);
     p.title = "cloud";
+    return p;
+}
+
+void render_scatter(benchmark::State& state) {
+    const std::size_t n = 1'000'000;
+    const Plot p = scatter_cloud(n);
     for (auto _ : state) {
         Framebuffer fb = p.render(1600, 1000);
         benchmark::DoNotOptimize(fb.color().data());
@@ -182,18 +188,8 @@ void render_scatter(benchmark::State& state) {
 BENCHMARK(render_scatter)->Name("core/render2d/scatter_1e6_1600x1000")->Unit(benchmark::kMillisecond);
 
 void render_scatter_reused(benchmark::State& state) {
-    Plot p;
-    p.canvas = p.bg;
-    std::mt19937 rng(11);
-    std::normal_distribution<float> g(0.0f, 1.0f);
     const std::size_t n = 1'000'000;
-    std::vector<float> xs(n), ys(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        xs[i] = g(rng);
-        ys[i] = 0.6f * xs[i] + g(rng);
-    }
-    p.add_scatter2d(std::move(xs), std::move(ys), p.resolve_color(std::nullopt), 1.8f, std::string("cloud"), YAxis::Y);
-    p.title = "cloud";
+    const Plot p = scatter_cloud(n);
     render_reused(state, p, n, 1600, 1000);
 }
 BENCHMARK(render_scatter_reused)

@@ -955,6 +955,18 @@ std::expected<std::string, std::string> read_all(int fd) {
     return buf;
 }
 
+// Opens the file at `path` (as typed) for reading; the failure is
+// "{path}: {description} (os error {n})".
+std::expected<int, std::string> open_input(const std::string& path) {
+    if (path.find('\0') != std::string::npos)
+        return std::unexpected(fmt::format("{}: {}", path, io_error_from_errno(EINVAL).message));
+    int fd;
+    do fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) return std::unexpected(fmt::format("{}: {}", path, io_error_from_errno(errno).message));
+    return fd;
+}
+
 }  // namespace
 
 std::expected<std::string, std::string> read_text(const std::optional<std::string>& path) {
@@ -963,12 +975,9 @@ std::expected<std::string, std::string> read_text(const std::optional<std::strin
         text = read_all(STDIN_FILENO);
         if (!text) return std::unexpected("stdin: " + text.error());
     } else {
-        if (path->find('\0') != std::string::npos)
-            return std::unexpected(fmt::format("{}: {}", *path, io_error_from_errno(EINVAL).message));
-        int fd;
-        do fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
-        while (fd < 0 && errno == EINTR);
-        if (fd < 0) return std::unexpected(fmt::format("{}: {}", *path, io_error_from_errno(errno).message));
+        const auto opened = open_input(*path);
+        if (!opened) return std::unexpected(opened.error());
+        const int fd = *opened;
         text = read_all(fd);
         ::close(fd);
         if (!text) return std::unexpected(fmt::format("{}: {}", *path, text.error()));
@@ -1110,12 +1119,9 @@ std::expected<Table, std::string> detail::load_with(const std::optional<std::str
         name = "stdin";
         table = load_fd(STDIN_FILENO, delimiter, header, options);
     } else {
-        if (path->find('\0') != std::string::npos)
-            return std::unexpected(fmt::format("{}: {}", *path, io_error_from_errno(EINVAL).message));
-        int fd;
-        do fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
-        while (fd < 0 && errno == EINTR);
-        if (fd < 0) return std::unexpected(fmt::format("{}: {}", *path, io_error_from_errno(errno).message));
+        const auto opened = open_input(*path);
+        if (!opened) return std::unexpected(opened.error());
+        const int fd = *opened;
         name = *path;
         table = load_fd(fd, delimiter, header, options);
         ::close(fd);

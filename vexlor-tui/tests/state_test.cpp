@@ -302,6 +302,21 @@ std::string frame_bytes(const vexlor_term::compose::FrameOutput& f) {
     return "unsupported";
 }
 
+// The frame composed afresh for what the state shows at cols x rows cells.
+vexlor_term::compose::FrameOutput fresh_frame(const PlotState& s, std::uint16_t cols, std::uint16_t rows) {
+    vexlor_term::compose::FrameRequest r;
+    r.scale = s.frame_key->scale;
+    r.image_id = s.image_id;
+    r.cols = cols;
+    r.rows = rows;
+    r.cell_w = s.cell_w;
+    r.cell_h = s.cell_h;
+    r.mode = s.mode;
+    r.replace = s.replace;
+    r.in_tmux = s.in_tmux;
+    return vexlor_term::compose::compose_frame(s.plot(), r);
+}
+
 // Whatever the viewer did before, the frame it holds is the frame composed
 // afresh for the plot as it is now.
 TEST(PlotState, HeldFramesMatchAFreshComposition) {
@@ -338,18 +353,8 @@ TEST(PlotState, HeldFramesMatchAFreshComposition) {
             step.act(s);
             s.ensure_frame(AREA.width, AREA.height);
             ASSERT_TRUE(s.frame && s.frame_key);
-            vexlor_term::compose::FrameRequest r;
-            r.scale = s.frame_key->scale;
-            r.image_id = s.image_id;
-            r.cols = AREA.width;
-            r.rows = AREA.height;
-            r.cell_w = s.cell_w;
-            r.cell_h = s.cell_h;
-            r.mode = s.mode;
-            r.replace = s.replace;
-            r.in_tmux = s.in_tmux;
             // Compared whole; a mismatch would print megabytes of escapes.
-            EXPECT_TRUE(frame_bytes(*s.frame) == frame_bytes(vexlor_term::compose::compose_frame(s.plot(), r)));
+            EXPECT_TRUE(frame_bytes(*s.frame) == frame_bytes(fresh_frame(s, AREA.width, AREA.height)));
         }
     }
 }
@@ -405,17 +410,7 @@ TEST(PlotState, KeptCellsMatchAFreshComposition) {
         step.act(s);
         s.ensure_frame(step.cols, step.rows);
         ASSERT_TRUE(s.frame && s.frame_key);
-        vexlor_term::compose::FrameRequest r;
-        r.scale = s.frame_key->scale;
-        r.image_id = s.image_id;
-        r.cols = step.cols;
-        r.rows = step.rows;
-        r.cell_w = s.cell_w;
-        r.cell_h = s.cell_h;
-        r.mode = s.mode;
-        r.replace = s.replace;
-        r.in_tmux = s.in_tmux;
-        EXPECT_TRUE(frame_bytes(*s.frame) == frame_bytes(vexlor_term::compose::compose_frame(s.plot(), r)));
+        EXPECT_TRUE(frame_bytes(*s.frame) == frame_bytes(fresh_frame(s, step.cols, step.rows)));
     }
 }
 
