@@ -1,6 +1,7 @@
 // Tables parsed in pieces on several threads, and read a block at a time,
 // must come out exactly as a parse of the whole text on one thread: the same
 // columns bit for bit, the same schema, and the same first error.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -145,10 +146,9 @@ RandomTable random_table(std::mt19937& rng) {
         for (int c = 0; c < cols; ++c) {
             if (c) t.text += sep;
             if (c == 0 && kind == Dates) {
-                char buf[32];
-                std::snprintf(buf, sizeof buf, "2024-%02d-%02dT%02d:%02d:%02dZ", 1 + pick(12), 1 + pick(28), pick(24),
-                              pick(60), pick(60));
-                t.text += buf;
+                const int month = 1 + pick(12), day = 1 + pick(28), hour = pick(24), minute = pick(60),
+                          second = pick(60);
+                t.text += fmt::format("2024-{:02}-{:02}T{:02}:{:02}:{:02}Z", month, day, hour, minute, second);
             } else {
                 t.text += number();
             }
