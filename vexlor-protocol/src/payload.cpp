@@ -36,21 +36,23 @@ constexpr std::size_t STRIP_PIXELS = 16384;
 // zlib's level-1 state (about 270 KiB) is made once per thread and reset for
 // every stream: allocating and clearing it afresh costs more than
 // compressing a small frame. A reset state writes the same stream as a new one.
-z_stream& fresh_stream() {
-    struct State {
-        z_stream zs{};
-        bool ready = false;
-        State() = default;
-        State(const State&) = delete;
-        State& operator=(const State&) = delete;
-        ~State() {
-            if (ready) deflateEnd(&zs);
-        }
-    };
-    thread_local State state;
+struct StreamState {
+    z_stream zs{};
+    bool ready = false;
+    StreamState() = default;
+    StreamState(const StreamState&) = delete;
+    StreamState& operator=(const StreamState&) = delete;
+    ~StreamState() {
+        if (ready) deflateEnd(&zs);
+    }
+};
+
+// `state` made ready (or reset) for a new level-1 stream: a zlib stream
+// with window_bits 15, raw deflate with -15.
+z_stream& reset_level1(StreamState& state, int window_bits) {
     if (!state.ready) {
         state.zs = z_stream{};
-        if (deflateInit(&state.zs, 1) != Z_OK) throw std::bad_alloc();
+        if (deflateInit2(&state.zs, 1, Z_DEFLATED, window_bits, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::bad_alloc();
         state.ready = true;
     } else if (deflateReset(&state.zs) != Z_OK) {
         throw std::bad_alloc();
@@ -61,6 +63,11 @@ z_stream& fresh_stream() {
     state.zs.next_out = nullptr;
     state.zs.avail_out = 0;
     return state.zs;
+}
+
+z_stream& fresh_stream() {
+    thread_local StreamState state;
+    return reset_level1(state, 15);
 }
 
 // One zlib stream at level 1 being written into a caller's buffer.
@@ -118,29 +125,8 @@ constexpr std::size_t MAX_STRIPS = 32;
 
 // A raw deflate state at level 1, made once per thread and reset per strip.
 z_stream& fresh_raw_stream() {
-    struct State {
-        z_stream zs{};
-        bool ready = false;
-        State() = default;
-        State(const State&) = delete;
-        State& operator=(const State&) = delete;
-        ~State() {
-            if (ready) deflateEnd(&zs);
-        }
-    };
-    thread_local State state;
-    if (!state.ready) {
-        state.zs = z_stream{};
-        if (deflateInit2(&state.zs, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::bad_alloc();
-        state.ready = true;
-    } else if (deflateReset(&state.zs) != Z_OK) {
-        throw std::bad_alloc();
-    }
-    state.zs.next_in = nullptr;
-    state.zs.avail_in = 0;
-    state.zs.next_out = nullptr;
-    state.zs.avail_out = 0;
-    return state.zs;
+    thread_local StreamState state;
+    return reset_level1(state, -15);
 }
 
 // Adler-32 of `n` more bytes, the value zlib's adler32 gives, about four
