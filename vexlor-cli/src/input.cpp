@@ -921,79 +921,6 @@ std::expected<Table, std::string> parse(std::string_view text, const std::option
 
 namespace {
 
-// Reads all of `fd`, checking UTF-8 as the bytes arrive: the first byte
-// that cannot be UTF-8 ends the read, so an endless or huge stream of binary
-// data is refused after one buffer instead of being read to its end. The
-// error text on failure.
-std::expected<std::string, std::string> read_all(int fd) {
-    const auto not_utf8 = [] { return std::unexpected(std::string("stream did not contain valid UTF-8")); };
-    std::string buf;
-    struct stat st {};
-    // Room for the whole file plus the one read that finds its end: a buffer
-    // that grew only then would copy the file into one twice its size.
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-        buf.reserve(static_cast<std::size_t>(st.st_size) + 65536);
-    std::size_t used = 0;
-    std::size_t checked = 0;  // bytes known to be whole UTF-8 sequences
-    for (;;) {
-        if (buf.size() - used < 65536) buf.resize(std::max(buf.capacity(), used + 65536));
-        const ssize_t n = ::read(fd, buf.data() + used, buf.size() - used);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return std::unexpected(io_error_from_errno(errno).message);
-        }
-        if (n == 0) break;
-        used += static_cast<std::size_t>(n);
-        // A sequence cut by the end of this read is looked at again after the next one.
-        const vexlor_core::Utf8Scan scan =
-            vexlor_core::scan_utf8(std::string_view(buf).substr(checked, used - checked));
-        checked += scan.valid;
-        if (checked < used && !scan.truncated) return not_utf8();
-    }
-    if (checked < used) return not_utf8();
-    buf.resize(used);
-    return buf;
-}
-
-// Opens the file at `path` (as typed) for reading; the failure is
-// "{path}: {description} (os error {n})".
-std::expected<int, std::string> open_input(const std::string& path) {
-    if (path.find('\0') != std::string::npos)
-        return std::unexpected(fmt::format("{}: {}", path, io_error_from_errno(EINVAL).message));
-    int fd;
-    do fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0) return std::unexpected(fmt::format("{}: {}", path, io_error_from_errno(errno).message));
-    return fd;
-}
-
-}  // namespace
-
-std::expected<std::string, std::string> read_text(const std::optional<std::string>& path) {
-    std::expected<std::string, std::string> text;
-    if (!path || *path == "-") {
-        text = read_all(STDIN_FILENO);
-        if (!text) return std::unexpected("stdin: " + text.error());
-    } else {
-        const auto opened = open_input(*path);
-        if (!opened) return std::unexpected(opened.error());
-        const int fd = *opened;
-        text = read_all(fd);
-        ::close(fd);
-        if (!text) return std::unexpected(fmt::format("{}: {}", *path, text.error()));
-    }
-    return text;
-}
-
-namespace {
-
-// A failure of `load`: reading (or UTF-8) failures get the input's name in
-// front, table failures do not.
-struct LoadFailure {
-    std::string message;
-    bool reading = false;
-};
-
 // Bytes read from the input and not yet parsed: whole lines, then at most one
 // partial line. `checked` bytes at the front are known to be whole UTF-8
 // sequences.
@@ -1041,6 +968,63 @@ struct Block {
         data = std::move(grown);
         cap = bigger;
     }
+};
+
+// Reads all of `fd`, checking UTF-8 as the bytes arrive (see Block::fill).
+// The error text on failure.
+std::expected<std::string, std::string> read_all(int fd) {
+    constexpr std::size_t MIN_READ = 65536;
+    Block b;
+    struct stat st {};
+    // Room for the whole file plus the one read that finds its end: a buffer
+    // that grew only then would copy the file into one twice its size.
+    const bool sized = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+    b.grow(sized ? static_cast<std::size_t>(st.st_size) + MIN_READ : 2 * MIN_READ);
+    for (bool eof = false;;) {
+        if (auto failed = b.fill(fd, MIN_READ, eof)) return std::unexpected(std::move(*failed));
+        if (eof) break;
+        b.grow(2 * b.cap);
+    }
+    return std::string(b.data.get(), b.used);
+}
+
+// Opens the file at `path` (as typed) for reading; the failure is
+// "{path}: {description} (os error {n})".
+std::expected<int, std::string> open_input(const std::string& path) {
+    if (path.find('\0') != std::string::npos)
+        return std::unexpected(fmt::format("{}: {}", path, io_error_from_errno(EINVAL).message));
+    int fd;
+    do fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) return std::unexpected(fmt::format("{}: {}", path, io_error_from_errno(errno).message));
+    return fd;
+}
+
+}  // namespace
+
+std::expected<std::string, std::string> read_text(const std::optional<std::string>& path) {
+    std::expected<std::string, std::string> text;
+    if (!path || *path == "-") {
+        text = read_all(STDIN_FILENO);
+        if (!text) return std::unexpected("stdin: " + text.error());
+    } else {
+        const auto opened = open_input(*path);
+        if (!opened) return std::unexpected(opened.error());
+        const int fd = *opened;
+        text = read_all(fd);
+        ::close(fd);
+        if (!text) return std::unexpected(fmt::format("{}: {}", *path, text.error()));
+    }
+    return text;
+}
+
+namespace {
+
+// A failure of `load`: reading (or UTF-8) failures get the input's name in
+// front, table failures do not.
+struct LoadFailure {
+    std::string message;
+    bool reading = false;
 };
 
 // Reads all of `fd` a block at a time and hands each run of whole lines to

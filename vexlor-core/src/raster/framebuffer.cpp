@@ -108,10 +108,10 @@ void Framebuffer::reset(std::size_t width, std::size_t height) {
     reserve_for_frame(color_, n);
     reserve_for_frame(depth_, n);
     reserve_for_frame(drawn_, n);
-    // A big frame that fits the storage it already has is refilled in
-    // place, in pieces on the worker threads.
+    // The storage holds the frame now, so it is refilled in place; a big
+    // frame in pieces on the worker threads.
     constexpr std::size_t SPLIT_PIXELS = std::size_t{1} << 19;
-    const unsigned threads = n >= SPLIT_PIXELS && color_.capacity() >= n ? worker_threads() : 1;
+    const unsigned threads = n >= SPLIT_PIXELS ? worker_threads() : 1;
     if (threads > 1) {
         color_.resize(n), depth_.resize(n), drawn_.resize(n);
         const std::size_t pieces = std::min<std::size_t>(2 * threads, 32);
@@ -123,8 +123,6 @@ void Framebuffer::reset(std::size_t width, std::size_t height) {
         });
         return;
     }
-    // assign keeps the capacity: a frame of the same or a smaller size is
-    // refilled in place, without fresh pages to fault in.
     color_.assign(n, Rgb{0, 0, 0});
     depth_.assign(n, std::numeric_limits<float>::infinity());
     drawn_.assign(n, 0);
