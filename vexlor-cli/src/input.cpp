@@ -964,7 +964,7 @@ struct Block {
 
     void grow(std::size_t bigger) {
         auto grown = std::make_unique_for_overwrite<char[]>(bigger);
-        std::memcpy(grown.get(), data.get(), used);
+        if (used > 0) std::memcpy(grown.get(), data.get(), used);  // an empty block has no storage yet
         data = std::move(grown);
         cap = bigger;
     }
