@@ -292,7 +292,7 @@ std::optional<vexlor_core::Element> to_element(const std::optional<ElementArg>& 
 
 ColorwayArg ColorwayArg::from(PyObject* o, const char* what) {
     if (PyUnicode_Check(o)) return {to_string(o, what)};
-    if (PySequence_Check(o) && !PyBytes_Check(o) && !PyByteArray_Check(o)) {
+    if (PySequence_Check(o)) {
         std::vector<ColorArg> colors;
         for_each_item(o, what, [&](PyObject* item, std::size_t) { colors.push_back(ColorArg::from(item, what)); });
         return {std::move(colors)};

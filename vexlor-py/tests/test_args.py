@@ -91,3 +91,29 @@ def test_colours_and_numpy_scalars():
     a.add_line([0, 1], [0, 1], color=(255, 0, 0), width=np.float32(3))
     b.add_line([0, 1], [0, 1], color="ff0000", width=3)
     assert a.render_rgba(100, 60) == b.render_rgba(100, 60)
+
+
+BYTES_LIKE = [bytes, bytearray, lambda values: memoryview(bytes(values))]
+
+
+@pytest.mark.parametrize("make", BYTES_LIKE, ids=["bytes", "bytearray", "memoryview"])
+def test_bytes_like_objects_are_sequences_of_their_ints(make):
+    xs, ys, zs = [0, 1, 2], [1, 3, 2], [0, 2, 1]
+    calls = [
+        ("ys", lambda p, f: p.add_line(range(3), f(ys))),
+        ("xs", lambda p, f: p.add_scatter(f(xs), ys)),
+        ("values", lambda p, f: p.add_histogram(f(ys))),
+        ("a triangle", lambda p, f: p.add_mesh3d(xs, ys, zs, [f([0, 1, 2])])),
+    ]
+    for name, call in calls:
+        given, as_list = vx.Plot(), vx.Plot()
+        call(given, make)
+        call(as_list, list)
+        assert given.render_rgba(160, 100) == as_list.render_rgba(160, 100), name
+    # A palette is a sequence of colours: an empty one fails like [], ints fail as colours.
+    for value, exc in ((b"", ValueError), (b"\x01", TypeError)):
+        with pytest.raises(exc, match="colou?r") as given:
+            vx.Plot().set_colorway(make(value))
+        with pytest.raises(exc) as as_list:
+            vx.Plot().set_colorway(list(value))
+        assert str(given.value) == str(as_list.value)
