@@ -6,11 +6,14 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <string_view>
 
 #include "convert.hpp"
 #include "errors.hpp"
 #include "vexlor_bind/helpers.hpp"
 #include "vexlor_bind/trace_args.hpp"
+#include "vexlor_core/ticks.hpp"
 
 namespace vexlor_py {
 
@@ -159,8 +162,112 @@ std::vector<float> sequence_to_f32(PyObject* o, const char* what) {
     return out;
 }
 
-// datetime64 (any unit) through NumPy's own casts: seconds since the epoch,
-// NaN for not-a-time. False when `o` does not become a datetime64 array.
+__extension__ typedef __int128 Wide;  // exact products of a datetime64 count and its unit
+
+Wide floor_div(Wide a, Wide b) {  // b > 0
+    Wide q = a / b;
+    if (a % b < 0) --q;
+    return q;
+}
+
+// What one count of a datetime64 unit spans: `months` calendar months (the Y
+// and M units), or else `seconds` / `per_second` seconds. A generic (unitless)
+// array counts nanoseconds, as NumPy's cast to nanoseconds reads it.
+struct TimeUnit {
+    std::int64_t months = 0;
+    std::int64_t seconds = 0;
+    std::int64_t per_second = 1;
+    // Nanoseconds in one count when that is a whole number that fits, else 0:
+    // the one multiplication that reads the common units.
+    std::int64_t ns_per_count = 0;
+};
+
+// The span of one count of `multiplier` x `unit` (NumPy's unit code); null for
+// a code NumPy does not have.
+std::optional<TimeUnit> time_unit(std::string_view unit, std::int64_t multiplier) {
+    struct Row {
+        std::string_view code;
+        TimeUnit span;
+    };
+    static constexpr Row UNITS[] = {
+        {"Y", {12, 0, 1}},
+        {"M", {1, 0, 1}},
+        {"W", {0, 604'800, 1}},
+        {"D", {0, 86'400, 1}},
+        {"h", {0, 3'600, 1}},
+        {"m", {0, 60, 1}},
+        {"s", {0, 1, 1}},
+        {"ms", {0, 1, 1'000}},
+        {"us", {0, 1, 1'000'000}},
+        {"ns", {0, 1, 1'000'000'000}},
+        {"ps", {0, 1, 1'000'000'000'000}},
+        {"fs", {0, 1, 1'000'000'000'000'000}},
+        {"as", {0, 1, 1'000'000'000'000'000'000}},
+        {"generic", {0, 1, 1'000'000'000}},
+    };
+    for (const Row& row : UNITS) {
+        if (row.code != unit) continue;
+        TimeUnit span = row.span;
+        span.months *= multiplier;  // multiplier < 2^31: no overflow
+        span.seconds *= multiplier;
+        if (span.months == 0 && span.per_second <= 1'000'000'000) {
+            const Wide ns = Wide{span.seconds} * (1'000'000'000 / span.per_second);
+            if (ns <= std::numeric_limits<std::int64_t>::max()) span.ns_per_count = static_cast<std::int64_t>(ns);
+        }
+        return span;
+    }
+    return std::nullopt;
+}
+
+// Seconds since 1970-01-01 UTC of `count` units (NaN for not-a-time). Where
+// whole nanoseconds hold the time (late 1677 to early 2262) the result is that
+// count of nanoseconds over 1e9, rounded down to a nanosecond for the units
+// finer than one, exactly as NumPy's cast to nanoseconds reads it. Further out
+// it is the exact time (in 128 bits, without that cast, whose 64-bit count
+// would wrap around) rounded to the nearest f64: every year keeps its date.
+double datetime64_seconds(std::int64_t count, const TimeUnit& unit) {
+    if (count == std::numeric_limits<std::int64_t>::min()) return std::nan("");
+    std::int64_t ns = 0;
+    if (unit.ns_per_count != 0 && !__builtin_mul_overflow(count, unit.ns_per_count, &ns)) {
+        return static_cast<double>(ns) / 1e9;
+    }
+    Wide num = 0;  // the time is num / den seconds
+    Wide den = 1;
+    if (unit.months != 0) {
+        const Wide months = Wide{count} * unit.months;
+        const Wide year = 1970 + floor_div(months, 12);
+        const auto month = static_cast<std::uint32_t>(months - floor_div(months, 12) * 12 + 1);
+        // The calendar repeats every 400 years (146097 days), so whole cycles
+        // are counted apart and any year fits the 32-bit day rule.
+        const Wide cycles = floor_div(year, 400);
+        const auto year_in_cycle = static_cast<std::int32_t>(year - cycles * 400);
+        num = (cycles * 146'097 + vexlor_core::ticks::days_from_civil(year_in_cycle, month, 1)) * 86'400;
+    } else {
+        num = Wide{count} * unit.seconds;
+        den = unit.per_second;
+    }
+    // |num| < 2^96 keeps num x 1e9 inside 128 bits; anything larger lies far
+    // beyond the nanosecond range anyway.
+    constexpr Wide NS_PER_S = 1'000'000'000;
+    if (num < (Wide{1} << 96) && num > -(Wide{1} << 96)) {
+        const Wide wide_ns = floor_div(num * NS_PER_S, den);
+        if (wide_ns >= std::numeric_limits<std::int64_t>::min() &&
+            wide_ns <= std::numeric_limits<std::int64_t>::max()) {
+            return static_cast<double>(static_cast<std::int64_t>(wide_ns)) / 1e9;
+        }
+    }
+    // Rounded once: above 2^53 doubles are integers at least 2 apart, so a
+    // fraction only decides a tie between two of them and counts as one bit.
+    const Wide whole = floor_div(num, den);
+    const Wide rest = num - whole * den;  // [0, den)
+    constexpr Wide EXACT = Wide{1} << 53;
+    if (whole >= EXACT || whole < -EXACT) return static_cast<double>(2 * whole + (rest != 0 ? 1 : 0)) / 2;
+    return static_cast<double>(whole) + static_cast<double>(rest) / static_cast<double>(den);
+}
+
+// datetime64 (any unit): the raw counts through NumPy's own cast to int64,
+// then seconds since the epoch from the counts and the unit, NaN for
+// not-a-time. False when `o` does not become a datetime64 array.
 bool read_datetime64(PyObject* o, std::vector<double>& out) {
     PyObject* numpy = loaded_numpy();
     if (numpy == nullptr) return false;
@@ -181,16 +288,19 @@ bool read_datetime64(PyObject* o, std::vector<double>& out) {
         return false;
     }
     if (std::strcmp(k, "M") != 0) return false;
-    Ref ns = owned(PyObject_CallMethod(arr.get(), "astype", "s", "datetime64[ns]"));
-    Ref ints = owned(PyObject_CallMethod(ns.get(), "astype", "s", "int64"));
+    Ref data = owned(PyObject_CallMethod(numpy, "datetime_data", "O", dtype.get()));
+    const auto unit_and_multiplier = tuple_items(data.get(), "datetime64 unit", 2);
+    const std::string unit_code = to_string(unit_and_multiplier[0], "datetime64 unit");
+    const auto unit =
+        time_unit(unit_code, to_signed(unit_and_multiplier[1], "datetime64 unit multiplier", 1, INT32_MAX));
+    if (!unit) type_error(fmt::format("datetime64 x values have the unknown unit {}", unit_code));
+    Ref ints = owned(PyObject_CallMethod(arr.get(), "astype", "s", "int64"));
     BufferView buffer(ints.get());
-    const char code = buffer.native_code();
-    if (!((code == 'q' || code == 'l') && buffer.view().itemsize == 8)) {
+    const char element = buffer.native_code();
+    if (!((element == 'q' || element == 'l') && buffer.view().itemsize == 8)) {
         type_error("datetime64 x values must form a one-dimensional array");
     }
-    read_elements<std::int64_t>(buffer.view(), out, [](std::int64_t v) {
-        return v == std::numeric_limits<std::int64_t>::min() ? std::nan("") : static_cast<double>(v) / 1e9;
-    });
+    read_elements<std::int64_t>(buffer.view(), out, [&](std::int64_t v) { return datetime64_seconds(v, *unit); });
     return true;
 }
 
@@ -292,7 +402,7 @@ std::optional<vexlor_core::Element> to_element(const std::optional<ElementArg>& 
 
 ColorwayArg ColorwayArg::from(PyObject* o, const char* what) {
     if (PyUnicode_Check(o)) return {to_string(o, what)};
-    if (PySequence_Check(o) && !PyBytes_Check(o) && !PyByteArray_Check(o)) {
+    if (PySequence_Check(o)) {
         std::vector<ColorArg> colors;
         for_each_item(o, what, [&](PyObject* item, std::size_t) { colors.push_back(ColorArg::from(item, what)); });
         return {std::move(colors)};

@@ -126,7 +126,9 @@ void refuse_none(PyObject* o, const char* what) {
 }
 
 std::size_t sequence_length(PyObject* seq, const char* what) {
-    if (is_text_like(seq) || !PySequence_Check(seq)) {
+    // bytes, bytearray and memoryview are sequences of their ints like any
+    // other; only a str is refused, never split into characters.
+    if (PyUnicode_Check(seq) || !PySequence_Check(seq)) {
         type_error(fmt::format("{} must be a sequence, not {}", what, type_name(seq)));
     }
     const Py_ssize_t n = PySequence_Size(seq);

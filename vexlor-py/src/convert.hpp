@@ -66,8 +66,8 @@ inline bool is_none(PyObject* o) { return o == Py_None; }
 // Refuses an explicit None for a parameter whose default is not None.
 void refuse_none(PyObject* o, const char* what);
 
-// The items of a sequence (a str, bytes or bytearray is refused), each
-// handed to `f` as a borrowed reference with its index.
+// The items of a sequence (a str is refused; bytes, bytearray and memoryview
+// give their ints), each handed to `f` as a borrowed reference with its index.
 void for_each_item(PyObject* seq, const char* what, const std::function<void(PyObject*, std::size_t)>& f);
 // Number of items of a sequence (same refusals as for_each_item).
 std::size_t sequence_length(PyObject* seq, const char* what);

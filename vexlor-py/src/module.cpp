@@ -8,11 +8,14 @@ namespace vexlor_py {
 
 namespace {
 
+// A size of 0 (not -1) makes the interpreter call PyInit__vexlor on every
+// import instead of handing a later one (a sub-interpreter's included) a copy
+// of the first module's contents, so the sub-interpreter check always runs.
 PyModuleDef MODULE_DEF = {
     PyModuleDef_HEAD_INIT,
     "_vexlor",
     "",  // the doc Python shows is the __doc__ attribute set during initialisation
-    -1,
+    0,
     nullptr,
     nullptr,
     nullptr,
@@ -45,6 +48,15 @@ PyObject* init_module() {
         if (PyInterpreterState_GetID(PyInterpreterState_Get()) != 0) {
             raise(PyExc_ImportError, "_vexlor cannot be loaded in a sub-interpreter");
         }
+        // The contents of the first module, for every later import in the
+        // main interpreter: the classes are made once per process. Owned for
+        // the process's life.
+        static PyObject* first_contents = nullptr;
+        if (first_contents != nullptr) {
+            Ref module = owned(PyModule_Create(&MODULE_DEF));
+            check(PyDict_Update(PyModule_GetDict(module.get()), first_contents));
+            return module.release();
+        }
         check(create_fatal_error_type());
         Ref module = owned(PyModule_Create(&MODULE_DEF));
         add(module.get(), "Plot", Ref(create_plot_type()));
@@ -55,6 +67,7 @@ PyObject* init_module() {
         }
         add(module.get(), "__doc__", Ref(PyUnicode_FromString("Native rendering core for vexlor.")));
         add(module.get(), "__version__", Ref(PyUnicode_FromString(VEXLOR_VERSION)));
+        first_contents = check(PyDict_Copy(PyModule_GetDict(module.get())));
         return module.release();
     });
 }

@@ -91,3 +91,120 @@ def test_colours_and_numpy_scalars():
     a.add_line([0, 1], [0, 1], color=(255, 0, 0), width=np.float32(3))
     b.add_line([0, 1], [0, 1], color="ff0000", width=3)
     assert a.render_rgba(100, 60) == b.render_rgba(100, 60)
+
+
+def stored_time(xs):
+    """The plot's x epoch and the first sample's x offset from it, as stored (f32)."""
+    p = vx.Plot()
+    p.add_scatter(xs, [1.0] * len(xs))
+    return p.x_epoch(), p.hover2d_snap_px(160, 100, 80)
+
+
+def expected_time(when):
+    """The same pair computed from a datetime: midnight of its UTC day, then the rest in f32."""
+    np = pytest.importorskip("numpy")
+    ts = when.replace(tzinfo=dt.timezone.utc).timestamp()
+    epoch = math.floor(ts / 86400) * 86400
+    return float(epoch), float(np.float32(ts - epoch))
+
+
+def week_start(day):
+    """datetime64 weeks count from Thursday 1970-01-01: the start of the week holding day."""
+    return day - dt.timedelta(days=(day - dt.datetime(1970, 1, 1)).days % 7)
+
+
+# Each unit with the text NumPy reads and the datetime it names, for a year y.
+DATETIME64_UNITS = [
+    ("Y", lambda y: f"{y:04d}", lambda y: dt.datetime(y, 1, 1)),
+    ("M", lambda y: f"{y:04d}-07", lambda y: dt.datetime(y, 7, 1)),
+    ("W", lambda y: f"{y:04d}-07-04", lambda y: week_start(dt.datetime(y, 7, 4))),
+    ("D", lambda y: f"{y:04d}-07-04", lambda y: dt.datetime(y, 7, 4)),
+    ("h", lambda y: f"{y:04d}-07-04T13", lambda y: dt.datetime(y, 7, 4, 13)),
+    ("m", lambda y: f"{y:04d}-07-04T13:45", lambda y: dt.datetime(y, 7, 4, 13, 45)),
+    ("s", lambda y: f"{y:04d}-07-04T13:45:56", lambda y: dt.datetime(y, 7, 4, 13, 45, 56)),
+    ("ms", lambda y: f"{y:04d}-07-04T13:45:56.789", lambda y: dt.datetime(y, 7, 4, 13, 45, 56, 789000)),
+    ("us", lambda y: f"{y:04d}-07-04T13:45:56.789012", lambda y: dt.datetime(y, 7, 4, 13, 45, 56, 789012)),
+    ("ns", lambda y: f"{y:04d}-07-04T13:45:56.789012", lambda y: dt.datetime(y, 7, 4, 13, 45, 56, 789012)),
+]
+
+
+# Nanoseconds reach only from 1677 to 2262.
+DATETIME64_YEARS = [(unit, text, when, year) for unit, text, when in DATETIME64_UNITS
+                    for year in (1, 1600, 1700, 2200, 2500, 9999) if unit != "ns" or 1678 < year < 2262]
+
+
+@pytest.mark.parametrize("unit,text,when,year", DATETIME64_YEARS,
+                         ids=[f"{unit}-{year}" for unit, _, _, year in DATETIME64_YEARS])
+def test_datetime64_keeps_its_date_in_every_year(unit, text, when, year):
+    np = pytest.importorskip("numpy")
+    arr = np.array([text(year)], dtype=f"datetime64[{unit}]")
+    assert stored_time(arr) == expected_time(when(year))
+
+
+@pytest.mark.parametrize("unit,count,seconds", [
+    ("D", 2**40, 2**40 * 86400),
+    ("W", -2**50, -2**50 * 7 * 86400),
+    ("s", 2**63 - 1, 2**63 - 1),
+    # The calendar repeats every 400 years: 2**62 years is 2**62 // 400 whole cycles and the rest.
+    ("Y", 2**62, (2**62 // 400) * 146097 * 86400
+     + (dt.datetime(1970 + 2**62 % 400, 1, 1) - dt.datetime(1970, 1, 1)) // dt.timedelta(seconds=1)),
+    ("Y", -2**62, (-2**62 // 400) * 146097 * 86400
+     + (dt.datetime(1970 + -2**62 % 400, 1, 1) - dt.datetime(1970, 1, 1)) // dt.timedelta(seconds=1)),
+])
+def test_datetime64_far_beyond_the_calendar_stays_exact(unit, count, seconds):
+    np = pytest.importorskip("numpy")
+    p = vx.Plot()
+    p.add_scatter(np.array([count], dtype="int64").astype(f"datetime64[{unit}]"), [1.0])
+    assert p.x_epoch() == float(math.floor(float(seconds) / 86400) * 86400)
+
+
+@pytest.mark.parametrize("unit", ["Y", "M", "W", "D", "h", "m", "s", "ms", "us", "ps", "fs", "as", "10s", "3ms"])
+def test_datetime64_inside_the_nanosecond_range_reads_as_its_nanoseconds(unit):
+    np = pytest.importorskip("numpy")
+    dtype = np.dtype(f"datetime64[{unit}]")
+    if unit in ("ps", "fs", "as"):
+        lo, hi = -2**62, 2**62
+    else:
+        # The first and last counts whose whole span lies inside the nanosecond range.
+        lo, hi = (int(v) for v in np.array([-2**63 + 2**52, 2**63 - 1], "int64").astype("datetime64[ns]")
+                  .astype(dtype).astype("int64"))
+        lo += 1
+    rng = np.random.default_rng(5)
+    for count in [lo, hi, 0, -1, 1, *rng.integers(lo, hi, 40)]:
+        arr = np.array([count], "int64").astype(dtype)
+        assert stored_time(arr) == stored_time(arr.astype("datetime64[ns]")), (unit, count)
+
+
+@pytest.mark.parametrize("unit", ["Y", "D", "s", "us"])
+def test_nat_is_skipped_in_every_unit(unit):
+    np = pytest.importorskip("numpy")
+    arr = np.array(["NaT", "2024"], dtype=f"datetime64[{unit}]")
+    p = vx.Plot()
+    p.add_scatter(arr, [1.0, 2.0])
+    assert p.x_epoch() == dt.datetime(2024, 1, 1, tzinfo=dt.timezone.utc).timestamp()
+
+
+BYTES_LIKE = [bytes, bytearray, lambda values: memoryview(bytes(values))]
+
+
+@pytest.mark.parametrize("make", BYTES_LIKE, ids=["bytes", "bytearray", "memoryview"])
+def test_bytes_like_objects_are_sequences_of_their_ints(make):
+    xs, ys, zs = [0, 1, 2], [1, 3, 2], [0, 2, 1]
+    calls = [
+        ("ys", lambda p, f: p.add_line(range(3), f(ys))),
+        ("xs", lambda p, f: p.add_scatter(f(xs), ys)),
+        ("values", lambda p, f: p.add_histogram(f(ys))),
+        ("a triangle", lambda p, f: p.add_mesh3d(xs, ys, zs, [f([0, 1, 2])])),
+    ]
+    for name, call in calls:
+        given, as_list = vx.Plot(), vx.Plot()
+        call(given, make)
+        call(as_list, list)
+        assert given.render_rgba(160, 100) == as_list.render_rgba(160, 100), name
+    # A palette is a sequence of colours: an empty one fails like [], ints fail as colours.
+    for value, exc in ((b"", ValueError), (b"\x01", TypeError)):
+        with pytest.raises(exc, match="colou?r") as given:
+            vx.Plot().set_colorway(make(value))
+        with pytest.raises(exc) as as_list:
+            vx.Plot().set_colorway(list(value))
+        assert str(given.value) == str(as_list.value)

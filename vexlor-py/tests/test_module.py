@@ -218,3 +218,57 @@ def test_detect_cell_px_reads_the_terminal_window_size():
     finally:
         os.close(master)
         os.close(slave)
+
+
+SUBINTERPRETER = """
+import sys
+import _testcapi
+
+CHILD = '''
+try:
+    import vexlor._vexlor
+    print("sub: imported", flush=True)
+except ImportError as e:
+    print("sub:", type(e).__name__, e, flush=True)
+'''
+
+
+def main_import():
+    import vexlor._vexlor as vx
+    print("main:", type(vx.from_dot("digraph { a -> b }")).__name__, flush=True)
+
+
+if sys.argv[1] == "main-first":
+    main_import()
+    _testcapi.run_in_subinterp(CHILD)
+else:
+    _testcapi.run_in_subinterp(CHILD)
+    main_import()
+"""
+
+
+@pytest.mark.parametrize("order,expected", [
+    ("main-first", ["main: Plot", "sub: ImportError _vexlor cannot be loaded in a sub-interpreter"]),
+    ("sub-first", ["sub: ImportError _vexlor cannot be loaded in a sub-interpreter", "main: Plot"]),
+])
+def test_sub_interpreter_is_refused_in_either_order(order, expected):
+    pytest.importorskip("_testcapi")
+    out = subprocess.run([sys.executable, "-c", SUBINTERPRETER, order], capture_output=True, text=True)
+    assert out.returncode == 0, out.stderr
+    assert out.stdout.splitlines() == expected
+
+
+def test_import_again_after_removal_gives_the_same_classes():
+    code = """
+import sys
+import vexlor._vexlor as first
+del sys.modules["vexlor._vexlor"]
+import vexlor._vexlor as second
+assert second is not first and second.Plot is first.Plot and second.__all__ == first.__all__
+assert type(second.from_dot("digraph { a -> b }")) is second.Plot
+assert second.__file__ == first.__file__ and second.__version__ == "0.6.0"
+print("ok")
+"""
+    out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True)
+    assert out.returncode == 0, out.stderr
+    assert out.stdout.strip() == "ok"
