@@ -150,8 +150,12 @@ void read_lines(Sender& tx, int fd) {
     std::size_t used = 0;
     bool dropping = false;
     for (;;) {
-        if (buf.size() - used < READ_BLOCK / 2)
-            buf.resize(std::min(std::max(2 * buf.size(), used + READ_BLOCK), MAX_LINE + READ_BLOCK));
+        // Room for a line of the limit and one read at most, reached straight
+        // from half of it: the last step copies half the limit, not all of it.
+        if (buf.size() - used < READ_BLOCK / 2) {
+            constexpr std::size_t MOST = MAX_LINE + READ_BLOCK;
+            buf.resize(4 * buf.size() > MOST ? MOST : std::max(2 * buf.size(), used + READ_BLOCK));
+        }
         const ssize_t n = ::read(fd, buf.data() + used, std::min(buf.size() - used, READ_BLOCK));
         if (n < 0) {
             const int err = errno;

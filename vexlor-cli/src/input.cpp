@@ -1141,8 +1141,10 @@ std::expected<Table, LoadFailure> load_fd(int fd, const std::optional<std::strin
         const std::size_t cut = cur.whole_lines();
         if (cut == 0) {
             // One line longer than the block: make room for it, up to the
-            // longest line that can be read.
-            const std::size_t bigger = std::min(cur.cap * 2, max_line + 1 + min_read);
+            // longest line that can be read (straight there from half of it,
+            // so that the last step copies half the limit, not all of it).
+            const std::size_t most = max_line + 1 + min_read;
+            const std::size_t bigger = cur.cap * 4 > most ? most : cur.cap * 2;
             if (bigger <= cur.cap) vexlor_core::fatal("a block without a line feed holds a line within the limit");
             cur.grow(bigger);
             if (auto end = stop(cur, cur.fill(fd, min_read, eof))) return std::move(*end);

@@ -329,7 +329,7 @@ def case_long_line_skipped_in_bounded_memory():
         v.feed_bytes(b"x", 256 * MIB)
         if not sanitized():
             peak = status_kib(v.pid, "VmHWM") * 1024
-            expect(peak < 192 * MIB, f"peak resident memory {peak // MIB} MiB while skipping a 256 MiB line")
+            expect(peak < 128 * MIB, f"peak resident memory {peak // MIB} MiB while skipping a 256 MiB line")
         v.feed(b"\n" + rows(7, 9))
         v.close_input()
         got = v.read_until(frame_sent)
