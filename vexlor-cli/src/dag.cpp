@@ -121,7 +121,7 @@ int run(const DagArgs& args) {
             return EXIT_USAGE;
         }
     }
-    auto text = input::read_text(args.file);
+    auto text = input::read_text(args.file, MAX_DOT_BYTES);
     if (!text) {
         print_error(text.error());
         return EXIT_USAGE;

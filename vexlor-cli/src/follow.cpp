@@ -24,16 +24,27 @@ Sender::~Sender() {
     if (queue_) close();
 }
 
-bool Sender::send(std::string block) {
-    std::unique_lock lock(queue_->mutex);
-    queue_->changed.wait(lock, [&] { return queue_->receiver_gone || queue_->queued_bytes < queue_->capacity; });
-    if (queue_->receiver_gone) return false;
-    queue_->queued_bytes += detail::queued_size(block);
-    queue_->blocks.push_back(std::move(block));
+namespace {
+
+// Queues `block`, waiting while the queue is over its budget; false when the
+// receiver is gone.
+bool push(detail::LineQueue& queue, detail::Block block) {
+    std::unique_lock lock(queue.mutex);
+    queue.changed.wait(lock, [&] { return queue.receiver_gone || queue.queued_bytes < queue.capacity; });
+    if (queue.receiver_gone) return false;
+    const std::size_t size = detail::queued_size(block);
+    queue.blocks.push_back(std::move(block));
+    queue.queued_bytes += size;
     lock.unlock();
-    queue_->changed.notify_all();
+    queue.changed.notify_all();
     return true;
 }
+
+}  // namespace
+
+bool Sender::send(std::string block) { return push(*queue_, detail::Block{std::move(block), false}); }
+
+bool Sender::send_long_line() { return push(*queue_, detail::Block{std::string(), true}); }
 
 void Sender::close(std::optional<std::string> error) {
     {
@@ -41,6 +52,16 @@ void Sender::close(std::optional<std::string> error) {
         if (queue_->closed) return;
         queue_->closed = true;
         queue_->error = std::move(error);
+    }
+    queue_->changed.notify_all();
+}
+
+void Sender::fail(std::exception_ptr failure) {
+    {
+        std::lock_guard lock(queue_->mutex);
+        if (queue_->closed) return;
+        queue_->closed = true;
+        queue_->failure = std::move(failure);
     }
     queue_->changed.notify_all();
 }
@@ -68,12 +89,23 @@ Receiver::Poll Receiver::take(std::string_view& line, bool wait) {
             line = l;
             return Poll::Line;
         }
+        if (long_line_) {
+            long_line_ = false;
+            return Poll::LongLine;
+        }
         std::unique_lock lock(queue_->mutex);
         if (wait) queue_->changed.wait(lock, [&] { return !queue_->blocks.empty() || queue_->closed; });
-        if (queue_->blocks.empty()) return queue_->closed ? Poll::Closed : Poll::Empty;
-        block_ = std::move(queue_->blocks.front());
+        if (queue_->blocks.empty()) {
+            if (!queue_->closed) return Poll::Empty;
+            // On the main thread, on to the one fatal path.
+            if (queue_->failure) std::rethrow_exception(queue_->failure);
+            return Poll::Closed;
+        }
+        detail::Block& front = queue_->blocks.front();
+        queue_->queued_bytes -= detail::queued_size(front);
+        block_ = std::move(front.lines);
+        long_line_ = front.long_line;
         queue_->blocks.pop_front();
-        queue_->queued_bytes -= detail::queued_size(block_);
         pos_ = 0;
         lock.unlock();
         queue_->changed.notify_all();
@@ -99,16 +131,32 @@ std::pair<Sender, Receiver> channel(std::size_t capacity) {
 
 namespace {
 
-// How much one read(2) asks for.
+// Most that one read(2) asks for. Every line that starts within a read and
+// ends in it is shorter, so only the line that a read continues can grow
+// past the limit.
 constexpr std::size_t READ_BLOCK = 64 * 1024;
+constexpr std::size_t MAX_LINE = input::MAX_LINE_BYTES;
+static_assert(READ_BLOCK <= MAX_LINE);
 
-void read_lines(Sender tx, int fd) {
-    // buf[0, used) holds the start of a line whose line feed has not come yet.
+std::size_t offset(const std::string& buf, const void* at) {
+    return static_cast<std::size_t>(static_cast<const char*>(at) - buf.data());
+}
+
+void read_lines(Sender& tx, int fd) {
+    // buf[0, used) holds the start of a line whose line feed has not come
+    // yet, at most MAX_LINE bytes. While `dropping`, the line being read is
+    // known to be longer and its bytes are let go as they come.
     std::string buf(READ_BLOCK, '\0');
     std::size_t used = 0;
+    bool dropping = false;
     for (;;) {
-        if (buf.size() - used < READ_BLOCK / 2) buf.resize(std::max(2 * buf.size(), used + READ_BLOCK));
-        const ssize_t n = ::read(fd, buf.data() + used, buf.size() - used);
+        // Room for a line of the limit and one read at most, reached straight
+        // from half of it: the last step copies half the limit, not all of it.
+        if (buf.size() - used < READ_BLOCK / 2) {
+            constexpr std::size_t MOST = MAX_LINE + READ_BLOCK;
+            buf.resize(4 * buf.size() > MOST ? MOST : std::max(2 * buf.size(), used + READ_BLOCK));
+        }
+        const ssize_t n = ::read(fd, buf.data() + used, std::min(buf.size() - used, READ_BLOCK));
         if (n < 0) {
             const int err = errno;
             if (err == EINTR) continue;
@@ -129,15 +177,46 @@ void read_lines(Sender tx, int fd) {
         }
         // Only the bytes just read can hold a new line feed: a long line
         // is not scanned again on every read.
-        const std::size_t hit = std::string_view(buf.data() + used, static_cast<std::size_t>(n)).rfind('\n');
+        const std::size_t fresh = used;
         used += static_cast<std::size_t>(n);
-        if (hit == std::string_view::npos) continue;
-        const std::size_t end = used - static_cast<std::size_t>(n) + hit + 1;
-        // The block gets a buffer of its own size, so what waits in the
-        // channel is what the budget counts.
-        if (!tx.send(std::string(buf.data(), end))) return;
-        std::memmove(buf.data(), buf.data() + end, used - end);
-        used -= end;
+        const void* first = ::memchr(buf.data() + fresh, '\n', used - fresh);
+        std::size_t start = 0;  // the first byte not yet sent or let go
+        if (dropping) {
+            if (first == nullptr) {
+                used = 0;
+                continue;
+            }
+            dropping = false;
+            start = offset(buf, first) + 1;
+        } else if (const std::size_t end = first ? offset(buf, first) : used; end > MAX_LINE) {
+            if (!tx.send_long_line()) return;
+            if (first == nullptr) {
+                dropping = true;
+                used = 0;
+                continue;
+            }
+            start = end + 1;
+        }
+        const std::size_t from = std::max(start, fresh);
+        if (const void* last = ::memrchr(buf.data() + from, '\n', used - from)) {
+            const std::size_t end = offset(buf, last) + 1;
+            // The block gets a buffer of its own size, so what waits in the
+            // channel is what the budget counts.
+            if (!tx.send(std::string(buf.data() + start, end - start))) return;
+            start = end;
+        }
+        std::memmove(buf.data(), buf.data() + start, used - start);
+        used -= start;
+    }
+}
+
+// The reader thread: nothing it throws may escape a detached thread, so it
+// goes to the receiver, which rethrows it on the main thread.
+void run_reader(Sender tx, int fd) {
+    try {
+        read_lines(tx, fd);
+    } catch (...) {
+        tx.fail(std::current_exception());
     }
 }
 
@@ -145,7 +224,7 @@ void read_lines(Sender tx, int fd) {
 
 void spawn_reader(Sender tx, int fd) {
     try {
-        std::thread(read_lines, std::move(tx), fd).detach();
+        std::thread(run_reader, std::move(tx), fd).detach();
     } catch (const std::system_error&) {
         vexlor_core::fatal("failed to spawn thread");
     }
@@ -219,6 +298,11 @@ std::size_t Follower::collect() {
             break;
         }
         ++lines;
+        if (poll == Receiver::Poll::LongLine) {
+            ++skipped;
+            if (!first_error) first_error = input::line_too_long(lines);
+            continue;
+        }
         if (is_blank(line)) continue;
         std::expected<void, std::string> parsed;
         if (!vexlor_core::is_valid_utf8(line))
@@ -273,11 +357,14 @@ std::expected<Started, std::string> start_from(Receiver rx, const build::ChartKi
     const std::size_t wanted = header ? 2 : 1;
     std::string_view line;
     while (non_blank < wanted) {
-        if (rx.next(line) == Receiver::Poll::Closed) {
+        const Receiver::Poll poll = rx.next(line);
+        if (poll == Receiver::Poll::Closed) {
             if (auto err = rx.error()) return std::unexpected("stdin: " + *err);
             break;
         }
         ++lines;
+        // The first rows are a table: a line too long to read is refused.
+        if (poll == Receiver::Poll::LongLine) return std::unexpected(input::line_too_long(lines));
         if (!vexlor_core::is_valid_utf8(line))
             return std::unexpected(std::string("stdin: stream did not contain valid UTF-8"));
         text.append(line);

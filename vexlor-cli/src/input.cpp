@@ -36,6 +36,14 @@ std::string_view trim(std::string_view s) { return vexlor_core::trim_white_space
 // escaped: "a\"b", "\t", "\u{1b}".
 std::string quoted(std::string_view s) { return vexlor_core::quote(s); }
 
+// A size limit as messages name it: "64 MiB", or "{n} bytes" when it is not
+// a whole number of MiB (only tests set such limits).
+std::string size_text(std::size_t bytes) {
+    constexpr std::size_t MIB = std::size_t{1} << 20;
+    if (bytes % MIB == 0) return fmt::format("{} MiB", bytes / MIB);
+    return fmt::format("{} bytes", bytes);
+}
+
 // ---- fields --------------------------------------------------------------------
 
 // Walks the fields of one line without allocating.
@@ -101,10 +109,11 @@ private:
 
 // Yields the non-blank lines with their 1-based physical line numbers. Lines
 // end at "\n"; a "\r" right before it goes with it; a last line without "\n"
-// counts.
+// counts. A line of more than `max_line` bytes before its "\n" is yielded
+// too, blank or not and with its "\r", so that callers refuse it by its size.
 class LineReader {
 public:
-    explicit LineReader(std::string_view text) : text_(text) {}
+    LineReader(std::string_view text, std::size_t max_line) : text_(text), max_line_(max_line) {}
 
     bool next(std::string_view& line, std::size_t& number) {
         while (pos_ <= text_.size()) {
@@ -115,10 +124,15 @@ public:
                 pos_ = text_.size() + 1;
             } else {
                 l = text_.substr(pos_, nl - pos_);
-                if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
                 pos_ = nl + 1;
             }
             ++number_;
+            if (l.size() > max_line_) {
+                line = l;
+                number = number_;
+                return true;
+            }
+            if (nl != std::string_view::npos && !l.empty() && l.back() == '\r') l.remove_suffix(1);
             if (!is_blank(l)) {
                 line = l;
                 number = number_;
@@ -137,6 +151,7 @@ public:
 
 private:
     std::string_view text_;
+    std::size_t max_line_;
     std::size_t pos_ = 0;
     std::size_t number_ = 0;
 };
@@ -394,6 +409,10 @@ inline bool fast_row(std::string_view line, char sep, std::size_t ncols, bool x_
 
 }  // namespace
 
+std::string line_too_long(std::size_t line_no, std::size_t max_line_bytes) {
+    return fmt::format("line {}: longer than a table line may be (at most {})", line_no, size_text(max_line_bytes));
+}
+
 std::optional<float> read_number(std::string_view s) {
     float v;
     if (!parse_f32(s, v)) return std::nullopt;
@@ -649,11 +668,12 @@ public:
         std::string_view rest = text;
         std::size_t base = line_base_;
         if (stage_ != Stage::Rows) {
-            LineReader lines(text);
+            LineReader lines(text, options_.max_line_bytes);
             std::string_view line;
             std::size_t no = 0;
             while (stage_ != Stage::Rows && lines.next(line, no)) {
                 no += line_base_;
+                if (refuse_long(line, no)) return;
                 if (stage_ == Stage::First) {
                     first_line(line);
                     if (error_) return;
@@ -769,6 +789,14 @@ private:
         for (auto& s : table_.ys) s.reserve(hint);
     }
 
+    // Sets the refusal of a line longer than a table line may be; true when
+    // `line` is one.
+    bool refuse_long(std::string_view line, std::size_t no) {
+        if (line.size() <= options_.max_line_bytes) return false;
+        error_ = line_too_long(no, options_.max_line_bytes);
+        return true;
+    }
+
     void append_row() {
         table_.xs.push_back(row_.x);
         for (std::size_t k = 0; k < table_.ys.size(); ++k) table_.ys[k].push_back(row_.ys[k]);
@@ -779,9 +807,10 @@ private:
     std::size_t rows(std::string_view text, std::size_t base) {
         const unsigned threads = options_.threads != 0 ? options_.threads : vexlor_core::worker_threads();
         if (threads <= 1 || text.size() < options_.min_parallel_bytes) {
-            LineReader lines(text);
+            LineReader lines(text, options_.max_line_bytes);
             std::string_view line;
             for (std::size_t no = 0; lines.next(line, no);) {
+                if (refuse_long(line, base + no)) return 0;
                 if (auto r = table_.schema.parse_row_into(line, base + no, false, row_); !r) {
                     error_ = std::move(r.error());
                     return 0;
@@ -849,6 +878,7 @@ private:
             const Piece& p = pieces_[i];
             if (p.failed) {
                 const std::size_t no = base + newlines + p.bad_no;
+                if (refuse_long(p.bad_line, no)) break;
                 Schema schema = table_.schema;
                 auto r = schema.parse_row_into(p.bad_line, no, false, row_);
                 error_ = r ? fmt::format("line {}: unreadable row", no) : std::move(r.error());
@@ -877,10 +907,10 @@ private:
         float* const xs = table_.xs.data() + p.start;
         Row row;
         row.ys.reserve(nseries);
-        LineReader lines(p.text);
+        LineReader lines(p.text, options_.max_line_bytes);
         std::string_view line;
         for (std::size_t no = 0; lines.next(line, no);) {
-            if (!schema.parse_row_into(line, no, false, row)) {
+            if (line.size() > options_.max_line_bytes || !schema.parse_row_into(line, no, false, row)) {
                 p.failed = true;
                 p.bad_line = line;
                 p.bad_no = no;
@@ -929,6 +959,8 @@ struct Block {
     std::size_t cap = 0;
     std::size_t used = 0;
     std::size_t checked = 0;
+    std::size_t line_start = 0;  // start of the line that the `scanned` bytes end in
+    std::size_t scanned = 0;     // bytes that `long_line` has looked at
 
     // Reads until less than `min_read` bytes of room are left or the input
     // ends (`eof`), checking UTF-8 as the bytes arrive: the first byte that
@@ -956,6 +988,33 @@ struct Block {
         return std::nullopt;
     }
 
+    // True when the bytes before `limit` (at most `used`) are UTF-8, a
+    // sequence cut at `limit` aside.
+    bool clean_before(std::size_t limit) const {
+        if (checked >= limit) return true;
+        const vexlor_core::Utf8Scan scan =
+            vexlor_core::scan_utf8(std::string_view(data.get() + checked, limit - checked));
+        return scan.valid == limit - checked || scan.truncated;
+    }
+
+    // Where the first line of more than `max_line` bytes before its line feed
+    // (the block starts at a line's start) runs past the limit: `max_line` + 1
+    // bytes after its start. None while every line read so far, the partial
+    // last one included, is within the limit. Each byte is looked at once
+    // however the block fills up.
+    std::optional<std::size_t> long_line(std::size_t max_line) {
+        for (;;) {
+            const std::size_t limit = line_start + max_line + 1;
+            const std::size_t end = std::min(used, limit);
+            const std::size_t from = std::max(scanned, line_start);
+            // Every line that ends at or before the last line feed here is within the limit.
+            const void* nl = from < end ? ::memrchr(data.get() + from, '\n', end - from) : nullptr;
+            scanned = std::max(scanned, end);
+            if (nl == nullptr) return end == limit ? std::optional<std::size_t>(limit) : std::nullopt;
+            line_start = static_cast<std::size_t>(static_cast<const char*>(nl) - data.get()) + 1;
+        }
+    }
+
     // The end of the last whole line that is known to be UTF-8 (0: none).
     std::size_t whole_lines() const {
         const void* nl = ::memrchr(data.get(), '\n', checked);
@@ -970,20 +1029,28 @@ struct Block {
     }
 };
 
-// Reads all of `fd`, checking UTF-8 as the bytes arrive (see Block::fill).
-// The error text on failure.
-std::expected<std::string, std::string> read_all(int fd) {
+// Reads all of `fd`, checking UTF-8 as the bytes arrive (see Block::fill),
+// up to `max_bytes`: once more has arrived, reading stops and the text is
+// refused as too large (unless its first `max_bytes` are not UTF-8). The
+// error text on failure.
+std::expected<std::string, std::string> read_all(int fd, std::size_t max_bytes) {
     constexpr std::size_t MIN_READ = 65536;
+    // Room enough to see that the text is too large.
+    const std::size_t most = max_bytes + 1 + MIN_READ;
     Block b;
     struct stat st {};
     // Room for the whole file plus the one read that finds its end: a buffer
     // that grew only then would copy the file into one twice its size.
     const bool sized = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
-    b.grow(sized ? static_cast<std::size_t>(st.st_size) + MIN_READ : 2 * MIN_READ);
+    b.grow(std::min(sized ? static_cast<std::size_t>(st.st_size) + MIN_READ : 2 * MIN_READ, most));
     for (bool eof = false;;) {
-        if (auto failed = b.fill(fd, MIN_READ, eof)) return std::unexpected(std::move(*failed));
+        auto failed = b.fill(fd, MIN_READ, eof);
+        if (b.used > max_bytes && b.clean_before(max_bytes))
+            return std::unexpected(fmt::format("larger than {}, the most this command reads", size_text(max_bytes)));
+        if (failed) return std::unexpected(std::move(*failed));
         if (eof) break;
-        b.grow(2 * b.cap);
+        // Short of room only while at most `max_bytes` are in.
+        b.grow(std::min(2 * b.cap, most));
     }
     return std::string(b.data.get(), b.used);
 }
@@ -1002,16 +1069,16 @@ std::expected<int, std::string> open_input(const std::string& path) {
 
 }  // namespace
 
-std::expected<std::string, std::string> read_text(const std::optional<std::string>& path) {
+std::expected<std::string, std::string> read_text(const std::optional<std::string>& path, std::size_t max_bytes) {
     std::expected<std::string, std::string> text;
     if (!path || *path == "-") {
-        text = read_all(STDIN_FILENO);
+        text = read_all(STDIN_FILENO, max_bytes);
         if (!text) return std::unexpected("stdin: " + text.error());
     } else {
         const auto opened = open_input(*path);
         if (!opened) return std::unexpected(opened.error());
         const int fd = *opened;
-        text = read_all(fd);
+        text = read_all(fd, max_bytes);
         ::close(fd);
         if (!text) return std::unexpected(fmt::format("{}: {}", *path, text.error()));
     }
@@ -1032,12 +1099,16 @@ struct LoadFailure {
 // thread the next block is read while the last one is parsed. A read failure
 // or a byte that cannot be UTF-8 anywhere in the input wins over a table
 // failure found before it: after a table failure the rest is still read and
-// checked.
+// checked. Reading stops at the first line longer than a table line may be,
+// once `max_line_bytes` + 1 of its bytes are in: the builder gets the text up
+// to there and refuses that line (or keeps the error of an earlier one), so
+// a block never grows much past the limit.
 std::expected<Table, LoadFailure> load_fd(int fd, const std::optional<std::string>& delimiter, bool header,
                                           const detail::ParseOptions& options) {
     const auto fail_read = [](std::string m) { return std::unexpected(LoadFailure{std::move(m), true}); };
     // Reads ask for at least this much room (less only for tiny test blocks).
     const std::size_t min_read = std::clamp<std::size_t>(options.block_bytes / 4, 1, 65536);
+    const std::size_t max_line = options.max_line_bytes;
     const unsigned threads = options.threads != 0 ? options.threads : vexlor_core::worker_threads();
     std::size_t total = 0;
     struct stat st {};
@@ -1049,14 +1120,34 @@ std::expected<Table, LoadFailure> load_fd(int fd, const std::optional<std::strin
     cur.data = std::make_unique_for_overwrite<char[]>(cur.cap);
     Block next;
     TableBuilder builder(delimiter, header, options);
+    // Where the last fill of `b` leaves the load: at a line too long to read
+    // unless a byte that is not UTF-8 comes before it, else at the read's own
+    // failure; none when reading goes on. The builder has had every line
+    // before `b`.
+    const auto stop = [&](Block& b,
+                          std::optional<std::string> failed) -> std::optional<std::expected<Table, LoadFailure>> {
+        if (const auto at = b.long_line(max_line); at && b.clean_before(*at)) {
+            builder.feed(std::string_view(b.data.get(), *at), total);
+            auto table = std::move(builder).finish();
+            if (table) vexlor_core::fatal("a line longer than a table line may be was read as a row");
+            return std::unexpected(LoadFailure{std::move(table.error()), false});
+        }
+        if (failed) return fail_read(std::move(*failed));
+        return std::nullopt;
+    };
     bool eof = false;
-    if (auto e = cur.fill(fd, min_read, eof)) return fail_read(std::move(*e));
+    if (auto end = stop(cur, cur.fill(fd, min_read, eof))) return std::move(*end);
     while (!eof) {
         const std::size_t cut = cur.whole_lines();
         if (cut == 0) {
-            // One line longer than the block: make room for it.
-            cur.grow(cur.cap * 2);
-            if (auto e = cur.fill(fd, min_read, eof)) return fail_read(std::move(*e));
+            // One line longer than the block: make room for it, up to the
+            // longest line that can be read (straight there from half of it,
+            // so that the last step copies half the limit, not all of it).
+            const std::size_t most = max_line + 1 + min_read;
+            const std::size_t bigger = cur.cap * 4 > most ? most : cur.cap * 2;
+            if (bigger <= cur.cap) vexlor_core::fatal("a block without a line feed holds a line within the limit");
+            cur.grow(bigger);
+            if (auto end = stop(cur, cur.fill(fd, min_read, eof))) return std::move(*end);
             continue;
         }
         // The partial last line starts the next block, which is read while
@@ -1068,6 +1159,8 @@ std::expected<Table, LoadFailure> load_fd(int fd, const std::optional<std::strin
         std::memcpy(next.data.get(), cur.data.get() + cut, cur.used - cut);
         next.used = cur.used - cut;
         next.checked = cur.checked - cut;
+        next.line_start = cur.line_start - cut;
+        next.scanned = cur.scanned - cut;
         const std::string_view lines(cur.data.get(), cut);
         std::optional<std::string> read_error;
         if (threads <= 1 || builder.failed()) {
@@ -1081,7 +1174,7 @@ std::expected<Table, LoadFailure> load_fd(int fd, const std::optional<std::strin
                     builder.feed(lines, total);
             });
         }
-        if (read_error) return fail_read(std::move(*read_error));
+        if (auto end = stop(next, std::move(read_error))) return std::move(*end);
         std::swap(cur, next);
     }
     next = Block{};

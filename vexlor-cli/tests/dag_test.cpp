@@ -46,8 +46,15 @@ std::filesystem::path temp_file(const std::string& name, const std::string& byte
     return path;
 }
 
+// `head` padded with spaces to `size` bytes.
+std::string padded(std::string head, std::size_t size) {
+    head.resize(size, ' ');
+    return head;
+}
+
 TEST(DagCommand, RefusalsAndReaderMessages) {
     const auto bad_utf8 = temp_file("bad.dot", "digraph { \"\xff\" }");
+    const std::string too_large = ": larger than 16 MiB, the most this command reads";
     struct Case {
         std::string name;
         Strings args;
@@ -69,6 +76,12 @@ TEST(DagCommand, RefusalsAndReaderMessages) {
          "missing-dir/missing.dot: No such file or directory (os error 2)"},
         {"stdin not UTF-8", {}, "digraph { \xC3 }", "stdin: stream did not contain valid UTF-8"},
         {"file not UTF-8", {bad_utf8.string()}, "", bad_utf8.string() + ": stream did not contain valid UTF-8"},
+        {"endless input from a device", {"/dev/zero"}, "", "/dev/zero" + too_large},
+        {"one byte over the limit", {}, padded("digraph { a -> b }", dag::MAX_DOT_BYTES + 1), "stdin" + too_large},
+        {"not UTF-8 within the limit comes first",
+         {},
+         padded("digraph { \xff", dag::MAX_DOT_BYTES + 1),
+         "stdin: stream did not contain valid UTF-8"},
         {"empty input", {"-"}, "", "1:1: expected 'graph' or 'digraph'"},
         {"block comment", {}, "digraph {\n/* a", "2:1: unterminated /* comment"},
         {"string", {}, "digraph { a [label=\"x", "1:20: unterminated string"},
@@ -127,6 +140,7 @@ TEST(DagCommand, DrawsStillFrames) {
          "style=\"rounded,filled\", fillcolor=\"#e0e0ff\"];\r\n  a -> b [label=\"uses\", weight=2];\r\n}\r\n"},
         {"empty graph", {}, "graph {}"},
         {"10,000 nodes", {}, big},
+        {"a text of exactly the limit", {}, padded("digraph { a -> b }", dag::MAX_DOT_BYTES)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,14 +1,17 @@
 #include "vexlor/follow.hpp"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <new>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace vexlor::follow {
@@ -71,6 +74,57 @@ TEST(FollowReader, SplitsLinesAcrossReadsWithCrLfAndAnUnterminatedLastLine) {
     ::close(fds[0]);
 }
 
+TEST(FollowReader, SendsLinesLongerThanTheLimitAsLongLines) {
+    // Lines over the limit (bytes before the line feed, a carriage return
+    // counted) come out as LongLine in their place, the lines around them
+    // whole, a line of exactly the limit as a line.
+    constexpr std::size_t MAX = input::MAX_LINE_BYTES;
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    auto [tx, rx] = channel();
+    spawn_reader(std::move(tx), fds[0]);
+    std::thread writer([fd = fds[1]] {
+        const auto put = [fd](std::string_view s) {
+            while (!s.empty()) {
+                const ssize_t n = ::write(fd, s.data(), s.size());
+                if (n <= 0) return;
+                s.remove_prefix(static_cast<std::size_t>(n));
+            }
+        };
+        const auto fill = [&](char c, std::size_t n) {
+            const std::string chunk(1 << 16, c);
+            for (; n >= chunk.size(); n -= chunk.size()) put(chunk);
+            put(std::string_view(chunk).substr(0, n));
+        };
+        put("1,2\n");
+        fill('x', MAX + 1);
+        put("\n3,4\n");
+        fill('y', MAX);
+        put("\n");
+        fill('z', MAX);
+        put("\r\n5,6\n");
+        fill('w', MAX + 5);  // and the input ends
+        ::close(fd);
+    });
+    using Poll = Receiver::Poll;
+    std::vector<std::pair<Poll, std::string>> got;  // long lines by their first byte and size
+    std::string_view line;
+    for (Poll p; (p = rx.next(line)) != Poll::Closed;) {
+        if (p == Poll::Line && line.size() > 100)
+            got.emplace_back(p, fmt::format("{} x {}", line.front(), line.size()));
+        else
+            got.emplace_back(p, p == Poll::Line ? std::string(line) : "");
+    }
+    writer.join();
+    const std::vector<std::pair<Poll, std::string>> expected{
+        {Poll::Line, "1,2"},  {Poll::LongLine, ""}, {Poll::Line, "3,4"},  {Poll::Line, fmt::format("y x {}", MAX)},
+        {Poll::LongLine, ""}, {Poll::Line, "5,6"},  {Poll::LongLine, ""},
+    };
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(rx.error(), std::nullopt);
+    ::close(fds[0]);
+}
+
 TEST(FollowReader, WaitsOnANonBlockingPipeInsteadOfFailing) {
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
@@ -119,6 +173,16 @@ TEST(FollowChannel, BackPressureKeepsTheQueueBoundedAndLosesNothing) {
     EXPECT_LT(most, 1000u + 200u);
 }
 
+TEST(FollowChannel, WhatTheReaderThrewIsRethrownAfterItsLines) {
+    Fed f = started("0,0\n");
+    ASSERT_TRUE(f.tx.send("1,1\n2,2\n"));
+    f.tx.fail(std::make_exception_ptr(std::bad_alloc()));
+    f.tx.close();  // the failure stays
+    EXPECT_THROW(f.follower.drain(f.plot), std::bad_alloc);
+    EXPECT_EQ(f.follower.lines, 3u);  // every line before the failure was taken
+    EXPECT_THROW(f.follower.drain(f.plot), std::bad_alloc);
+}
+
 TEST(FollowChannel, SendingFailsOnceTheReceiverIsGone) {
     auto [tx, rx] = channel(10);
     EXPECT_TRUE(tx.send("0123456789abc\n"));  // over the budget: the next send would wait
@@ -152,6 +216,16 @@ TEST(FollowStart, FailsWithTheTableReadersMessageForWhatArrived) {
         ASSERT_FALSE(s.has_value());
         EXPECT_EQ(s.error(), c.expected);
     }
+}
+
+TEST(FollowStart, RefusesALineTooLongToReadAmongTheFirstRows) {
+    auto [tx, rx] = channel();
+    ASSERT_TRUE(tx.send("t,v\n\n"));
+    ASSERT_TRUE(tx.send_long_line());
+    ASSERT_TRUE(tx.send("1,2\n"));
+    auto s = start_from(std::move(rx), build::kind::Line{}, std::nullopt, true);
+    ASSERT_FALSE(s.has_value());
+    EXPECT_EQ(s.error(), "line 3: longer than a table line may be (at most 64 MiB)");
 }
 
 TEST(FollowStart, StopsAtTheFirstRowsAndCountsEveryLine) {
@@ -208,6 +282,38 @@ TEST(FollowDrain, SkipsBadLinesCountsEveryLineAndReportsTheFirst) {
         SCOPED_TRACE(c.name);
         Fed f = started("0,0\n");
         ASSERT_TRUE(f.tx.send(c.rows));
+        f.tx.close();
+        while (!f.follower.ended) f.follower.drain(f.plot);
+        EXPECT_EQ(points_of(f.plot), c.points);
+        EXPECT_EQ(f.follower.report(), c.report);
+    }
+}
+
+TEST(FollowDrain, ALineTooLongToReadIsSkippedLikeABadOne) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> sent;  // "LONG": a line too long to read
+        std::size_t points;
+        std::string report;
+    };
+    const Case cases[] = {
+        {"between rows",
+         {"1,1\n\n", "LONG", "4,4\n"},
+         3,
+         "skipped 1 unparsable line — line 4: longer than a table line may be (at most 64 MiB)"},
+        {"after a bad line",
+         {"1,x\n", "LONG", "LONG", "4,4\n"},
+         2,
+         "skipped 3 unparsable lines — first was line 2: \"x\" is not a number"},
+        {"first of two",
+         {"LONG", "2,x\n"},
+         1,
+         "skipped 2 unparsable lines — first was line 2: longer than a table line may be (at most 64 MiB)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fed f = started("0,0\n");
+        for (const std::string& s : c.sent) ASSERT_TRUE(s == "LONG" ? f.tx.send_long_line() : f.tx.send(s));
         f.tx.close();
         while (!f.follower.ended) f.follower.drain(f.plot);
         EXPECT_EQ(points_of(f.plot), c.points);

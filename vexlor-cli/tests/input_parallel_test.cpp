@@ -1,6 +1,7 @@
 // Tables parsed in pieces on several threads, and read a block at a time,
 // must come out exactly as a parse of the whole text on one thread: the same
-// columns bit for bit, the same schema, and the same first error.
+// columns bit for bit, the same schema, and the same first error. Lines longer
+// than the limit are tried with limits low enough to meet them often.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,11 +11,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "vexlor/input.hpp"
+#include "vexlor_core/utf8.hpp"
 
 namespace vexlor::input {
 namespace {
@@ -159,11 +162,16 @@ RandomTable random_table(std::mt19937& rng) {
     return t;
 }
 
-ParseOptions sequential() {
+ParseOptions sequential(std::size_t max_line_bytes = MAX_LINE_BYTES) {
     ParseOptions o;
     o.threads = 1;
+    o.max_line_bytes = max_line_bytes;
     return o;
 }
+
+// The line limit of a random case: the real one half of the time, else one
+// that the lines of a random table often pass.
+std::size_t random_line_limit(std::mt19937& rng) { return rng() % 2 ? MAX_LINE_BYTES : 8 + rng() % 80; }
 
 // Many small pieces on several threads, parallel even for tiny texts.
 ParseOptions in_pieces(std::size_t piece_bytes, unsigned threads) {
@@ -175,15 +183,18 @@ ParseOptions in_pieces(std::size_t piece_bytes, unsigned threads) {
 }
 
 TEST(ParseInPieces, MatchesTheSequentialParseOnRandomTables) {
-    std::mt19937 rng(28);
+    std::mt19937 rng(28), limits(29);
     const std::size_t piece_sizes[] = {1, 5, 64, 1000};
     for (int i = 0; i < 400; ++i) {
         const RandomTable t = random_table(rng);
-        SCOPED_TRACE(testing::Message() << "table " << i << ":\n" << t.text);
-        const auto want = detail::parse_with(t.text, t.delimiter, t.header, sequential());
+        const std::size_t max_line = random_line_limit(limits);
+        SCOPED_TRACE(testing::Message() << "table " << i << ", line limit " << max_line << ":\n" << t.text);
+        const auto want = detail::parse_with(t.text, t.delimiter, t.header, sequential(max_line));
         for (std::size_t piece : piece_sizes) {
             SCOPED_TRACE(testing::Message() << "piece bytes " << piece);
-            expect_same(detail::parse_with(t.text, t.delimiter, t.header, in_pieces(piece, 2 + rng() % 7)), want);
+            ParseOptions o = in_pieces(piece, 2 + rng() % 7);
+            o.max_line_bytes = max_line;
+            expect_same(detail::parse_with(t.text, t.delimiter, t.header, o), want);
         }
     }
 }
@@ -278,30 +289,93 @@ protected:
         std::ofstream(path, std::ios::binary) << bytes;
         return path;
     }
-    // Today's reference: read the whole file, then parse it on one thread.
-    static std::expected<Table, std::string> whole(const std::string& path, const RandomTable& t) {
-        auto text = read_text(path);
-        if (!text) return std::unexpected(text.error());
-        return detail::parse_with(*text, t.delimiter, t.header, sequential());
+    // The reference: the whole file at once, up to where reading stops (a
+    // line longer than `max_line` bytes before its line feed, once max_line
+    // + 1 of its bytes are in); that text must be UTF-8 (a character cut at
+    // the stop aside), then one parse on one thread.
+    static std::expected<Table, std::string> whole(const std::string& path, const RandomTable& t,
+                                                   std::size_t max_line = MAX_LINE_BYTES) {
+        std::ifstream in(path, std::ios::binary);
+        std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        bool stopped = false;
+        for (std::size_t start = 0; start < text.size() && !stopped;) {
+            const std::size_t nl = std::min(text.find('\n', start), text.size());
+            if (nl - start > max_line) {
+                text.resize(start + max_line + 1);
+                stopped = true;
+            }
+            start = nl + 1;
+        }
+        const vexlor_core::Utf8Scan scan = vexlor_core::scan_utf8(text);
+        if (scan.valid != text.size() && !(stopped && scan.truncated))
+            return std::unexpected(path + ": stream did not contain valid UTF-8");
+        return detail::parse_with(text, t.delimiter, t.header, sequential(max_line));
     }
     std::string dir_;
 };
 
 TEST_F(LoadInBlocks, MatchesReadingTheWholeFile) {
-    std::mt19937 rng(2028);
+    std::mt19937 rng(2028), limits(2029);
     for (int i = 0; i < 200; ++i) {
         RandomTable t = random_table(rng);
         // Now and then a byte that is not UTF-8, before or after a bad line.
         if (!t.text.empty() && rng() % 5 == 0) t.text.insert(rng() % t.text.size(), rng() % 2 ? "\xFF" : "\xE2\x82");
-        SCOPED_TRACE(testing::Message() << "table " << i << ":\n" << t.text);
+        const std::size_t max_line = random_line_limit(limits);
+        SCOPED_TRACE(testing::Message() << "table " << i << ", line limit " << max_line << ":\n" << t.text);
         const std::string path = write(t.text);
-        const auto want = whole(path, t);
+        const auto want = whole(path, t, max_line);
         for (std::size_t block : {8, 33, 256, 4096}) {
             SCOPED_TRACE(testing::Message() << "block bytes " << block);
             ParseOptions o = in_pieces(1 + rng() % 40, 1 + rng() % 6);
             o.block_bytes = block;
+            o.max_line_bytes = max_line;
             expect_same(detail::load_with(path, t.delimiter, t.header, o), want);
         }
+    }
+}
+
+TEST_F(LoadInBlocks, StopsAtTheFirstLineLongerThanTheLimit) {
+    // With a limit of 10 bytes: the line's refusal, or the error that comes
+    // before it; nothing past its 11th byte is read. "" for a table.
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string error;  // "{path}" stands for the file's path
+    };
+    const std::string too_long = "longer than a table line may be (at most 10 bytes)";
+    const std::string not_utf8 = "{path}: stream did not contain valid UTF-8";
+    const Case cases[] = {
+        {"the first line", "12345678901\n1,2\n", "line 1: " + too_long},
+        {"a row of exactly the limit", "1,23456789\n3,4\n", ""},
+        {"a carriage return counts", "1,2\n1,23456789\r\n", "line 2: " + too_long},
+        {"within the limit with its carriage return", "1,2\n1,2345678\r\n", ""},
+        {"blank lines are no exception", "1,2\n" + std::string(11, ' ') + "\n3,4\n", "line 2: " + too_long},
+        {"an earlier table error stands", "1,2\nx,1\n\n" + std::string(40, '9') + "\n",
+         "line 2: \"x\" is not a number"},
+        {"a byte that is not UTF-8 before it wins", "1,2\n\xFF\n" + std::string(40, '9'), not_utf8},
+        {"bytes past the limit are never read", "1,2\n3,4567890123\xFF\n", "line 2: " + too_long},
+        {"a character cut at the limit", "1,2\n123456789\xE2\x82\xAC\n", "line 2: " + too_long},
+        {"a character bad only past the limit", "1,2\n123456789\xE2\x82z\n", "line 2: " + too_long},
+        {"a character bad before the limit", "1,2\n12345678\xE2z9\n", not_utf8},
+        {"a last line without a line feed", "1,2\n" + std::string(1000, '5'), "line 2: " + too_long},
+        {"a last line at the limit", "1,2\n3,45678901", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = write(c.text);
+        std::string error = c.error;
+        if (const auto at = error.find("{path}"); at != std::string::npos) error.replace(at, 6, path);
+        const RandomTable t{c.text, std::nullopt, false};
+        const auto want = whole(path, t, 10);
+        EXPECT_EQ(want ? std::string() : want.error(), error);
+        for (std::size_t block : {8, 33, 4096})
+            for (unsigned threads : {1u, 4u}) {
+                SCOPED_TRACE(testing::Message() << "block bytes " << block << ", threads " << threads);
+                ParseOptions o = in_pieces(3, threads);
+                o.block_bytes = block;
+                o.max_line_bytes = 10;
+                expect_same(detail::load_with(path, std::nullopt, false, o), want);
+            }
     }
 }
 

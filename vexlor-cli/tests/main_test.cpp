@@ -21,6 +21,7 @@
 
 #include "support/run_binary.hpp"
 #include "vexlor/app.hpp"
+#include "vexlor/input.hpp"
 #include "vexlor/io_error.hpp"
 
 namespace vexlor {
@@ -405,6 +406,60 @@ TEST_F(Program, InputThatIsNotUtf8StopsAtTheFirstBadByte) {
         SCOPED_TRACE(c.name);
         auto r = run_vexlor(c.args, NO_KITTY, Streams{c.input});
         EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
+TEST_F(Program, ALineWithoutEndIsRefusedAtTheLimit) {
+    // A line longer than a table line may be ends the read with its number
+    // and status 2, however long the input goes on (NUL bytes are UTF-8, so
+    // /dev/zero is one endless line); a line at the limit is read as a row.
+    // Short lines holding NUL bytes read as before: a NUL is no number.
+    // Standard input is head, `fill` copies of `fill_char`, then tail.
+    struct Case {
+        const char* name;
+        Strings args;
+        std::string head;
+        std::size_t fill;
+        char fill_char;
+        std::string tail;
+        int status;
+        std::string err;
+    };
+    const std::string too_long = ": longer than a table line may be (at most 64 MiB)\n";
+    const Case cases[] = {
+        {"endless NUL bytes from a device",
+         {"line", "--static", "/dev/zero"},
+         "",
+         0,
+         0,
+         "",
+         2,
+         "vexlor: line 1" + too_long},
+        {"one byte over the limit on stdin, after a row and a blank line",
+         {"scatter"},
+         "1,2\n\n3,",
+         input::MAX_LINE_BYTES - 1,
+         '4',
+         "\n5,6\n",
+         2,
+         "vexlor: line 3" + too_long},
+        {"a row of exactly the limit", {"line"}, "1,2\n3,", input::MAX_LINE_BYTES - 3, '0', "4\n", 3, NOTICE},
+        {"a short line with a NUL byte",
+         {"line"},
+         std::string("1,\0\n", 4),
+         0,
+         0,
+         "",
+         2,
+         "vexlor: line 1: \"\\0\" is not a number; use -H if the first row is a header\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Streams streams;
+        streams.input = c.head + std::string(c.fill, c.fill_char) + c.tail;
+        auto r = run_vexlor(c.args, NO_KITTY, streams);
+        EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.err, c.err);
     }
 }

@@ -10,6 +10,7 @@ Prints one line per case and a closing "N passed, N failed" line.
 import errno
 import fcntl
 import os
+import resource
 import select
 import signal
 import struct
@@ -27,6 +28,27 @@ DRAW_ENDS = (b"\x1b[0m", b"\x1b[u ")
 # Long enough for a frame even under the sanitizers.
 TIMEOUT = 20.0
 SETTLE = 0.4
+MIB = 1 << 20
+# The longest line a table may have.
+MAX_LINE = 64 * MIB
+TOO_LONG = "longer than a table line may be (at most 64 MiB)"
+
+
+def sanitized():
+    """A sanitizer build keeps freed memory and maps shadow memory: its
+    memory figures say nothing about the program's own."""
+    with open(VEXLOR, "rb") as f:
+        binary = f.read()
+    return b"__asan_init" in binary or b"__tsan_init" in binary
+
+
+def status_kib(pid, field):
+    """A figure of /proc/PID/status in KiB (VmSize, VmHWM, ...)."""
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith(field + ":"):
+                return int(line.split()[1])
+    raise AssertionError(f"no {field} for {pid}")
 
 
 def frames_in(b):
@@ -69,6 +91,12 @@ class Follow:
 
     def feed(self, data):
         os.write(self.stdin_w, data)
+
+    def feed_bytes(self, byte, count):
+        """count copies of one byte, a mebibyte at a time."""
+        chunk = byte * MIB
+        while count > 0:
+            count -= os.write(self.stdin_w, chunk[:count])
 
     def close_input(self):
         if self.stdin_w is not None:
@@ -280,6 +308,68 @@ def case_queued_lines_drain_over_ticks():
         v.close()
 
 
+def case_endless_first_line():
+    # NUL bytes are UTF-8: /dev/zero is one line without end.
+    v = Follow(["line", "-f"], stdin_path="/dev/zero")
+    try:
+        out = v.wait()
+        expect(v.exit_code() == 2, f"exit status {v.status!r}, stderr {v.err[:200]!r}")
+        expect(v.err == f"vexlor: line 1: {TOO_LONG}\n".encode(), f"stderr {v.err!r}")
+        expect(ALT_ON not in out, "the viewer started")
+    finally:
+        v.close()
+
+
+def case_long_line_skipped_in_bounded_memory():
+    # A 256 MiB line is let go as it arrives; the rows after it are drawn.
+    v = Follow(["line", "-f"])
+    try:
+        v.feed(GOOD)
+        v.read_until(frame_sent)
+        v.feed_bytes(b"x", 256 * MIB)
+        if not sanitized():
+            peak = status_kib(v.pid, "VmHWM") * 1024
+            expect(peak < 128 * MIB, f"peak resident memory {peak // MIB} MiB while skipping a 256 MiB line")
+        v.feed(b"\n" + rows(7, 9))
+        v.close_input()
+        got = v.read_until(frame_sent)
+        expect(frames_in(got) >= 1, "no frame for the rows after the long line")
+        quit_and_check(v, 0, f"vexlor: skipped 1 unparsable line — line 7: {TOO_LONG}\n".encode())
+    finally:
+        v.close()
+
+
+def case_reader_failure_is_fatal_and_restores_the_terminal():
+    # The reader thread runs out of memory holding a line within the limit:
+    # the main thread ends on the fatal path, the terminal restored.
+    if sanitized():
+        return  # its allocator ends the process itself when memory is refused
+    v = Follow(["line", "-f"])
+    try:
+        v.feed(GOOD)
+        v.read_until(frame_sent)
+        room = status_kib(v.pid, "VmSize") * 1024 + 24 * MIB
+        resource.prlimit(v.pid, resource.RLIMIT_AS, (room, resource.prlimit(v.pid, resource.RLIMIT_AS)[1]))
+        os.set_blocking(v.stdin_w, False)
+        chunk, left, out = b"x" * MIB, 48 * MIB, b""
+        end = time.monotonic() + TIMEOUT
+        while left > 0 and time.monotonic() < end:
+            try:
+                left -= os.write(v.stdin_w, chunk[:left])
+            except BlockingIOError:
+                out += v.read_for(0.01)
+            except BrokenPipeError:
+                break  # vexlor has ended
+        rest = out + v.wait()
+        expect(v.exit_code() == 101, f"exit status {v.status!r}, stderr {v.err!r}")
+        expect(v.err == b"vexlor: internal error: out of memory\n", f"stderr {v.err!r}")
+        expect(ALT_OFF in rest, "alternate screen not left")
+        modes = termios.tcgetattr(v.slave)
+        expect(modes[3] & termios.ICANON and modes[3] & termios.ECHO, "terminal left in raw mode")
+    finally:
+        v.close()
+
+
 def strip_press(v, col):
     """Drag on the range-slider strip (the bottom cell row): press, move 5 cells left, release."""
     v.send(f"\x1b[<0;{col};24M".encode())
@@ -375,6 +465,10 @@ CASES = [
     ("three bad lines: the plural report names the first",
      report_case(GOOD + b"6,abc\n7,1,2\n8\n" + GOOD,
                  'vexlor: skipped 3 unparsable lines — first was line 7: "abc" is not a number\n'.encode())),
+    ("an endless first line is refused with its number", case_endless_first_line),
+    ("a line too long to read is skipped in bounded memory", case_long_line_skipped_in_bounded_memory),
+    ("the reader thread out of memory: status 101, terminal restored",
+     case_reader_failure_is_fatal_and_restores_the_terminal),
     ("a line that is not UTF-8 mid-stream is skipped and the feed goes on",
      report_case(GOOD + b"6,\xff\x80\n" + rows(7, 9), "vexlor: skipped 1 unparsable line — line 7: not valid UTF-8\n"
                  .encode())),

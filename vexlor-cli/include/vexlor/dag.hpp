@@ -18,10 +18,17 @@
 
 namespace vexlor::dag {
 
+// Most bytes of DOT text that `dag` reads: far above any graph that can be
+// laid out and looked at, yet an endless or huge input is refused after this
+// much instead of filling memory.
+inline constexpr std::size_t MAX_DOT_BYTES = std::size_t{16} << 20;
+
 // Runs the subcommand and returns the exit status: 2 for an unknown
 // --rankdir (checked before anything is read), an unreadable or non-UTF-8
-// input, or a DOT error; 1 when the export, the still frame or the viewer
-// fails; 3 on a terminal without Kitty graphics (not checked for --out).
+// input, one larger than MAX_DOT_BYTES ("{input}: larger than 16 MiB, the
+// most this command reads"), or a DOT error; 1 when the export, the still
+// frame or the viewer fails; 3 on a terminal without Kitty graphics (not
+// checked for --out).
 int run(const DagArgs& args);
 
 // Colours the graph trace `graph` for a hovered node: with no focus the base

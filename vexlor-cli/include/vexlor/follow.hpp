@@ -4,7 +4,9 @@
 // MAX_ROWS_PER_TICK rows a tick), parses the rows with the table's schema and
 // appends them to the chart. With a view rule (--window, --last) the x view
 // keeps following the newest rows until the user moves it; the key f makes it
-// follow again.
+// follow again. A line longer than input::MAX_LINE_BYTES is let go by the
+// reader as it arrives and counted as a skipped line; anything the reader
+// thread throws is rethrown on the main thread.
 //
 // Consumed by: the entry (vexlor::run_follow).
 #pragma once
@@ -14,6 +16,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <exception>
 #include <expected>
 #include <memory>
 #include <mutex>
@@ -55,21 +58,30 @@ struct Span {
 using Tail = std::variant<tail::Off, tail::Samples, tail::Span>;
 
 namespace detail {
+// One queued piece of the input: whole lines, each ending in "\n", then, when
+// `long_line` is set, one line longer than input::MAX_LINE_BYTES that the
+// reader dropped.
+struct Block {
+    std::string lines;
+    bool long_line = false;
+};
+
 // What one queued block counts against the budget: its text and a share for
 // the queue's own bookkeeping, so that many tiny blocks are bounded too.
-inline std::size_t queued_size(const std::string& block) { return block.size() + 64; }
+inline std::size_t queued_size(const Block& block) { return block.lines.size() + 64; }
 
-// What the reader and the follower share: blocks of whole lines, each line
-// ending in "\n", queued up to a byte budget.
+// What the reader and the follower share: blocks of whole lines queued up to
+// a byte budget.
 struct LineQueue {
     std::mutex mutex;
     std::condition_variable changed;
-    std::deque<std::string> blocks;
+    std::deque<Block> blocks;
     std::size_t queued_bytes = 0;
     std::size_t capacity = CHANNEL_BYTES;
     bool closed = false;               // the sender is gone: no more blocks
     bool receiver_gone = false;        // the receiver is gone: sending fails
     std::optional<std::string> error;  // why reading stopped, when not at the end of the input
+    std::exception_ptr failure;        // what the reader thread threw, for the receiver to rethrow
 };
 }  // namespace detail
 
@@ -84,9 +96,15 @@ public:
     // Queues a block of whole lines (each ending in "\n"), waiting while the
     // queue is over its budget. False when the receiver is gone.
     bool send(std::string block);
+    // Queues a line longer than input::MAX_LINE_BYTES, dropped unread, after
+    // the lines sent before. False when the receiver is gone.
+    bool send_long_line();
     // Closes the channel; `error` tells the receiver that the input did not
     // end but failed ("Input/output error (os error 5)").
     void close(std::optional<std::string> error = std::nullopt);
+    // Closes the channel because the reader thread threw `failure`: the
+    // receiver rethrows it once every line sent before is taken.
+    void fail(std::exception_ptr failure);
 
 private:
     std::shared_ptr<detail::LineQueue> queue_;
@@ -96,7 +114,8 @@ private:
 // without their "\n" and without one "\r" before it.
 class Receiver {
 public:
-    enum class Poll { Line, Empty, Closed };
+    // LongLine: a line too long to read came next (`line` is not set).
+    enum class Poll { Line, LongLine, Empty, Closed };
 
     explicit Receiver(std::shared_ptr<detail::LineQueue> queue) : queue_(std::move(queue)) {}
     Receiver(Receiver&&) = default;
@@ -104,8 +123,9 @@ public:
     ~Receiver();
 
     // The next line without waiting: Line (with `line` valid until the next
-    // call), Empty when none is queued yet, Closed when the input has ended
-    // and every line was taken.
+    // call) or LongLine, Empty when none is queued yet, Closed when the input
+    // has ended and every line was taken. When the reader thread failed, its
+    // exception is thrown here instead of Closed.
     Poll try_next(std::string_view& line);
     // The same, waiting without a time limit for a line or the end.
     Poll next(std::string_view& line);
@@ -116,8 +136,9 @@ private:
     Poll take(std::string_view& line, bool wait);
 
     std::shared_ptr<detail::LineQueue> queue_;
-    std::string block_;  // the block being read
+    std::string block_;  // the lines of the block being read
     std::size_t pos_ = 0;
+    bool long_line_ = false;  // a long line comes after block_
 };
 
 // A channel whose queue holds at most `capacity` bytes of waiting text (a
@@ -127,7 +148,11 @@ std::pair<Sender, Receiver> channel(std::size_t capacity = CHANNEL_BYTES);
 // Starts the detached reader thread: reads `fd` with read(2) until the end of
 // the input, a read error (kept for the receiver) or a receiver that is gone.
 // Lines are sent in blocks of whole lines; a last line without "\n" counts.
-// Failing to start the thread is a fatal internal error.
+// A line of more than input::MAX_LINE_BYTES bytes before its "\n" is sent as
+// a long line as soon as more than that has arrived, and the rest of it is
+// let go as it comes: the thread holds at most about that much. Anything
+// thrown on the thread closes the channel with it (Sender::fail). Failing to
+// start the thread is a fatal internal error.
 void spawn_reader(Sender tx, int fd = STDIN_FILENO);
 
 // Follow mode's state, shared by the viewer's hooks.
@@ -138,7 +163,7 @@ struct Follower {
     std::vector<std::size_t> handles;        // trace handle of each series
     std::optional<std::string> first_error;  // message of the first line that failed
     std::size_t lines = 0;                   // lines received, blank ones included; a line's number
-    std::size_t skipped = 0;                 // lines that failed to parse
+    std::size_t skipped = 0;                 // lines that failed to parse or were too long to read
     bool hist = false;                       // rows go to histograms (values only, no x epoch)
     bool ended = false;                      // the channel is closed and drained
     bool live = true;                        // the x view follows the newest rows
@@ -187,8 +212,9 @@ struct Started {
 // Starts the reader on standard input and waits until the first rows are in
 // (the header and one data row with `header`, else one non-blank line), then
 // parses them and builds the chart. Errors: the table reader's message for
-// what arrived ("no data on input", ...), "stdin: {}" for a read error or
-// text that is not UTF-8.
+// what arrived ("no data on input", ...), input::line_too_long for a line too
+// long to read among them, "stdin: {}" for a read error or text that is not
+// UTF-8.
 std::expected<Started, std::string> start(const build::ChartKind& kind, const std::optional<std::string>& delimiter,
                                           bool header);
 // start on lines that arrive through `rx`.

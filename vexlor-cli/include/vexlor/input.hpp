@@ -63,9 +63,22 @@ struct Table {
 };
 
 // The whole of standard input (no path, or "-") or of the file at `path` (as
-// typed), which must be valid UTF-8. Failures: "stdin: {}" or "{path}: {}"
-// with "{description} (os error {n})" or "stream did not contain valid UTF-8".
-std::expected<std::string, std::string> read_text(const std::optional<std::string>& path);
+// typed), which must be valid UTF-8 and at most `max_bytes` long (a whole
+// number of MiB): reading stops once the text is longer, so an endless input
+// ends. Failures: "stdin: {}" or "{path}: {}" with "{description} (os error
+// {n})", "stream did not contain valid UTF-8" (in the first `max_bytes`), or
+// "larger than {n} MiB, the most this command reads".
+std::expected<std::string, std::string> read_text(const std::optional<std::string>& path, std::size_t max_bytes);
+
+// Longest line a table may have, in bytes before its line feed (a carriage
+// return before the line feed counted): far above any real row, yet an input
+// without line feeds (a device, a binary file) is refused after this much
+// instead of filling memory.
+inline constexpr std::size_t MAX_LINE_BYTES = std::size_t{64} << 20;
+// The refusal of a line longer than MAX_LINE_BYTES (or the limit given):
+// "line {}: longer than a table line may be (at most 64 MiB)".
+std::string line_too_long(std::size_t line_no, std::size_t max_line_bytes = MAX_LINE_BYTES);
+
 // Most value columns (series) a table may have. Every series costs a trace
 // and a legend row and is drawn over the whole plot: 1000 series still draw
 // in well under a second at the default size, far more would only fill
@@ -77,7 +90,10 @@ inline constexpr std::size_t MAX_VALUE_COLUMNS = 1000;
 // "{path}: {}" with "{description} (os error {n})" or
 // "stream did not contain valid UTF-8". The input is read and parsed a block
 // at a time and never held whole; a read failure or invalid UTF-8 anywhere
-// in it still wins over a table error found before it.
+// in it still wins over a table error found before it. Reading stops at the
+// first line longer than MAX_LINE_BYTES, after its first MAX_LINE_BYTES + 1
+// bytes: the result is that of `parse` on the text up to there (a character
+// cut there is no UTF-8 error), so an endless line ends with its refusal.
 std::expected<Table, std::string> load(const std::optional<std::string>& path,
                                        const std::optional<std::string>& delimiter, bool header);
 
@@ -86,8 +102,9 @@ std::expected<Table, std::string> load(const std::optional<std::string>& path,
 // from the first non-blank line. `header` takes that line as series names.
 // A first data row with more than MAX_VALUE_COLUMNS value columns is refused
 // with "line {}: {} value columns are more than a chart can show (at most {})"
-// before any series is made. A large text is parsed in pieces on the worker
-// pool; the result (the first error included) is that of one pass in order.
+// before any series is made; a line longer than MAX_LINE_BYTES, blank or not,
+// with `line_too_long`. A large text is parsed in pieces on the worker pool;
+// the result (the first error included) is that of one pass in order.
 std::expected<Table, std::string> parse(std::string_view text, const std::optional<std::string>& delimiter,
                                         bool header);
 
@@ -111,10 +128,11 @@ namespace detail {
 // How a table is read: how many threads parse at once and how the text is
 // cut. The defaults suit the machine; tests force many small pieces.
 struct ParseOptions {
-    unsigned threads = 0;                       // 0: every worker thread; 1: one thread, in order
-    std::size_t piece_bytes = 256 * 1024;       // text a thread takes at a time (cut after a line feed)
-    std::size_t min_parallel_bytes = 1 << 20;   // less text than this is parsed on the calling thread
-    std::size_t block_bytes = 8 * 1024 * 1024;  // `load` reads the input this much at a time
+    unsigned threads = 0;                         // 0: every worker thread; 1: one thread, in order
+    std::size_t piece_bytes = 256 * 1024;         // text a thread takes at a time (cut after a line feed)
+    std::size_t min_parallel_bytes = 1 << 20;     // less text than this is parsed on the calling thread
+    std::size_t block_bytes = 8 * 1024 * 1024;    // `load` reads the input this much at a time
+    std::size_t max_line_bytes = MAX_LINE_BYTES;  // longer lines are refused (tests lower it)
 };
 // `parse` and `load` with explicit options; the results are the same for
 // every choice of options.
