@@ -90,6 +90,8 @@ TEST_F(Program, ChecksInOrder) {
         {{"hist", "--bin-width=0", missing()}, "vexlor: --bin-width must be a positive number, got 0\n"},
         {{"hist", "--bin-width=-1", missing()}, "vexlor: --bin-width must be a positive number, got -1\n"},
         {{"hist", "--bin-width=-0.0", missing()}, "vexlor: --bin-width must be a positive number, got -0\n"},
+        {{"hist", "--bin-width=-1e23", missing()},
+         "vexlor: --bin-width must be a positive number, got -100000000000000000000000\n"},
         {{"hist", "--bin-width=nan", missing()}, "vexlor: --bin-width must be a positive number, got NaN\n"},
         {{"hist", "--bin-width", "inf", "-f", missing()}, "vexlor: --bin-width must be a positive number, got inf\n"},
         {{"line", "--window", "50", missing()}, "vexlor: --window and --last follow a live feed; add --follow\n"},
