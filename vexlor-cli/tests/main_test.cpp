@@ -109,6 +109,9 @@ TEST_F(Program, ChecksInOrder) {
          "along; drop --window/--last, or plot the series with line or scatter\n"},
         {{"line", "-f", "data.csv"},
          "vexlor: --follow reads a stream, not a file — pipe one in: tail -f data.csv | vexlor …\n"},
+        {{"line", "-f", "da\xE2\x80\xAEta\xE2\x80\xA8.csv"},
+         "vexlor: --follow reads a stream, not a file — pipe one in: tail -f da\\u{202e}ta\\u{2028}.csv | vexlor "
+         "…\n"},
         {{"line", "-f", "-"}, "vexlor: --follow needs a terminal to draw into; stdout is redirected\n"},
         {{"hist", "-f"}, "vexlor: --follow needs a terminal to draw into; stdout is redirected\n"},
         {{"example", "--fps", "0"}, "vexlor: --fps must be at least 1\n"},
