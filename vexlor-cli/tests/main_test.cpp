@@ -114,7 +114,7 @@ TEST_F(Program, ChecksInOrder) {
          "…\n"},
         {{"line", "-f", "-"}, "vexlor: --follow needs a terminal to draw into; stdout is redirected\n"},
         {{"hist", "-f"}, "vexlor: --follow needs a terminal to draw into; stdout is redirected\n"},
-        {{"example", "--fps", "0"}, "vexlor: --fps must be at least 1\n"},
+        {{"example", "aizawa", "--out", "a.gif", "--fps", "4294967295"}, "vexlor: --fps must be at most 1001000\n"},
         {{"line", "--out", "x.png", "--size", "65535x65535", missing()},
          "vexlor: --size 65535x65535 is too large; the largest frame is 16384 pixels a side and 67108864 pixels "
          "in all\n"},
