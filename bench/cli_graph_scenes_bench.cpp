@@ -1,6 +1,7 @@
 // The deps and pipeline scenes: one layout step of all 59 packages with its
 // positions copied into the trace, bringing the deps still frame to rest,
-// and the pipeline's hover highlight.
+// the cube an animated deps run settles a scene for, and the pipeline's
+// hover highlight.
 #include <benchmark/benchmark.h>
 
 #include "vexlor/deps.hpp"
@@ -24,14 +25,17 @@ void BM_DepsStill(benchmark::State& bench) {
     for (auto _ : bench) {
         vexlor_core::Plot plot;
         vexlor::deps::Scene scene = vexlor::deps::Scene::build(plot);
-        while (scene.spawn_next(plot)) {
-        }
-        for (std::size_t i = 0; i < vexlor::deps::STILL_STEPS && scene.energy >= vexlor::deps::SETTLED; ++i)
-            scene.step(plot);
+        scene.settle(plot);
         benchmark::DoNotOptimize(scene.energy);
     }
 }
 BENCHMARK(BM_DepsStill)->Name("cli/graph_scenes/deps_settle_still")->Unit(benchmark::kMillisecond);
+
+// What an animated run pays once before it starts for its pinned cube.
+void BM_DepsSettledCube(benchmark::State& bench) {
+    for (auto _ : bench) benchmark::DoNotOptimize(vexlor::deps::settled_cube());
+}
+BENCHMARK(BM_DepsSettledCube)->Name("cli/graph_scenes/deps_settled_cube")->Unit(benchmark::kMillisecond);
 
 void BM_PipelineHighlight(benchmark::State& bench) {
     vexlor_core::Plot plot;

@@ -69,6 +69,10 @@ TEST(ParseColor, RefusedFormsNameTheTextQuoted) {
         {std::string("nul\0x\x1b", 6), "\"nul\\0x\\u{1b}\""},
         {"caf\xc3\xa9", "\"caf\xc3\xa9\""},
         {"bad\xff", "\"bad\\xff\""},
+        {"red\xE2\x80\xAE", "\"red\\u{202e}\""},
+        {"re\xE2\x80\x8B"
+         "d\xE2\x80\xA8",
+         "\"re\\u{200b}d\\u{2028}\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shown);

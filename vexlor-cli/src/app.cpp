@@ -213,9 +213,6 @@ int run(std::span<const std::string> args) {
         return dag::run(dag->args);
     }
     if (const auto* example = std::get_if<chart::Example>(&cli->chart)) {
-        // A rate of 0 would never advance an animated frame.
-        if (example->args.fps == 0) return usage_failure("--fps must be at least 1");
-        if (example->args.frames == 0) return usage_failure("--frames must be at least 1");
         if (example->args.out)
             if (auto refusal = frame_refusal(std::nullopt, std::nullopt, example->args.out, example->args.size))
                 return usage_failure(*refusal);

@@ -14,8 +14,10 @@
 #include "vexlor_bind/helpers.hpp"
 #include "vexlor_core/fatal.hpp"
 #include "vexlor_core/force.hpp"
+#include "vexlor_core/utf8.hpp"
 #include "vexlor_term/detect.hpp"
 #include "vexlor_term/probe.hpp"
+#include "vexlor_tui/buffer.hpp"
 
 namespace vexlor::dag {
 
@@ -37,6 +39,23 @@ struct HoverState {
     std::size_t graph = 0;
 };
 
+// A label as the overlay line shows it: the invisible characters that could
+// reorder, hide or break the line become replacement characters, as the
+// cell buffer does with the C0 and C1 controls.
+std::string overlay_label(std::string_view label) {
+    std::string out;
+    out.reserve(label.size());
+    for (std::size_t pos = 0; pos < label.size();) {
+        const std::size_t start = pos;
+        const char32_t c = vexlor_core::next_scalar(label, pos);
+        if (vexlor_core::is_hidden_format(c))
+            vexlor_core::append_utf8(out, vexlor_tui::CONTROL_REPLACEMENT);
+        else
+            out.append(label.substr(start, pos - start));
+    }
+    return out;
+}
+
 void on_event(HoverState& h, vexlor_tui::state::PlotState& state, const vexlor_tui::PlotEvent& event) {
     const auto* hover = std::get_if<vexlor_tui::PlotEvent::HoverChanged>(&event.kind);
     if (!hover) return;
@@ -47,7 +66,7 @@ void on_event(HoverState& h, vexlor_tui::state::PlotState& state, const vexlor_t
         const std::vector<bool> up = upstream_of(h.labels.size(), h.edges, focus);
         const auto waits_on = static_cast<std::size_t>(std::count(up.begin(), up.end(), true)) - 1;
         vexlor_tui::state::OverlaySpan span;
-        span.text = fmt::format(" {} \u00b7 waits on {} ", h.labels[focus], waits_on);
+        span.text = fmt::format(" {} \u00b7 waits on {} ", overlay_label(h.labels[focus]), waits_on);
         span.style.fg = OVERLAY_FG;
         span.row = 0;
         span.col = 2;

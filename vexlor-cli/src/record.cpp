@@ -273,6 +273,9 @@ std::expected<AnimationPlan, IoError> plan_animation(const RecordTarget& target)
         return std::unexpected(message(
             fmt::format("the export frame must be at least 2x2 pixels, got {}x{}", target.width, target.height)));
     if (target.fps == 0) return std::unexpected(message("the frame rate must be at least 1 fps, got 0"));
+    if (target.fps > MAX_FPS)
+        return std::unexpected(
+            message(fmt::format("the frame rate must be at most {} fps, got {}", MAX_FPS, target.fps)));
     AnimationPlan plan{*c, target.width & ~std::size_t{1}, target.height & ~std::size_t{1}};
     if (plan.width != target.width || plan.height != target.height)
         print_stderr(fmt::format("vexlor: rounding size to {}x{} (video encoders need even dimensions)\n", plan.width,

@@ -320,6 +320,46 @@ TEST(DagHover, ControlCharactersInLabelsNeverReachTheTerminal) {
         << row;
 }
 
+// Invisible format characters and line separators in a label would reorder,
+// hide or break the overlay line: they show as replacement characters too.
+TEST(DagHover, FormatCharactersInLabelsShowAsReplacementCharacters) {
+    struct Case {
+        std::string name;
+        std::string label;    // as written in the DOT file
+        std::string visible;  // the overlay row from column 2 on
+    };
+    const std::string R = "\xEF\xBF\xBD";
+    const Case cases[] = {
+        {"bidi override",
+         "ab\xE2\x80\xAE"
+         "cd",
+         " ab" + R + "cd \u00b7 waits on 0 "},
+        {"isolates and marks", "\xE2\x81\xA6x\xE2\x81\xA9\xE2\x80\x8F", " " + R + "x" + R + R + " \u00b7 waits on 0 "},
+        {"zero-width space and soft hyphen",
+         "a\xE2\x80\x8B"
+         "b\xC2\xAD",
+         " a" + R + "b" + R + " \u00b7 waits on 0 "},
+        {"line and paragraph separators",
+         "1\xE2\x80\xA8"
+         "2\xE2\x80\xA9",
+         " 1" + R + "2" + R + " \u00b7 waits on 0 "},
+        {"byte-order mark and tag", "\xEF\xBB\xBFz\xF3\xA0\x80\x81", " " + R + "z" + R + " \u00b7 waits on 0 "},
+        {"printable text stays", "caf\xC3\xA9 \xE2\x80\x94 \xE2\x80\xAF!",
+         " caf\xC3\xA9 \xE2\x80\x94 \xE2\x80\xAF! \u00b7 waits on 0 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Viewer v("digraph { a [label=\"" + c.label + "\"] }");
+        v.send(PlotEvent::HoverChanged{Element::node(0)});
+        vexlor_tui::Buffer buf(vexlor_tui::Rect{0, 0, 40, 1});
+        vexlor_tui::widget::splice_overlay(v.state->overlay, buf.area(), buf);
+        std::string row;
+        for (std::uint16_t x = 2; x < 40; ++x) row += buf.cell(x, 0)->symbol();
+        EXPECT_EQ(row.substr(0, c.visible.size()), c.visible);
+        EXPECT_EQ(row.find_first_not_of(' ', c.visible.size()), std::string::npos) << row;
+    }
+}
+
 TEST(DagUpstream, FollowsEdgesBackwards) {
     using E = vexlor_core::EdgeIdx;
     const std::vector<E> edges{{0, 1}, {1, 2}, {3, 2}, {2, 2}, {7, 1}, {1, 0}};

@@ -91,6 +91,8 @@ TEST_F(Program, ChecksInOrder) {
         {{"hist", "--bin-width=0", missing()}, "vexlor: --bin-width must be a positive number, got 0\n"},
         {{"hist", "--bin-width=-1", missing()}, "vexlor: --bin-width must be a positive number, got -1\n"},
         {{"hist", "--bin-width=-0.0", missing()}, "vexlor: --bin-width must be a positive number, got -0\n"},
+        {{"hist", "--bin-width=-1e23", missing()},
+         "vexlor: --bin-width must be a positive number, got -100000000000000000000000\n"},
         {{"hist", "--bin-width=nan", missing()}, "vexlor: --bin-width must be a positive number, got NaN\n"},
         {{"hist", "--bin-width", "inf", "-f", missing()}, "vexlor: --bin-width must be a positive number, got inf\n"},
         {{"line", "--window", "50", missing()}, "vexlor: --window and --last follow a live feed; add --follow\n"},
@@ -108,9 +110,12 @@ TEST_F(Program, ChecksInOrder) {
          "along; drop --window/--last, or plot the series with line or scatter\n"},
         {{"line", "-f", "data.csv"},
          "vexlor: --follow reads a stream, not a file — pipe one in: tail -f data.csv | vexlor …\n"},
+        {{"line", "-f", "da\xE2\x80\xAEta\xE2\x80\xA8.csv"},
+         "vexlor: --follow reads a stream, not a file — pipe one in: tail -f da\\u{202e}ta\\u{2028}.csv | vexlor "
+         "…\n"},
         {{"line", "-f", "-"}, "vexlor: --follow needs a terminal to draw into; stdout is redirected\n"},
         {{"hist", "-f"}, "vexlor: --follow needs a terminal to draw into; stdout is redirected\n"},
-        {{"example", "--fps", "0"}, "vexlor: --fps must be at least 1\n"},
+        {{"example", "aizawa", "--out", "a.gif", "--fps", "4294967295"}, "vexlor: --fps must be at most 1001000\n"},
         {{"line", "--out", "x.png", "--size", "65535x65535", missing()},
          "vexlor: --size 65535x65535 is too large; the largest frame is 16384 pixels a side and 67108864 pixels "
          "in all\n"},

@@ -128,6 +128,9 @@ TEST(PlanAnimation, ChecksFormatSizeAndRate) {
          "can't tell the output format from 'a.jpg' (use .mp4, .webm, .gif, or .png)"},
         {"tiny", {"a.mp4", 1, 48, 30, 10}, "the export frame must be at least 2x2 pixels, got 1x48"},
         {"zero rate", {"a.mp4", 64, 48, 0, 10}, "the frame rate must be at least 1 fps, got 0"},
+        {"too fast for ffmpeg",
+         {"a.webm", 64, 48, 1001001, 10},
+         "the frame rate must be at most 1001000 fps, got 1001001"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -43,6 +43,8 @@ def test_layered_long_edge_has_waypoints():
     ({"node_sep": math.inf}, "node_sep must be a finite, non-negative number; got inf"),
     ({"node_sep": math.nan}, "node_sep must be a finite, non-negative number; got NaN"),
     ({"node_sep": 1e39}, "node_sep must be a finite, non-negative number; got inf"),
+    ({"node_sep": -1e20}, "node_sep must be a finite, non-negative number; got -100000000000000000000"),
+    ({"rank_sep": -3e-7}, "rank_sep must be a finite, non-negative number; got -0.0000003"),
     ({"node_sep": 0.5, "rank_sep": -2.0}, "rank_sep must be a finite, non-negative number; got -2"),
     ({"rankdir": "LR", "node_sep": -1.0}, "node_sep must be a finite, non-negative number; got -1"),
     ({"rankdir": "RL", "node_sep": -1.0}, 'unknown rankdir "RL"; expected one of TB, LR'),

@@ -44,6 +44,7 @@ ERROR_CASES = [
     ("add_histogram", ([1],), {"bin_width": 0.0}, ValueError, "bin_width must be a positive number, got 0"),
     ("add_histogram", ([1],), {"bin_width": -2.5}, ValueError, "bin_width must be a positive number, got -2.5"),
     ("add_histogram", ([1],), {"bin_width": math.nan}, ValueError, "bin_width must be a positive number, got NaN"),
+    ("add_histogram", ([1],), {"bin_width": -1e23}, ValueError, "bin_width must be a positive number, got -1" + "0" * 23),
     ("add_box", ([],), {}, ValueError, "a box plot needs at least one group of values"),
     ("add_box", ([],), {"color": "crimson"}, ValueError, "a box plot needs at least one group of values"),
     ("add_box", ("ab",), {}, TypeError, None),

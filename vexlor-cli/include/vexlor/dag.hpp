@@ -53,7 +53,8 @@ std::vector<bool> upstream_of(std::size_t n, std::span<const vexlor_core::EdgeId
 // The viewer hooks of `dag` for a chart built by plot_from_dot: element
 // picking on, no spin, and an event hook that highlights the hovered node
 // and sets the overlay " {label} · waits on {n} " (cleared when the pointer
-// leaves the node).
+// leaves the node); the label's invisible format characters and line
+// separators (vexlor_core::is_hidden_format) show as U+FFFD there.
 interactive::Hooks viewer_hooks(const vexlor_bind::dot::DotPlot& built);
 
 }  // namespace vexlor::dag

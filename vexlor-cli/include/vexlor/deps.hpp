@@ -9,6 +9,7 @@
 #include <expected>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -112,6 +113,7 @@ inline constexpr double STEP_MS = 33.0;       // one layout step per this much v
 inline constexpr double ARRIVAL_MS = 2500.0;  // one package joins per this much viewer time
 inline constexpr float SETTLED = 0.001f;      // a mean step below this counts as at rest
 inline constexpr std::size_t STILL_STEPS = 1500;
+inline constexpr float CUBE_MARGIN = 0.05f;  // the pinned cube's room around the settled layout
 
 struct TierStyle {
     vexlor_core::Rgb color;
@@ -138,6 +140,11 @@ struct Highlight {
 // A colour at a quarter of its brightness (each channel shifted right by 2).
 vexlor_core::Rgb quartered(vexlor_core::Rgb c);
 
+// The smallest origin-centred cube that holds every position, widened by
+// CUBE_MARGIN: half side (1 + CUBE_MARGIN) times the largest |coordinate|.
+// No positions, or all at the origin, give the cube of half side 1.
+vexlor_core::Bounds3d cube_around(std::span<const vexlor_core::P3> positions);
+
 struct Scene {
     vexlor_core::layout::ForceLayout layout;
     std::vector<vexlor_core::EdgeIdx> edges;  // present edges, in the order they joined
@@ -146,14 +153,18 @@ struct Scene {
     std::size_t shown = START_NODES;          // nodes present; node i is row i
     float energy = 0.0f;                      // mean move of the last step; +inf after a change
 
-    // Lays out the first START_NODES rows (30 warm-up steps), pins a box-less
-    // cube of side 2.5 and adds the 3D graph trace.
+    // Lays out the first START_NODES rows (30 warm-up steps), turns the box
+    // off and adds the 3D graph trace. The bounds are left to `run`, which
+    // pins them to the settled cube.
     static Scene build(vexlor_core::Plot& plot);
     // Adds the next row and its edges to the layout and the trace and
     // re-heats; its label, or none once every row is present.
     std::optional<std::string_view> spawn_next(vexlor_core::Plot& plot);
     // One layout step, its positions copied into the trace.
     void step(vexlor_core::Plot& plot);
+    // The still frame's state: every row added, then layout steps while the
+    // energy is at least SETTLED, at most STILL_STEPS of them.
+    void settle(vexlor_core::Plot& plot);
     // The colours for the reached flags of the present nodes: reached nodes
     // keep their base colour, the rest are quartered; an edge is lit when
     // both its ends are reached, else dark.
@@ -178,8 +189,15 @@ void on_event(const Scene& scene, vexlor_tui::state::PlotState& state, const vex
 // picking on, no spin.
 interactive::Hooks hooks(std::shared_ptr<Scene> scene);
 
+// The cube around the settled layout (cube_around of the positions that
+// Scene::build then Scene::settle reach): the frame the whole animation is
+// shown in. A scene of its own is settled for it (a few milliseconds).
+vexlor_core::Bounds3d settled_cube();
+
 // The scene: every package present and the layout settled for a still
-// output, else the live layout in the viewer or the recording.
+// output, else the live layout in the viewer or the recording. Either way
+// the bounds are pinned to the settled cube, computed once per run: from the
+// still frame's own layout, or with settled_cube before an animation.
 std::expected<void, IoError> run(const ExampleArgs& args, examples::Output output,
                                  const examples::Drivers& drivers = examples::Drivers::system());
 

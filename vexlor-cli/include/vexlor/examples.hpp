@@ -98,8 +98,10 @@ struct Drivers {
 
 // Lists the scenes (--list, or no name), or checks the name, decides the
 // output and runs the scene. Returns 0 on success, 1 when the output failed
-// with an I/O error (printed as "vexlor: {}"), 2 for an unknown name or a
-// scene not in this build, 3 when the terminal cannot show Kitty graphics.
+// with an I/O error (printed as "vexlor: {}"), 2 for an unknown name, a
+// scene not in this build, or a video recording whose --fps is not from 1 to
+// record::MAX_FPS or whose --frames is 0 (checked last, and only when a
+// recording is made), 3 when the terminal cannot show Kitty graphics.
 std::uint8_t run(const ExampleArgs& args, const Drivers& drivers = Drivers::system());
 
 // The output of a finished picture: Still goes to the still frame at the

@@ -34,12 +34,18 @@ enum class Container : std::uint8_t {
     Png,   // "png": one still image
 };
 
+// The fastest frame rate an export takes. ffmpeg reads the "-r" of its raw
+// input as a ratio whose terms it keeps at or below 1001000: a larger whole
+// rate is silently recorded as 1001000 fps (up to 2^31 + 2), and anything
+// larger still is refused.
+inline constexpr std::uint32_t MAX_FPS = 1001000;
+
 // An animated export: where, how large (pixels), how fast and how long.
 struct RecordTarget {
     std::string path;          // as typed
     std::size_t width = 0;     // pixels
     std::size_t height = 0;    // pixels
-    std::uint32_t fps = 30;    // frames per second, and the recording clock (1000 / fps ms per frame)
+    std::uint32_t fps = 30;    // frames per second (1 to MAX_FPS), and the recording clock (1000 / fps ms per frame)
     std::uint32_t frames = 0;  // frames to record
 };
 
@@ -146,7 +152,7 @@ struct AnimationPlan {
 
 // Checks an animation target: its format ("a .png holds one frame; pick
 // .mp4/.webm/.gif for animation (or use --static)" for PNG), a frame of at
-// least 2 x 2 pixels and a rate of at least 1 fps; rounds the size down to
+// least 2 x 2 pixels and a rate from 1 to MAX_FPS fps; rounds the size down to
 // even, printing "vexlor: rounding size to {w}x{h} (video encoders need even
 // dimensions)" on standard error when it changed.
 std::expected<AnimationPlan, IoError> plan_animation(const RecordTarget& target);

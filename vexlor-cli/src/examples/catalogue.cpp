@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
 
 #include "dispatch_pending.hpp"
@@ -14,6 +15,7 @@
 #include "vexlor/mandelbulb.hpp"
 #include "vexlor/pipeline.hpp"
 #include "vexlor/protein.hpp"
+#include "vexlor/record.hpp"
 
 namespace vexlor::examples {
 
@@ -39,6 +41,22 @@ std::optional<Output> choose_output(const ExampleArgs& args, const Drivers& driv
     return Output{Output::Interactive{mode}};
 }
 
+// The rate and the frame count of a recording, checked only where one is
+// made: a video file from a scene that records. The listing, the viewer, a
+// still frame (a .png included) and a file whose format is unknown (refused
+// by the export itself) never read them.
+std::optional<std::string> recording_refusal(const ExampleArgs& args, const Output& output, bool records) {
+    const auto* file = std::get_if<Output::File>(&output.kind);
+    if (!records || file == nullptr) return std::nullopt;
+    const auto format = record::container(file->target.path);
+    if (!format || *format == record::Container::Png) return std::nullopt;
+    // A rate of 0 would never advance an animated frame.
+    if (args.fps == 0) return "--fps must be at least 1";
+    if (args.fps > record::MAX_FPS) return fmt::format("--fps must be at most {}", record::MAX_FPS);
+    if (args.frames == 0) return "--frames must be at least 1";
+    return std::nullopt;
+}
+
 std::expected<void, IoError> run_timeseries(const ExampleArgs& args, Output output, const Drivers& drivers) {
     vexlor_core::Plot plot = build_timeseries();
     if (const auto* viewer = std::get_if<Output::Interactive>(&output.kind))
@@ -53,25 +71,27 @@ using SceneEntry = std::expected<void, IoError> (*)(const ExampleArgs&, Output, 
 struct RegisteredScene {
     std::string_view name;
     SceneEntry entry;
+    bool records;  // a video output records an animation (else the scene is one still picture)
 };
 
 constexpr std::array<RegisteredScene, 10> SCENES = {{
-    {"scatter",
-     [](const ExampleArgs& a, Output o, const Drivers& d) { return run_spinning(build_scatter(), a, o, d); }},
-    {"graph", [](const ExampleArgs& a, Output o, const Drivers& d) { return run_spinning(build_graph(), a, o, d); }},
-    {"stream", &run_stream},
-    {"timeseries", &run_timeseries},
-    {"deps", &deps::run},
-    {"pipeline", &pipeline::run},
-    {"lidar", &lidar::run},
-    {"aizawa", &aizawa::run},
-    {"protein", &protein::run},
-    {"mandelbulb", &mandelbulb::run},
+    {"scatter", [](const ExampleArgs& a, Output o, const Drivers& d) { return run_spinning(build_scatter(), a, o, d); },
+     true},
+    {"graph", [](const ExampleArgs& a, Output o, const Drivers& d) { return run_spinning(build_graph(), a, o, d); },
+     true},
+    {"stream", &run_stream, true},
+    {"timeseries", &run_timeseries, false},
+    {"deps", &deps::run, true},
+    {"pipeline", &pipeline::run, true},
+    {"lidar", &lidar::run, true},
+    {"aizawa", &aizawa::run, true},
+    {"protein", &protein::run, true},
+    {"mandelbulb", &mandelbulb::run, true},
 }};
 
-const SceneEntry* find_scene(std::string_view name) {
+const RegisteredScene* find_scene(std::string_view name) {
     for (const RegisteredScene& s : SCENES)
-        if (s.name == name) return &s.entry;
+        if (s.name == name) return &s;
     return nullptr;
 }
 
@@ -110,9 +130,13 @@ std::uint8_t run(const ExampleArgs& args, const Drivers& drivers) {
         }
     }
 
-    const SceneEntry* entry = find_scene(name);
-    if (!entry) return static_cast<std::uint8_t>(pending_feature(fmt::format("the {} example", name)));
-    if (auto shown = (*entry)(args, std::move(*output), drivers); !shown) {
+    const RegisteredScene* scene = find_scene(name);
+    if (!scene) return static_cast<std::uint8_t>(pending_feature(fmt::format("the {} example", name)));
+    if (auto refusal = recording_refusal(args, *output, scene->records)) {
+        print_error(*refusal);
+        return EXIT_USAGE;
+    }
+    if (auto shown = scene->entry(args, std::move(*output), drivers); !shown) {
         print_error(shown.error().message);
         return EXIT_IO;
     }

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <string>
 #include <utility>
@@ -19,7 +20,6 @@ namespace {
 constexpr float INF = std::numeric_limits<float>::infinity();
 constexpr std::size_t WARM_UP_STEPS = 30;
 constexpr float NODE_SIZE = 2.6f;
-constexpr float CUBE = 1.25f;
 
 std::vector<vexlor_core::P3> positions_of(const vexlor_core::layout::ForceLayout& layout) {
     return {layout.positions().begin(), layout.positions().end()};
@@ -46,6 +46,21 @@ vexlor_core::Rgb quartered(vexlor_core::Rgb c) {
             static_cast<std::uint8_t>(c.b >> 2)};
 }
 
+vexlor_core::Bounds3d cube_around(std::span<const vexlor_core::P3> positions) {
+    float reach = 0.0f;
+    for (const vexlor_core::P3& p : positions)
+        for (const float v : p) reach = std::max(reach, std::abs(v));
+    const float half = reach > 0.0f ? reach * (1.0f + CUBE_MARGIN) : 1.0f;
+    return {{-half, -half, -half}, {half, half, half}};
+}
+
+vexlor_core::Bounds3d settled_cube() {
+    vexlor_core::Plot plot;
+    Scene scene = Scene::build(plot);
+    scene.settle(plot);
+    return cube_around(scene.layout.positions());
+}
+
 Scene Scene::build(vexlor_core::Plot& plot) {
     Scene scene;
     for (const vexlor_core::EdgeIdx& e : EDGES)
@@ -53,9 +68,7 @@ Scene Scene::build(vexlor_core::Plot& plot) {
     scene.layout = vexlor_core::layout::ForceLayout(START_NODES, scene.edges, SEED);
     for (std::size_t i = 0; i < WARM_UP_STEPS; ++i) scene.layout.step();
 
-    // Pinned so that the view does not breathe while the layout moves.
     plot.show_box = false;
-    plot.bounds = vexlor_core::Bounds3d{{-CUBE, -CUBE, -CUBE}, {CUBE, CUBE, CUBE}};
 
     std::vector<float> sizes;
     std::vector<vexlor_core::Shape> marks;
@@ -101,6 +114,12 @@ std::optional<std::string_view> Scene::spawn_next(vexlor_core::Plot& plot) {
 void Scene::step(vexlor_core::Plot& plot) {
     energy = layout.step();
     if (!plot.set_graph_positions(graph, positions_of(layout))) vexlor_core::fatal("graph handle");
+}
+
+void Scene::settle(vexlor_core::Plot& plot) {
+    while (spawn_next(plot)) {
+    }
+    for (std::size_t i = 0; i < STILL_STEPS && energy >= SETTLED; ++i) step(plot);
 }
 
 Highlight Scene::highlight(const std::vector<bool>& reached) const {
@@ -161,14 +180,21 @@ interactive::Hooks hooks(std::shared_ptr<Scene> scene) {
 std::expected<void, IoError> run(const ExampleArgs& args, examples::Output output, const examples::Drivers& drivers) {
     vexlor_core::Plot plot;
     auto scene = std::make_shared<Scene>(Scene::build(plot));
+    // The view is pinned to the cube of the settled layout, so that it does
+    // not breathe while the layout moves and every node stays in the frame.
+    // A still frame settles the layout anyway; an animation settles a
+    // scene of its own for it once, before it starts.
     return examples::route_animated(
         std::move(plot), args, std::move(output),
         [&](vexlor_core::Plot& p) {
-            while (scene->spawn_next(p)) {
-            }
-            for (std::size_t i = 0; i < STILL_STEPS && scene->energy >= SETTLED; ++i) scene->step(p);
+            scene->settle(p);
+            p.bounds = cube_around(scene->layout.positions());
         },
-        [&](vexlor_core::Plot&) { return hooks(scene); }, drivers);
+        [&](vexlor_core::Plot& p) {
+            p.bounds = settled_cube();
+            return hooks(scene);
+        },
+        drivers);
 }
 
 }  // namespace vexlor::deps

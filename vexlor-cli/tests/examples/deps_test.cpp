@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -102,16 +104,13 @@ TEST(DepsTables, HoldTheShapeTheSceneRelieson) {
         EXPECT_TRUE(std::ranges::any_of(EDGES, [&](const auto& e) { return e.first == i || e.second == i; })) << i;
 }
 
-TEST(DepsScene, BuildsTheFirstRowsInAPinnedCube) {
+TEST(DepsScene, BuildsTheFirstRowsWithoutABox) {
     vexlor_core::Plot plot;
     const Scene scene = Scene::build(plot);
     EXPECT_EQ(scene.shown, 51u);
     EXPECT_EQ(scene.edges.size(), 69u);
     EXPECT_TRUE(std::isinf(scene.energy));
     EXPECT_FALSE(plot.show_box);
-    ASSERT_TRUE(plot.bounds);
-    EXPECT_EQ(plot.bounds->first, (vexlor_core::P3{-1.25f, -1.25f, -1.25f}));
-    EXPECT_EQ(plot.bounds->second, (vexlor_core::P3{1.25f, 1.25f, 1.25f}));
     ASSERT_EQ(plot.traces.size(), 1u);
     const auto* g = plot.traces[scene.graph].as<vexlor_core::Graph3d>();
     ASSERT_NE(g, nullptr);
@@ -404,6 +403,116 @@ TEST(DepsScene, TheStillFrameHoldsEveryPackageSettled) {
     for (; steps < 1500 && scene.energy >= 0.001f; ++steps) scene.step(plot);
     EXPECT_EQ(g->positions, plot.traces[0].as<vexlor_core::Graph3d>()->positions);
     EXPECT_TRUE(steps < 1500 ? scene.energy < 0.001f : true);
+}
+
+}  // namespace
+}  // namespace vexlor::deps
+
+namespace vexlor::deps {
+namespace {
+
+// Largest |coordinate| over the positions.
+float reach_of(std::span<const vexlor_core::P3> positions) {
+    float m = 0.0f;
+    for (const auto& p : positions)
+        for (float v : p) m = std::max(m, std::abs(v));
+    return m;
+}
+
+bool inside(const vexlor_core::P3& p, const vexlor_core::Bounds3d& b) {
+    for (int c = 0; c < 3; ++c)
+        if (!(p[c] >= b.first[c] && p[c] <= b.second[c])) return false;
+    return true;
+}
+
+TEST(DepsCube, IsTheSmallestOriginCentredCubeWithAFivePercentMargin) {
+    struct Case {
+        std::string name;
+        std::vector<vexlor_core::P3> positions;
+        float half;
+    };
+    const std::vector<Case> cases = {
+        {"one axis reaches furthest", {{1.0f, -2.0f, 0.5f}, {0.0f, 0.0f, 1.5f}}, 2.0f * 1.05f},
+        {"a negative corner", {{-3.0f, -3.0f, -3.0f}, {1.0f, 1.0f, 1.0f}}, 3.0f * 1.05f},
+        {"everything at the origin", {{0.0f, 0.0f, 0.0f}}, 1.0f},
+        {"no positions", {}, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const vexlor_core::Bounds3d b = cube_around(c.positions);
+        EXPECT_EQ(b.first, (vexlor_core::P3{-c.half, -c.half, -c.half}));
+        EXPECT_EQ(b.second, (vexlor_core::P3{c.half, c.half, c.half}));
+    }
+}
+
+// Drivers that keep what the scene hands them: the still frame's plot, the
+// viewer's plot, and for a recording every frame's positions and bounds over
+// the target's frames, ticked as the export does.
+struct CubeWatch {
+    std::optional<vexlor_core::Plot> still, viewer;
+    std::optional<vexlor_core::Bounds3d> recorded;
+    std::size_t frames = 0, outside = 0, checked = 0;
+
+    examples::Drivers drivers() {
+        examples::Drivers d;
+        d.render_static = [this](const vexlor_core::Plot& p, vexlor_term::RenderMode, auto, auto) {
+            still = p.clone();
+            return std::expected<void, IoError>{};
+        };
+        d.run_with = [this](vexlor_core::Plot p, vexlor_term::RenderMode, auto, auto, interactive::Hooks) {
+            viewer = std::move(p);
+            return std::expected<void, IoError>{};
+        };
+        d.record = [this](vexlor_core::Plot p, interactive::Hooks hooks, const record::RecordTarget& target) {
+            PlotState state = state_of(std::move(p));
+            recorded = state.plot().bounds;
+            for (std::uint32_t i = 0; i < target.frames; ++i) {
+                hooks.on_tick(state, 1000.0 / target.fps);
+                ++frames;
+                const auto* g = state.plot().traces.at(0).as<vexlor_core::Graph3d>();
+                if (!g || !state.plot().bounds) return std::expected<void, IoError>{};
+                for (const auto& pos : g->positions) {
+                    ++checked;
+                    outside += !inside(pos, *state.plot().bounds);
+                }
+            }
+            return std::expected<void, IoError>{};
+        };
+        return d;
+    }
+};
+
+TEST(DepsCube, HoldsTheStillFrameAndEveryFrameOfARecording) {
+    CubeWatch watch;
+    const examples::Drivers drivers = watch.drivers();
+    ASSERT_TRUE(deps::run(ExampleArgs{}, examples::Output{examples::Output::Still{}}, drivers));
+    ASSERT_TRUE(watch.still);
+    const auto* g = watch.still->traces.at(0).as<vexlor_core::Graph3d>();
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(g->positions.size(), 59u);
+    ASSERT_TRUE(watch.still->bounds);
+    const vexlor_core::Bounds3d cube = *watch.still->bounds;
+    // The settled cloud reaches about 3 from the origin; the cube is just
+    // large enough to hold it, with the margin.
+    const float half = reach_of(g->positions) * 1.05f;
+    EXPECT_GT(half, 2.5f);
+    EXPECT_EQ(cube.first, (vexlor_core::P3{-half, -half, -half}));
+    EXPECT_EQ(cube.second, (vexlor_core::P3{half, half, half}));
+    for (const auto& p : g->positions) EXPECT_TRUE(inside(p, cube)) << p[0] << " " << p[1] << " " << p[2];
+
+    // 30 s at 30 fps: the layout moves and all eight arrivals join, and every
+    // node of every frame stays in the same cube.
+    const record::RecordTarget target{"deps.mp4", 64, 48, 30, 900};
+    ASSERT_TRUE(deps::run(ExampleArgs{}, examples::Output{examples::Output::File{target}}, drivers));
+    ASSERT_TRUE(watch.recorded);
+    EXPECT_EQ(*watch.recorded, cube);
+    EXPECT_EQ(watch.frames, 900u);
+    EXPECT_GE(watch.checked, 900u * 51u);
+    EXPECT_EQ(watch.outside, 0u);
+
+    ASSERT_TRUE(deps::run(ExampleArgs{}, examples::Output{examples::Output::Interactive{}}, drivers));
+    ASSERT_TRUE(watch.viewer && watch.viewer->bounds);
+    EXPECT_EQ(*watch.viewer->bounds, cube);
 }
 
 }  // namespace

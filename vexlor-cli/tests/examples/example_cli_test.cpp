@@ -14,6 +14,7 @@
 
 #include "binary_fixture.hpp"
 #include "vexlor/app.hpp"
+#include "vexlor/record.hpp"
 
 namespace vexlor {
 namespace {
@@ -81,11 +82,16 @@ TEST_F(ExampleCli, StatusesAndMessages) {
          "",
          2,
          "vexlor: --frames must be at least 1\n"},
-        {"zero frames without --out",
-         {"example", "lidar", "--frames", "0"},
+        {"a rate ffmpeg would not take",
+         {"example", "stream", "--out", "a.mp4", "--fps", "4294967295"},
+         "",
+         2,
+         "vexlor: --fps must be at most 1001000\n"},
+        {"an unknown name before a zero frame count",
+         {"example", "nope", "--frames", "0"},
          KITTY,
          2,
-         "vexlor: --frames must be at least 1\n"},
+         "vexlor: unknown example 'nope' (run `vexlor example` to list them)\n"},
         {"a still-only scene as video",
          {"example", "timeseries", "--out", "a.gif"},
          "",
@@ -113,6 +119,24 @@ TEST_F(ExampleCli, StatusesAndMessages) {
     EXPECT_FALSE(fs::exists(dir_ / "a.mp4"));
     EXPECT_FALSE(fs::exists(dir_ / "a.txt"));
     EXPECT_FALSE(fs::exists(dir_ / "x.txt"));
+}
+
+// The rate and the frame count belong to recordings: a listing and a still
+// frame never look at them.
+TEST_F(ExampleCli, OnlyARecordingReadsTheRateAndTheFrameCount) {
+    const Result listed = vexlor({"example", "--list", "--fps", "0"});
+    EXPECT_EQ(listed.status, 0);
+    EXPECT_EQ(listed.err, "");
+    EXPECT_EQ(listed.out.substr(0, 41), "Built-in examples (no input data needed):");
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"example", "lidar", "--static", "--frames", "0", "-w", "40", "-h", "12"},
+             {"example", "stream", "--fps", "0", "--frames", "0", "-w", "40", "-h", "12"}}) {
+        SCOPED_TRACE(args[1]);
+        const Result still = vexlor(args, KITTY);
+        EXPECT_EQ(still.status, 0);
+        EXPECT_EQ(still.err, "");
+        EXPECT_EQ(still.out.substr(0, 3), "\x1b_G");
+    }
 }
 
 TEST_F(ExampleCli, RedirectedStdoutGetsOneStillFrameAndRunsRepeatExactly) {
@@ -158,6 +182,17 @@ TEST_F(ExampleCli, AnimatedScenesRecordVideo) {
                              " (6 frames, 64x48 @ 12 fps)\n");
         EXPECT_EQ(probe(c.file), "64,48,6\n");
     }
+}
+
+// The fastest rate the export takes is one ffmpeg records as given.
+TEST_F(ExampleCli, TheFastestRateIsRecordedAsGiven) {
+    const Result r = vexlor({"example", "stream", "--out", "fast.mp4", "--size", "64x48", "--frames", "2", "--fps",
+                             std::to_string(record::MAX_FPS)});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "wrote fast.mp4 (2 frames, 64x48 @ 1001000 fps)\n");
+    EXPECT_EQ(shell("ffprobe -v error -select_streams v:0 -show_entries stream=r_frame_rate -of csv=p=0 '" +
+                    (dir_ / "fast.mp4").string() + "'"),
+              "1001000/1\n");
 }
 
 TEST_F(ExampleCli, RecordingsRepeatExactly) {

@@ -217,6 +217,76 @@ TEST(ExampleRun, ChecksInOrderAndChoosesTheOutputOnce) {
         {"the deps scene runs in the viewer", named("deps"), RenderMode::Direct, true, 0, "run_with", ""},
         {"the pipeline scene records", with(named("pipeline"), [](auto& a) { a.out = "m.mp4"; }),
          RenderMode::Placeholder, true, 0, "record", "", false, false},
+        // The rate and the frame count are read by a recording only, and
+        // checked after the listing, the name and the terminal.
+        {"a zero rate does not stop the listing", with(ExampleArgs{}, [](auto& a) { a.fps = 0; }),
+         RenderMode::Unsupported, false, 0, "", "", true, false},
+        {"an unknown name comes before a zero frame count", with(named("nope"), [](auto& a) { a.frames = 0; }),
+         RenderMode::Placeholder, true, 2, "", "vexlor: unknown example 'nope' (run `vexlor example` to list them)\n",
+         false, false},
+        {"no kitty graphics comes before a zero rate", with(named("lidar"), [](auto& a) { a.fps = 0; }),
+         RenderMode::Unsupported, true, 3, "", notice},
+        {"a still frame takes no rate and no frame count",
+         with(named("lidar"),
+              [](auto& a) {
+                  a.static_mode = true;
+                  a.fps = 0;
+                  a.frames = 0;
+              }),
+         RenderMode::Direct, true, 0, "render_static", ""},
+        {"the viewer takes no frame count", with(named("deps"), [](auto& a) { a.frames = 0; }), RenderMode::Direct,
+         true, 0, "run_with", ""},
+        {"a .png export is a still",
+         with(named("stream"),
+              [](auto& a) {
+                  a.out = "s.png";
+                  a.fps = 0;
+                  a.frames = 0;
+              }),
+         RenderMode::Placeholder, true, 0, "record_static", "", false, false},
+        {"a still-only scene records nothing",
+         with(named("timeseries"),
+              [](auto& a) {
+                  a.out = "t.gif";
+                  a.fps = 0;
+              }),
+         RenderMode::Placeholder, true, 0, "record_static", "", false, false},
+        {"an unknown format goes to the export, which refuses it",
+         with(named("aizawa"),
+              [](auto& a) {
+                  a.out = "a.txt";
+                  a.frames = 0;
+              }),
+         RenderMode::Placeholder, true, 0, "record", "", false, false},
+        {"a recording needs a rate",
+         with(named("scatter"),
+              [](auto& a) {
+                  a.out = "s.mp4";
+                  a.fps = 0;
+              }),
+         RenderMode::Placeholder, true, 2, "", "vexlor: --fps must be at least 1\n", false, false},
+        {"a recording's rate must be one ffmpeg takes",
+         with(named("protein"),
+              [](auto& a) {
+                  a.out = "p.webm";
+                  a.fps = 1001001;
+              }),
+         RenderMode::Placeholder, true, 2, "", "vexlor: --fps must be at most 1001000\n", false, false},
+        {"the fastest rate ffmpeg takes",
+         with(named("stream"),
+              [](auto& a) {
+                  a.out = "p.webm";
+                  a.fps = 1001000;
+                  a.frames = 1;
+              }),
+         RenderMode::Placeholder, true, 0, "record", "", false, false},
+        {"a recording needs frames",
+         with(named("mandelbulb"),
+              [](auto& a) {
+                  a.out = "m.GIF";
+                  a.frames = 0;
+              }),
+         RenderMode::Placeholder, true, 2, "", "vexlor: --frames must be at least 1\n", false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -66,11 +66,13 @@ int total_cmp(double a, double b);
 inline bool total_less(float a, float b) { return total_cmp(a, b) < 0; }
 inline bool total_less(double a, double b) { return total_cmp(a, b) < 0; }
 
-// Plain decimal form of a number for messages: the shortest text that reads
-// back as the same value, never in exponent form: 2, -0, 0.1,
-// 100000000000000000000, inf, -inf, NaN.
+// Plain decimal form of a number for messages: the shortest digits that read
+// back as the same value, written out without an exponent (zeros placing the
+// point as needed): 2, -0, 0.1, 0.0000001, 100000000000000000000 for 1e20,
+// inf, -inf, NaN.
 std::string plain_number(double v);
-// The same for an f32 value (shortest text that reads back as that f32).
+// The same for an f32 value (the shortest digits that read back as that f32:
+// -1e20f is -100000000000000000000).
 std::string plain_number_f32(float v);
 
 }  // namespace vexlor_core

@@ -89,11 +89,21 @@ std::string_view trim_white_space(std::string_view s);
 // True when `s` is empty or holds only White_Space.
 bool is_blank(std::string_view s);
 
+// Invisible characters that can hide, move, break or reorder the rest of a
+// line when it is shown: the Unicode format characters (general category Cf
+// as of Unicode 15.0: the soft hyphen U+00AD, the zero-width space, joiners
+// and direction marks U+200B..U+200F, the bidirectional embeddings,
+// overrides and isolates U+202A..U+202E and U+2066..U+2069, the invisible
+// operators U+2060..U+2064, the byte-order mark U+FEFF, the tag characters,
+// ...) and the line and paragraph separators U+2028 and U+2029. Text shown
+// to the user treats them like the C0 and C1 controls.
+bool is_hidden_format(char32_t c);
+
 // How `quote` writes a text. Both styles write \t \n \r \0 for those
-// characters, \u{hex} for the other C0 controls, DEL, the C1 controls, U+FEFF
-// and the bidirectional controls U+202A..U+202E and U+2066..U+2069 (all
-// invisible, or able to move or reorder the rest of the line), and \xhh for
-// each byte of a malformed sequence; every other character stays as given.
+// characters, \u{hex} for the other C0 controls, DEL, the C1 controls and
+// the is_hidden_format characters (all invisible, or able to move or reorder
+// the rest of the line), and \xhh for each byte of a malformed sequence;
+// every other character stays as given.
 enum class QuoteStyle {
     Quoted,  // in double quotes, with a backslash before `"` and `\` as well: a value in a message
     Bare,    // no quotes, `"` and `\` as given: a file name or a whole message line

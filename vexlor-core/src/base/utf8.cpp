@@ -13,13 +13,6 @@ inline unsigned char byte_at(std::string_view s, std::size_t i) { return static_
 
 inline char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// Invisible characters that can move or reorder the rest of a line when a
-// message is shown: the byte-order mark and the bidirectional embeddings,
-// overrides and isolates.
-inline bool is_hidden_format(char32_t c) {
-    return c == 0xFEFF || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
-}
-
 // Byte length of the White_Space character that ends just before s[end] (end > 0), or 0.
 inline std::size_t white_space_before(std::string_view s, std::size_t end) {
     const unsigned char b = byte_at(s, end - 1);
@@ -176,6 +169,34 @@ bool is_blank(std::string_view s) {
         i += n;
     }
     return true;
+}
+
+// ---- hidden characters ----------------------------------------------------------------
+
+namespace {
+
+struct ScalarRange {
+    char32_t lo, hi;
+};
+
+// General category Cf (Unicode 15.0) plus U+2028 and U+2029, ascending.
+constexpr ScalarRange HIDDEN_FORMAT[] = {
+    {0x00AD, 0x00AD},   {0x0600, 0x0605},   {0x061C, 0x061C},   {0x06DD, 0x06DD},   {0x070F, 0x070F},
+    {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x180E, 0x180E},   {0x200B, 0x200F},   {0x2028, 0x202E},
+    {0x2060, 0x2064},   {0x2066, 0x206F},   {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD},
+    {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001},
+    {0xE0020, 0xE007F},
+};
+
+}  // namespace
+
+bool is_hidden_format(char32_t c) {
+    if (c < HIDDEN_FORMAT[0].lo) return false;  // all of ASCII and Latin-1 below the soft hyphen
+    for (const ScalarRange& r : HIDDEN_FORMAT) {
+        if (c < r.lo) return false;
+        if (c <= r.hi) return true;
+    }
+    return false;
 }
 
 // ---- quoting -----------------------------------------------------------------------

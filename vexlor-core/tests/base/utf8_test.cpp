@@ -140,8 +140,18 @@ TEST(Quote, EscapesWhatCouldHideOrReorderALineInBothStyles) {
          "\xE2\x80\xAE"
          "a\xE2\x81\xA9",
          "\"\\u{202e}a\\u{2069}\"", "\\u{202e}a\\u{2069}"},
-        {"neighbours of the bidi controls stay", "\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\xA5",
-         "\"\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\xA5\"", "\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\xA5"},
+        {"neighbours of the bidi controls stay", "\xE2\x80\xA7\xE2\x80\xAF\xE2\x81\xA5",
+         "\"\xE2\x80\xA7\xE2\x80\xAF\xE2\x81\xA5\"", "\xE2\x80\xA7\xE2\x80\xAF\xE2\x81\xA5"},
+        {"zero-width space and soft hyphen",
+         "a\xE2\x80\x8B"
+         "b\xC2\xAD",
+         "\"a\\u{200b}b\\u{ad}\"", "a\\u{200b}b\\u{ad}"},
+        {"line and paragraph separators",
+         "1\xE2\x80\xA8"
+         "2\xE2\x80\xA9",
+         "\"1\\u{2028}2\\u{2029}\"", "1\\u{2028}2\\u{2029}"},
+        {"word joiner, tag and direction mark", "\xE2\x81\xA0\xF3\xA0\x80\x81\xE2\x80\x8F",
+         "\"\\u{2060}\\u{e0001}\\u{200f}\"", "\\u{2060}\\u{e0001}\\u{200f}"},
         {"printable unicode", "caf\xC3\xA9 \xE2\x80\x94 \xEF\xBF\xBD", "\"caf\xC3\xA9 \xE2\x80\x94 \xEF\xBF\xBD\"",
          "caf\xC3\xA9 \xE2\x80\x94 \xEF\xBF\xBD"},
         {"malformed bytes", "a\xFF\xE2\x82", "\"a\\xff\\xe2\\x82\"", "a\\xff\\xe2\\x82"},
@@ -151,6 +161,30 @@ TEST(Quote, EscapesWhatCouldHideOrReorderALineInBothStyles) {
         EXPECT_EQ(quote(c.in), c.quoted);
         EXPECT_EQ(quote(c.in, QuoteStyle::Bare), c.bare);
     }
+}
+
+// Both ends of every range and their outside neighbours: the format
+// characters (category Cf) and the two separators are hidden, the spaces,
+// marks and unassigned code points around them are not.
+TEST(HiddenFormat, HoldsTheFormatCharactersAndTheLineSeparators) {
+    struct Case {
+        char32_t c;
+        bool hidden;
+    };
+    const Case cases[] = {
+        {0x0000, false},  {0x001B, false},   {0x007F, false}, {0x009B, false},  {0x00AC, false}, {0x00AD, true},
+        {0x00AE, false},  {0x05FF, false},   {0x0600, true},  {0x0605, true},   {0x0606, false}, {0x061C, true},
+        {0x06DD, true},   {0x070F, true},    {0x0890, true},  {0x0891, true},   {0x08E2, true},  {0x180E, true},
+        {0x180D, false},  {0x200A, false},   {0x200B, true},  {0x200D, true},   {0x200F, true},  {0x2010, false},
+        {0x2027, false},  {0x2028, true},    {0x2029, true},  {0x202A, true},   {0x202E, true},  {0x202F, false},
+        {0x205F, false},  {0x2060, true},    {0x2064, true},  {0x2065, false},  {0x2066, true},  {0x2069, true},
+        {0x206F, true},   {0x2070, false},   {0xFEFE, false}, {0xFEFF, true},   {0xFFF8, false}, {0xFFF9, true},
+        {0xFFFB, true},   {0xFFFC, false},   {0xFFFD, false}, {0x110BD, true},  {0x110CD, true}, {0x13430, true},
+        {0x1343F, true},  {0x13440, false},  {0x1BCA0, true}, {0x1BCA3, true},  {0x1D173, true}, {0x1D17A, true},
+        {0x1D17B, false}, {0xE0000, false},  {0xE0001, true}, {0xE0002, false}, {0xE0020, true}, {0xE007F, true},
+        {0xE0080, false}, {0x10FFFF, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(is_hidden_format(c.c), c.hidden) << std::hex << static_cast<unsigned>(c.c);
 }
 
 TEST(AsciiCase, ComparesAndLowersAsciiLettersOnly) {
