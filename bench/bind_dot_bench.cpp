@@ -2,6 +2,8 @@
 // 10,000 nodes (each node hangs under one of the 50 before it, plus one extra
 // edge for every other node), with attributes, comments and quoted labels as
 // tools write them; and a 1 MB file of the same kind for the read alone.
+// Then a -> {b...} -> {c...}, a few kilobytes that make k^2 edges: read,
+// laid out and drawn just under the layout's edge limit, and refused past it.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
@@ -58,5 +60,49 @@ void plot(benchmark::State& state) {
     }
 }
 BENCHMARK(plot)->Name("bind/dot/read_and_layout")->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// "digraph { a -> {b0 .. bk-1} -> {c0 .. ck-1} }": k + k^2 edges.
+std::string two_fans_text(std::size_t k) {
+    std::string s = "digraph { a -> {";
+    for (std::size_t i = 0; i < k; ++i) s += fmt::format(" b{}", i);
+    s += " } -> {";
+    for (std::size_t i = 0; i < k; ++i) s += fmt::format(" c{}", i);
+    s += " } }\n";
+    return s;
+}
+
+// 706 per fan: 499,142 edges, just under the limit; drawn at 1600x1000 px.
+void fans_drawn(benchmark::State& state) {
+    const std::string text = two_fans_text(706);
+    for (auto _ : state) {
+        auto p = vexlor_bind::dot::plot_from_dot(text, std::nullopt);
+        if (!p) {
+            state.SkipWithError(p.error().message.c_str());
+            break;
+        }
+        auto frame = p->plot.render(1600, 1000);
+        benchmark::DoNotOptimize(frame);
+    }
+    state.counters["bytes"] = static_cast<double>(text.size());
+}
+BENCHMARK(fans_drawn)->Name("bind/dot/two_fans_drawn")->Unit(benchmark::kMillisecond);
+
+// 1,000 per fan: a million edges, refused once the text is read.
+void fans_refused(benchmark::State& state) {
+    const std::string text = two_fans_text(1000);
+    for (auto _ : state) {
+        auto p = vexlor_bind::dot::plot_from_dot(text, std::nullopt);
+        if (p) {
+            state.SkipWithError("read a graph past the edge limit");
+            break;
+        }
+        benchmark::DoNotOptimize(p);
+    }
+}
+BENCHMARK(fans_refused)->Name("bind/dot/two_fans_refused")->Unit(benchmark::kMillisecond);
 
 }  // namespace

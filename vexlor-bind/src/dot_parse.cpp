@@ -39,6 +39,8 @@ namespace {
 
 using vexlor_core::Rgb;
 
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) { return b > UINT64_MAX - a ? UINT64_MAX : a + b; }
+
 std::string lower_ascii(std::string_view s) {
     std::string out(s);
     for (char& c : out)
@@ -98,6 +100,10 @@ public:
     std::expected<DotGraph, BindError> run() {
         if (auto ok = header(); !ok) return std::unexpected(ok.error());
         if (auto ok = body(); !ok) return std::unexpected(ok.error());
+        if (edge_count_ > vexlor_core::layout::MAX_LAYOUT_EDGES) {
+            return std::unexpected(BindError::argument(vexlor_core::layout::message(
+                {vexlor_core::layout::LayoutError::Size::Edges, edge_count_, vexlor_core::layout::MAX_LAYOUT_EDGES})));
+        }
         DotGraph g;
         g.nodes.reserve(ids_.size());
         for (std::size_t i = 0; i < node_ids_.size(); ++i) {
@@ -272,6 +278,21 @@ private:
             attrs_[n] = NodeAttrs::merge(NodeAttrs::merge(scope().node, attrs_[n]), *attrs);
             return {};
         }
+        // Every member of a group joins every member of the next: two groups
+        // of a thousand make a million edges. Once the document has more than
+        // the layout takes they are only counted, so that the refusal can
+        // name the total without them ever being held.
+        std::uint64_t added = 0;
+        for (std::size_t k = 0; k + 2 < group_starts_.size(); ++k) {
+            const std::uint64_t left = group_starts_[k + 1] - group_starts_[k];
+            const std::uint64_t right = group_starts_[k + 2] - group_starts_[k + 1];
+            added = saturating_add(added, right == 0 || left <= UINT64_MAX / right ? left * right : UINT64_MAX);
+        }
+        edge_count_ = saturating_add(edge_count_, added);
+        if (edge_count_ > vexlor_core::layout::MAX_LAYOUT_EDGES) {
+            edges_ = {};
+            return {};
+        }
         const std::optional<Rgb> color = attrs->color ? attrs->color : scope().edge_color;
         for (std::size_t k = 0; k + 2 < group_starts_.size(); ++k)
             for (std::size_t i = group_starts_[k]; i < group_starts_[k + 1]; ++i)
@@ -399,6 +420,7 @@ private:
     std::vector<NodeAttrs> attrs_;
     std::unordered_map<std::string, std::uint32_t, IdHash, std::equal_to<>> ids_;
     std::vector<DotEdge> edges_;
+    std::uint64_t edge_count_ = 0;  // edges written, also those past the layout's limit (saturating)
     std::optional<std::string> name_;
     bool directed_ = false;
     vexlor_core::layout::RankDir rankdir_ = vexlor_core::layout::RankDir::TB;

@@ -34,6 +34,7 @@ std::expected<DotPlot, BindError> plot_from_dot(std::string_view text,
 
     auto layout = vexlor_core::layout::LayeredLayout::with_labels(
         graph.nodes.size(), edges, rankdir.value_or(graph.rankdir), std::span<const std::string>(labels), 2.0f, 3.0f);
+    if (!layout) return std::unexpected(BindError::argument(vexlor_core::layout::message(layout.error())));
 
     std::optional<std::vector<vexlor_core::Rgb>> edge_colors;
     for (const DotEdge& e : graph.edges) {
@@ -45,9 +46,9 @@ std::expected<DotPlot, BindError> plot_from_dot(std::string_view text,
     }
 
     DotPlot out;
-    out.handle = out.plot.add_graph2d(std::move(layout.positions), std::move(labels), std::move(node_colors),
+    out.handle = out.plot.add_graph2d(std::move(layout->positions), std::move(labels), std::move(node_colors),
                                       std::move(edges), graph.directed, std::move(shapes), std::move(edge_colors),
-                                      std::make_pair(std::move(layout.route_points), std::move(layout.route_starts)),
+                                      std::make_pair(std::move(layout->route_points), std::move(layout->route_starts)),
                                       graph.name);
     out.graph = std::move(graph);
     return out;

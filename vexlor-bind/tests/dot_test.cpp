@@ -1,5 +1,6 @@
 #include "vexlor_bind/dot.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -390,6 +391,48 @@ TEST(DotRead, RandomDocumentsReadOrFailWithAPosition) {
     }
 }
 
+// "x -> {p0 .. p(k-1)}" with the given prefix and count of members.
+std::string fan(const std::string& prefix, std::size_t k) {
+    std::string s = "{";
+    for (std::size_t i = 0; i < k; ++i) s += " " + prefix + std::to_string(i);
+    return s + " }";
+}
+
+// Two groups of a thousand are a few kilobytes of text and a million edges.
+// They are counted as statements expand, never held, and the document is
+// still read to its end: the total is named, and a later reading error wins.
+TEST(DotRead, EdgesPastTheLayoutLimitAreCountedNotHeld) {
+    const std::string past_then_error = "digraph { a -> " + fan("b", 1000) + " -> " + fan("c", 1000) + "; d -> }";
+    struct Case {
+        std::string name;
+        std::string text;
+        std::string error;  // empty: reads
+        std::size_t edges;
+    };
+    const Case cases[] = {
+        {"two fans of a thousand", "digraph { a -> " + fan("b", 1000) + " -> " + fan("c", 1000) + " }",
+         "the graph has 1001000 edges; the layered layout takes at most 500000", 0},
+        {"later statements still count",
+         "digraph { a -> " + fan("b", 1000) + " -> " + fan("c", 500) + "; d -> e -> f }",
+         "the graph has 501002 edges; the layered layout takes at most 500000", 0},
+        // the "}" that ends the text is where a name was expected
+        {"a reading error after the limit wins", past_then_error,
+         "1:" + std::to_string(past_then_error.size()) + ": expected a name", 0},
+        {"exactly the limit", "digraph { a -> " + fan("b", 500) + " -> " + fan("c", 999) + " }", "", 500'000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto g = parse_dot(c.text);
+        if (c.error.empty()) {
+            ASSERT_TRUE(g.has_value()) << g.error().message;
+            EXPECT_EQ(g->edges.size(), c.edges);
+        } else {
+            ASSERT_FALSE(g.has_value());
+            EXPECT_EQ(g.error().message, c.error);
+        }
+    }
+}
+
 TEST(PlotFromDot, BuildsOneGraphTrace) {
     auto r = vexlor_bind::dot::plot_from_dot("digraph deps { a -> b }", std::nullopt);
     ASSERT_TRUE(r.has_value()) << r.error().message;
@@ -440,6 +483,33 @@ TEST(PlotFromDot, DirectionOverride) {
     EXPECT_NE(lr, tb);
     EXPECT_EQ(positions("digraph { rankdir=TB; a -> b -> c }", RankDir::LR), lr);
     EXPECT_EQ(positions("digraph { rankdir=LR; a -> b -> c }", RankDir::TB), tb);
+}
+
+// A chain c0 -> .. -> c2001 and 1001 paths c0 -> u -> v with every v under
+// c2001: each u -> v crosses 2000 ranks on a trunk of its own.
+TEST(PlotFromDot, GraphsPastALayoutLimitGiveTheLayoutsMessage) {
+    std::string ladder = "digraph { c0";
+    for (int i = 1; i <= 2001; ++i) ladder += " -> c" + std::to_string(i);
+    for (int i = 0; i <= 1000; ++i) ladder += fmt::format("; c0 -> u{0} -> v{0}; c2001 -> v{0}", i);
+    ladder += " }";
+    struct Case {
+        std::string name;
+        std::string text;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"waypoint nodes", ladder,
+         "the graph's long edges need 2002000 waypoint nodes; the layered layout takes at most 2000000"},
+        {"edges", "digraph { a -> " + fan("b", 1000) + " -> " + fan("c", 1000) + " }",
+         "the graph has 1001000 edges; the layered layout takes at most 500000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = vexlor_bind::dot::plot_from_dot(c.text, std::nullopt);
+        ASSERT_FALSE(r.has_value());
+        EXPECT_EQ(r.error().message, c.error);
+        EXPECT_EQ(r.error().kind, vexlor_bind::BindErrorKind::Argument);
+    }
 }
 
 TEST(PlotFromDot, ReadingErrorUnchanged) {

@@ -3,6 +3,7 @@
 
 #include "vexlor/dag.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -151,6 +152,39 @@ TEST(DagCommand, DrawsStillFrames) {
         EXPECT_EQ(r.err, "");
         // One image transmission, then the placeholder cells.
         EXPECT_EQ(r.out.rfind("\x1b_Gq=2,i=4242,a=T,", 0), 0u) << r.out.substr(0, 40);
+    }
+}
+
+// A few kilobytes of DOT can ask for a million edges, or for long edges that
+// need millions of waypoint nodes; they are refused with one line, at once.
+TEST(DagCommand, GraphsPastTheLayoutLimitsAreRefused) {
+    const auto group = [](const std::string& prefix, int k) {
+        std::string s = "{";
+        for (int i = 0; i < k; ++i) s += " " + prefix + std::to_string(i);
+        return s + " }";
+    };
+    // Each u -> v crosses 2000 ranks beside the chain c0 .. c2001.
+    std::string ladder = "digraph { c0";
+    for (int i = 1; i <= 2001; ++i) ladder += " -> c" + std::to_string(i);
+    for (int i = 0; i <= 1000; ++i) ladder += fmt::format("; c0 -> u{0} -> v{0}; c2001 -> v{0}", i);
+    ladder += " }";
+    struct Case {
+        std::string name;
+        std::string input;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"edges", "digraph { a -> " + group("b", 1000) + " -> " + group("c", 1000) + " }",
+         "the graph has 1001000 edges; the layered layout takes at most 500000"},
+        {"waypoint nodes", ladder,
+         "the graph's long edges need 2002000 waypoint nodes; the layered layout takes at most 2000000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result r = run_dag({"--static"}, c.input, STILL_ENV);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "vexlor: " + c.err + "\n");
+        EXPECT_EQ(r.out, "");
     }
 }
 

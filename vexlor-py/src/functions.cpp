@@ -1,8 +1,10 @@
 // The six module functions: from_dot, reachable, detect_render_mode,
 // detect_cell_px, cell_px_from_winsize and tmux_wrap.
+#include <expected>
 #include <map>
 #include <string>
 
+#include "borrow.hpp"
 #include "convert.hpp"
 #include "errors.hpp"
 #include "module.hpp"
@@ -112,7 +114,8 @@ PyMethodDef* function_table() {
          "from_dot(text, rankdir=None)\n--\n\n"
          "Read a DOT document into a ready-to-render Plot holding one laid-out 2D graph (trace 0).\n"
          "rankdir (\"TB\", \"TD\" or \"LR\", any case) overrides the document's own; a bad word raises\n"
-         "ValueError before the text is read. A DOT error raises ValueError \"line:col: reason\"."},
+         "ValueError before the text is read. A DOT error raises ValueError \"line:col: reason\";\n"
+         "so does a graph too large to lay out, naming its size and the limit."},
         {"reachable", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(reachable)),
          METH_VARARGS | METH_KEYWORDS,
          "reachable(n_nodes, edges, i, upstream=True)\n--\n\n"
@@ -163,7 +166,12 @@ PyObject* from_dot(PyObject*, PyObject* args, PyObject* kwargs) {
             if (!parsed) bind_to_py(parsed.error());
             dir = *parsed;
         }
-        auto result = vexlor_bind::dot::plot_from_dot(text, dir);
+        // Reading and laying out touch no Python object, so other threads run meanwhile.
+        std::expected<vexlor_bind::dot::DotPlot, vexlor_bind::BindError> result;
+        {
+            GilRelease unlocked;
+            result = vexlor_bind::dot::plot_from_dot(text, dir);
+        }
         if (!result) bind_to_py(result.error());
         return wrap_plot(std::move(result->plot)).release();
     });

@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <expected>
+#include <memory>
 
 #include "convert.hpp"
 #include "module.hpp"
@@ -53,10 +55,15 @@ PyObject* layered_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
         if (!dir) bind_to_py(dir.error());
         const float node_sep = checked_sep(a[4], "node_sep", 2.0f);
         const float rank_sep = checked_sep(a[5], "rank_sep", 3.0f);
-        auto layout = std::make_unique<LayeredLayout>(
-            labels ? LayeredLayout::with_labels(n, edges, *dir, *labels, node_sep, rank_sep)
-                   : LayeredLayout::with_sizes(n, edges, *dir, {}, node_sep, rank_sep));
-        return wrap(type, std::move(layout)).release();
+        // The solve touches no Python object, so other threads run meanwhile.
+        std::expected<LayeredLayout, vexlor_core::layout::LayoutError> solved;
+        {
+            GilRelease unlocked;
+            solved = labels ? LayeredLayout::with_labels(n, edges, *dir, *labels, node_sep, rank_sep)
+                            : LayeredLayout::with_sizes(n, edges, *dir, {}, node_sep, rank_sep);
+        }
+        if (!solved) value_error(vexlor_core::layout::message(solved.error()));
+        return wrap(type, std::make_unique<LayeredLayout>(std::move(*solved))).release();
     });
 }
 
@@ -123,13 +130,18 @@ PyObject* force_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
         PyObject* a[3];
         bind_args("ForceLayout", args, kwargs, PARAMS, a);
         const std::size_t n = to_usize(a[0], "n_nodes");
-        const auto edges = to_edges(a[1], "edges");
+        auto edges = to_edges(a[1], "edges");
         std::uint32_t seed = 0;
         if (a[2] != nullptr) {
             refuse_none(a[2], "seed");
             seed = to_u32(a[2], "seed");
         }
-        return wrap(type, std::make_unique<ForceLayout>(n, edges, seed)).release();
+        std::unique_ptr<ForceLayout> layout;
+        {
+            GilRelease unlocked;
+            layout = std::make_unique<ForceLayout>(n, std::move(edges), seed);
+        }
+        return wrap(type, std::move(layout)).release();
     });
 }
 
@@ -138,7 +150,14 @@ PyObject* force_step(PyObject* self, PyObject* args, PyObject* kwargs) {
         bind_args("step", args, kwargs, {}, {});
         auto& b = boxed<ForceLayout>(self);
         ExclusiveBorrow borrow(b.borrow);
-        return py_float(b.value->step()).release();
+        float moved = 0.0f;
+        {
+            // A step of a large layout takes a while; other threads run
+            // meanwhile and find the object borrowed.
+            GilRelease unlocked;
+            moved = b.value->step();
+        }
+        return py_float(moved).release();
     });
 }
 
@@ -199,7 +218,8 @@ PyObject* create_layered_layout_type() {
                            "--\n\n"
                            "A hierarchical (rank by rank) layout of a directed graph, solved in the constructor.\n"
                            "Deterministic: the same input always gives the same positions and routes. Edges\n"
-                           "joining a node to itself or naming a node not below n_nodes are ignored.")},
+                           "joining a node to itself or naming a node not below n_nodes are ignored. A graph\n"
+                           "too large to lay out in seconds raises ValueError naming its size and the limit.")},
         {Py_tp_new, reinterpret_cast<void*>(layered_new)},
         {Py_tp_methods, methods},
         {Py_tp_dealloc, reinterpret_cast<void*>(dealloc_boxed<LayeredLayout>)},

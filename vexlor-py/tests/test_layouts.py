@@ -1,4 +1,6 @@
 import math
+import threading
+import time
 
 import pytest
 
@@ -118,3 +120,79 @@ def test_force_add_node_bad_argument_leaves_layout_unchanged():
     with pytest.raises(TypeError):
         f.add_node("01")
     assert f.positions() == before
+
+
+NODE_LIMIT = "the graph has 18446744073709551615 nodes; the layered layout takes at most 1000000"
+
+
+# Sizes whose storage or work cannot be had are refused at once: no crash,
+# no minutes of work with the interpreter lock held.
+@pytest.mark.parametrize("call,exc,message", [
+    (lambda: vx.LayeredLayout(2**64 - 1, []), ValueError, NODE_LIMIT),
+    (lambda: vx.LayeredLayout(2**64 - 1, [], labels=["a"]), ValueError, NODE_LIMIT),
+    (lambda: vx.LayeredLayout(2, [(0, 0)] * 500_001), ValueError,
+     "the graph has 500001 edges; the layered layout takes at most 500000"),
+    (lambda: vx.ForceLayout(10**9, []), MemoryError, None),
+    (lambda: vx.ForceLayout(2**64 - 1, [(0, 1)]), MemoryError, None),
+])
+def test_absurd_sizes_are_refused_at_once(call, exc, message):
+    with pytest.raises(exc) as err:
+        call()
+    if message is not None:
+        assert str(err.value) == message
+
+
+def runs_beside(call):
+    """Whether this thread ran Python code through the middle of call(), made
+    on another thread: only when call() releases the interpreter lock."""
+    span = []
+
+    def run():
+        start = time.perf_counter()
+        call()
+        span.extend((start, time.perf_counter()))
+
+    t = threading.Thread(target=run)
+    stamps = [time.perf_counter()]
+    t.start()
+    while t.is_alive():
+        now = time.perf_counter()
+        if now - stamps[-1] > 0.001:
+            stamps.append(now)
+    t.join()
+    start, end = span
+    quarter = (end - start) / 4
+    return any(start + quarter < s < end - quarter for s in stamps)
+
+
+CHAIN = "digraph { n0" + "".join(" -> n%d" % i for i in range(1, 200_000)) + " }"
+
+
+@pytest.mark.parametrize("call", [
+    lambda: vx.LayeredLayout(1_000_000, []),
+    lambda: vx.from_dot(CHAIN),
+])
+def test_layouts_are_solved_without_the_interpreter_lock(call):
+    assert runs_beside(call)
+
+
+def test_force_step_runs_without_the_lock_under_the_exclusive_borrow():
+    f = vx.ForceLayout(20_000, [], seed=1)
+    started = threading.Event()
+
+    def step():
+        started.set()
+        for _ in range(3):
+            f.step()
+
+    t = threading.Thread(target=step)
+    t.start()
+    started.wait()
+    refused = 0
+    while t.is_alive():
+        try:
+            f.positions()
+        except RuntimeError:
+            refused += 1
+    t.join()
+    assert refused > 0

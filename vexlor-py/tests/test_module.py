@@ -175,6 +175,25 @@ def test_reachable_errors(args, kwargs, exc):
         vx.reachable(*args, **kwargs)
 
 
+# n + 1 wrapped to 0 once: a crash, or a list of -1 entries asked of Python.
+@pytest.mark.parametrize("args", [
+    (2**64 - 1, [], 0),
+    (2**64 - 1, [(0, 1)], 2**64 - 1),
+    (2**62, [(0, 1)], 0),
+])
+def test_reachable_refuses_absurd_node_counts(args):
+    with pytest.raises(MemoryError):
+        vx.reachable(*args)
+
+
+def test_from_dot_refuses_graphs_past_the_layout_limits():
+    fan = " ".join("b%d" % i for i in range(1000))
+    text = "digraph { a -> {%s} -> {%s} }" % (fan, fan.replace("b", "c"))
+    with pytest.raises(ValueError) as err:
+        vx.from_dot(text)
+    assert str(err.value) == "the graph has 1001000 edges; the layered layout takes at most 500000"
+
+
 def test_reachable_takes_numpy_bool():
     np = pytest.importorskip("numpy")
     assert vx.reachable(2, [(0, 1)], 1, upstream=np.bool_(False)) == [False, True]

@@ -53,7 +53,11 @@ struct DotGraph {
 
 // Reads a DOT document. Errors are BindError (kind Argument) with the message
 // "{line}:{col}: {text}"; no partial graph is returned. Never throws on bad
-// input; nesting depth is bounded only by memory (no recursion).
+// input; nesting depth is bounded only by memory (no recursion). A document
+// that reads without error but writes more edges than the layered layout
+// takes (vexlor_core::layout::MAX_LAYOUT_EDGES, counted as its edge
+// statements expand) is refused with the layout's message, which has no
+// position; those edges are never held.
 std::expected<DotGraph, BindError> parse_dot(std::string_view text);
 
 // What plot_from_dot builds: a new plot with one 2D graph trace, that
@@ -69,7 +73,8 @@ struct DotPlot {
 // document's) and builds the chart: node colours from the document, unset
 // ones (230, 60, 120); an edge colour list only when some edge has a colour
 // (unset ones (90, 96, 112)); the graph name as the trace name. The reading
-// error is returned unchanged.
+// error is returned unchanged; a graph past a limit of the layered layout
+// gives the layout's message (vexlor_core::layout::message), unprefixed.
 std::expected<DotPlot, BindError> plot_from_dot(std::string_view text,
                                                 std::optional<vexlor_core::layout::RankDir> rankdir);
 

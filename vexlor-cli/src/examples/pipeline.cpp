@@ -102,14 +102,16 @@ void highlight(vexlor_core::Plot& plot, std::size_t graph, const Run& run, std::
 std::size_t build(vexlor_core::Plot& plot) {
     const auto layout = vexlor_core::layout::LayeredLayout::with_labels(N, EDGES, vexlor_core::layout::RankDir::TB,
                                                                         TASKS, NODE_SEP, RANK_SEP);
+    // The scene's own small graph is far below every layout limit.
+    if (!layout) vexlor_core::fatal(vexlor_core::layout::message(layout.error()));
     const Run fresh;
     const auto colors = fresh.colors();
     std::vector<std::string> labels(TASKS.begin(), TASKS.end());
     std::vector<vexlor_core::NodeShape> shapes(N, vexlor_core::NodeShape::Rounded);
     shapes[N - 1] = vexlor_core::NodeShape::Ellipse;
-    const std::size_t graph = plot.add_graph2d(layout.positions, std::move(labels), {colors.begin(), colors.end()},
+    const std::size_t graph = plot.add_graph2d(layout->positions, std::move(labels), {colors.begin(), colors.end()},
                                                {EDGES.begin(), EDGES.end()}, true, std::move(shapes), std::nullopt,
-                                               std::pair{layout.route_points, layout.route_starts}, std::nullopt);
+                                               std::pair{layout->route_points, layout->route_starts}, std::nullopt);
     // Empty graphs that only give the legend its named swatches.
     for (const LegendRow& row : LEGEND)
         plot.add_graph2d({}, {}, {color_of(row.state)}, {}, true, std::nullopt, std::nullopt, std::nullopt,

@@ -13,6 +13,19 @@
 
 namespace vexlor_core::layout {
 
+// The most nodes a ForceLayout holds. A step keeps about 48 bytes a node
+// (the positions and the step's own copies and displacements) and costs
+// n^2/2 pair terms, about 1.4 ns each on one core: a million nodes take
+// minutes a step, and at this count a step needs 0.8 GB and days. Larger
+// counts (a stray 10**9 from a host) are refused with std::bad_alloc before
+// any node is made, instead of filling memory for tens of seconds first.
+inline constexpr std::size_t MAX_FORCE_NODES = std::size_t{1} << 24;
+
+// The most nodes reachable takes: it keeps about 16 bytes a node and its
+// caller usually a list of n flags more; larger counts are refused with
+// std::bad_alloc before anything is allocated.
+inline constexpr std::size_t MAX_REACHABLE_NODES = std::size_t{1} << 26;
+
 // The mulberry32 generator; every operation wraps at 32 bits.
 struct Rng {
     std::uint32_t state = 0;
@@ -33,7 +46,8 @@ public:
 
     // n nodes drawn from the unit ball in index order with the generator
     // seeded by `seed`. The edges are kept as given: self-loops and edges
-    // naming a node >= n stay in the list and never act.
+    // naming a node >= n stay in the list and never act. n above
+    // MAX_FORCE_NODES throws std::bad_alloc.
     ForceLayout(std::size_t n, std::vector<Edge> edges, std::uint32_t seed);
     // No nodes, no edges, seed 0.
     ForceLayout() : ForceLayout(0, {}, 0) {}
@@ -46,6 +60,8 @@ public:
     // unchecked) and returns its index, the node count before the call. It
     // lands near its first neighbour when that names a node, else on the unit
     // sphere in a random direction. Re-heats the simulation to at least 0.0525.
+    // Throws std::bad_alloc, changing nothing, when the layout already holds
+    // MAX_FORCE_NODES nodes.
     std::size_t add_node(std::span<const std::uint32_t> neighbours);
 
     // Node positions (x, y, z) in node index order.
@@ -68,7 +84,8 @@ private:
 
 // One flag per node: true for `start` and every node reached from it along
 // the edges (from -> to when `forward`, to -> from otherwise). All false when
-// start >= n; edge ends >= n are never followed.
+// start >= n; edge ends >= n are never followed. n above
+// MAX_REACHABLE_NODES throws std::bad_alloc.
 std::vector<bool> reachable(std::size_t n, std::span<const std::pair<std::uint32_t, std::uint32_t>> edges,
                             std::size_t start, bool forward);
 

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <span>
 #include <string>
@@ -33,6 +34,37 @@ std::optional<RankDir> parse_rank_dir(std::string_view text);
 // infinite or NaN.
 inline constexpr float MAX_EXTENT = 1.0e12f;
 
+// The largest graphs the layered layout takes. Past them a layout costs
+// minutes and gigabytes (long edges need a waypoint node on every rank they
+// or their trunk cross, so a few kilobytes of DOT can ask for edges x ranks
+// of them), and the picture is a solid block anyway. Measured on one core,
+// laying out and drawing a graph at one limit takes at most a few seconds
+// and one at all of them about 8 s and 560 MB:
+//  - nodes: a million lay out and draw in 1.5 s and 340 MB;
+//  - edges: each is drawn; 500,000 joining two full ranks draw in 2.5 s at
+//    80x24 cells and 5.5 s at 200x50 (about 11 us an edge), in 90 MB;
+//  - waypoint nodes: ordering and placement cost about 2 us and 150 bytes
+//    each; 2 million take 4.7 s and 320 MB;
+//  - route points (an edge's own waypoints: edges on one trunk share its
+//    nodes but each keeps its points): about 0.1 us and 16 bytes each; 20
+//    million take 2.9 s and 330 MB.
+inline constexpr std::uint64_t MAX_LAYOUT_NODES = 1'000'000;
+inline constexpr std::uint64_t MAX_LAYOUT_EDGES = 500'000;
+inline constexpr std::uint64_t MAX_LAYOUT_WAYPOINT_NODES = 2'000'000;
+inline constexpr std::uint64_t MAX_LAYOUT_ROUTE_POINTS = 20'000'000;
+
+// A graph the layered layout refuses: which of its sizes is past its limit.
+struct LayoutError {
+    enum class Size : std::uint8_t { Nodes, Edges, WaypointNodes, RoutePoints };
+    Size what = Size::Nodes;
+    std::uint64_t size = 0;   // the graph's count
+    std::uint64_t limit = 0;  // the largest count the layout takes
+};
+
+// One line naming the size and the limit, e.g. "the graph has 4000000 edges;
+// the layered layout takes at most 500000".
+std::string message(const LayoutError& e);
+
 // A laid-out graph; a plain value, valid when default-constructed (no nodes).
 struct LayeredLayout {
     std::vector<P2> positions;                // centre of each node, in input order (n entries)
@@ -47,16 +79,24 @@ struct LayeredLayout {
     // free gap between neighbouring boxes of a rank, rank_sep the free gap
     // between neighbouring ranks (negative or NaN: 0); extents and
     // separations past MAX_EXTENT count as MAX_EXTENT. The first rank lies at
-    // 0 across the ranks; along them the layout is not re-centred. Never fails.
-    static LayeredLayout with_sizes(std::size_t n, std::span<const EdgeIdx> edges, RankDir rankdir,
-                                    std::span<const std::pair<float, float>> sizes, float node_sep, float rank_sep);
+    // 0 across the ranks; along them the layout is not re-centred. A graph
+    // past one of the MAX_LAYOUT_ limits is refused before the work it would
+    // need: nodes and edges at once, waypoint nodes and route points once the
+    // nodes are ranked.
+    static std::expected<LayeredLayout, LayoutError> with_sizes(std::size_t n, std::span<const EdgeIdx> edges,
+                                                                RankDir rankdir,
+                                                                std::span<const std::pair<float, float>> sizes,
+                                                                float node_sep, float rank_sep);
 
     // As with_sizes, each node's box being node_size_units of its label (the
     // empty label for nodes past the end of `labels`).
-    static LayeredLayout with_labels(std::size_t n, std::span<const EdgeIdx> edges, RankDir rankdir,
-                                     std::span<const std::string> labels, float node_sep, float rank_sep);
-    static LayeredLayout with_labels(std::size_t n, std::span<const EdgeIdx> edges, RankDir rankdir,
-                                     std::span<const std::string_view> labels, float node_sep, float rank_sep);
+    static std::expected<LayeredLayout, LayoutError> with_labels(std::size_t n, std::span<const EdgeIdx> edges,
+                                                                 RankDir rankdir, std::span<const std::string> labels,
+                                                                 float node_sep, float rank_sep);
+    static std::expected<LayeredLayout, LayoutError> with_labels(std::size_t n, std::span<const EdgeIdx> edges,
+                                                                 RankDir rankdir,
+                                                                 std::span<const std::string_view> labels,
+                                                                 float node_sep, float rank_sep);
 };
 
 // ---- the steps, usable on plain lists ----

@@ -99,7 +99,7 @@ std::array<float, 3> Rng::in_ball() {
 
 ForceLayout::ForceLayout(std::size_t n, std::vector<Edge> edges, std::uint32_t seed)
     : edges_(std::move(edges)), rng_{seed} {
-    if (n > positions_.max_size()) throw std::bad_alloc();
+    if (n > MAX_FORCE_NODES) throw std::bad_alloc();
     positions_.reserve(n);
     for (std::size_t i = 0; i < n; ++i) positions_.push_back(rng_.in_ball());
     // The f32 cube root rounded correctly (through double), so that k, and
@@ -185,6 +185,7 @@ float detail::force_step(std::vector<std::array<float, 3>>& positions, std::span
 
 std::size_t ForceLayout::add_node(std::span<const std::uint32_t> neighbours) {
     const std::size_t index = positions_.size();
+    if (index >= MAX_FORCE_NODES) throw std::bad_alloc();
     std::array<float, 3> p;
     if (!neighbours.empty() && neighbours[0] < index) {
         // Beside the anchor: each offset is (k/2) * (mean of four draws * 2 - 1),
@@ -211,6 +212,9 @@ std::size_t ForceLayout::add_node(std::span<const std::uint32_t> neighbours) {
 
 std::vector<bool> reachable(std::size_t n, std::span<const std::pair<std::uint32_t, std::uint32_t>> edges,
                             std::size_t start, bool forward) {
+    // Checked first: std::vector<bool> rounds its size up to whole words, so
+    // a count near 2^64 would wrap to an empty allocation.
+    if (n > MAX_REACHABLE_NODES) throw std::bad_alloc();
     std::vector<bool> flags(n, false);
     if (start >= n) return flags;
 

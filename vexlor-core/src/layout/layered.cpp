@@ -1,6 +1,8 @@
 // The layered layout: edge filter, cycle removal, ranking, waypoint chains for
 // long edges, then ordering and placement along the ranks, rank coordinates,
 // centres and routes.
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -135,19 +137,67 @@ struct Split {
     std::vector<std::size_t> chain_nodes;  // all chains one after the other
 };
 
+// What splitting the long edges will make, counted before anything is made:
+// the waypoint nodes and the route points (chain entries). An owner's chains
+// all start next to it and run through its dummies slot by slot, so it gets
+// exactly as many dummies on each side as its longest chain on that side.
+struct SplitSize {
+    std::uint64_t waypoint_nodes = 0;
+    std::uint64_t route_points = 0;
+};
+
+// Whether a long edge hangs its dummies on its target: when its source has
+// fewer long edges than its target (on ties the source owns them).
+bool owned_by_target(const LayoutEdge& e, std::span<const std::size_t> long_out, std::span<const std::size_t> long_in) {
+    return long_out[e.from] < long_in[e.to];
+}
+
+// Long outgoing and incoming edges of every node; an edge is long when it
+// spans more than one rank.
+void count_long_edges(const std::vector<LayoutEdge>& edges, std::span<const std::size_t> rank,
+                      std::span<std::size_t> long_out, std::span<std::size_t> long_in) {
+    for (const auto& e : edges)
+        if (rank[e.to] > rank[e.from] + 1) ++long_out[e.from], ++long_in[e.to];
+}
+
+SplitSize measure_split(const std::vector<LayoutEdge>& edges, std::span<const std::size_t> rank, std::size_t n) {
+    std::vector<std::size_t> long_out(n, 0), long_in(n, 0), below(n, 0), above(n, 0);
+    count_long_edges(edges, rank, long_out, long_in);
+    SplitSize size;
+    for (const auto& e : edges) {
+        if (rank[e.to] <= rank[e.from] + 1) continue;
+        const std::size_t span = rank[e.to] - rank[e.from] - 1;
+        size.route_points += span;
+        auto& longest = owned_by_target(e, long_out, long_in) ? above[e.to] : below[e.from];
+        longest = std::max(longest, span);
+    }
+    for (std::size_t v = 0; v < n; ++v) size.waypoint_nodes += below[v] + above[v];
+    return size;
+}
+
 // Splits every long edge into unit segments through dummy nodes. A long edge
 // hangs its dummies on the endpoint with more long edges (its source on
 // ties): edges sharing that owner share one dummy per rank, a trunk.
-Split split_long_edges(const std::vector<LayoutEdge>& edges, std::span<const std::size_t> rank, std::size_t n) {
+Split split_long_edges(const std::vector<LayoutEdge>& edges, std::span<const std::size_t> rank, std::size_t n,
+                       const SplitSize& size) {
     Split out;
     std::vector<std::size_t> long_out(n, 0), long_in(n, 0);
-    for (const auto& e : edges)
-        if (rank[e.to] > rank[e.from] + 1) ++long_out[e.from], ++long_in[e.to];
+    count_long_edges(edges, rank, long_out, long_in);
+    out.dummy_rank.reserve(size.waypoint_nodes);
+    out.chain_nodes.reserve(size.route_points);
 
+    // Only segments with a real end go through the set. One that touches a
+    // dummy made for the current edge is new; one between two older dummies
+    // of an owner was recorded when the later of them was made, since every
+    // chain of that owner passes its dummies slot by slot from slot 0.
     std::unordered_set<Segment, PairHash> recorded;
     recorded.reserve(edges.size() * 2);
-    auto record = [&](std::size_t a, std::size_t b) {
-        if (recorded.insert({a, b}).second) out.segments.emplace_back(a, b);
+    auto record = [&](std::size_t a, std::size_t b, bool fresh) {
+        if (a >= n && b >= n) {
+            if (fresh) out.segments.emplace_back(a, b);
+        } else if (recorded.insert({a, b}).second) {
+            out.segments.emplace_back(a, b);
+        }
     };
     // Dummies of an owner, by distance from its rank: below it for edges it
     // starts, above it for edges it ends. Ranks below and above never meet,
@@ -157,32 +207,54 @@ Split split_long_edges(const std::vector<LayoutEdge>& edges, std::span<const std
     for (const auto& e : edges) {
         const std::size_t rf = rank[e.from], rt = rank[e.to];
         if (rt <= rf + 1) {
-            record(e.from, e.to);
+            record(e.from, e.to, false);
             continue;
         }
-        const bool owner_is_to = long_out[e.from] < long_in[e.to];
+        const bool owner_is_to = owned_by_target(e, long_out, long_in);
         const std::size_t owner = owner_is_to ? e.to : e.from;
         auto& slots = owner_is_to ? above[owner] : below[owner];
         const std::size_t start = out.chain_nodes.size();
         std::size_t prev = e.from;
+        bool prev_fresh = false;
         for (std::size_t r = rf + 1; r < rt; ++r) {
             const std::size_t slot = owner_is_to ? rt - 1 - r : r - rf - 1;
             if (slot >= slots.size()) slots.resize(slot + 1, NONE);
+            bool fresh = false;
             if (slots[slot] == NONE) {
                 slots[slot] = n + out.dummy_rank.size();
                 out.dummy_rank.push_back(r);
+                fresh = true;
             }
             const std::size_t d = slots[slot];
-            record(prev, d);
+            record(prev, d, prev_fresh || fresh);
             out.chain_nodes.push_back(d);
             prev = d;
+            prev_fresh = fresh;
         }
-        record(prev, e.to);
+        record(prev, e.to, prev_fresh);
         if (e.reversed)
             std::reverse(out.chain_nodes.begin() + static_cast<std::ptrdiff_t>(start), out.chain_nodes.end());
         out.chains.push_back({e.index, start, out.chain_nodes.size() - start});
     }
     return out;
+}
+
+// The first of the node and edge limits the graph is past, if any.
+std::optional<LayoutError> check_graph(std::uint64_t n, std::uint64_t m) {
+    if (n > MAX_LAYOUT_NODES) return LayoutError{LayoutError::Size::Nodes, n, MAX_LAYOUT_NODES};
+    if (m > MAX_LAYOUT_EDGES) return LayoutError{LayoutError::Size::Edges, m, MAX_LAYOUT_EDGES};
+    return std::nullopt;
+}
+
+template <class Label>
+std::expected<LayeredLayout, LayoutError> lay_out_labels(std::size_t n, std::span<const EdgeIdx> edges, RankDir rankdir,
+                                                         std::span<const Label> labels, float node_sep,
+                                                         float rank_sep) {
+    // Checked before the size list is made for n nodes.
+    if (auto refused = check_graph(n, edges.size())) return std::unexpected(*refused);
+    std::vector<std::pair<float, float>> sizes(n);
+    for (std::size_t i = 0; i < n; ++i) sizes[i] = node_size_units(i < labels.size() ? labels[i] : std::string_view{});
+    return LayeredLayout::with_sizes(n, edges, rankdir, sizes, node_sep, rank_sep);
 }
 
 }  // namespace
@@ -196,11 +268,32 @@ std::optional<RankDir> parse_rank_dir(std::string_view text) {
     return std::nullopt;
 }
 
-LayeredLayout LayeredLayout::with_sizes(std::size_t n, std::span<const EdgeIdx> input, RankDir rankdir,
-                                        std::span<const std::pair<float, float>> sizes, float node_sep,
-                                        float rank_sep) {
-    LayeredLayout out;
+std::string message(const LayoutError& e) {
+    std::string size;
+    switch (e.what) {
+        case LayoutError::Size::Nodes:
+            size = fmt::format("the graph has {} nodes", e.size);
+            break;
+        case LayoutError::Size::Edges:
+            size = fmt::format("the graph has {} edges", e.size);
+            break;
+        case LayoutError::Size::WaypointNodes:
+            size = fmt::format("the graph's long edges need {} waypoint nodes", e.size);
+            break;
+        case LayoutError::Size::RoutePoints:
+            size = fmt::format("the graph's edge routes need {} waypoints", e.size);
+            break;
+    }
+    return fmt::format("{}; the layered layout takes at most {}", size, e.limit);
+}
+
+std::expected<LayeredLayout, LayoutError> LayeredLayout::with_sizes(std::size_t n, std::span<const EdgeIdx> input,
+                                                                    RankDir rankdir,
+                                                                    std::span<const std::pair<float, float>> sizes,
+                                                                    float node_sep, float rank_sep) {
     const std::size_t m = input.size();
+    if (auto refused = check_graph(n, m)) return std::unexpected(*refused);
+    LayeredLayout out;
     out.route_starts.assign(m, 0);
     if (n == 0) return out;
 
@@ -215,7 +308,14 @@ LayeredLayout LayeredLayout::with_sizes(std::size_t n, std::span<const EdgeIdx> 
     const std::vector<std::size_t> rank = rank_nodes(edges, n);
     const std::size_t L = *std::max_element(rank.begin(), rank.end()) + 1;
 
-    Split split = split_long_edges(edges, rank, n);
+    const SplitSize split_size = measure_split(edges, rank, n);
+    if (split_size.waypoint_nodes > MAX_LAYOUT_WAYPOINT_NODES)
+        return std::unexpected(
+            LayoutError{LayoutError::Size::WaypointNodes, split_size.waypoint_nodes, MAX_LAYOUT_WAYPOINT_NODES});
+    if (split_size.route_points > MAX_LAYOUT_ROUTE_POINTS)
+        return std::unexpected(
+            LayoutError{LayoutError::Size::RoutePoints, split_size.route_points, MAX_LAYOUT_ROUTE_POINTS});
+    Split split = split_long_edges(edges, rank, n, split_size);
     const std::size_t N = n + split.dummy_rank.size();
 
     std::vector<std::vector<std::size_t>> lists(L);
@@ -267,18 +367,18 @@ LayeredLayout LayeredLayout::with_sizes(std::size_t n, std::span<const EdgeIdx> 
     return out;
 }
 
-LayeredLayout LayeredLayout::with_labels(std::size_t n, std::span<const EdgeIdx> edges, RankDir rankdir,
-                                         std::span<const std::string> labels, float node_sep, float rank_sep) {
-    std::vector<std::pair<float, float>> sizes(n);
-    for (std::size_t i = 0; i < n; ++i) sizes[i] = node_size_units(i < labels.size() ? labels[i] : std::string_view{});
-    return with_sizes(n, edges, rankdir, sizes, node_sep, rank_sep);
+std::expected<LayeredLayout, LayoutError> LayeredLayout::with_labels(std::size_t n, std::span<const EdgeIdx> edges,
+                                                                     RankDir rankdir,
+                                                                     std::span<const std::string> labels,
+                                                                     float node_sep, float rank_sep) {
+    return lay_out_labels(n, edges, rankdir, labels, node_sep, rank_sep);
 }
 
-LayeredLayout LayeredLayout::with_labels(std::size_t n, std::span<const EdgeIdx> edges, RankDir rankdir,
-                                         std::span<const std::string_view> labels, float node_sep, float rank_sep) {
-    std::vector<std::pair<float, float>> sizes(n);
-    for (std::size_t i = 0; i < n; ++i) sizes[i] = node_size_units(i < labels.size() ? labels[i] : std::string_view{});
-    return with_sizes(n, edges, rankdir, sizes, node_sep, rank_sep);
+std::expected<LayeredLayout, LayoutError> LayeredLayout::with_labels(std::size_t n, std::span<const EdgeIdx> edges,
+                                                                     RankDir rankdir,
+                                                                     std::span<const std::string_view> labels,
+                                                                     float node_sep, float rank_sep) {
+    return lay_out_labels(n, edges, rankdir, labels, node_sep, rank_sep);
 }
 
 }  // namespace vexlor_core::layout

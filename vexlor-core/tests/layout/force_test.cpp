@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -342,6 +343,34 @@ TEST(Reachable, Table) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(reachable(c.n, c.edges, c.start, c.forward), c.expected);
     }
+}
+
+// Counts whose storage cannot be had are refused before anything is made:
+// n + 1 must not wrap to 0, and a stray 10^9 must not fill gigabytes first.
+TEST(ForceLayout, AbsurdNodeCountsAreRefusedAtOnce) {
+    for (const std::size_t n : {MAX_FORCE_NODES + 1, std::size_t{1'000'000'000}, SIZE_MAX}) {
+        SCOPED_TRACE(n);
+        EXPECT_THROW(ForceLayout(n, {{0, 1}}, 0), std::bad_alloc);
+    }
+}
+
+TEST(Reachable, AbsurdNodeCountsAreRefusedAtOnce) {
+    struct Case {
+        std::string name;
+        std::size_t n;
+        std::vector<Edge> edges;
+        std::size_t start;
+    };
+    const Case cases[] = {
+        {"past the limit", MAX_REACHABLE_NODES + 1, {{0, 1}}, 0},
+        {"n + 1 wraps to 0", SIZE_MAX, {}, 0},
+        {"start past every node", SIZE_MAX, {{0, 1}}, SIZE_MAX},
+    };
+    for (const Case& c : cases)
+        for (const bool forward : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.name << " forward " << forward);
+            EXPECT_THROW(reachable(c.n, c.edges, c.start, forward), std::bad_alloc);
+        }
 }
 
 TEST(Reachable, SameAsScanningOnRandomGraphs) {

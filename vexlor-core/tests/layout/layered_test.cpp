@@ -27,7 +27,7 @@ namespace {
 }
 
 LayeredLayout lay(std::size_t n, std::vector<EdgeIdx> edges, RankDir dir = RankDir::TB) {
-    return LayeredLayout::with_sizes(n, edges, dir, {}, 2.0f, 3.0f);
+    return LayeredLayout::with_sizes(n, edges, dir, {}, 2.0f, 3.0f).value();
 }
 
 TEST(RankDirTest, ParseAcceptsOnlyTheThreeNamesInAnyCase) {
@@ -195,18 +195,19 @@ TEST(LayeredLayoutTest, SizesPastTheEndAreIgnoredAndMissingOnesDefault) {
     const std::vector<std::pair<float, float>> sized{
         {4.0f / 3.0f, 13.0f / 6.0f}, {4.0f / 3.0f, 13.0f / 6.0f}, {4.0f / 3.0f, 13.0f / 6.0f}, {50.0f, 50.0f}};
     const auto base = lay(3, edges);
-    const auto longer = LayeredLayout::with_sizes(3, edges, RankDir::TB, sized, 2.0f, 3.0f);
-    const auto shorter = LayeredLayout::with_sizes(3, edges, RankDir::TB, std::span(sized).first(1), 2.0f, 3.0f);
+    const auto longer = LayeredLayout::with_sizes(3, edges, RankDir::TB, sized, 2.0f, 3.0f).value();
+    const auto shorter =
+        LayeredLayout::with_sizes(3, edges, RankDir::TB, std::span(sized).first(1), 2.0f, 3.0f).value();
     EXPECT_TRUE(same_bits(longer.positions, base.positions));
     EXPECT_TRUE(same_bits(shorter.positions, base.positions));
     const std::vector<std::string> owned{"a", "bb"};
     const std::vector<std::string_view> borrowed{"a", "bb"};
-    const auto lo = LayeredLayout::with_labels(3, edges, RankDir::LR, owned, 2.0f, 3.0f);
-    const auto lb = LayeredLayout::with_labels(3, edges, RankDir::LR, borrowed, 2.0f, 3.0f);
+    const auto lo = LayeredLayout::with_labels(3, edges, RankDir::LR, owned, 2.0f, 3.0f).value();
+    const auto lb = LayeredLayout::with_labels(3, edges, RankDir::LR, borrowed, 2.0f, 3.0f).value();
     EXPECT_TRUE(same_bits(lo.positions, lb.positions));
-    EXPECT_TRUE(
-        same_bits(LayeredLayout::with_labels(3, edges, RankDir::TB, std::vector<std::string>{}, 2.0f, 3.0f).positions,
-                  base.positions));
+    EXPECT_TRUE(same_bits(
+        LayeredLayout::with_labels(3, edges, RankDir::TB, std::vector<std::string>{}, 2.0f, 3.0f).value().positions,
+        base.positions));
 }
 
 bool all_finite(const LayeredLayout& l) {
@@ -236,12 +237,12 @@ TEST(LayeredLayoutTest, HostileSizesAndSeparationsGiveFinitePositions) {
     for (const auto& c : cases)
         for (RankDir dir : {RankDir::TB, RankDir::LR}) {
             SCOPED_TRACE(c.name);
-            const auto l = LayeredLayout::with_sizes(4, edges, dir, c.sizes, c.node_sep, c.rank_sep);
+            const auto l = LayeredLayout::with_sizes(4, edges, dir, c.sizes, c.node_sep, c.rank_sep).value();
             EXPECT_TRUE(all_finite(l));
             EXPECT_EQ(l.route_starts.size(), edges.size());
         }
     // NaN and negative separations count as 0: boxes touch
-    const auto touching = LayeredLayout::with_sizes(2, std::vector<EdgeIdx>{}, RankDir::TB, {}, -1.0f, 0.0f);
+    const auto touching = LayeredLayout::with_sizes(2, std::vector<EdgeIdx>{}, RankDir::TB, {}, -1.0f, 0.0f).value();
     EXPECT_EQ(touching.positions[1][0] - touching.positions[0][0], 4.0f / 3.0f);
 }
 
@@ -273,6 +274,153 @@ TEST(LayeredLayoutTest, SameInputGivesTheSameBits) {
     EXPECT_TRUE(same_bits(a.route_points, b.route_points));
     EXPECT_EQ(a.route_starts, b.route_starts);
     EXPECT_TRUE(all_finite(a));
+}
+
+// Trunks of both kinds at once: node 0 owns the long edges it starts (some of
+// them duplicates, one reversed from 4 -> 0), node 4 the ones from 7 and 8,
+// which share its waypoint above it. Every segment must be recorded once;
+// a segment counted twice or lost moves the nodes.
+TEST(LayeredLayoutTest, TrunksOfBothOwnersWithDuplicatesAndAReversedEdge) {
+    const auto l = lay(9, {{0, 1},
+                           {1, 2},
+                           {2, 3},
+                           {3, 4},
+                           {0, 6},
+                           {0, 7},
+                           {6, 4},
+                           {0, 3},
+                           {7, 4},
+                           {0, 4},
+                           {4, 0},
+                           {0, 4},
+                           {6, 4},
+                           {2, 5},
+                           {0, 5},
+                           {1, 8},
+                           {8, 4}});
+    EXPECT_EQ(l.ranks, (std::vector<std::uint32_t>{0, 1, 2, 3, 4, 3, 3, 1, 2}));
+    const float y1 = -5.16666698f, y2 = -10.333333f, y3 = -15.499999f;
+    EXPECT_TRUE(same_bits(l.positions, {{1.83333421f, -0.0f},
+                                        {-0.583332539f, y1},
+                                        {1.08333421f, y2},
+                                        {7.41666794f, y3},
+                                        {10.7500019f, -20.666666f},
+                                        {10.7500019f, y3},
+                                        {14.0833359f, y3},
+                                        {4.25000095f, y1},
+                                        {-2.24999928f, y2}}));
+    EXPECT_EQ(l.route_starts, (std::vector<std::uint32_t>{0, 0, 0, 0, 0, 2, 2, 2, 4, 6, 9, 12, 15, 15, 15, 17, 17}));
+    const float t = 17.2500019f, u = 4.25000095f;
+    EXPECT_TRUE(same_bits(l.route_points, {{t, y1},
+                                           {t, y2},
+                                           {t, y1},
+                                           {t, y2},
+                                           {u, y2},
+                                           {u, y3},
+                                           {t, y1},
+                                           {t, y2},
+                                           {t, y3},
+                                           {t, y3},
+                                           {t, y2},
+                                           {t, y1},
+                                           {t, y1},
+                                           {t, y2},
+                                           {t, y3},
+                                           {t, y1},
+                                           {t, y2},
+                                           {u, y3}}));
+}
+
+// `owners` paths c0 -> u -> v beside a chain c0 .. c(depth): each v hangs
+// under the chain's end, so each u -> v is a long edge on a trunk of its own
+// with depth - 1 waypoint nodes.
+std::pair<std::size_t, std::vector<EdgeIdx>> ladder(std::uint32_t owners, std::uint32_t depth) {
+    std::vector<EdgeIdx> edges;
+    for (std::uint32_t i = 0; i < depth; ++i) edges.emplace_back(i, i + 1);
+    std::uint32_t next = depth + 1;
+    for (std::uint32_t i = 0; i < owners; ++i, next += 2) {
+        edges.emplace_back(0, next);
+        edges.emplace_back(next, next + 1);
+        edges.emplace_back(depth, next + 1);
+    }
+    return {next, edges};
+}
+
+// A chain of `depth` nodes under a head that also joins `fan` leaves hung
+// under the chain's end: one trunk of depth waypoint nodes shared by fan
+// edges, each with depth route points.
+std::pair<std::size_t, std::vector<EdgeIdx>> trunk(std::uint32_t fan, std::uint32_t depth) {
+    std::vector<EdgeIdx> edges;
+    for (std::uint32_t i = 0; i + 1 < depth; ++i) edges.emplace_back(i, i + 1);
+    edges.emplace_back(depth, 0);
+    for (std::uint32_t j = 0; j < fan; ++j) {
+        edges.emplace_back(depth - 1, depth + 1 + j);
+        edges.emplace_back(depth, depth + 1 + j);
+    }
+    return {depth + 1 + fan, edges};
+}
+
+TEST(LayeredLayoutTest, GraphsPastALimitAreRefusedBeforeTheWork) {
+    using Size = LayoutError::Size;
+    struct Case {
+        const char* name;
+        std::size_t n;
+        std::vector<EdgeIdx> edges;
+        Size what;
+        std::uint64_t size;
+        std::string message;
+    };
+    const auto [ladder_n, ladder_edges] = ladder(1001, 2001);
+    const auto [trunk_n, trunk_edges] = trunk(20001, 1000);
+    const Case cases[] = {
+        {"nodes",
+         MAX_LAYOUT_NODES + 1,
+         {},
+         Size::Nodes,
+         MAX_LAYOUT_NODES + 1,
+         "the graph has 1000001 nodes; the layered layout takes at most 1000000"},
+        // n + 1 would wrap to 0 in the working lists
+        {"a node count near 2^64",
+         SIZE_MAX,
+         {{0, 1}},
+         Size::Nodes,
+         SIZE_MAX,
+         "the graph has 18446744073709551615 nodes; the layered layout takes at most 1000000"},
+        // self-loops count: every input edge gets a route entry
+        {"edges", 2, std::vector<EdgeIdx>(MAX_LAYOUT_EDGES + 1, {1, 1}), Size::Edges, MAX_LAYOUT_EDGES + 1,
+         "the graph has 500001 edges; the layered layout takes at most 500000"},
+        {"waypoint nodes of 1001 trunks of 2000", ladder_n, ladder_edges, Size::WaypointNodes, 1001 * 2000,
+         "the graph's long edges need 2002000 waypoint nodes; the layered layout takes at most 2000000"},
+        {"route points of 20001 edges on one trunk of 1000", trunk_n, trunk_edges, Size::RoutePoints, 20001 * 1000,
+         "the graph's edge routes need 20001000 waypoints; the layered layout takes at most 20000000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto sized = LayeredLayout::with_sizes(c.n, c.edges, RankDir::TB, {}, 2.0f, 3.0f);
+        const auto labelled =
+            LayeredLayout::with_labels(c.n, c.edges, RankDir::LR, std::vector<std::string>{"a"}, 2.0f, 3.0f);
+        for (const auto* l : {&sized, &labelled}) {
+            ASSERT_FALSE(l->has_value());
+            EXPECT_EQ(l->error().what, c.what);
+            EXPECT_EQ(l->error().size, c.size);
+            EXPECT_EQ(message(l->error()), c.message);
+        }
+    }
+}
+
+TEST(LayeredLayoutTest, GraphsAtTheNodeAndEdgeLimitsAreLaidOut) {
+    const auto nodes = LayeredLayout::with_sizes(MAX_LAYOUT_NODES, std::vector<EdgeIdx>{}, RankDir::TB, {}, 2.0f, 3.0f);
+    ASSERT_TRUE(nodes.has_value());
+    EXPECT_EQ(nodes->positions.size(), MAX_LAYOUT_NODES);
+    const auto edges =
+        LayeredLayout::with_sizes(2, std::vector<EdgeIdx>(MAX_LAYOUT_EDGES, {0, 0}), RankDir::TB, {}, 2.0f, 3.0f);
+    ASSERT_TRUE(edges.has_value());
+    EXPECT_EQ(edges->route_starts.size(), MAX_LAYOUT_EDGES);
+    // 20000 edges through one trunk of 1000 waypoint nodes: exactly the route-point limit.
+    const auto [n, trunk_edges] = trunk(20000, 1000);
+    const auto routed = LayeredLayout::with_sizes(n, trunk_edges, RankDir::TB, {}, 2.0f, 3.0f);
+    ASSERT_TRUE(routed.has_value());
+    EXPECT_EQ(routed->route_points.size(), MAX_LAYOUT_ROUTE_POINTS);
 }
 
 }  // namespace
