@@ -15,24 +15,27 @@ namespace vexlor_core {
 
 void draw_error_bars(Framebuffer& fb, const AxisMap& map, std::optional<ErrBar> x_bar, std::optional<ErrBar> y_bar,
                      std::int32_t s, Rgb color, double x, double y) {
+    using detail::add_sat;
     const std::int32_t px = round_i32(map.x_px(x));
     const std::int32_t py = round_i32(map.y_px(y));
-    const std::int32_t c = 2 * s < 3 ? 2 : 2 * s;
+    // A point far off the frame has its pixel saturated at the i32 range:
+    // its caps saturate too, rather than wrap round to the other end.
+    const std::int64_t c = 2 * std::int64_t{s} < 3 ? 2 : 2 * std::int64_t{s};
     if (y_bar) {
         const auto [minus, plus] = *y_bar;
         const std::int32_t ya = round_i32(map.y_px(y + plus));
         const std::int32_t yb = round_i32(map.y_px(y - minus));
         fb.rect_fill(px, ya, px, yb, color, 0.0f);
-        fb.rect_fill(px - c, ya, px + c, ya, color, 0.0f);
-        fb.rect_fill(px - c, yb, px + c, yb, color, 0.0f);
+        fb.rect_fill(add_sat(px, -c), ya, add_sat(px, c), ya, color, 0.0f);
+        fb.rect_fill(add_sat(px, -c), yb, add_sat(px, c), yb, color, 0.0f);
     }
     if (x_bar) {
         const auto [minus, plus] = *x_bar;
         const std::int32_t xa = round_i32(map.x_px(x - minus));
         const std::int32_t xb = round_i32(map.x_px(x + plus));
         fb.rect_fill(xa, py, xb, py, color, 0.0f);
-        fb.rect_fill(xa, py - c, xa, py + c, color, 0.0f);
-        fb.rect_fill(xb, py - c, xb, py + c, color, 0.0f);
+        fb.rect_fill(xa, add_sat(py, -c), xa, add_sat(py, c), color, 0.0f);
+        fb.rect_fill(xb, add_sat(py, -c), xb, add_sat(py, c), color, 0.0f);
     }
 }
 

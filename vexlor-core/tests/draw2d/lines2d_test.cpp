@@ -225,6 +225,32 @@ TEST(ErrorBars, BarsAndCapsAtTextScales) {
     }
 }
 
+// A point far off the frame maps to a pixel saturated at the i32 range; its
+// caps must stay there instead of wrapping round into the frame.
+TEST(ErrorBars, PointsFarOffTheFrameDrawOnlyWhatReachesIt) {
+    struct Case {
+        const char* name;
+        double x, y;
+        std::optional<ErrBar> x_bar, y_bar;
+        Pixels want;
+    };
+    Pixels across;  // row 50 (y = 50) from edge to edge
+    for (int x = 0; x < 120; ++x) across.insert({x, 50});
+    const Case cases[] = {
+        {"far right, y bar", 1e12, 50.0, std::nullopt, ErrBar{5.0, 5.0}, {}},
+        {"far left, y bar", -1e12, 50.0, std::nullopt, ErrBar{5.0, 5.0}, {}},
+        {"far above, x bar", 50.0, 1e12, ErrBar{5.0, 5.0}, std::nullopt, {}},
+        {"far below, x bar", 50.0, -1e12, ErrBar{5.0, 5.0}, std::nullopt, {}},
+        {"far left, x bar across the frame", -1e12, 50.0, ErrBar{0.0, 2e12}, ErrBar{5.0, 5.0}, across},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Framebuffer fb(120, 120);
+        draw_error_bars(fb, plain_map(), c.x_bar, c.y_bar, 2, RED, c.x, c.y);
+        EXPECT_EQ(pixels_of(fb, RED), c.want);
+    }
+}
+
 TEST(ErrorBars, LogAxisSendsNonPositiveEndToTheFloor) {
     AxisMap m = plain_map();
     m.y_log = true;
