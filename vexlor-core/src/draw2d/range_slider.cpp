@@ -2,7 +2,10 @@
 // over the full x range, the window and its two handles. The strip's place
 // comes from the layout.
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <optional>
+#include <span>
 #include <variant>
 #include <vector>
 
@@ -18,6 +21,47 @@ namespace {
 
 constexpr float OVERVIEW_DIM = 0.4f;  // the strip's overview brightness outside the window (a factor)
 
+// A series of at most this many samples, or of at most SAMPLES_PER_COLUMN per
+// pixel column of the strip, is drawn sample by sample; a longer one whose x
+// never decreases is drawn from its overview summary, run by run.
+constexpr std::size_t EXACT_SAMPLES = 8192;
+constexpr std::size_t SAMPLES_PER_COLUMN = 8;
+
+// The overview summary of trace `handle` when it may stand for its first n
+// samples: x never decreases, the summary covers exactly those samples (and
+// holds the 64ths when `rows` asks for them), and the series is long for the
+// strip's `width` pixels.
+const Overview* summary_for(const Plot& plot, std::size_t handle, std::size_t xs_size, std::size_t n,
+                            std::int32_t width, bool rows) {
+    if (handle >= plot.meta.size()) return nullptr;
+    const TraceMeta& m = plot.meta[handle];
+    const Overview& o = m.overview;
+    if (n <= EXACT_SAMPLES || n <= SAMPLES_PER_COLUMN * static_cast<std::size_t>(std::max(width, 0))) return nullptr;
+    if (!m.x_order.rises_over(xs_size) || o.count != n || o.lo.size() != (n + o.bucket - 1) / o.bucket) return nullptr;
+    if (rows && o.rows.size() != o.lo.size()) return nullptr;
+    return &o;
+}
+
+// The pixel columns a run of samples a .. b - 1 of a summary covers, when
+// the run stands for its samples: every pair finite, its x values within a
+// pixel column's width, and the pixels of its ends and of its y range
+// finite. Otherwise the run is drawn sample by sample.
+struct NarrowRun {
+    double x0, x1;      // pixel x of the run's first and last sample
+    double y_lo, y_hi;  // pixel y of its smallest and largest y
+    bool low_first;
+};
+std::optional<NarrowRun> narrow_run(const Overview& o, std::size_t j, std::span<const float> xs, std::size_t a,
+                                    std::size_t b, const AxisMap& map) {
+    if (!(o.flags[j] & Overview::FINITE)) return std::nullopt;
+    const NarrowRun r{map.x_px(xs[a]), map.x_px(xs[b - 1]), map.y_px(o.lo[j]), map.y_px(o.hi[j]),
+                      (o.flags[j] & Overview::LOW_FIRST) != 0};
+    if (!(r.x1 - r.x0 <= 1.0) || !std::isfinite(r.x0) || !std::isfinite(r.x1) || !std::isfinite(r.y_lo) ||
+        !std::isfinite(r.y_hi))
+        return std::nullopt;
+    return r;
+}
+
 // The strip's overview of one shown trace, in colour c (or the point's own
 // colour, dimmed alike, for a scatter with per-point colours).
 struct StripTrace {
@@ -28,6 +72,7 @@ struct StripTrace {
     std::int32_t s;
     bool dim;
     detail::BarPlanner& bars;  // fed every shown bar series of this overview so far
+    std::int32_t width;        // the strip's width in pixels
 
     Rgb tone(Rgb c) const {
         if (!dim) return c;
@@ -38,15 +83,46 @@ struct StripTrace {
     void operator()(const Scatter2d& t) const {
         const std::size_t n = std::min(t.xs.size(), t.ys.size());
         const float r = static_cast<float>(s);
-        const auto each = [&](auto&& disc) {
-            for (std::size_t i = 0; i < n; ++i) {
+        const auto each_in = [&](std::size_t a, std::size_t b, auto&& disc) {
+            for (std::size_t i = a; i < b; ++i) {
                 const double px = map.x_px(t.xs[i]), py = map.y_px(t.ys[i]);
                 if (std::isfinite(px) && std::isfinite(py)) disc(i, static_cast<float>(px), static_cast<float>(py));
             }
         };
+        const auto each = [&](auto&& disc) { each_in(0, n, disc); };
         if (!t.point_colors) {
             detail::DiscUnion discs(fb, tone(t.color));
-            each([&](std::size_t, float x, float y) { discs.stamp(x, y, r); });
+            const auto stamp = [&](std::size_t, float x, float y) { discs.stamp(x, y, r); };
+            const Overview* o = summary_for(plot, handle, t.xs.size(), n, width, true);
+            if (!o) return each(stamp);
+            // A run within a pixel column: a disc at each pixel row of the
+            // 64ths of its y range that hold a point, in the middle of the column.
+            for (std::size_t j = 0; j * o->bucket < n; ++j) {
+                const std::size_t a = j * o->bucket, b = std::min(n, a + o->bucket);
+                const auto run = narrow_run(*o, j, t.xs, a, b, map);
+                if (!run) {
+                    each_in(a, b, stamp);
+                    continue;
+                }
+                if (std::max(run->x0, run->x1) < left() || std::min(run->x0, run->x1) > right()) continue;
+                const auto x = static_cast<float>((run->x0 + run->x1) / 2.0);
+                const double lo = o->lo[j], step = (static_cast<double>(o->hi[j]) - lo) / 64.0;
+                for (std::uint64_t bits = o->rows[j]; bits != 0;) {
+                    const int k0 = std::countr_zero(bits);
+                    const int k1 = k0 + std::countr_one(bits >> k0);  // one past the run of set 64ths
+                    bits = k1 >= 64 ? 0 : bits & (~std::uint64_t{0} << k1);
+                    const double ya = map.y_px(lo + k0 * step);
+                    const double yb = map.y_px(std::min(lo + k1 * step, static_cast<double>(o->hi[j])));
+                    // Rows beyond the clip by more than a disc hold nothing to stamp.
+                    const double top = std::max(std::min(ya, yb), static_cast<double>(clip_top()) - r - 1.0);
+                    const double bottom = std::min(std::max(ya, yb), static_cast<double>(clip_bottom()) + r + 1.0);
+                    if (!(top <= bottom)) continue;
+                    for (double y = top;; y += 1.0) {
+                        discs.stamp(x, static_cast<float>(std::min(y, bottom)), r);
+                        if (y >= bottom) break;
+                    }
+                }
+            }
             return;
         }
         detail::DiscStamper discs(fb);
@@ -56,26 +132,54 @@ struct StripTrace {
         });
     }
 
+    // Every pixel of a segment lies between its ends' columns, so a segment
+    // wholly beside the clip (as most are in the window pass) is passed over.
+    float left() const { return fb.clip ? static_cast<float>(fb.clip->x0) - 1.0f : -INFINITY; }
+    float right() const { return fb.clip ? static_cast<float>(fb.clip->x1) + 1.0f : INFINITY; }
+    std::int32_t clip_top() const { return fb.clip ? fb.clip->y0 : 0; }
+    std::int32_t clip_bottom() const {
+        return fb.clip ? fb.clip->y1 : static_cast<std::int32_t>(std::min<std::size_t>(fb.height(), INT32_MAX));
+    }
+
     void operator()(const Line2d& t) const {
         const std::size_t n = std::min(t.xs.size(), t.ys.size());
         const Rgb c = tone(t.color);
         detail::ThinLine line(fb, c);
-        // Every pixel of a segment lies between its ends' columns, so a
-        // segment wholly beside the clip (as most are in the window pass) is
-        // passed over.
-        const float left = fb.clip ? static_cast<float>(fb.clip->x0) - 1.0f : -INFINITY;
-        const float right = fb.clip ? static_cast<float>(fb.clip->x1) + 1.0f : INFINITY;
+        const float l = left(), r = right();
         bool have_prev = false;
         float ax = 0.0f, ay = 0.0f;
-        for (std::size_t i = 0; i < n; ++i) {
-            const double px = map.x_px(t.xs[i]), py = map.y_px(t.ys[i]);
-            if (!std::isfinite(px) || !std::isfinite(py)) {
-                have_prev = false;
+        const auto to = [&](float bx, float by) {
+            if (have_prev && !(std::max(ax, bx) < l || std::min(ax, bx) > r)) line.segment(ax, ay, bx, by);
+            ax = bx, ay = by, have_prev = true;
+        };
+        const auto walk = [&](std::size_t a, std::size_t b) {
+            for (std::size_t i = a; i < b; ++i) {
+                const double px = map.x_px(t.xs[i]), py = map.y_px(t.ys[i]);
+                if (!std::isfinite(px) || !std::isfinite(py)) {
+                    have_prev = false;
+                    continue;
+                }
+                to(static_cast<float>(px), static_cast<float>(py));
+            }
+        };
+        const Overview* o = summary_for(plot, handle, t.xs.size(), n, width, false);
+        if (!o) return walk(0, n);
+        // A run within a pixel column: from the sample before it to its first
+        // sample, down (or up) its y range in the order its extremes come,
+        // and to its last sample; which covers the column as its samples do.
+        for (std::size_t j = 0; j * o->bucket < n; ++j) {
+            const std::size_t a = j * o->bucket, b = std::min(n, a + o->bucket);
+            const auto run = narrow_run(*o, j, t.xs, a, b, map);
+            if (!run) {
+                walk(a, b);
                 continue;
             }
-            const float bx = static_cast<float>(px), by = static_cast<float>(py);
-            if (have_prev && !(std::max(ax, bx) < left || std::min(ax, bx) > right)) line.segment(ax, ay, bx, by);
-            ax = bx, ay = by, have_prev = true;
+            const auto x = static_cast<float>((run->x0 + run->x1) / 2.0);
+            const auto lo = static_cast<float>(run->y_lo), hi = static_cast<float>(run->y_hi);
+            to(static_cast<float>(run->x0), static_cast<float>(map.y_px(t.ys[a])));
+            to(x, run->low_first ? lo : hi);
+            to(x, run->low_first ? hi : lo);
+            to(static_cast<float>(run->x1), static_cast<float>(map.y_px(t.ys[b - 1])));
         }
     }
 
@@ -109,8 +213,8 @@ struct StripTrace {
         // The same rectangles as bar_geometry, without rescanning the earlier
         // series for every bar (stacked charts would cost bars squared).
         const detail::SeriesBars geometry = bars.series(handle, t, bar_half_width(t, &plot.meta[handle]));
-        for (std::size_t i = 0; i < n; ++i) {
-            if (!std::isfinite(t.xs[i]) || !std::isfinite(t.heights[i])) continue;
+        const auto bar = [&](std::size_t i) {
+            if (!std::isfinite(t.xs[i]) || !std::isfinite(t.heights[i])) return;
             const auto [p0, p1, v0, v1] = geometry(t.xs[i], t.heights[i]);
             if (vertical)
                 fb.rect_fill(round_i32(map.x_px(p0)), round_i32(map.y_px(v0)), round_i32(map.x_px(p1)),
@@ -118,7 +222,29 @@ struct StripTrace {
             else
                 fb.rect_fill(round_i32(map.x_px(v0)), round_i32(map.y_px(p0)), round_i32(map.x_px(v1)),
                              round_i32(map.y_px(p1)), c, 0.0f);
+        };
+        // Upright bars standing on 0 (not stacked) over a run within a pixel
+        // column fill one rectangle: their widths (under a pixel there) side
+        // by side, and their spans from 0, which all meet, one above the other.
+        const Overview* o = vertical && geometry.mode != BarMode::Stack
+                                ? summary_for(plot, handle, t.xs.size(), n, width, false)
+                                : nullptr;
+        if (o) {
+            for (std::size_t j = 0; j * o->bucket < n; ++j) {
+                const std::size_t a = j * o->bucket, b = std::min(n, a + o->bucket);
+                const auto run = narrow_run(*o, j, t.xs, a, b, map);
+                if (!run) {
+                    for (std::size_t i = a; i < b; ++i) bar(i);
+                    continue;
+                }
+                const double p0 = geometry(t.xs[a], 0.0)[0], p1 = geometry(t.xs[b - 1], 0.0)[1];
+                fb.rect_fill(round_i32(map.x_px(p0)), round_i32(run->y_hi), round_i32(map.x_px(p1)),
+                             round_i32(run->y_lo), c, 0.0f);
+            }
+            bars.commit(t);
+            return;
         }
+        for (std::size_t i = 0; i < n; ++i) bar(i);
         bars.commit(t);
     }
 
@@ -148,7 +274,7 @@ void Plot::draw_range_slider(Framebuffer& fb, const Layout2d& layout) const {
             for (std::size_t i = 0; i < traces.size(); ++i) {
                 const Trace& t = traces[i];
                 if (t.is_3d() || !is_shown(i)) continue;
-                std::visit(StripTrace{*this, i, fb, sl.map_for(t.axis()), s, dim, bars}, t.kind);
+                std::visit(StripTrace{*this, i, fb, sl.map_for(t.axis()), s, dim, bars, sl.x1 - sl.x0 + 1}, t.kind);
             }
         };
         fb.clip = ClipRect{sl.x0 + 1, sl.y0 + 1, sl.x1 - 1, sl.y1 - 1};
