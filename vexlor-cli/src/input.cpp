@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "vexlor/io_error.hpp"
+#include "vexlor_core/big_buffer.hpp"
 #include "vexlor_core/fatal.hpp"
 #include "vexlor_core/parallel.hpp"
 #include "vexlor_core/ticks.hpp"
@@ -765,8 +766,8 @@ private:
             const std::size_t most = most_rows(total_bytes, ncols);
             hint = estimate >= static_cast<double>(most) ? most : static_cast<std::size_t>(estimate);
         }
-        table_.xs.reserve(hint);
-        for (auto& s : table_.ys) s.reserve(hint);
+        vexlor_core::reserve_big(table_.xs, hint);
+        for (auto& s : table_.ys) vexlor_core::reserve_big(s, hint);
     }
 
     void append_row() {
