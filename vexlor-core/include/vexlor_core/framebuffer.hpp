@@ -53,6 +53,15 @@ public:
     // size the constructor refuses leaves this frame as it was.
     void reset(std::size_t width, std::size_t height);
 
+    // Copies hold the same pixels and clip. Assigning into a frame whose
+    // storage is big enough reuses it, as a frame redrawn on every hover
+    // does.
+    Framebuffer(const Framebuffer& other);
+    Framebuffer& operator=(const Framebuffer& other);
+    Framebuffer(Framebuffer&&) noexcept = default;
+    Framebuffer& operator=(Framebuffer&&) noexcept = default;
+    ~Framebuffer() = default;
+
     std::size_t width() const { return width_; }
     std::size_t height() const { return height_; }
 
@@ -112,6 +121,8 @@ private:
         color_[i] = c;
         drawn_[i] = 1;
     }
+    // Storage for at least n pixels, the old contents dropped when it grows.
+    void make_room(std::size_t n);
     template <Shape shape>
     void mark_shape(float cx, float cy, float z, float s, float t, Rgb c, std::int32_t row0, std::int32_t row1);
 

@@ -81,6 +81,16 @@ inline bool mark_inside(float dx, float dy, float s, float t) {
 
 Framebuffer::Framebuffer(std::size_t width, std::size_t height) { reset(width, height); }
 
+void Framebuffer::make_room(std::size_t n) {
+    if (color_.size() >= n) return;
+    // All three are had before any is replaced: running out of memory leaves
+    // this frame whole.
+    BigBuffer<Rgb> color(n);
+    BigBuffer<float> depth(n);
+    BigBuffer<std::uint8_t> drawn(n);
+    color_ = std::move(color), depth_ = std::move(depth), drawn_ = std::move(drawn);
+}
+
 void Framebuffer::reset(std::size_t width, std::size_t height) {
     const std::size_t w = std::max<std::size_t>(width, 1), h = std::max<std::size_t>(height, 1);
     // Colour, depth and drawn flag: 8 bytes a pixel, and the RGBA export 4.
@@ -88,14 +98,7 @@ void Framebuffer::reset(std::size_t width, std::size_t height) {
     if (w > SIZE_MAX / BYTES_PER_PIXEL / h)
         fatal(fmt::format("a frame of {} x {} pixels does not fit in memory", width, height));
     const std::size_t n = w * h;
-    if (color_.size() < n) {
-        // All three are had before any is replaced: running out of memory
-        // leaves this frame whole.
-        BigBuffer<Rgb> color(n);
-        BigBuffer<float> depth(n);
-        BigBuffer<std::uint8_t> drawn(n);
-        color_ = std::move(color), depth_ = std::move(depth), drawn_ = std::move(drawn);
-    }
+    make_room(n);
     width_ = w;
     height_ = h;
     clip.reset();
@@ -109,6 +112,21 @@ void Framebuffer::reset(std::size_t width, std::size_t height) {
         std::fill(depth_.data() + a, depth_.data() + b, std::numeric_limits<float>::infinity());
         std::fill(drawn_.data() + a, drawn_.data() + b, std::uint8_t{0});
     });
+}
+
+Framebuffer::Framebuffer(const Framebuffer& other) { *this = other; }
+
+Framebuffer& Framebuffer::operator=(const Framebuffer& other) {
+    if (this == &other) return *this;
+    const std::size_t n = other.width_ * other.height_;
+    make_room(n);
+    std::copy_n(other.color_.data(), n, color_.data());
+    std::copy_n(other.depth_.data(), n, depth_.data());
+    std::copy_n(other.drawn_.data(), n, drawn_.data());
+    width_ = other.width_;
+    height_ = other.height_;
+    clip = other.clip;
+    return *this;
 }
 
 namespace {

@@ -356,7 +356,7 @@ TEST(Framebuffer, SizesBeyondAnyByteCountAreFatal) {
 
 // A reset frame is clean at every size, whether it grows or shrinks its
 // storage, and whether big frames are cleared on the worker threads or on
-// the caller.
+// the caller; copies hold the same pixels.
 TEST(Framebuffer, ResetFramesStartClean) {
     const std::pair<std::size_t, std::size_t> sizes[] = {{1024, 600}, {300, 200}, {1600, 1000}, {1024, 600}, {7, 3}};
     const unsigned before = worker_threads();
@@ -380,6 +380,13 @@ TEST(Framebuffer, ResetFramesStartClean) {
             fb.rect_fill(0, 0, static_cast<std::int32_t>(w) - 1, static_cast<std::int32_t>(h) - 1, BLUE, -1.0f);
             const Framebuffer copy = fb;
             EXPECT_EQ(copy.rgba(), fb.rgba());
+            Framebuffer assigned(1700, 1000);  // room to spare: reused
+            assigned.put(3, 2, -9.0f, RED);
+            assigned = copy;
+            EXPECT_EQ(assigned.width(), w);
+            EXPECT_EQ(assigned.height(), h);
+            EXPECT_EQ(assigned.rgba(), fb.rgba());
+            EXPECT_EQ(assigned.depth_at(w - 1, h - 1), -1.0f);
         }
     }
     set_worker_threads(before);
