@@ -1048,6 +1048,7 @@ std::expected<Table, LoadFailure> load_fd(int fd, const std::optional<std::strin
     cur.cap = std::max(options.block_bytes, 2 * min_read);
     if (total != 0 && total < cur.cap) cur.cap = total + min_read;
     cur.data = std::make_unique_for_overwrite<char[]>(cur.cap);
+    vexlor_core::advise_huge_pages(cur.data.get(), cur.cap);
     Block next;
     TableBuilder builder(delimiter, header, options);
     bool eof = false;
@@ -1064,6 +1065,7 @@ std::expected<Table, LoadFailure> load_fd(int fd, const std::optional<std::strin
         // the whole lines of this one are parsed.
         if (next.cap < cur.cap) {
             next.data = std::make_unique_for_overwrite<char[]>(cur.cap);
+            vexlor_core::advise_huge_pages(next.data.get(), cur.cap);
             next.cap = cur.cap;
         }
         std::memcpy(next.data.get(), cur.data.get() + cut, cur.used - cut);

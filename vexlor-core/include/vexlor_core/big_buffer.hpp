@@ -1,11 +1,12 @@
 // Where big buffers live: the one place that decides memory placement.
-// Frames, table columns and compressed frames are written once from start
-// to end, and faulting them in one 4 KiB page at a time costs more than
-// filling them on some virtual machines. Buffers of BIG_BUFFER_BYTES or more
-// are aligned to a huge page and marked for transparent huge pages, so they
-// fault in a few 2 MiB pages instead; smaller ones are plain malloc. The
-// marking is only advice: where the kernel refuses it, the contents are the
-// same and only the first touch is slower.
+// Frames, table columns, the blocks of a table being read and compressed
+// frames are written once from start to end, and faulting them in one 4 KiB
+// page at a time costs more than filling them on some virtual machines.
+// Buffers of BIG_BUFFER_BYTES or more are aligned to a huge page and marked
+// for transparent huge pages, so they fault in a few 2 MiB pages instead;
+// smaller ones are plain malloc. The marking is only advice: where the
+// kernel refuses it, the contents are the same and only the first touch is
+// slower.
 #pragma once
 
 #include <cstddef>
@@ -31,8 +32,8 @@ void* allocate_big(std::size_t bytes);
 void free_big(void* p) noexcept;
 // Marks the whole huge pages inside [p, p + bytes) for transparent huge
 // pages when bytes >= BIG_BUFFER_BYTES; for storage that another allocator
-// placed (a std::vector that callers take over). Call before anything
-// touches the pages.
+// placed (a std::vector that callers take over, a read block). Call before
+// anything touches the pages.
 void advise_huge_pages(const void* p, std::size_t bytes);
 
 // Reserves room for n elements in `v` (as v.reserve), with a big block's
