@@ -4,9 +4,11 @@
 // page at a time costs more than filling them on some virtual machines.
 // Buffers of BIG_BUFFER_BYTES or more are aligned to a huge page and marked
 // for transparent huge pages, so they fault in a few 2 MiB pages instead;
-// smaller ones are plain malloc. The marking is only advice: where the
-// kernel refuses it, the contents are the same and only the first touch is
-// slower.
+// smaller ones come from malloc, with whatever whole huge pages lie inside
+// them marked (none below 2 MiB), so no buffer takes more memory than it
+// asks for short of the big ones' last page. The marking is only advice:
+// where the kernel refuses it, the contents are the same and only the first
+// touch (and the page-table walks of scattered writes) is slower.
 #pragma once
 
 #include <cstddef>
@@ -31,13 +33,12 @@ void* allocate_big(std::size_t bytes);
 // Returns memory from allocate_big (null does nothing).
 void free_big(void* p) noexcept;
 // Marks the whole huge pages inside [p, p + bytes) for transparent huge
-// pages when bytes >= BIG_BUFFER_BYTES; for storage that another allocator
-// placed (a std::vector that callers take over, a read block). Call before
-// anything touches the pages.
-void advise_huge_pages(const void* p, std::size_t bytes);
+// pages; for storage that another allocator placed (a std::vector that
+// callers take over, a read block). Call before anything touches the pages.
+void advise_huge_pages(void* p, std::size_t bytes);
 
-// Reserves room for n elements in `v` (as v.reserve), with a big block's
-// pages marked for huge pages before anything is written to them.
+// Reserves room for n elements in `v` (as v.reserve), with the whole huge
+// pages of new storage marked before anything is written to them.
 template <class T>
 void reserve_big(std::vector<T>& v, std::size_t n) {
     if (v.capacity() >= n) return;

@@ -20,13 +20,13 @@ void* allocate_big(std::size_t bytes) {
     }
     void* p = std::malloc(bytes == 0 ? 1 : bytes);
     if (!p) throw std::bad_alloc();
+    advise_huge_pages(p, bytes);
     return p;
 }
 
 void free_big(void* p) noexcept { std::free(p); }
 
-void advise_huge_pages(const void* p, std::size_t bytes) {
-    if (bytes < BIG_BUFFER_BYTES) return;
+void advise_huge_pages(void* p, std::size_t bytes) {
     const auto start = reinterpret_cast<std::uintptr_t>(p);
     const std::uintptr_t from = (start + HUGE_PAGE_BYTES - 1) & ~std::uintptr_t{HUGE_PAGE_BYTES - 1};
     const std::uintptr_t to = (start + bytes) & ~std::uintptr_t{HUGE_PAGE_BYTES - 1};
