@@ -166,7 +166,7 @@ void scatter_rows(const Scatter2d& t, const SeriesFrame& f, ColorOf color_of, do
 
 }  // namespace
 
-void draw_scatter2d(const Scatter2d& t, const SeriesFrame& f) {
+void draw_scatter2d(const Scatter2d& t, const SeriesFrame& f, unsigned bands) {
     const std::size_t n = std::min(t.xs.size(), t.ys.size());
     const auto color_of = [&](std::size_t i) {
         return t.point_colors && i < t.point_colors->size() ? (*t.point_colors)[i] : t.color;
@@ -187,7 +187,7 @@ void draw_scatter2d(const Scatter2d& t, const SeriesFrame& f) {
         if (const auto s = series_span(f.meta, t.xs, n, f.map, box.x0 - reach, box.x1 + reach)) span = *s;
     // Scattered points seldom come in row order, so every band looks at
     // every point: one band per thread.
-    const unsigned bands = series_bands(span.last - span.first, box, 1);
+    if (bands == AUTO_BANDS) bands = series_bands(span.last - span.first, box, 1);
     const double pad = f.windowed ? static_cast<double>(largest) * f.s + 1.0 : 0.0;
     if (bands <= 1) return scatter_rows(t, f, color_of, pad, Rows{}, nullptr, 0.0, span);
 
@@ -572,7 +572,7 @@ std::size_t stroke_work(const Line2d& t, const SeriesFrame& f, IndexSpan points,
 
 }  // namespace
 
-void draw_line2d(const Line2d& t, const SeriesFrame& f) {
+void draw_line2d(const Line2d& t, const SeriesFrame& f, unsigned bands) {
     draw_series_error_bars(t.xs, t.ys, t.x_err, t.y_err, f, [&](std::size_t) { return t.color; });
 
     const std::size_t n = std::min(t.xs.size(), t.ys.size());
@@ -587,7 +587,7 @@ void draw_line2d(const Line2d& t, const SeriesFrame& f) {
     // columns (every stamp lies within the reach of its segment).
     IndexSpan span{0, n};
     if (const auto s = series_span(f.meta, t.xs, n, f.map, box.x0 - reach, box.x1 + reach)) span = *s;
-    const unsigned bands = series_bands(stroke_work(t, f, span, box), box, 2);
+    if (bands == AUTO_BANDS) bands = series_bands(stroke_work(t, f, span, box), box, 2);
     // A width that is not a number keeps to one band: its covered tests
     // answer from whatever the stroke has set so far.
     if (bands <= 1 || !std::isfinite(r)) return stroke_rows(t, f, r, Rows{}, nullptr, span);

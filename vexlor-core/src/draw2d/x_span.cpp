@@ -1,6 +1,5 @@
 #include "draw2d/x_span.hpp"
 
-#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -8,17 +7,9 @@
 
 namespace vexlor_core::detail {
 
-namespace {
-
-std::atomic<bool> walk_all{false};
-
-}  // namespace
-
-void walk_every_sample(bool on) { walk_all.store(on); }
-
 std::optional<IndexSpan> rising_span(std::span<const float> xs, std::size_t n, const AxisMap& map, double left,
                                      double right) {
-    if (walk_all.load() || std::isnan(left) || std::isnan(right)) return std::nullopt;
+    if (std::isnan(left) || std::isnan(right)) return std::nullopt;
     // x_px is x_unit * sx + ox; x_unit never decreases (a log axis clamps to
     // its floor) and rounding keeps the order, so for a positive finite
     // scale and a finite origin the pixel x never decreases either.

@@ -2,7 +2,7 @@
 // pixel columns, found by bisection: a zoomed view or a follow window then
 // costs the samples it shows, not the series' length. Drawing from the span
 // writes exactly the pixels of walking every sample; the walk stays as the
-// reference (walk_every_sample), and tests hold the two together.
+// reference (drawing without metadata), and tests hold the two together.
 #pragma once
 
 #include <cstddef>
@@ -27,8 +27,8 @@ struct IndexSpan {
 // the last non-NaN x before it lies, so every sample left out lies beyond
 // the range, or has a NaN x with only such samples back to the nearest
 // sample kept. None when the x mapping does not keep the order (a scale
-// that is not a positive finite number), when a probe meets a long run of
-// NaN x values, or when the reference walk is forced: walk every sample then.
+// that is not a positive finite number), when an edge is NaN or when a probe
+// meets a long run of NaN x values: walk every sample then.
 std::optional<IndexSpan> rising_span(std::span<const float> xs, std::size_t n, const AxisMap& map, double left,
                                      double right);
 
@@ -36,9 +36,5 @@ std::optional<IndexSpan> rising_span(std::span<const float> xs, std::size_t n, c
 // order that does not cover `xs`: none), as rising_span.
 std::optional<IndexSpan> series_span(const TraceMeta* meta, std::span<const float> xs, std::size_t n,
                                      const AxisMap& map, double left, double right);
-
-// For tests: with true, every series is drawn by walking all its samples
-// (rising_span answers none); false restores the bisection.
-void walk_every_sample(bool on);
 
 }  // namespace vexlor_core::detail

@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "draw2d/row_bands.hpp"
+#include "draw2d/render2d_detail.hpp"
+#include "model/bar_series.hpp"
+#include "vexlor_core/frame_geometry.hpp"
 #include "vexlor_core/framebuffer.hpp"
 #include "vexlor_core/plot.hpp"
 
@@ -36,27 +38,42 @@ std::size_t differing_pixels(const Framebuffer& got, const Framebuffer& want) {
     return diff;
 }
 
-// Restores the bisection and the automatic band count after each test.
-class XSpan : public ::testing::Test {
-protected:
-    void TearDown() override {
-        detail::walk_every_sample(false);
-        detail::force_series_bands(0);
+// The plot's series drawn as the 2D pass draws them (inside the plot
+// rectangle, in trace order, the layout of the whole frame), each in exactly
+// `bands` bands; with `order` the series' metadata vouches for their x
+// order, without it every sample is walked.
+Framebuffer draw_series(const Plot& p, std::size_t w, std::size_t h, unsigned bands, bool order) {
+    const FrameGeometry geom = p.frame_geometry(w, h);
+    const Layout2d& layout = geom.layout;
+    Framebuffer fb(w, h);
+    fb.clip = ClipRect{layout.x0 + 1, layout.y0 + 1, layout.x1 - 1, layout.y1 - 1};
+    detail::BarPlanner planner(p);
+    for (std::size_t i = 0; i < p.traces.size(); ++i) {
+        const Trace& t = p.traces[i];
+        const detail::SeriesFrame f{p,
+                                    i,
+                                    fb,
+                                    layout,
+                                    layout.map_for(t.axis()),
+                                    static_cast<std::int32_t>(layout.scale),
+                                    p.x_window.has_value(),
+                                    order ? &p.meta[i] : nullptr,
+                                    &planner};
+        if (const auto* line = t.as<Line2d>()) detail::draw_line2d(*line, f, bands);
+        if (const auto* scatter = t.as<Scatter2d>()) detail::draw_scatter2d(*scatter, f, bands);
+        if (const auto* bar = t.as<Bar2d>()) detail::draw_bar2d(*bar, f);
     }
+    return fb;
+}
 
-    // The plot drawn walking every sample, then from the bisection, in one
-    // band and in several.
-    static void expect_same_as_walk(const Plot& p, std::size_t w, std::size_t h) {
-        for (unsigned bands : {1u, 3u}) {
-            SCOPED_TRACE(std::to_string(bands) + " bands");
-            detail::force_series_bands(bands);
-            detail::walk_every_sample(true);
-            const Framebuffer want = p.render(w, h);
-            detail::walk_every_sample(false);
-            EXPECT_EQ(differing_pixels(p.render(w, h), want), 0u);
-        }
+// The series drawn walking every sample, then from the bisection, in one
+// band and in several.
+void expect_same_as_walk(const Plot& p, std::size_t w, std::size_t h) {
+    for (unsigned bands : {1u, 3u}) {
+        SCOPED_TRACE(std::to_string(bands) + " bands");
+        EXPECT_EQ(differing_pixels(draw_series(p, w, h, bands, true), draw_series(p, w, h, bands, false)), 0u);
     }
-};
+}
 
 // n samples with x in order (unless `shuffled`): steps with repeats
 // (duplicate x), NaN x alone and in a run longer than a probe looks back,
@@ -110,7 +127,7 @@ const View VIEWS[] = {
      }},
 };
 
-TEST_F(XSpan, LinesAndStepsMatchTheWalk) {
+TEST(XSpan, LinesAndStepsMatchTheWalk) {
     struct Case {
         const char* name;
         float width;
@@ -153,7 +170,7 @@ TEST_F(XSpan, LinesAndStepsMatchTheWalk) {
     }
 }
 
-TEST_F(XSpan, ScattersMatchTheWalk) {
+TEST(XSpan, ScattersMatchTheWalk) {
     struct Case {
         const char* name;
         bool colours, sizes, shapes, errors;
@@ -198,7 +215,7 @@ TEST_F(XSpan, ScattersMatchTheWalk) {
     }
 }
 
-TEST_F(XSpan, BarsMatchTheWalk) {
+TEST(XSpan, BarsMatchTheWalk) {
     for (const BarMode mode : {BarMode::Overlay, BarMode::Group, BarMode::Stack}) {
         for (const Orientation o : {Orientation::Vertical, Orientation::Horizontal}) {
             for (const View& v : VIEWS) {
@@ -218,7 +235,7 @@ TEST_F(XSpan, BarsMatchTheWalk) {
     }
 }
 
-TEST_F(XSpan, SeriesGrownByAppendsMatchTheWalk) {
+TEST(XSpan, SeriesGrownByAppendsMatchTheWalk) {
     // A follow-mode series: appended in pieces, with a window on its end;
     // the order facts and spans must follow every append.
     Plot p;
