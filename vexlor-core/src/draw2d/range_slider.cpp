@@ -42,19 +42,26 @@ const Overview* summary_for(const Plot& plot, std::size_t handle, std::size_t xs
     return &o;
 }
 
-// The pixel columns a run of samples a .. b - 1 of a summary covers, when
-// the run stands for its samples: every pair finite, its x values within a
-// pixel column's width, and the pixels of its ends and of its y range
-// finite. Otherwise the run is drawn sample by sample.
+// A run of samples a .. b - 1 of a summary that stands for its samples:
+// every pair finite, its x values within a pixel column's width, and the
+// pixels of its ends and of its y range finite. Otherwise the run is drawn
+// sample by sample.
 struct NarrowRun {
-    double x0, x1;      // pixel x of the run's first and last sample
-    double y_lo, y_hi;  // pixel y of its smallest and largest y
+    double x0, x1;           // pixel x of the run's first and last sample
+    std::size_t lo_i, hi_i;  // the samples of its smallest and largest y
+    double y_lo, y_hi;       // pixel y of those
     bool low_first;
 };
 std::optional<NarrowRun> narrow_run(const Overview& o, std::size_t j, std::span<const float> xs, std::size_t a,
                                     std::size_t b, const AxisMap& map) {
     if (!(o.flags[j] & Overview::FINITE)) return std::nullopt;
-    const NarrowRun r{map.x_px(xs[a]), map.x_px(xs[b - 1]), map.y_px(o.lo[j]), map.y_px(o.hi[j]),
+    const auto at = [&](std::uint16_t off) { return a + std::min(overview_offset(off, o.bucket), b - a - 1); };
+    const NarrowRun r{map.x_px(xs[a]),
+                      map.x_px(xs[b - 1]),
+                      at(o.lo_at[j]),
+                      at(o.hi_at[j]),
+                      map.y_px(o.lo[j]),
+                      map.y_px(o.hi[j]),
                       (o.flags[j] & Overview::LOW_FIRST) != 0};
     if (!(r.x1 - r.x0 <= 1.0) || !std::isfinite(r.x0) || !std::isfinite(r.x1) || !std::isfinite(r.y_lo) ||
         !std::isfinite(r.y_hi))
@@ -96,7 +103,9 @@ struct StripTrace {
             const Overview* o = summary_for(plot, handle, t.xs.size(), n, width, true);
             if (!o) return each(stamp);
             // A run within a pixel column: a disc at each pixel row of the
-            // 64ths of its y range that hold a point, in the middle of the column.
+            // 64ths of its y range that hold a point, in the middle of the
+            // column; a lone 64th at either end holds only the run's extreme
+            // there, which is stamped where it lies.
             for (std::size_t j = 0; j * o->bucket < n; ++j) {
                 const std::size_t a = j * o->bucket, b = std::min(n, a + o->bucket);
                 const auto run = narrow_run(*o, j, t.xs, a, b, map);
@@ -105,12 +114,17 @@ struct StripTrace {
                     continue;
                 }
                 if (std::max(run->x0, run->x1) < left() || std::min(run->x0, run->x1) > right()) continue;
-                const auto x = static_cast<float>((run->x0 + run->x1) / 2.0);
+                const auto mid = static_cast<float>((run->x0 + run->x1) / 2.0);
                 const double lo = o->lo[j], step = (static_cast<double>(o->hi[j]) - lo) / 64.0;
                 for (std::uint64_t bits = o->rows[j]; bits != 0;) {
                     const int k0 = std::countr_zero(bits);
                     const int k1 = k0 + std::countr_one(bits >> k0);  // one past the run of set 64ths
                     bits = k1 >= 64 ? 0 : bits & (~std::uint64_t{0} << k1);
+                    if (k1 == k0 + 1 && (k0 == 0 || k0 == 63)) {
+                        const std::size_t i = k0 == 0 ? run->lo_i : run->hi_i;
+                        stamp(i, static_cast<float>(map.x_px(t.xs[i])), static_cast<float>(map.y_px(t.ys[i])));
+                        continue;
+                    }
                     const double ya = map.y_px(lo + k0 * step);
                     const double yb = map.y_px(std::min(lo + k1 * step, static_cast<double>(o->hi[j])));
                     // Rows beyond the clip by more than a disc hold nothing to stamp.
@@ -118,7 +132,7 @@ struct StripTrace {
                     const double bottom = std::min(std::max(ya, yb), static_cast<double>(clip_bottom()) + r + 1.0);
                     if (!(top <= bottom)) continue;
                     for (double y = top;; y += 1.0) {
-                        discs.stamp(x, static_cast<float>(std::min(y, bottom)), r);
+                        discs.stamp(mid, static_cast<float>(std::min(y, bottom)), r);
                         if (y >= bottom) break;
                     }
                 }
@@ -165,8 +179,8 @@ struct StripTrace {
         const Overview* o = summary_for(plot, handle, t.xs.size(), n, width, false);
         if (!o) return walk(0, n);
         // A run within a pixel column: from the sample before it to its first
-        // sample, down (or up) its y range in the order its extremes come,
-        // and to its last sample; which covers the column as its samples do.
+        // sample, to its two extremes in the order they come, and to its
+        // last sample; which covers the columns as its samples do.
         for (std::size_t j = 0; j * o->bucket < n; ++j) {
             const std::size_t a = j * o->bucket, b = std::min(n, a + o->bucket);
             const auto run = narrow_run(*o, j, t.xs, a, b, map);
@@ -174,12 +188,20 @@ struct StripTrace {
                 walk(a, b);
                 continue;
             }
-            const auto x = static_cast<float>((run->x0 + run->x1) / 2.0);
-            const auto lo = static_cast<float>(run->y_lo), hi = static_cast<float>(run->y_hi);
-            to(static_cast<float>(run->x0), static_cast<float>(map.y_px(t.ys[a])));
-            to(x, run->low_first ? lo : hi);
-            to(x, run->low_first ? hi : lo);
-            to(static_cast<float>(run->x1), static_cast<float>(map.y_px(t.ys[b - 1])));
+            const std::size_t e1 = run->low_first ? run->lo_i : run->hi_i, e2 = run->low_first ? run->hi_i : run->lo_i;
+            const auto x = [&](std::size_t i) { return static_cast<float>(map.x_px(t.xs[i])); };
+            const auto y = [&](std::size_t i) { return static_cast<float>(map.y_px(t.ys[i])); };
+            // The path reaches each extreme in its own column and straight
+            // back (a spike stays in its column), crossing between columns
+            // at the levels of the run's ends.
+            to(x(a), y(a));
+            to(x(e1), y(a));
+            to(x(e1), y(e1));
+            to(x(e1), y(b - 1));
+            to(x(e2), y(b - 1));
+            to(x(e2), y(e2));
+            to(x(e2), y(b - 1));
+            to(x(b - 1), y(b - 1));
         }
     }
 
@@ -224,8 +246,8 @@ struct StripTrace {
                              round_i32(map.y_px(p1)), c, 0.0f);
         };
         // Upright bars standing on 0 (not stacked) over a run within a pixel
-        // column fill one rectangle: their widths (under a pixel there) side
-        // by side, and their spans from 0, which all meet, one above the other.
+        // column are narrower than a pixel and all meet at 0: the first, the
+        // last, the lowest and the highest bar cover the run's columns.
         const Overview* o = vertical && geometry.mode != BarMode::Stack
                                 ? summary_for(plot, handle, t.xs.size(), n, width, false)
                                 : nullptr;
@@ -237,9 +259,7 @@ struct StripTrace {
                     for (std::size_t i = a; i < b; ++i) bar(i);
                     continue;
                 }
-                const double p0 = geometry(t.xs[a], 0.0)[0], p1 = geometry(t.xs[b - 1], 0.0)[1];
-                fb.rect_fill(round_i32(map.x_px(p0)), round_i32(run->y_hi), round_i32(map.x_px(p1)),
-                             round_i32(run->y_lo), c, 0.0f);
+                for (const std::size_t i : {a, run->lo_i, run->hi_i, b - 1}) bar(i);
             }
             bars.commit(t);
             return;

@@ -13,9 +13,16 @@ namespace {
 struct Run {
     float lo = std::numeric_limits<float>::infinity();
     float hi = -std::numeric_limits<float>::infinity();
+    std::size_t lo_at = 0, hi_at = 0;  // offsets in the run
     std::uint8_t flags = 0;
     std::uint64_t rows = 0;
 };
+
+// An offset in a run of `bucket` samples in 16 bits (overview_offset reads it back).
+std::uint16_t stored_offset(std::size_t at, std::size_t bucket) {
+    if (bucket <= 65536) return static_cast<std::uint16_t>(at);
+    return static_cast<std::uint16_t>(static_cast<unsigned long long>(at) * 65535 / (bucket - 1));
+}
 
 // The y range one pair adds to its run: its y, or 0 and its height for a bar.
 std::pair<float, float> reach_of(float y, OverviewKind kind) {
@@ -48,6 +55,8 @@ Run run_of(std::span<const float> xs, std::span<const float> ys, std::size_t a, 
         if (h > r.hi) r.hi = h, hi_at = i;
     }
     r.flags = static_cast<std::uint8_t>((finite ? Overview::FINITE : 0) | (lo_at < hi_at ? Overview::LOW_FIRST : 0));
+    r.lo_at = lo_at > a ? lo_at - a : 0;
+    r.hi_at = hi_at > a ? hi_at - a : 0;
     if (kind == OverviewKind::Scatter && r.lo <= r.hi)
         for (std::size_t i = a; i < b; ++i)
             if (std::isfinite(xs[i]) && std::isfinite(ys[i])) r.rows |= std::uint64_t{1} << row_of(ys[i], r.lo, r.hi);
@@ -57,6 +66,8 @@ Run run_of(std::span<const float> xs, std::span<const float> ys, std::size_t a, 
 void push(Overview& o, const Run& r, OverviewKind kind) {
     o.lo.push_back(r.lo);
     o.hi.push_back(r.hi);
+    o.lo_at.push_back(stored_offset(r.lo_at, o.bucket));
+    o.hi_at.push_back(stored_offset(r.hi_at, o.bucket));
     o.flags.push_back(r.flags);
     if (kind == OverviewKind::Scatter) o.rows.push_back(r.rows);
 }
@@ -83,12 +94,20 @@ void merge_pairs(Overview& o, std::span<const float> xs, std::span<const float> 
         else
             low_first = hi_in_b;
         const bool finite = (o.flags[a] & o.flags[b] & Overview::FINITE) != 0;
+        const std::size_t half = o.bucket;
+        const auto moved = [&](std::uint16_t at, bool in_b) {
+            return stored_offset(overview_offset(at, half) + (in_b ? half : 0), 2 * half);
+        };
+        o.lo_at[j] = moved(lo_in_b ? o.lo_at[b] : o.lo_at[a], lo_in_b);
+        o.hi_at[j] = moved(hi_in_b ? o.hi_at[b] : o.hi_at[a], hi_in_b);
         o.lo[j] = std::min(o.lo[a], o.lo[b]);
         o.hi[j] = std::max(o.hi[a], o.hi[b]);
         o.flags[j] = static_cast<std::uint8_t>((finite ? Overview::FINITE : 0) | (low_first ? Overview::LOW_FIRST : 0));
     }
     o.lo.resize(merged);
     o.hi.resize(merged);
+    o.lo_at.resize(merged);
+    o.hi_at.resize(merged);
     o.flags.resize(merged);
     if (kind == OverviewKind::Scatter) {
         // The 64ths of a merged run cannot be told from its halves': count them again.
@@ -109,6 +128,8 @@ void extend_overview(Overview& o, std::span<const float> xs, std::span<const flo
     const auto keep = [&](std::size_t runs) {
         o.lo.resize(runs);
         o.hi.resize(runs);
+        o.lo_at.resize(runs);
+        o.hi_at.resize(runs);
         o.flags.resize(runs);
         if (kind == OverviewKind::Scatter) o.rows.resize(runs);
     };

@@ -21,6 +21,8 @@ void expect_same(const Overview& got, const Overview& want) {
     EXPECT_EQ(got.count, want.count);
     EXPECT_EQ(got.lo, want.lo);
     EXPECT_EQ(got.hi, want.hi);
+    EXPECT_EQ(got.lo_at, want.lo_at);
+    EXPECT_EQ(got.hi_at, want.hi_at);
     EXPECT_EQ(got.flags, want.flags);
     EXPECT_EQ(got.rows, want.rows);
 }
@@ -73,26 +75,29 @@ TEST(Overview, RunsHoldTheirExtremesInOrder) {
         detail::OverviewKind kind;
         std::vector<float> ys;
         float lo, hi;
+        std::uint16_t lo_at, hi_at;
         std::uint8_t flags;
         std::uint64_t rows;
     };
     const std::uint8_t F = Overview::FINITE, L = Overview::LOW_FIRST;
     const Case cases[] = {
-        {"falling", detail::OverviewKind::Line, {3, 2, 1}, 1, 3, F, 0},
-        {"rising", detail::OverviewKind::Line, {1, 2, 3}, 1, 3, F | L, 0},
-        {"ties keep the first", detail::OverviewKind::Line, {2, 5, 1, 5, 1}, 1, 5, F, 0},
-        {"a NaN", detail::OverviewKind::Line, {1, NaNf, 3}, 1, 3, L, 0},
-        {"nothing finite", detail::OverviewKind::Line, {NaNf, NaNf}, INFINITY, -INFINITY, 0, 0},
-        {"bars reach 0", detail::OverviewKind::Bar, {3, 2}, 0, 3, F, 0},
-        {"negative bars", detail::OverviewKind::Bar, {-3, -1}, -3, 0, F, 0},
+        {"falling", detail::OverviewKind::Line, {3, 2, 1}, 1, 3, 2, 0, F, 0},
+        {"rising", detail::OverviewKind::Line, {1, 2, 3}, 1, 3, 0, 2, F | L, 0},
+        {"ties keep the first", detail::OverviewKind::Line, {2, 5, 1, 5, 1}, 1, 5, 2, 1, F, 0},
+        {"a NaN", detail::OverviewKind::Line, {1, NaNf, 3}, 1, 3, 0, 2, L, 0},
+        {"nothing finite", detail::OverviewKind::Line, {NaNf, NaNf}, INFINITY, -INFINITY, 0, 0, 0, 0},
+        {"bars reach 0", detail::OverviewKind::Bar, {3, 2}, 0, 3, 0, 0, F, 0},
+        {"negative bars", detail::OverviewKind::Bar, {-3, -1}, -3, 0, 0, 0, F, 0},
         {"scatter 64ths",
          detail::OverviewKind::Scatter,
          {0, 64, 1, 63.5f},
          0,
          64,
+         0,
+         1,
          F | L,
          (1ull << 0) | (1ull << 1) | (1ull << 63)},
-        {"scatter of one value", detail::OverviewKind::Scatter, {7, 7}, 7, 7, F, 1},
+        {"scatter of one value", detail::OverviewKind::Scatter, {7, 7}, 7, 7, 0, 0, F, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -101,6 +106,8 @@ TEST(Overview, RunsHoldTheirExtremesInOrder) {
         ASSERT_EQ(o.lo.size(), 1u);
         EXPECT_EQ(o.lo[0], c.lo);
         EXPECT_EQ(o.hi[0], c.hi);
+        EXPECT_EQ(o.lo_at[0], c.lo_at);
+        EXPECT_EQ(o.hi_at[0], c.hi_at);
         EXPECT_EQ(o.flags[0], c.flags);
         if (c.kind == detail::OverviewKind::Scatter) {
             EXPECT_EQ(o.rows[0], c.rows);
