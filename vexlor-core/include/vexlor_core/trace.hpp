@@ -340,6 +340,10 @@ struct TraceMeta {
         float last = std::numeric_limits<float>::quiet_NaN();  // the last finite position
     };
     std::optional<BarScan> bar_scan;
+    // Histogram2d only: the smallest and largest finite value binned, so
+    // that values appended inside them under a count or width rule (which
+    // then keeps its bins) are counted without binning everything again.
+    Range hist_values;
     std::size_t node_count = 0;    // pickable nodes
     std::size_t vertex_count = 0;  // drawn vertices
     bool visible = true;

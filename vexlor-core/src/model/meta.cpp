@@ -90,16 +90,13 @@ TraceMeta meta_of(const Band2d& t) {
 
 TraceMeta meta_of(const Histogram2d& t) {
     TraceMeta m;
-    ExtentXy e;
     HistBins bins = bin_values(t.values, t.bins);
-    if (!bins.counts.empty()) {
-        e.x.take(bins.lo);
-        e.x.take(bins.lo + static_cast<double>(bins.counts.size()) * bins.width);
-        e.y.take(0.0);
-        e.y.take(static_cast<double>(*std::max_element(bins.counts.begin(), bins.counts.end())));
-    }
-    m.extent = e;
+    m.extent = detail::hist_extent(bins);
     m.bins = std::move(bins);
+    // Only a count or width rule keeps its bins while values stay inside.
+    if (t.bins.kind != Bins::Kind::Auto)
+        for (const float v : t.values)
+            if (std::isfinite(v)) m.hist_values.take(v);
     return m;
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <span>
 
 #include "vexlor_core/trace.hpp"
 
@@ -108,6 +109,44 @@ inline ExtentXyPadded bar_extent(const TraceMeta::BarScan& s, double h, bool ver
         e.pad_y = h;
     }
     return e;
+}
+
+// The extent of a histogram: its bins' edges across, 0 to the largest count up.
+inline ExtentXy hist_extent(const HistBins& bins) {
+    ExtentXy e;
+    if (!bins.counts.empty()) {
+        e.x.take(bins.lo);
+        e.x.take(bins.lo + static_cast<double>(bins.counts.size()) * bins.width);
+        e.y.take(0.0);
+        e.y.take(static_cast<double>(*std::max_element(bins.counts.begin(), bins.counts.end())));
+    }
+    return e;
+}
+
+// Counts values appended to a histogram into its bins when that is what
+// binning every value again would give: a count or width rule, and every
+// new finite value inside the finite values binned so far, so the smallest
+// value (the left edge), the span and so the bins stay as they are. Each
+// value falls in bin min(floor((x - lo) / width), n - 1), as bin_values puts
+// it. False (nothing changed) otherwise.
+inline bool count_into_bins(TraceMeta& m, Bins rule, std::span<const float> values) {
+    if (rule.kind == Bins::Kind::Auto || !m.bins || m.bins->counts.empty() || m.hist_values.empty()) return false;
+    for (const float v : values)
+        if (std::isfinite(v) && !(v >= m.hist_values.lo && v <= m.hist_values.hi)) return false;
+    HistBins& b = *m.bins;
+    const double last_bin = static_cast<double>(b.counts.size() - 1);
+    for (const float v : values) {
+        if (!std::isfinite(v)) continue;
+        const double k = std::floor((static_cast<double>(v) - b.lo) / b.width);
+        std::size_t idx = 0;
+        if (k >= last_bin)
+            idx = b.counts.size() - 1;
+        else if (k > 0.0)
+            idx = static_cast<std::size_t>(k);
+        ++b.counts[idx];
+    }
+    m.extent = hist_extent(b);
+    return true;
 }
 
 }  // namespace vexlor_core::detail

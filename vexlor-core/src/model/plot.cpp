@@ -343,7 +343,9 @@ std::expected<void, TraceError> Plot::extend_values(std::size_t handle, std::spa
     auto* h = traces[handle].as<Histogram2d>();
     if (!h) return std::unexpected(TraceError::WrongKind);
     h->values.insert(h->values.end(), values.begin(), values.end());
-    rebuild_meta(handle);  // every bin edge may move
+    // Values inside the binned range under a count or width rule keep the
+    // bins; anything else may move every bin edge.
+    if (!detail::count_into_bins(meta[handle], h->bins, values)) rebuild_meta(handle);
     return {};
 }
 

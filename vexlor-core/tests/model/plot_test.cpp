@@ -615,6 +615,43 @@ TEST(Extenders, SeriesInOrderExtendTheirFactsExactly) {
     EXPECT_FALSE(p.meta[bar].x_order.rising);
 }
 
+TEST(Extenders, HistogramsCountAppendsInsideTheirBinsExactly) {
+    // Batches mostly inside the values binned so far (counted into the
+    // bins), now and then one past them or a lone extreme (binned again):
+    // the bins and extent must be what binning every value gives.
+    struct Case {
+        const char* name;
+        Bins rule;
+    };
+    const Case cases[] = {
+        {"count", Bins::with_count(7)},
+        {"width", Bins::with_width(0.37)},
+        {"one bin", Bins::with_count(1)},
+        {"automatic", Bins::automatic()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 rng(29);
+        std::uniform_real_distribution<float> u(-3.0f, 3.0f);
+        Plot p;
+        const auto h = p.add_histogram2d({-3.0f, 3.0f, -0.0f, 0.0f}, c.rule, RED, {}, YAxis::Y);
+        for (int batch = 0; batch < 50; ++batch) {
+            std::vector<float> vs(static_cast<std::size_t>(batch % 6) * 9);
+            for (auto& v : vs) v = u(rng);
+            if (batch % 11 == 5) vs.push_back(NaN), vs.push_back(-INF);
+            if (batch % 13 == 12) vs.push_back(static_cast<float>(batch));  // past the last bin
+            ASSERT_TRUE(p.extend_values(h, vs));
+            const HistBins want = bin_values(p.traces[h].as<Histogram2d>()->values, c.rule);
+            ASSERT_TRUE(p.meta[h].bins);
+            EXPECT_EQ(p.meta[h].bins->counts, want.counts);
+            EXPECT_EQ(p.meta[h].bins->lo, want.lo);
+            EXPECT_EQ(p.meta[h].bins->width, want.width);
+            EXPECT_EQ(xy(p.meta[h]).x, xy(compute_meta(p.traces[h])).x);
+            EXPECT_EQ(xy(p.meta[h]).y, xy(compute_meta(p.traces[h])).y);
+        }
+    }
+}
+
 TEST(Extenders, SelectionAndHoverFollowShiftedIndices) {
     struct Case {
         const char* name;
