@@ -102,10 +102,34 @@ struct StripTrace {
             const auto stamp = [&](std::size_t, float x, float y) { discs.stamp(x, y, r); };
             const Overview* o = summary_for(plot, handle, t.xs.size(), n, width, true);
             if (!o) return each(stamp);
-            // A run within a pixel column: a disc at each pixel row of the
-            // 64ths of its y range that hold a point, in the middle of the
-            // column; a lone 64th at either end holds only the run's extreme
-            // there, which is stamped where it lies.
+            // A run within a pixel column stands for discs at the pixel rows
+            // of the 64ths of its y range that hold a point, in the column
+            // of its middle; a lone 64th at either end holds only the run's
+            // extreme there, which is stamped where it lies. The rows of the
+            // runs that share a column are gathered, and each stretch of
+            // them drawn as the discs centred on its pixels would be: a disc
+            // at each end and, between, a band as wide as a disc's middle row.
+            const Rgb c = tone(t.color);
+            const auto half = static_cast<std::int32_t>(std::floor(std::fmax(r, 0.5f)));
+            std::int32_t column = INT32_MIN;
+            std::vector<std::pair<std::int32_t, std::int32_t>> stretches;
+            const auto flush = [&] {
+                std::sort(stretches.begin(), stretches.end());
+                const auto cx = static_cast<float>(column) + 0.5f;
+                for (std::size_t k = 0; k < stretches.size();) {
+                    auto [top, bottom] = stretches[k++];
+                    while (k < stretches.size() && stretches[k].first <= bottom + 1)
+                        bottom = std::max(bottom, stretches[k++].second);
+                    discs.stamp(cx, static_cast<float>(top) + 0.5f, r);
+                    discs.stamp(cx, static_cast<float>(bottom) + 0.5f, r);
+                    if (bottom - top >= 2)
+                        fb.rect_fill(detail::add_sat(column, -half), top + 1, detail::add_sat(column, half), bottom - 1,
+                                     c, 0.0f);
+                }
+                stretches.clear();
+            };
+            const double above = static_cast<double>(clip_top()) - r - 1.0;
+            const double below = static_cast<double>(clip_bottom()) + r + 1.0;
             for (std::size_t j = 0; j * o->bucket < n; ++j) {
                 const std::size_t a = j * o->bucket, b = std::min(n, a + o->bucket);
                 const auto run = narrow_run(*o, j, t.xs, a, b, map);
@@ -114,7 +138,9 @@ struct StripTrace {
                     continue;
                 }
                 if (std::max(run->x0, run->x1) < left() || std::min(run->x0, run->x1) > right()) continue;
-                const auto mid = static_cast<float>((run->x0 + run->x1) / 2.0);
+                const double mid = std::floor((run->x0 + run->x1) / 2.0);
+                if (!(mid >= -2147483648.0 && mid <= 2147483647.0)) continue;  // far off the strip
+                if (static_cast<std::int32_t>(mid) != column) flush(), column = static_cast<std::int32_t>(mid);
                 const double lo = o->lo[j], step = (static_cast<double>(o->hi[j]) - lo) / 64.0;
                 for (std::uint64_t bits = o->rows[j]; bits != 0;) {
                     const int k0 = std::countr_zero(bits);
@@ -127,16 +153,14 @@ struct StripTrace {
                     }
                     const double ya = map.y_px(lo + k0 * step);
                     const double yb = map.y_px(std::min(lo + k1 * step, static_cast<double>(o->hi[j])));
-                    // Rows beyond the clip by more than a disc hold nothing to stamp.
-                    const double top = std::max(std::min(ya, yb), static_cast<double>(clip_top()) - r - 1.0);
-                    const double bottom = std::min(std::max(ya, yb), static_cast<double>(clip_bottom()) + r + 1.0);
+                    // Rows beyond the clip by more than a disc hold nothing to draw.
+                    const double top = std::floor(std::max(std::min(ya, yb), above));
+                    const double bottom = std::floor(std::min(std::max(ya, yb), below));
                     if (!(top <= bottom)) continue;
-                    for (double y = top;; y += 1.0) {
-                        discs.stamp(mid, static_cast<float>(std::min(y, bottom)), r);
-                        if (y >= bottom) break;
-                    }
+                    stretches.emplace_back(static_cast<std::int32_t>(top), static_cast<std::int32_t>(bottom));
                 }
             }
+            flush();
             return;
         }
         detail::DiscStamper discs(fb);
