@@ -292,9 +292,13 @@ std::size_t Follower::collect() {
     // stream of them cannot hold the viewer in one tick. Rows held back from
     // an earlier tick do not count against this one.
     const std::size_t rows_limit = xs_.size() + MAX_ROWS_PER_TICK;
+    bool drained = false;
     for (std::size_t taken = 0; xs_.size() < rows_limit && taken < MAX_LINES_PER_TICK; ++taken) {
         const Receiver::Poll poll = rx.try_next(line);
-        if (poll == Receiver::Poll::Empty) break;
+        if (poll == Receiver::Poll::Empty) {
+            drained = true;
+            break;
+        }
         if (poll == Receiver::Poll::Closed) {
             ended = true;
             break;
@@ -319,6 +323,7 @@ std::size_t Follower::collect() {
         xs_.push_back(row_.x);
         for (std::size_t k = 0; k < ys_.size() && k < row_.ys.size(); ++k) ys_[k].push_back(row_.ys[k]);
     }
+    behind_ = !drained && !ended;
     return xs_.size();
 }
 
@@ -423,6 +428,7 @@ interactive::Hooks hooks(std::shared_ptr<Follower> follower) {
             state.plot_mut().x_window = w;
         return true;
     };
+    h.behind = [follower] { return !follower->ended && follower->behind(); };
     h.pick = false;
     h.spin = false;
     return h;

@@ -183,6 +183,8 @@ struct Follower {
     std::size_t collect();
     // Whether append_collected would append now (see there).
     bool due() const;
+    // True when the last collect stopped at its limits with lines still queued.
+    bool behind() const { return behind_; }
     // The second half: appends the pending rows; false when there are none
     // or they are held back. Line, step and scatter series, and bars with
     // positions in order, grow in O(new rows); so do histograms under a
@@ -203,6 +205,7 @@ struct Follower {
     static constexpr int HIST_HOLD_FACTOR = 4;
 
 private:
+    bool behind_ = false;
     std::chrono::steady_clock::time_point appended_at_{};  // when histogram rows were last appended
     std::chrono::steady_clock::duration append_took_{};    // and how long that took
     std::vector<float> xs_;                                // x of each pending row
