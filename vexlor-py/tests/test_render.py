@@ -142,3 +142,15 @@ def test_two_threads_render_identical_bytes():
     for t in threads:
         t.join()
     assert out[0] == out[1] == p.render_rgba(800, 500)
+
+
+def test_huge_marker_draws_as_one_covering_the_frame():
+    def render(size):
+        p = vx.Plot()
+        h = p.add_scatter([0, 1], [0, 1])
+        p.set_point_styles(h, colors=[(1, 2, 3)], sizes=[1, size])
+        return p.render_rgba(40, 50)
+
+    covering = render(1e3)
+    for size in (3e9, 1e10, 1e12, 3.4e38):
+        assert render(size) == covering

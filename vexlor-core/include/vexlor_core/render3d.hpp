@@ -69,6 +69,8 @@ void line_segment(Framebuffer& fb, P3 a, P3 b, Rgb c);
 // longer axis (n = max(ceil(max(|dx|, |dy|)), 1), n + 1 samples); depth
 // interpolated from a[2] to b[2], or fixed at `fixed_depth` when given. Only
 // samples whose disc can touch the frame are visited; non-finite ends draw nothing.
+// A radius far wider than the frame draws as the smallest one that covers
+// the frame from a sample near it (2 (w + h) + 8 pixels).
 void disc_run(Framebuffer& fb, P3 a, P3 b, float r, Rgb c, std::optional<float> fixed_depth);
 
 // The 12 edges of the data frame's box in BOX_COLOR.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "raster/discs2d.hpp"
 #include "vexlor_core/fatal.hpp"
 #include "vexlor_core/font.hpp"
 #include "vexlor_core/graph2d.hpp"
@@ -38,19 +39,30 @@ void cut_steps(double a, double b, double lo, double hi, double n, double& k0, d
     k1 = std::min(k1, std::ceil(t1) + 1.0);
 }
 
+// Up to 2^52 steps, every step index is exact in f64 and k += 1 moves on.
+constexpr double MAX_COUNTED_STEPS = 4503599627370496.0;
+
 // A round stroke: discs of radius r stamped at n + 1 evenly spaced centres
 // of every segment (n = the segment's longer side in pixels), a pixel being
 // covered when its centre lies within r. Written through the frame's write
 // rule at depth z. Centres that cannot touch the frame are skipped, which
-// leaves the pixel set unchanged but keeps absurdly long segments cheap.
+// leaves the pixel set unchanged but keeps absurdly long segments cheap; a
+// segment of more steps than f64 can count is cut to the frame first.
 void round_stroke(Framebuffer& fb, std::span<const PointPx> path, double r, float z, Rgb c) {
     const double w = static_cast<double>(fb.width()), h = static_cast<double>(fb.height());
     const double reach = r + 2.0;
     for (std::size_t i = 0; i + 1 < path.size(); ++i) {
-        const PointPx& a = path[i];
-        const PointPx& b = path[i + 1];
+        PointPx a = path[i];
+        PointPx b = path[i + 1];
         if (!std::isfinite(a[0]) || !std::isfinite(a[1]) || !std::isfinite(b[0]) || !std::isfinite(b[1])) continue;
-        const double n = std::max(std::ceil(std::max(std::fabs(b[0] - a[0]), std::fabs(b[1] - a[1]))), 1.0);
+        double n = std::max(std::ceil(std::max(std::fabs(b[0] - a[0]), std::fabs(b[1] - a[1]))), 1.0);
+        if (n > MAX_COUNTED_STEPS) {
+            // Steps this far from the segment's start can no longer be told
+            // apart in f64 (k += 1 would stall): the part that can reach the
+            // frame is stepped as a segment of its own.
+            if (!detail::cut_segment(a[0], a[1], b[0], b[1], -reach, w + reach, -reach, h + reach)) continue;
+            n = std::max(std::ceil(std::max(std::fabs(b[0] - a[0]), std::fabs(b[1] - a[1]))), 1.0);
+        }
         double k0 = 0.0, k1 = n;
         cut_steps(a[0], b[0], -reach, w + reach, n, k0, k1);
         cut_steps(a[1], b[1], -reach, h + reach, n, k0, k1);

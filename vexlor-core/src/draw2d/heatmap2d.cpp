@@ -80,10 +80,6 @@ private:
     std::vector<std::size_t> items_;
 };
 
-std::int32_t add_sat(std::int32_t a, std::int64_t d) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{a} + d, INT32_MIN, INT32_MAX));
-}
-
 }  // namespace
 
 // ---- Heatmap2d ------------------------------------------------------------------

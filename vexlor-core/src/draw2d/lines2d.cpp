@@ -15,24 +15,27 @@ namespace vexlor_core {
 
 void draw_error_bars(Framebuffer& fb, const AxisMap& map, std::optional<ErrBar> x_bar, std::optional<ErrBar> y_bar,
                      std::int32_t s, Rgb color, double x, double y) {
+    using detail::add_sat;
     const std::int32_t px = round_i32(map.x_px(x));
     const std::int32_t py = round_i32(map.y_px(y));
-    const std::int32_t c = 2 * s < 3 ? 2 : 2 * s;
+    // A point far off the frame has its pixel saturated at the i32 range:
+    // its caps saturate too, rather than wrap round to the other end.
+    const std::int64_t c = 2 * std::int64_t{s} < 3 ? 2 : 2 * std::int64_t{s};
     if (y_bar) {
         const auto [minus, plus] = *y_bar;
         const std::int32_t ya = round_i32(map.y_px(y + plus));
         const std::int32_t yb = round_i32(map.y_px(y - minus));
         fb.rect_fill(px, ya, px, yb, color, 0.0f);
-        fb.rect_fill(px - c, ya, px + c, ya, color, 0.0f);
-        fb.rect_fill(px - c, yb, px + c, yb, color, 0.0f);
+        fb.rect_fill(add_sat(px, -c), ya, add_sat(px, c), ya, color, 0.0f);
+        fb.rect_fill(add_sat(px, -c), yb, add_sat(px, c), yb, color, 0.0f);
     }
     if (x_bar) {
         const auto [minus, plus] = *x_bar;
         const std::int32_t xa = round_i32(map.x_px(x - minus));
         const std::int32_t xb = round_i32(map.x_px(x + plus));
         fb.rect_fill(xa, py, xb, py, color, 0.0f);
-        fb.rect_fill(xa, py - c, xa, py + c, color, 0.0f);
-        fb.rect_fill(xb, py - c, xb, py + c, color, 0.0f);
+        fb.rect_fill(xa, add_sat(py, -c), xa, add_sat(py, c), color, 0.0f);
+        fb.rect_fill(xb, add_sat(py, -c), xb, add_sat(py, c), color, 0.0f);
     }
 }
 
@@ -91,7 +94,10 @@ void scatter_rows(const Scatter2d& t, const SeriesFrame& f, ColorOf color_of, do
     const double x0 = f.layout.x0 - window_pad, x1 = f.layout.x1 + window_pad;
     const double y0 = f.layout.y0 - window_pad, y1 = f.layout.y1 + window_pad;
     const double band0 = static_cast<double>(rows.y0) - reach, band1 = static_cast<double>(rows.y1) + reach;
-    const float sf = static_cast<float>(f.s);
+    const WriteBox box = WriteBox::of(f.fb);
+    // No mark can be capped below this (its centre lies half a diagonal
+    // from some corner of the box at least).
+    const double no_cap_below = mark_size_cap(box, (box.x0 + box.x1 + 1) / 2.0, (box.y0 + box.y1 + 1) / 2.0);
     const auto each_mark = [&](auto&& mark, auto&& disc) {
         const auto visit = [&](std::size_t i) __attribute__((always_inline)) {
             const double py = f.map.y_px(t.ys[i]);
@@ -99,7 +105,14 @@ void scatter_rows(const Scatter2d& t, const SeriesFrame& f, ColorOf color_of, do
             if (!finite2(px, py)) return;
             if (f.windowed && (px < x0 || px > x1 || py < y0 || py > y1)) return;
             const float size = t.point_sizes && i < t.point_sizes->size() ? (*t.point_sizes)[i] : t.size;
-            const float radius = size * sf;
+            // In f64 the product is exact (the f32 product rounds it the
+            // same) and cannot overflow.
+            double size_px = static_cast<double>(size) * f.s;
+            if (size_px > no_cap_below)
+                size_px = std::min(size_px, mark_size_cap(box, px, py));
+            else if (size_px < 0.0)
+                size_px = 0.0;  // drawn at the smallest size, like every size below it
+            const auto radius = static_cast<float>(size_px);
             if (t.point_shapes && i < t.point_shapes->size())
                 mark(i, static_cast<float>(px), static_cast<float>(py), radius, (*t.point_shapes)[i]);
             else
@@ -179,13 +192,19 @@ namespace {
 
 double stroke_reach(float r) { return std::fmax(static_cast<double>(r), 0.5) + 2.0; }
 
+// Up to 2^52 steps, every step index and the distance between two of them
+// are exact in f64.
+constexpr double MAX_COUNTED_STEPS = 4503599627370496.0;
+
 // Strokes the pieces of one line: thin lines with the 1-pixel primitive,
 // thick ones with discs at most one pixel apart along the longer axis.
 class Stroke {
 public:
     Stroke(const SeriesFrame& f, float r, Rgb c, Rows rows, bool banded)
         : fb_(f.fb), discs_(f.fb, c, rows), thin_(f.fb, c, rows), r_(r), windowed_(f.windowed), banded_(banded) {
-        const double pad = static_cast<double>(r) + 1.0;
+        // Discs raise their radius to 0.5, a NaN one too: so do the margins,
+        // which must never be NaN (that would cut nothing away).
+        const double pad = std::fmax(static_cast<double>(r), 0.5) + 1.0;
         cx0_ = f.layout.x0 - pad, cx1_ = f.layout.x1 + pad;
         cy0_ = f.layout.y0 - pad, cy1_ = f.layout.y1 + pad;
         band0_ = static_cast<double>(rows.y0) - reach(), band1_ = static_cast<double>(rows.y1) + reach();
@@ -219,6 +238,16 @@ public:
         // A longer piece inside fully covered tiles adds nothing (dense,
         // noisy series overdraw the same band again and again).
         if (k >= 3.0 && covered(a, b, dx, dy)) return;
+        if (!windowed_ && k > MAX_COUNTED_STEPS) {
+            // Steps this far from the piece's start can no longer be told
+            // apart in f64 (nor counted one by one): the part that can reach
+            // the frame is stamped as a piece of its own.
+            const double pad = std::fmax(static_cast<double>(r_), 0.5) + 2.0;
+            if (cut_segment(a.x, a.y, b.x, b.y, -pad, static_cast<double>(fb_.width()) + pad, -pad,
+                            static_cast<double>(fb_.height()) + pad))
+                piece(a, b);
+            return;
+        }
         // k is bounded by the clip when windowed; otherwise very long pieces
         // are cut to the part that can reach the frame first.
         double j0 = 0.0, j1 = k;
@@ -239,7 +268,7 @@ public:
     // The part [ua, ub] (0 <= ua <= ub <= 1) of the segment a -> b that can
     // touch the frame, widened by the stroke; false when none can.
     bool frame_part(Pt a, Pt b, double& ua, double& ub) const {
-        const double pad = static_cast<double>(r_) + 2.0;
+        const double pad = std::fmax(static_cast<double>(r_), 0.5) + 2.0;
         return liang_barsky(a, b, -pad, static_cast<double>(fb_.width()) + pad, -pad,
                             static_cast<double>(fb_.height()) + pad, ua, ub);
     }
@@ -292,7 +321,7 @@ private:
     // The disc indices j in [0, k] whose centre can reach the frame (with a
     // generous margin); the same discs are drawn, only hopeless ones skipped.
     bool visible_steps(Pt a, double dx, double dy, double k, double& j0, double& j1) const {
-        const double m = static_cast<double>(r_) + 4.0;
+        const double m = std::fmax(static_cast<double>(r_), 0.5) + 4.0;
         double lo = 0.0, hi = k;
         const auto range = [&](double v0, double dv, double vmin, double vmax) {
             if (dv == 0.0) return v0 >= vmin - m && v0 <= vmax + m;
@@ -523,8 +552,12 @@ void draw_line2d(const Line2d& t, const SeriesFrame& f) {
     draw_series_error_bars(t.xs, t.ys, t.x_err, t.y_err, f, [&](std::size_t) { return t.color; });
 
     const std::size_t n = std::min(t.xs.size(), t.ys.size());
-    const float r = std::max(t.width * static_cast<float>(f.s) * 0.5f, 0.5f);
     const WriteBox box = WriteBox::of(f.fb);
+    float r = std::max(t.width * static_cast<float>(f.s) * 0.5f, 0.5f);
+    // Past the cap no stamp near the frame adds a pixel, and the cap bounds
+    // the stamps that can reach the frame at all.
+    const float cap = stroke_radius_cap(box);
+    if (r > cap) r = cap;
     const unsigned bands = series_bands(stroke_work(t, f, n, box), box, 2);
     // A width that is not a number keeps to one band: its covered tests
     // answer from whatever the stroke has set so far.

@@ -4,6 +4,7 @@
 // drawing order is the stacking order.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -34,6 +35,12 @@ struct SeriesFrame {
     // when one series is drawn on its own.
     BarPlanner* bars = nullptr;
 };
+
+// a + d saturated to the i32 range: offsets from pixel coordinates that
+// may themselves have saturated (data far off the frame).
+inline std::int32_t add_sat(std::int32_t a, std::int64_t d) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{a} + d, INT32_MIN, INT32_MAX));
+}
 
 // ---- points, lines and error bars (lines2d.cpp) ----
 void draw_scatter2d(const Scatter2d& t, const SeriesFrame& f);

@@ -153,10 +153,6 @@ private:
     std::vector<PxRect> rects_;  // cut to the box, x0 <= x1 and y0 <= y1
 };
 
-std::int32_t add_sat(std::int32_t a, std::int32_t d) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{a} + d, INT32_MIN, INT32_MAX));
-}
-
 Rgb body_color(Rgb c) {
     return {trunc_channel(static_cast<float>(c.r) * BODY_SHADE), trunc_channel(static_cast<float>(c.g) * BODY_SHADE),
             trunc_channel(static_cast<float>(c.b) * BODY_SHADE)};

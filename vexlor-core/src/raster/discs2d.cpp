@@ -19,25 +19,23 @@ namespace {
 
 constexpr double INF = std::numeric_limits<double>::infinity();
 
-// floor and ceil of a float that fits an i32 comfortably.
-std::int32_t ifloor(float v) {
-    const auto i = static_cast<std::int32_t>(v);
-    return i - (v < static_cast<float>(i) ? 1 : 0);
-}
-std::int32_t iceil(float v) {
-    const auto i = static_cast<std::int32_t>(v);
-    return i + (v > static_cast<float>(i) ? 1 : 0);
-}
-
-// floor and ceil of a double within the i32 range.
+// floor and ceil to i32 as floor_i32 and ceil_i32 do (saturating at the i32
+// range, NaN giving 0), without their library call: these run per stamp.
+// A float converts to a double exactly.
 std::int32_t dfloor(double v) {
+    if (!(v >= -2147483648.0)) return v != v ? 0 : INT32_MIN;
+    if (v >= 2147483647.0) return INT32_MAX;
     const auto i = static_cast<std::int32_t>(v);
     return i - (v < static_cast<double>(i) ? 1 : 0);
 }
 std::int32_t dceil(double v) {
+    if (!(v <= 2147483647.0)) return v != v ? 0 : INT32_MAX;
+    if (v <= -2147483648.0) return INT32_MIN;
     const auto i = static_cast<std::int32_t>(v);
     return i + (v > static_cast<double>(i) ? 1 : 0);
 }
+std::int32_t ifloor(float v) { return dfloor(v); }
+std::int32_t iceil(float v) { return dceil(v); }
 
 // Discs this large never skip: the bounds below assume f32 errors far below
 // a pixel.
@@ -153,6 +151,73 @@ double disc_rows(float cx, float cy, float r, std::int32_t ya, std::int32_t yb, 
     return static_cast<double>(margin) * (1.0 - 1e-6);
 }
 
+// The runs of a disc in rows [ya, yb], cut to columns [x0, x1]: for discs
+// too wide for the guesses of disc_rows, whose ends may lie anywhere (far
+// outside the i32 range, even), found by bisection in O(log width) tests per
+// row. The pixel test is the one of Framebuffer::disc. Within a row,
+// ddx(x) = x + 0.5 - cx in f32 never decreases as x grows (each f32 step is
+// monotone), so the test value falls up to the first column xs with
+// ddx >= 0 and grows from there on: the row's pixels are a tail of
+// [x0, xs - 1] joined to a head of [xs, x1].
+void wide_disc_rows(float cx, float cy, float r, std::int32_t ya, std::int32_t yb, std::int32_t x0, std::int32_t x1,
+                    DiscRuns& out) {
+    const float r2 = r * r;
+    const auto n = static_cast<std::size_t>(yb - ya + 1);
+    out.ya = ya;
+    out.lo.resize(n);
+    out.hi.resize(n);
+    const auto ddx = [&](std::int32_t x) { return static_cast<float>(x) + 0.5f - cx; };
+    std::int32_t a = x0, b = x1 + 1;  // x1 < INT32_MAX: the box lies in the frame
+    while (a < b) {
+        const std::int32_t m = a + (b - a) / 2;
+        if (ddx(m) >= 0.0f)
+            b = m;
+        else
+            a = m + 1;
+    }
+    const std::int32_t xs = a;
+    for (std::size_t j = 0; j < n; ++j) {
+        const std::int32_t y = ya + static_cast<std::int32_t>(j);
+        const float ddy = static_cast<float>(y) + 0.5f - cy;
+        const float t = ddy * ddy;
+        const auto inside = [&](std::int32_t x) {
+            const float d = ddx(x);
+            return d * d + t <= r2;
+        };
+        // The first inside column left of xs (xs when none) ...
+        std::int32_t lo = x0, lo_end = xs;
+        while (lo < lo_end) {
+            const std::int32_t m = lo + (lo_end - lo) / 2;
+            if (inside(m))
+                lo_end = m;
+            else
+                lo = m + 1;
+        }
+        // ... and the last one from xs on (xs - 1 when none).
+        std::int32_t hi = xs - 1, hi_end = x1;
+        while (hi < hi_end) {
+            const std::int32_t m = hi_end - (hi_end - hi) / 2;
+            if (inside(m))
+                hi = m;
+            else
+                hi_end = m - 1;
+        }
+        out.lo[j] = lo, out.hi[j] = hi;
+    }
+}
+
+// The runs of a disc in rows [ya, yb] that fall in the box's columns (and
+// maybe more), with the margin of disc_rows; 0 for a wide disc, which never
+// skips.
+double stamp_rows(float cx, float cy, float r, std::int32_t ya, std::int32_t yb, const WriteBox& box,
+                  const DiscRuns* near, DiscRuns& out) {
+    if (!(r <= MAX_SKIP_RADIUS)) {
+        wide_disc_rows(cx, cy, r, ya, yb, box.x0, box.x1, out);
+        return 0.0;
+    }
+    return disc_rows(cx, cy, r, ya, yb, near, out);
+}
+
 // How far (in |dx| + |dy|, which is at least the distance) a disc's centre
 // may move while no pixel changes side of the rim, for a disc whose
 // candidate pixels all lie at least `margin` away from r^2 in test value.
@@ -204,6 +269,61 @@ WriteBox WriteBox::of(const Framebuffer& fb, Rows rows) {
     return b;
 }
 
+// The farthest point of the box from the centre lies within F of it, so a
+// size of 3 F is past every shape's test by a wide margin: a Ring's centre
+// dot (0.38 s) and a Star's core (0.65 s) reach beyond F, a Triangle's sides
+// pass at least 0.55 s from the centre and an open Diamond's hole reaches
+// 0.87 s along the axes (beyond sqrt(2) F in |dx| + |dy|).
+double mark_size_cap(const WriteBox& box, double cx, double cy) {
+    const double fx = std::max(std::fabs(cx - box.x0), std::fabs(cx - (static_cast<double>(box.x1) + 1.0)));
+    const double fy = std::max(std::fabs(cy - box.y0), std::fabs(cy - (static_cast<double>(box.y1) + 1.0)));
+    return std::min(3.0 * std::hypot(fx, fy) + 8.0, static_cast<double>(std::numeric_limits<float>::max()));
+}
+
+// A centre within w + h of the box lies within 2 (w + h) of all of it; the
+// rest is room for f32 rounding.
+float stroke_radius_cap(const WriteBox& box) {
+    const double w = std::max(static_cast<double>(box.x1) - box.x0 + 1.0, 0.0);
+    const double h = std::max(static_cast<double>(box.y1) - box.y0 + 1.0, 0.0);
+    return static_cast<float>(2.0 * (w + h) + 8.0);
+}
+
+// Cohen-Sutherland: each round moves one outside end onto the edge it lies
+// beyond; an end never moves twice past the same edge, so four rounds per
+// end suffice.
+bool cut_segment(double& ax, double& ay, double& bx, double& by, double x0, double x1, double y0, double y1) {
+    const auto code = [&](double x, double y) {
+        return (x < x0 ? 1 : 0) | (x > x1 ? 2 : 0) | (y < y0 ? 4 : 0) | (y > y1 ? 8 : 0);
+    };
+    int ca = code(ax, ay), cb = code(bx, by);
+    for (int round = 0; round < 8 && (ca | cb); ++round) {
+        if (ca & cb) return false;
+        const bool first = ca != 0;
+        const int out = first ? ca : cb;
+        const double ex = bx - ax, ey = by - ay;
+        // The other coordinate on the line where it crosses the edge, from
+        // the end nearer that edge: from the far one it would be the
+        // difference of two huge numbers.
+        const auto across = [](double edge, double pa, double qa, double pb, double qb, double slope) {
+            return std::fabs(edge - pa) <= std::fabs(edge - pb) ? qa + (edge - pa) * slope : qb + (edge - pb) * slope;
+        };
+        double x, y;
+        if (out & 1)
+            x = x0, y = across(x0, ax, ay, bx, by, ey / ex);
+        else if (out & 2)
+            x = x1, y = across(x1, ax, ay, bx, by, ey / ex);
+        else if (out & 4)
+            y = y0, x = across(y0, ay, ax, by, bx, ex / ey);
+        else
+            y = y1, x = across(y1, ay, ax, by, bx, ex / ey);
+        if (first)
+            ax = x, ay = y, ca = code(ax, ay);
+        else
+            bx = x, by = y, cb = code(bx, by);
+    }
+    return (ca | cb) == 0;
+}
+
 // ---- DiscStamper ----------------------------------------------------------------
 
 DiscStamper::DiscStamper(Framebuffer& fb, Rows rows) : fb_(fb), box_(WriteBox::of(fb, rows)) {}
@@ -226,7 +346,7 @@ void DiscStamper::stamp(float cx, float cy, float r, Rgb c) {
         return;
     }
     const double margin =
-        disc_rows(cx, cy, r, ya, yb, guess_from(have_ref_, ref_x_, ref_y_, ref_r_, cx, cy, r, runs_), next_);
+        stamp_rows(cx, cy, r, ya, yb, box_, guess_from(have_ref_, ref_x_, ref_y_, ref_r_, cx, cy, r, runs_), next_);
     for (std::size_t j = 0; j < next_.lo.size(); ++j) {
         const std::int32_t y = ya + static_cast<std::int32_t>(j);
         const std::int32_t a = std::max(next_.lo[j], box_.x0), b = std::min(next_.hi[j], box_.x1);
@@ -415,7 +535,7 @@ void DiscUnion::stamp(float cx, float cy, float r) {
     // Everything the disc could take is already set: nothing to add.
     if (disc_covered(cx, cy, r, ya, yb)) return;
     const double margin =
-        disc_rows(cx, cy, r, ya, yb, guess_from(have_ref_, ref_x_, ref_y_, ref_r_, cx, cy, r, runs_), next_);
+        stamp_rows(cx, cy, r, ya, yb, box_, guess_from(have_ref_, ref_x_, ref_y_, ref_r_, cx, cy, r, runs_), next_);
     for (std::size_t j = 0; j < next_.lo.size(); ++j) {
         const std::int32_t y = ya + static_cast<std::int32_t>(j);
         const std::int32_t a = std::max(next_.lo[j], box_.x0), b = std::min(next_.hi[j], box_.x1);

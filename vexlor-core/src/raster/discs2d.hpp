@@ -30,8 +30,30 @@ struct WriteBox {
     static WriteBox of(const Framebuffer& fb, Rows rows = {});
 };
 
+// Sizes past which a primitive writes nothing new in the box. Callers cap
+// sizes there: an absurd size then costs what a frame-filling one costs, and
+// one that overflowed to infinity draws like any other huge size.
+//
+// The mark size (disc radius) beyond which a mark of any shape centred at
+// (cx, cy), frame pixels, writes the same pixels of the box: every one of
+// them lies well inside the mark's solid core (for an open diamond, inside
+// its hole) at this size and at any larger one. At most the largest f32.
+double mark_size_cap(const WriteBox& box, double cx, double cy);
+// A stroke radius that covers the whole box from any disc centred within
+// the box's width plus height of it: strokes wider than this draw as they
+// would at it (exactly the same pixels for a stroke that passes that close).
+float stroke_radius_cap(const WriteBox& box);
+
+// Cuts the segment a -> b (frame pixels, f64) to the rectangle
+// [x0, x1] x [y0, y1]; false when nothing of it is inside. An end inside
+// stays exactly as it was, and each cut end is found from the slope and the
+// end nearer to it, so the visible part keeps its place when the other end
+// lies 1e30 pixels away (a parametric cut would cancel it away).
+bool cut_segment(double& ax, double& ay, double& bx, double& by, double x0, double x1, double y0, double y1);
+
 // The runs of one disc: row ya + k holds columns lo[k]..hi[k] (empty when
-// lo[k] > hi[k]), not yet cut to the writable box.
+// lo[k] > hi[k]), not yet cut to the writable box (but for a disc wider
+// than the frame, whose runs are cut to the box's columns already).
 struct DiscRuns {
     std::int32_t ya = 0;
     std::vector<std::int32_t> lo, hi;

@@ -9,6 +9,7 @@
 #include <limits>
 #include <utility>
 
+#include "raster/discs2d.hpp"
 #include "scene3d/projection_detail.hpp"
 #include "vexlor_core/font.hpp"
 #include "vexlor_core/legend.hpp"
@@ -133,6 +134,10 @@ void line_segment(Framebuffer& fb, P3 a, P3 b, Rgb c) {
 
 void disc_run(Framebuffer& fb, P3 a, P3 b, float r, Rgb c, std::optional<float> fixed_depth) {
     if (!finite_xy(a, b)) return;
+    // Each disc raises its radius to 0.5 (a NaN one too); raised here, the
+    // window below is never NaN. Past the cap no disc near the frame adds a
+    // pixel, and the cap bounds the samples that can reach the frame at all.
+    r = std::min(std::fmax(r, 0.5f), detail::stroke_radius_cap(detail::WriteBox::of(fb)));
     // A disc can touch the frame only when its centre lies within r (+1 for
     // rounding) of it; samples outside that window are never visited, so a
     // segment running far off screen costs what its visible part costs.

@@ -176,6 +176,54 @@ TEST(DiscStamping, StamperKeepsPerDiscColoursInOrder) {
     }
 }
 
+// Discs far wider than the frame, with centres far outside it or rims
+// crossing it, must give the pixels of the plain primitive, whose candidate
+// box is cut to the frame first.
+TEST(DiscStamping, WideDiscsMatchFramebufferDiscs) {
+    struct Disc {
+        float x, y, r;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Disc> discs;
+        std::optional<ClipRect> clip;
+    };
+    const float F32_MAX = std::numeric_limits<float>::max();
+    const Case cases[] = {
+        {"just past the skip radius", {{30.25f, 20.75f, 1000.5f}}, std::nullopt},
+        {"rim down the frame", {{-5000.25f, 20.5f, 5030.7f}}, std::nullopt},
+        {"rim across the frame, clipped", {{30.3f, -1e6f, 1000025.5f}}, ClipRect{5, 3, 50, 33}},
+        {"radius past the i32 range", {{30.2f, 19.6f, 3e9f}}, std::nullopt},
+        {"centre and radius past the i32 range", {{-3e9f, 20.0f, 3.0000003e9f}}, std::nullopt},
+        {"far centre that misses", {{1e12f, 20.0f, 5e11f}}, std::nullopt},
+        {"largest radius", {{10.0f, 10.0f, F32_MAX}}, ClipRect{5, 3, 50, 33}},
+        {"wide and small in turn",
+         {{12.5f, 8.5f, 2.5f}, {-1e10f, 7.0f, 1e10f + 2048.0f}, {40.0f, 30.0f, 3.0f}, {30.0f, 20.0f, 1e10f}},
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Framebuffer uni(60, 40), per(60, 40), slow(60, 40);
+        uni.clip = per.clip = slow.clip = c.clip;
+        {
+            detail::DiscUnion u(uni, RED);
+            for (const Disc& d : c.discs) u.stamp(d.x, d.y, d.r);
+        }
+        detail::DiscStamper st(per);
+        for (std::size_t i = 0; i < c.discs.size(); ++i) {
+            const Disc& d = c.discs[i];
+            const Rgb col = i % 2 ? BLUE : RED;
+            st.stamp(d.x, d.y, d.r, col);
+            slow.disc(d.x, d.y, 0.0f, d.r, col);
+        }
+        expect_same_frame(per, slow);
+        Framebuffer slow_red(60, 40);
+        slow_red.clip = c.clip;
+        for (const Disc& d : c.discs) slow_red.disc(d.x, d.y, 0.0f, d.r, RED);
+        expect_same_frame(uni, slow_red);
+    }
+}
+
 TEST(DiscStamping, ThinLineMatchesFramebufferLine) {
     std::mt19937 rng(9);
     std::uniform_real_distribution<float> p(-20.0f, 80.0f), d(-3.0f, 3.0f);
@@ -225,6 +273,32 @@ TEST(ErrorBars, BarsAndCapsAtTextScales) {
     }
 }
 
+// A point far off the frame maps to a pixel saturated at the i32 range; its
+// caps must stay there instead of wrapping round into the frame.
+TEST(ErrorBars, PointsFarOffTheFrameDrawOnlyWhatReachesIt) {
+    struct Case {
+        const char* name;
+        double x, y;
+        std::optional<ErrBar> x_bar, y_bar;
+        Pixels want;
+    };
+    Pixels across;  // row 50 (y = 50) from edge to edge
+    for (int x = 0; x < 120; ++x) across.insert({x, 50});
+    const Case cases[] = {
+        {"far right, y bar", 1e12, 50.0, std::nullopt, ErrBar{5.0, 5.0}, {}},
+        {"far left, y bar", -1e12, 50.0, std::nullopt, ErrBar{5.0, 5.0}, {}},
+        {"far above, x bar", 50.0, 1e12, ErrBar{5.0, 5.0}, std::nullopt, {}},
+        {"far below, x bar", 50.0, -1e12, ErrBar{5.0, 5.0}, std::nullopt, {}},
+        {"far left, x bar across the frame", -1e12, 50.0, ErrBar{0.0, 2e12}, ErrBar{5.0, 5.0}, across},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Framebuffer fb(120, 120);
+        draw_error_bars(fb, plain_map(), c.x_bar, c.y_bar, 2, RED, c.x, c.y);
+        EXPECT_EQ(pixels_of(fb, RED), c.want);
+    }
+}
+
 TEST(ErrorBars, LogAxisSendsNonPositiveEndToTheFloor) {
     AxisMap m = plain_map();
     m.y_log = true;
@@ -265,7 +339,23 @@ Framebuffer reference_line(const Plot& p, std::size_t w, std::size_t h, const Li
             return;
         }
         const double k = std::max(1.0, std::ceil(std::max(std::fabs(bx - ax), std::fabs(by - ay))));
-        for (double j = 0; j <= k; ++j)
+        // Discs centred more than r + 1 outside the frame write nothing:
+        // only steps j0..j1, whose centres can reach it, are visited (data
+        // billions of pixels away would take forever otherwise).
+        double j0 = 0.0, j1 = k;
+        const auto reaching = [&](double a, double d, double size) {
+            const double lo = -static_cast<double>(r) - 2.0, hi = size - lo;
+            if (d == 0.0) {
+                if (a < lo || a > hi) j0 = 1.0, j1 = 0.0;
+                return;
+            }
+            const double u = (lo - a) * k / d, v = (hi - a) * k / d;
+            j0 = std::max(j0, std::floor(std::min(u, v)) - 1.0);
+            j1 = std::min(j1, std::ceil(std::max(u, v)) + 1.0);
+        };
+        reaching(ax, bx - ax, static_cast<double>(w));
+        reaching(ay, by - ay, static_cast<double>(h));
+        for (double j = j0; j <= j1; ++j)
             fb.disc(static_cast<float>(ax + (bx - ax) * j / k), static_cast<float>(ay + (by - ay) * j / k), 0.0f, r,
                     t.color);
     };
@@ -330,6 +420,34 @@ TEST(Line2d, MatchesThePlainStampingRule) {
     }
 }
 
+// A tiny x range puts samples billions of pixels off the frame; the
+// stroke's pixels stay those of the plain rule, and no pixel arithmetic may
+// overflow on the way (the sanitizer build checks float-to-int conversions).
+TEST(Line2d, TinyXRangesPutSamplesFarOffTheFrame) {
+    struct Case {
+        const char* name;
+        std::pair<double, double> x_range;
+        StepMode step;
+    };
+    const Case cases[] = {
+        {"line over 0..1e-9", {0.0, 1e-9}, StepMode::Linear},
+        {"post steps over 0.5..0.5000001", {0.5, 0.5000001}, StepMode::Post},
+        {"pre steps over 0.5..0.5000001", {0.5, 0.5000001}, StepMode::Pre},
+        {"mid steps over 1..1.000000001", {1.0, 1.000000001}, StepMode::Mid},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Plot p = fixed_plot(c.x_range, {-1.0, 3.0});
+        const auto h = p.add_step2d({0.0f, 0.5f, 1.0f, 1.5f, 2.0f}, {0.0f, 1.0f, 2.0f, 1.0f, 0.0f}, INK, 2.0f, c.step,
+                                    std::nullopt, YAxis::Y);
+        const Framebuffer got = p.render(800, 480);
+        const Framebuffer want = reference_line(p, 800, 480, *p.traces[h].as<Line2d>());
+        const Pixels drawn = pixels_of(got, INK);
+        EXPECT_FALSE(drawn.empty());
+        EXPECT_EQ(drawn, pixels_of(want, INK));
+    }
+}
+
 TEST(Line2d, StaysOnePixelInsideThePlotRectangle) {
     Plot p = fixed_plot({0.0, 10.0}, {0.0, 10.0});
     p.add_line2d({-100.0f, 100.0f}, {5.0f, 5.0f}, INK, 4.0f, std::nullopt, YAxis::Y);  // far past both sides
@@ -346,6 +464,76 @@ TEST(Line2d, StaysOnePixelInsideThePlotRectangle) {
     EXPECT_EQ(y_lo, l.y0 + 1);
     EXPECT_EQ(y_hi, l.y1 - 1);
     EXPECT_EQ(fb.pixel(static_cast<std::size_t>(l.x0), static_cast<std::size_t>(l.map.y_px(5.0) + 0.5)), p.frame);
+}
+
+// A stroke far wider than the frame covers all of the plot's inside, in
+// bounded time, whatever the width (one that overflows to infinity too).
+TEST(Line2d, HugeWidthsCoverThePlot) {
+    const float INF = std::numeric_limits<float>::infinity();
+    for (const float width : {3e3f, 1e10f, 3e38f, std::numeric_limits<float>::max(), INF}) {
+        SCOPED_TRACE(width);
+        Plot p = fixed_plot({0.0, 10.0}, {0.0, 10.0});
+        // From far outside the plot to the middle of it.
+        p.add_line2d({-1e9f, 5.0f}, {5.0f, 5.0f}, INK, width, std::nullopt, YAxis::Y);
+        const Framebuffer fb = p.render(120, 90);
+        const Layout2d l = p.layout_2d(120, 90);
+        Pixels inside;
+        for (int y = l.y0 + 1; y <= l.y1 - 1; ++y)
+            for (int x = l.x0 + 1; x <= l.x1 - 1; ++x) inside.insert({x, y});
+        EXPECT_EQ(pixels_of(fb, INK), inside);
+    }
+}
+
+// A piece from a point 1e30 pixels off the frame has more steps than f64
+// can count; the part that can reach the frame is stamped on its own, and
+// in its place (computing it from the far end would cancel it away).
+TEST(Line2d, PiecesFromFarOffKeepTheirPlace) {
+    struct Case {
+        const char* name;
+        float far_x, far_y;
+    };
+    const Case cases[] = {{"from the left", -1e29f, 5.3f}, {"from below left", -1e29f, -1e29f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Plot p = fixed_plot({0.0, 10.0}, {0.0, 10.0});
+        p.add_line2d({c.far_x, 5.0f}, {c.far_y, 5.3f}, INK, 4.0f, std::nullopt, YAxis::Y);  // radius 2
+        const Framebuffer fb = p.render(400, 200);
+        const Layout2d l = p.layout_2d(400, 200);
+        const double ax = l.map.x_px(c.far_x), ay = l.map.y_px(c.far_y);
+        const double bx = l.map.x_px(5.0), by = l.map.y_px(5.3);
+        const Pixels got = pixels_of(fb, INK);
+        // Every pixel lies within the radius of the segment (f64 is exact
+        // enough for this from the near end), and the stroke reaches its end.
+        for (const auto& [x, y] : got) {
+            const double px = x + 0.5 - bx, py = y + 0.5 - by;
+            const double ux = ax - bx, uy = ay - by, len = std::hypot(ux, uy);
+            const double along = (px * ux + py * uy) / len, across = (px * uy - py * ux) / len;
+            EXPECT_LE(std::fabs(across), 2.0 + 1e-3) << "pixel " << x << ", " << y;
+            EXPECT_GE(along, -2.0 - 1e-3) << "pixel " << x << ", " << y;
+        }
+        EXPECT_TRUE(got.count({static_cast<int>(std::floor(bx)), static_cast<int>(std::floor(by))}));
+        EXPECT_GT(got.size(), 100u);
+    }
+}
+
+// A width that is not a number stamps the smallest discs; the margins that
+// cut a piece from far off down to what can reach the frame must not turn
+// NaN with it (they would cut nothing, and the piece take forever).
+TEST(Line2d, NaNWidthFromFarOffIsCutToTheFrame) {
+    for (const bool window : {false, true}) {
+        SCOPED_TRACE(window ? "x window" : "no window");
+        Plot p = fixed_plot({0.0, 10.0}, {0.0, 10.0});
+        if (window) p.x_window = Window{0.0, 10.0};
+        p.add_line2d({-1e9f, 5.0f, 1e9f}, {5.3f, 5.3f, 5.3f}, INK, std::numeric_limits<float>::quiet_NaN(),
+                     std::nullopt, YAxis::Y);
+        const Framebuffer fb = p.render(120, 90);
+        const Layout2d l = p.layout_2d(120, 90);
+        const Pixels got = pixels_of(fb, INK);
+        EXPECT_FALSE(got.empty());
+        for (const auto& [x, y] : got) {
+            EXPECT_TRUE(x > l.x0 && x < l.x1 && y > l.y0 && y < l.y1) << "pixel " << x << ", " << y;
+        }
+    }
 }
 
 TEST(Line2d, MidStepTurnsHalfwayBetweenTheSamples) {
@@ -450,6 +638,42 @@ TEST(Line2d, NaNOnALogAxisBreaksTheLine) {
     for (const auto& [x, y] : got) {
         EXPECT_FALSE(x > round_i32(l.map.x_px(1.0)) + 1 && x < round_i32(l.map.x_px(3.0)) - 1)
             << "pixel " << x << ", " << y;
+    }
+}
+
+// A mark far larger than the frame draws as one just large enough to cover
+// it, in every shape and on both the one-colour and the per-point-colour
+// path: exactly the pixels of size 400 here (the frame's diagonal is 150).
+TEST(Scatter2d, HugeMarksDrawAsFrameCoveringOnes) {
+    struct Case {
+        const char* name;
+        bool own_colours;
+        std::optional<Shape> shape;
+    };
+    const Case cases[] = {
+        {"one colour", false, std::nullopt}, {"own colours", true, std::nullopt},
+        {"disc", true, Shape::Disc},         {"ring", false, Shape::Ring},
+        {"square", true, Shape::Square},     {"triangle", true, Shape::Triangle},
+        {"diamond", true, Shape::Diamond},   {"open diamond", true, Shape::DiamondOpen},
+        {"dot", true, Shape::Dot},           {"star", true, Shape::Star},
+    };
+    const auto render = [](const Case& c, float size) {
+        Plot p = fixed_plot({0.0, 10.0}, {0.0, 10.0});
+        const auto h = p.add_scatter2d({1.0f, 9.0f}, {1.0f, 9.0f}, INK, 1.0f, std::nullopt, YAxis::Y);
+        auto& s = *p.traces[h].as<Scatter2d>();
+        if (c.own_colours) s.point_colors = std::vector<Rgb>{RED};
+        s.point_sizes = std::vector<float>{1.0f, size};
+        if (c.shape) s.point_shapes = std::vector<Shape>{*c.shape, *c.shape};
+        return p.render(120, 90);
+    };
+    const float INF = std::numeric_limits<float>::infinity();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Framebuffer want = render(c, 400.0f);
+        for (const float size : {3e9f, 1e10f, 1e12f, 3.4e38f, std::numeric_limits<float>::max(), INF}) {
+            SCOPED_TRACE(size);
+            expect_same_frame(render(c, size), want);
+        }
     }
 }
 

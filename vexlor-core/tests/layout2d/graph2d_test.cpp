@@ -370,6 +370,30 @@ TEST(Graph2dDraw, HighlightedEdges) {
     }
 }
 
+// A highlighted edge from a node 1e30 pixels away: far more steps than f64
+// can count one by one, so the part that can reach the frame is stroked on
+// its own, in its place.
+TEST(Graph2dDraw, HighlightedEdgeFromFarOff) {
+    struct Case {
+        const char* name;
+        P2 far;
+        std::pair<std::size_t, std::size_t> on_edge;  // a pixel on its way to node 1 at (300.3, 100.3)
+    };
+    const Case cases[] = {
+        {"straight down", {300.3f, -1e30f}, {300, 40}},
+        {"diagonal", {-1e30f, -1e30f}, {250, 50}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Plot p;
+        add(p, {c.far, {300.3f, 100.3f}}, {{0, 1}}, false);
+        p.selected = Element::edge(0);
+        Drawn d(p, 2);
+        EXPECT_EQ(d.fb.pixel(c.on_edge.first, c.on_edge.second), WHITE);
+        EXPECT_EQ(d.fb.depth_at(c.on_edge.first, c.on_edge.second), -1e9f);
+    }
+}
+
 TEST(Graph2dDraw, NodeRingsAndNumbering) {
     struct Case {
         const char* name;

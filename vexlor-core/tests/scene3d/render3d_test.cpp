@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -361,6 +362,39 @@ TEST(Render3d, LinesCrossingTheFrameFromFarAwayCostOnlyTheirVisiblePart) {
         const Framebuffer b = near.render(400, 300);
         EXPECT_TRUE(a.is_drawn(399, 150));
         EXPECT_EQ(a.rgba(), b.rgba());
+    }
+}
+
+// A line far wider than the frame covers all of it, in bounded time, also
+// when its far end projects ~1e32 pixels away (every disc near the frame
+// covers the frame, so the far part adds nothing). A width that is not a
+// number draws the thinnest discs, also along such a line.
+TEST(Render3d, ExtremeLineWidthsFromFarAway) {
+    struct Case {
+        const char* name;
+        float width;
+        bool covers;
+    };
+    const Case cases[] = {
+        {"1e10", 1e10f, true},
+        {"largest f32", std::numeric_limits<float>::max(), true},
+        {"infinity", std::numeric_limits<float>::infinity(), true},
+        {"NaN", std::numeric_limits<float>::quiet_NaN(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Plot far = front_view();
+        // Off the pixel corners, where the thinnest discs would draw nothing.
+        far.add_line3d({{0.0037f, 0, 0.013f}, {1e30f, 0, 0.013f}}, RED, c.width, std::nullopt);
+        Plot near = front_view();
+        near.add_line3d({{0.0037f, 0, 0.013f}, {10, 0, 0.013f}}, RED, c.width, std::nullopt);
+        const Framebuffer a = far.render(160, 120);
+        EXPECT_EQ(std::all_of(a.drawn().begin(), a.drawn().end(), [](std::uint8_t d) { return d != 0; }), c.covers);
+        EXPECT_GT(drawn_in_column(a, 159), 0u);  // the line reaches the right edge
+        // Thin discs show where the cut far line's samples fall; covering ones do not.
+        if (c.covers) {
+            EXPECT_EQ(a.rgba(), near.render(160, 120).rgba());
+        }
     }
 }
 
