@@ -441,9 +441,9 @@ std::optional<std::string> check_value(Kind kind, const std::string& value) {
 // The parser: one pass over the arguments, driven by the command table, then
 // the checks on what it collected, in a fixed order.
 
-// What an argument is by its shape alone.
+// What an argument is by its shape alone ("--", which makes the later
+// arguments of a subcommand positional values, is looked for before).
 enum class Shape : std::uint8_t {
-    End,    // "--": the later arguments of a subcommand are all positional values
     Long,   // "--name" or "--name=value"
     Short,  // "-x", or a cluster: flags "-Hf", a value "-w80", both "-Hw80"
     Word,   // anything else: a positional value, a subcommand name
@@ -454,7 +454,6 @@ enum class Shape : std::uint8_t {
 // "-5" and "-1e3" are words too (numbers, or file names).
 Shape shape_of(std::string_view a) {
     const auto starts_name = [](char c) { return c != '-' && c != '!' && c != ' ' && c != '\n'; };
-    if (a == "--") return Shape::End;
     if (a.size() > 2 && a.starts_with("--") && starts_name(a[2])) return Shape::Long;
     if (a.size() > 1 && a[0] == '-' && starts_name(a[1]) && (a[1] < '0' || a[1] > '9')) return Shape::Short;
     return Shape::Word;
