@@ -14,6 +14,7 @@
 #include "input/table_builder_detail.hpp"
 #include "vexlor/input.hpp"
 #include "vexlor/io_error.hpp"
+#include "vexlor_core/big_buffer.hpp"
 #include "vexlor_core/fatal.hpp"
 #include "vexlor_core/parallel.hpp"
 #include "vexlor_core/utf8.hpp"
@@ -190,6 +191,7 @@ std::expected<Table, LoadFailure> load_fd(int fd, const std::optional<std::strin
     cur.cap = std::max(options.block_bytes, 2 * min_read);
     if (total != 0 && total < cur.cap) cur.cap = total + min_read;
     cur.data = std::make_unique_for_overwrite<char[]>(cur.cap);
+    vexlor_core::advise_huge_pages(cur.data.get(), cur.cap);
     Block next;
     detail::TableBuilder builder(delimiter, header, options);
     // Where the last fill of `b` leaves the load: at a line too long to read
@@ -226,6 +228,7 @@ std::expected<Table, LoadFailure> load_fd(int fd, const std::optional<std::strin
         // the whole lines of this one are parsed.
         if (next.cap < cur.cap) {
             next.data = std::make_unique_for_overwrite<char[]>(cur.cap);
+            vexlor_core::advise_huge_pages(next.data.get(), cur.cap);
             next.cap = cur.cap;
         }
         std::memcpy(next.data.get(), cur.data.get() + cut, cur.used - cut);

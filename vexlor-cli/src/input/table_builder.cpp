@@ -10,6 +10,7 @@
 
 #include "input/delimited_detail.hpp"
 #include "input/table_builder_detail.hpp"
+#include "vexlor_core/big_buffer.hpp"
 #include "vexlor_core/fatal.hpp"
 #include "vexlor_core/parallel.hpp"
 
@@ -172,8 +173,8 @@ void TableBuilder::reserve(std::string_view text, std::string_view after, std::s
         const std::size_t most = most_rows(total_bytes, ncols);
         hint = estimate >= static_cast<double>(most) ? most : static_cast<std::size_t>(estimate);
     }
-    table_.xs.reserve(hint);
-    for (auto& s : table_.ys) s.reserve(hint);
+    vexlor_core::reserve_big(table_.xs, hint);
+    for (auto& s : table_.ys) vexlor_core::reserve_big(s, hint);
 }
 
 bool TableBuilder::refuse_long(std::string_view line, std::size_t no) {
