@@ -167,17 +167,18 @@ void BM_drag_line_1e6(benchmark::State& bench) { drag_passes(bench, line_1e6());
 void BM_draw_line_1e5(benchmark::State& bench) { drawing_only(bench, line_1e5()); }
 void BM_draw_line_1e6(benchmark::State& bench) { drawing_only(bench, line_1e6()); }
 
-// The wheel over the right end of a 1e7-point line zoomed into its last 1%:
-// each pass zooms in or out one step there (so every pass composes a new
-// frame) and draws; frames per second is items_per_second. The pass costs
-// what the visible samples cost, not the series' length.
+// The wheel over the right end of a 1e7-point line (the 1e6 line's wave,
+// ten times as long) zoomed into its last 1%: each pass zooms in or out one
+// step there (so every pass composes a new frame) and draws; frames per
+// second is items_per_second. The pass costs what the visible samples cost
+// (draw_only_line_1e5 draws as many), not the series' length.
 void BM_wheel_zoom_line_1e7(benchmark::State& bench) {
     vexlor_core::Plot p;
     constexpr std::size_t N = 10000000;
     std::vector<float> xs(N), ys(N);
     for (std::size_t i = 0; i < N; ++i) {
         xs[i] = static_cast<float>(i);
-        ys[i] = std::sin(static_cast<float>(i) * 0.00001f) + 0.1f * std::sin(static_cast<float>(i) * 0.37f);
+        ys[i] = std::sin(static_cast<float>(i) * 0.0001f) + 0.1f * std::sin(static_cast<float>(i) * 0.37f);
     }
     p.add_line2d(std::move(xs), std::move(ys), vexlor_core::Rgb{230, 80, 120}, 2.0f, std::string("signal"),
                  vexlor_core::YAxis::Y);
