@@ -12,6 +12,7 @@
 #include "vexlor_core/crosshair.hpp"
 #include "vexlor_core/frame_geometry.hpp"
 #include "vexlor_core/graph2d.hpp"
+#include "vexlor_core/interact.hpp"
 #include "vexlor_core/layout2d.hpp"
 #include "vexlor_core/plot.hpp"
 
@@ -65,7 +66,7 @@ std::pair<float, float> node_pixel(const Plot& p, std::size_t i) {
 void BM_pick_graph(benchmark::State& state) {
     const Plot p = graph_1e4();
     const auto [x, y] = node_pixel(p, 5050);
-    for (auto _ : state) benchmark::DoNotOptimize(p.pick(W, H, x, y, 24.0f));
+    for (auto _ : state) benchmark::DoNotOptimize(pick(p, p.frame_geometry(W, H), x, y, 24.0f));
 }
 BENCHMARK(BM_pick_graph)->Name("core/interaction/pick_graph_1e4")->Unit(benchmark::kMillisecond);
 
@@ -75,7 +76,7 @@ void BM_pick_graph_geometry(benchmark::State& state) {
     const Plot p = graph_1e4();
     const auto [x, y] = node_pixel(p, 5050);
     const FrameGeometry g = p.frame_geometry(W, H);
-    for (auto _ : state) benchmark::DoNotOptimize(p.pick(g, x, y, 24.0f));
+    for (auto _ : state) benchmark::DoNotOptimize(pick(p, g, x, y, 24.0f));
 }
 BENCHMARK(BM_pick_graph_geometry)->Name("core/interaction/pick_graph_1e4_geometry")->Unit(benchmark::kMillisecond);
 
@@ -85,7 +86,7 @@ void BM_pick_element_graph_geometry(benchmark::State& state) {
     const auto [x1, y1] = node_pixel(p, 5150);
     const float x = (x0 + x1) / 2 + 3, y = (y0 + y1) / 2;
     const FrameGeometry g = p.frame_geometry(W, H);
-    for (auto _ : state) benchmark::DoNotOptimize(p.pick_element(g, x, y, 2.0f, 18.0f));
+    for (auto _ : state) benchmark::DoNotOptimize(pick_element(p, g, x, y, 2.0f, 18.0f));
 }
 BENCHMARK(BM_pick_element_graph_geometry)
     ->Name("core/interaction/pick_element_graph_1e4_geometry")
@@ -97,14 +98,14 @@ void BM_pick_element_graph_miss(benchmark::State& state) {
     const auto [x0, y0] = node_pixel(p, 5050);
     const auto [x1, y1] = node_pixel(p, 5150);
     const float x = (x0 + x1) / 2 + 3, y = (y0 + y1) / 2;
-    for (auto _ : state) benchmark::DoNotOptimize(p.pick_element(W, H, x, y, 2.0f, 18.0f));
+    for (auto _ : state) benchmark::DoNotOptimize(pick_element(p, p.frame_geometry(W, H), x, y, 2.0f, 18.0f));
 }
 BENCHMARK(BM_pick_element_graph_miss)->Name("core/interaction/pick_element_graph_1e4")->Unit(benchmark::kMillisecond);
 
 void BM_pick_edge_graph(benchmark::State& state) {
     const Plot p = graph_1e4();
     const auto [x0, y0] = node_pixel(p, 5050);
-    for (auto _ : state) benchmark::DoNotOptimize(p.pick_edge(W, H, x0, y0 + 20, 18.0f));
+    for (auto _ : state) benchmark::DoNotOptimize(pick_edge(p, p.frame_geometry(W, H), x0, y0 + 20, 18.0f));
 }
 BENCHMARK(BM_pick_edge_graph)->Name("core/interaction/pick_edge_graph_1e4")->Unit(benchmark::kMillisecond);
 
@@ -112,7 +113,7 @@ void BM_drag_node_graph(benchmark::State& state) {
     Plot p = graph_1e4();
     float d = 1.0f;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(p.drag_node(W, H, 5050, d, 0.0f));
+        benchmark::DoNotOptimize(drag_node(p, p.frame_geometry(W, H), 5050, d, 0.0f));
         d = -d;
     }
 }
@@ -126,7 +127,7 @@ void BM_drag_node_graph_geometry(benchmark::State& state) {
         state.PauseTiming();
         const FrameGeometry g = p.frame_geometry(W, H);
         state.ResumeTiming();
-        benchmark::DoNotOptimize(p.drag_node(g, 5050, d, 0.0f));
+        benchmark::DoNotOptimize(drag_node(p, g, 5050, d, 0.0f));
         d = -d;
     }
 }
@@ -142,14 +143,15 @@ BENCHMARK(BM_layout_graph)->Name("core/interaction/layout_graph_1e4")->Unit(benc
 
 void BM_hover_snap_line(benchmark::State& state) {
     const Plot p = line_1e6();
-    for (auto _ : state) benchmark::DoNotOptimize(p.hover2d_snap(512.3456));
+    for (auto _ : state) benchmark::DoNotOptimize(hover2d_snap(p, 512.3456));
 }
 BENCHMARK(BM_hover_snap_line)->Name("core/interaction/hover2d_snap_line_1e6")->Unit(benchmark::kMillisecond);
 
 void BM_pick_line(benchmark::State& state) {
     // A line chart has no nodes: the cost is the layout.
     const Plot p = line_1e6();
-    for (auto _ : state) benchmark::DoNotOptimize(p.pick_element(W, H, 800.0f, 500.0f, 24.0f, 18.0f));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(pick_element(p, p.frame_geometry(W, H), 800.0f, 500.0f, 24.0f, 18.0f));
 }
 BENCHMARK(BM_pick_line)->Name("core/interaction/pick_element_line_1e6")->Unit(benchmark::kMillisecond);
 

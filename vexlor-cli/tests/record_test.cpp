@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "vexlor/build.hpp"
+#include "vexlor_core/interact.hpp"
 
 namespace vexlor::record {
 namespace {
@@ -314,7 +315,7 @@ TEST_F(Export, RecordDrivesAViewerStateThroughTheHooks) {
     plot.add_scatter3d({{0, 0, 0}, {1, 1, 1}}, {230, 60, 120}, 4.0f, std::nullopt);
     const double yaw0 = plot.camera.yaw;
     vexlor_core::Plot after_one = plot.clone();
-    after_one.spin(0.02);
+    vexlor_core::spin(after_one, 0.02);
 
     std::vector<double> steps, yaws;
     interactive::Hooks hooks;

@@ -13,6 +13,7 @@
 #include "args.hpp"
 #include "convert.hpp"
 #include "plot_methods.hpp"
+#include "vexlor_core/frame_geometry.hpp"
 
 namespace vexlor_py::methods {
 
@@ -144,6 +145,16 @@ inline std::optional<std::pair<double, double>> opt_pair(PyObject* o, const char
     const double lo = to_f64(items[0], what);
     const double hi = to_f64(items[1], what);
     return std::pair{lo, hi};
+}
+
+// The geometry of the full-resolution frame whose size two arguments give,
+// converted in order as "px_w" and "px_h": the layout the engine's pointer
+// operations map a method's pixels through, the same the render methods
+// draw at that size.
+inline vexlor_core::FrameGeometry frame_arg(const vexlor_core::Plot& plot, PyObject* px_w, PyObject* px_h) {
+    const std::size_t w = usize(px_w, "px_w");
+    const std::size_t h = usize(px_h, "px_h");
+    return plot.frame_geometry(w, h);
 }
 
 // Python values out.

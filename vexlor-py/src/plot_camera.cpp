@@ -7,8 +7,8 @@
 
 #include "method_support.hpp"
 #include "vexlor_bind/view_args.hpp"
+#include "vexlor_core/interact.hpp"
 #include "vexlor_core/projection.hpp"
-#include "vexlor_core/view.hpp"
 
 namespace vexlor_py {
 
@@ -50,7 +50,7 @@ PyObject* zoom_by(PyObject* self, PyObject* args, PyObject* kwargs) {
 PyObject* spin(PyObject* self, PyObject* args, PyObject* kwargs) {
     static constexpr Param P[] = {{"step"}};
     return call("spin", P, Borrow::Exclusive, self, args, kwargs, [](PyObject** a, Plot& plot) {
-        plot.spin(f64(a[0], "step"));
+        vexlor_core::spin(plot, f64(a[0], "step"));
         return none();
     });
 }
@@ -133,7 +133,7 @@ PyObject* apply_drag(PyObject* self, PyObject* args, PyObject* kwargs) {
         scales.pan_x = f64(a[4], "pan_x_scale");
         scales.pan_y = f64(a[5], "pan_y_scale");
         scales.zoom = f64(a[6], "zoom_scale");
-        plot.apply_drag(dx, dy, shift, scales);
+        vexlor_core::apply_drag(plot, dx, dy, shift, scales);
         return none();
     });
 }
@@ -143,12 +143,11 @@ PyObject* apply_drag(PyObject* self, PyObject* args, PyObject* kwargs) {
 PyObject* pick_px(PyObject* self, PyObject* args, PyObject* kwargs) {
     static constexpr Param P[] = {{"px_w"}, {"px_h"}, {"px"}, {"py"}, {"radius"}};
     return call("pick_px", P, Borrow::Shared, self, args, kwargs, [](PyObject** a, Plot& plot) {
-        const std::size_t w = usize(a[0], "px_w");
-        const std::size_t h = usize(a[1], "px_h");
+        const vexlor_core::FrameGeometry geom = frame_arg(plot, a[0], a[1]);
         const float px = f32(a[2], "px");
         const float py = f32(a[3], "py");
         const float radius = f32(a[4], "radius");
-        return opt_int(std::as_const(plot).pick(w, h, px, py, radius));
+        return opt_int(vexlor_core::pick(plot, geom, px, py, radius));
     });
 }
 
@@ -160,25 +159,23 @@ Ref element_tuple(const std::optional<vexlor_core::Element>& e) {
 PyObject* pick_element_px(PyObject* self, PyObject* args, PyObject* kwargs) {
     static constexpr Param P[] = {{"px_w"}, {"px_h"}, {"px"}, {"py"}, {"node_radius"}, {"edge_radius", true}};
     return call("pick_element_px", P, Borrow::Shared, self, args, kwargs, [](PyObject** a, Plot& plot) {
-        const std::size_t w = usize(a[0], "px_w");
-        const std::size_t h = usize(a[1], "px_h");
+        const vexlor_core::FrameGeometry geom = frame_arg(plot, a[0], a[1]);
         const float px = f32(a[2], "px");
         const float py = f32(a[3], "py");
         const float node_radius = f32(a[4], "node_radius");
         const auto edge_radius = opt_f32(a[5], "edge_radius");
-        return element_tuple(vexlor_bind::pick_element_px(plot, w, h, px, py, node_radius, edge_radius));
+        return element_tuple(vexlor_bind::pick_element_px(plot, geom, px, py, node_radius, edge_radius));
     });
 }
 
 PyObject* drag_node(PyObject* self, PyObject* args, PyObject* kwargs) {
     static constexpr Param P[] = {{"px_w"}, {"px_h"}, {"flat"}, {"dx_px"}, {"dy_px"}};
     return call("drag_node", P, Borrow::Exclusive, self, args, kwargs, [](PyObject** a, Plot& plot) {
-        const std::size_t w = usize(a[0], "px_w");
-        const std::size_t h = usize(a[1], "px_h");
+        const vexlor_core::FrameGeometry geom = frame_arg(plot, a[0], a[1]);
         const std::size_t flat = usize(a[2], "flat");
         const float dx = f32(a[3], "dx_px");
         const float dy = f32(a[4], "dy_px");
-        const auto moved = plot.drag_node(w, h, flat, dx, dy);
+        const auto moved = vexlor_core::drag_node(plot, geom, flat, dx, dy);
         return moved ? pair_tuple(moved->first, moved->second) : none();
     });
 }
@@ -186,9 +183,7 @@ PyObject* drag_node(PyObject* self, PyObject* args, PyObject* kwargs) {
 PyObject* project_nodes(PyObject* self, PyObject* args, PyObject* kwargs) {
     static constexpr Param P[] = {{"px_w"}, {"px_h"}};
     return call("project_nodes", P, Borrow::Shared, self, args, kwargs, [](PyObject** a, Plot& plot) {
-        const std::size_t w = usize(a[0], "px_w");
-        const std::size_t h = usize(a[1], "px_h");
-        const auto points = std::as_const(plot).project_nodes(w, h);
+        const auto points = vexlor_core::project_nodes(plot, frame_arg(plot, a[0], a[1]));
         Ref list = owned(PyList_New(static_cast<Py_ssize_t>(points.size())));
         for (std::size_t i = 0; i < points.size(); ++i) {
             const auto& p = points[i];

@@ -5,6 +5,7 @@
 
 #include "state_detail.hpp"
 #include "vexlor_core/crosshair.hpp"
+#include "vexlor_core/interact.hpp"
 #include "vexlor_protocol/kitty.hpp"
 #include "vexlor_term/ids.hpp"
 #include "vexlor_term/policy.hpp"
@@ -104,7 +105,7 @@ vexlor_core::Plot& PlotState::plot_mut() {
 void PlotState::tick() {
     if (!auto_spin) return;
     const vexlor_core::Camera before = plot_.camera;
-    plot_.spin(SPIN_STEP);
+    vexlor_core::spin(plot_, SPIN_STEP);
     // A spin that cannot turn this plot (2D, or drag_x not bound to yaw)
     // changes nothing and must not recompose 30 times a second.
     const Change c = camera_change(before);
@@ -188,7 +189,8 @@ std::optional<PlotEvent> PlotState::scroll(std::uint16_t column, std::uint16_t r
         return std::nullopt;
     }
     const detail::Pointer p = detail::pointer_at(*this, column, row);
-    if (!plot_.zoom_x_window(geometry(p.geometry.px_w, p.geometry.px_h), p.geometry.x, factor)) return std::nullopt;
+    if (!vexlor_core::zoom_x_window(plot_, geometry(p.geometry.px_w, p.geometry.px_h), p.geometry.x, factor))
+        return std::nullopt;
     count(Change::Chart);
     return PlotEvent{PlotEvent::XWindowChanged{plot_.x_window}};
 }
@@ -206,11 +208,11 @@ PlotEvent PlotState::click_at(std::uint16_t column, std::uint16_t row) {
         count(Change::Chart);
     };
     if (pick_elements) {
-        const std::optional<vexlor_core::Element> e = plot_.pick_element(geom, g.x, g.y, h, 0.75f * h);
+        const std::optional<vexlor_core::Element> e = vexlor_core::pick_element(plot_, geom, g.x, g.y, h, 0.75f * h);
         select(e);
         return PlotEvent{PlotEvent::ElementClicked{e}};
     }
-    const std::optional<std::size_t> n = plot_.pick(geom, g.x, g.y, h);
+    const std::optional<std::size_t> n = vexlor_core::pick(plot_, geom, g.x, g.y, h);
     select(n ? std::optional(vexlor_core::Element::node(*n)) : std::nullopt);
     return PlotEvent{PlotEvent::NodeClicked{n}};
 }

@@ -58,6 +58,12 @@ struct Readout {
     std::vector<ReadoutMarker> markers;
 };
 
+// The sample x (data units) nearest to x among the shown 2D series (scatter,
+// line, band, heatmap columns, vertical bars, histogram bin centres) inside
+// the x window; the first of equally near samples wins. None for a NaN x or
+// when no sample qualifies.
+std::optional<float> hover2d_snap(const Plot& plot, double x);
+
 // Builds the readout for the layout's frame: none when hover2d is unset, no
 // sample is near it, or the snapped x falls outside the plot rectangle. The
 // result may have no rows (the guide alone is drawn then).

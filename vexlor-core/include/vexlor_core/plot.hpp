@@ -348,11 +348,6 @@ public:
                      bool frame_3d) const;
     // Draws a legend laid out by legend_box at text scale s; nothing for none.
     void draw_legend(Framebuffer& fb, const std::optional<struct LegendBox>& box, std::int32_t s, float depth) const;
-    // Trace handle of the legend row under pixel (px, py) of a px_w x px_h
-    // frame; none with host legend entries, without a legend, or outside it.
-    std::optional<std::size_t> legend_hit(std::size_t px_w, std::size_t px_h, float px, float py) const;
-    // The same for the frame `geom` was made for.
-    std::optional<std::size_t> legend_hit(const struct FrameGeometry& geom, float px, float py) const;
     // The range-slider strip of a 2D frame: outline, dimmed overview with the
     // x window in full colour, window handles. Nothing without a strip.
     void draw_range_slider(Framebuffer& fb, const struct Layout2d& layout) const;
@@ -418,82 +413,6 @@ public:
         std::span<const Trace> traces, std::size_t handle, std::span<const struct NodeBox> boxes, double pull_back,
         const struct Layout2d& layout, std::size_t edge);
 
-    // ---- view operations (view.cpp; DragScales in view.hpp) ----
-    // Routes a pointer drag (dx, dy pointer units) through the input map:
-    // shift selects the shift bindings. On a 2D plot Yaw acts as PanX and
-    // Pitch as PanY; rotations and zoom subtract (a rightward drag lowers yaw).
-    // True when the camera changed.
-    bool apply_drag(double dx, double dy, bool shift, const struct DragScales& scales);
-    // Auto-spin step: apply_drag(step, 0, no shift, rotate-only calibration);
-    // true when the camera changed.
-    bool spin(double step);
-    // The x-window operations take pixels of the full-resolution px_w x px_h
-    // frame and return true exactly when the stored window changed. They
-    // refuse (false, plot unchanged) 3D plots, stored windows that are
-    // reversed or not finite, and deltas or anchors without a finite data
-    // value; on a log x axis shifts are taken in decades.
-    // Slides a set window with the data under the pointer (dragging right
-    // shows smaller x), kept inside the full x extent.
-    bool pan_x_window(std::size_t px_w, std::size_t px_h, float dx);
-    bool pan_x_window(const struct FrameGeometry& geom, float dx);
-    // Zooms the window about the data under pixel x `px` (factor > 1 zooms
-    // in), no narrower than 2% of the full x extent; without a window the
-    // full extent is the starting range.
-    bool zoom_x_window(std::size_t px_w, std::size_t px_h, float px, double factor);
-    bool zoom_x_window(const struct FrameGeometry& geom, float px, double factor);
-    // Centres the window on a click at pixel x `px` of the range-slider strip
-    // (a new window spans 10% of the strip's range); false without a strip.
-    bool jump_x_window(std::size_t px_w, std::size_t px_h, float px);
-    bool jump_x_window(const struct FrameGeometry& geom, float px);
-    // Keyboard step: moves a set window by frac of its span (positive: larger x).
-    bool shift_x_window(double frac);
-    // Moves the slider part grabbed by range_slider_hit by dx strip pixels
-    // (not negated): the window as a whole, or one handle (kept 2% of the
-    // strip's range from the other). False without a strip.
-    bool drag_x_window(std::size_t px_w, std::size_t px_h, SliderPart part, float dx);
-    bool drag_x_window(const struct FrameGeometry& geom, SliderPart part, float dx);
-    // The range-slider part under (px, py) with tolerance `tol` pixels
-    // (negative or NaN as 0): a handle within tol (the nearer, Left on a
-    // tie), else Window strictly between the handles, else Track. None
-    // outside the grown strip, on a 3D plot, or without a strip.
-    std::optional<SliderPart> range_slider_hit(std::size_t px_w, std::size_t px_h, float px, float py, float tol) const;
-    // Each pixel operation above also takes the precomputed geometry of the
-    // px_w x px_h frame in place of the size (the same result, no layout).
-    std::optional<SliderPart> range_slider_hit(const struct FrameGeometry& geom, float px, float py, float tol) const;
-
-    // ---- picking and hover (pick.cpp; see pick.hpp) ----
-    // Flat index of the nearest shown node within `radius` pixels of (px, py)
-    // in a px_w x px_h frame: projected Scatter3d/Graph3d nodes on a 3D plot,
-    // 2D graph node boxes (distance 0 inside) otherwise. Ties: the last wins.
-    std::optional<std::size_t> pick(std::size_t px_w, std::size_t px_h, float px, float py, float radius) const;
-    std::optional<std::size_t> pick(const struct FrameGeometry& geom, float px, float py, float radius) const;
-    // Flat index of the nearest shown graph edge within `radius` pixels
-    // (Graph3d segments on a 3D plot, 2D graph edge paths otherwise).
-    std::optional<std::size_t> pick_edge(std::size_t px_w, std::size_t px_h, float px, float py, float radius) const;
-    std::optional<std::size_t> pick_edge(const struct FrameGeometry& geom, float px, float py, float radius) const;
-    // A node within node_radius, else an edge within edge_radius, else none.
-    std::optional<Element> pick_element(std::size_t px_w, std::size_t px_h, float px, float py, float node_radius,
-                                        float edge_radius) const;
-    // The pixel operations here also take the precomputed geometry of the
-    // px_w x px_h frame in place of the size (the same result, no layout).
-    std::optional<Element> pick_element(const struct FrameGeometry& geom, float px, float py, float node_radius,
-                                        float edge_radius) const;
-    // Moves 2D graph node `flat` by (dx, dy) pixels and returns its new
-    // position (layout units); the camera pan absorbs the re-centring of the
-    // frame so the rest of the graph stays still. None (plot unchanged) on a
-    // 3D plot, for an index past the nodes or not of a 2D graph, or for a
-    // non-finite position or result.
-    std::optional<std::pair<float, float>> drag_node(std::size_t px_w, std::size_t px_h, std::size_t flat, float dx,
-                                                     float dy);
-    // drag_node from the geometry of the frame before the move (it lays out
-    // once more after it); the geometry is stale once a node has moved.
-    std::optional<std::pair<float, float>> drag_node(const struct FrameGeometry& geom, std::size_t flat, float dx,
-                                                     float dy);
-    // The sample x (data units) nearest to x among the shown 2D series
-    // (scatter, line, band, heatmap columns, vertical bars, histogram bin
-    // centres) inside the x window; the first of equally near samples wins.
-    std::optional<float> hover2d_snap(double x) const;
-
     // ---- graph labels, borders and routes, node count (graph_setters.cpp) ----
     // Each checks the handle (UnknownTrace), then the kind (WrongKind), then
     // the lengths (LengthMismatch); on error the plot is unchanged.
@@ -512,26 +431,10 @@ public:
     // hidden traces included).
     std::size_t node_count() const;
 
-    // ---- host operations on pixels of a px_w x px_h frame (host_ops.cpp) ----
+    // ---- palette (plot.cpp) ----
     // Replaces the palette of traces added from now on; an empty list is
     // ignored so the palette is never empty.
     void set_colorway(std::vector<Rgb> colors);
-    // (x, y, depth) in frame pixels of every node in flat node order: the 3D
-    // projection on a 3D plot, the 2D layout's mapping of 2D graph nodes
-    // (depth 0) otherwise.
-    std::vector<P3> project_nodes(std::size_t px_w, std::size_t px_h) const;
-    // The sample x the crosshair at pixel column px snaps to, when that
-    // sample's column lies inside the plot rectangle; none on a 3D plot or
-    // an empty frame.
-    std::optional<float> hover2d_snap_px(std::size_t px_w, std::size_t px_h, float px) const;
-    // Index of the legend row under (px, py): the host entry's position, or
-    // the trace handle of a named trace's row. None outside the legend.
-    std::optional<std::size_t> legend_row_at(std::size_t px_w, std::size_t px_h, float px, float py) const;
-    // As legend_row_at, but only for host-declared entries (none otherwise).
-    std::optional<std::size_t> legend_entry_hit(std::size_t px_w, std::size_t px_h, float px, float py) const;
-    // Lights the legend row under (px, py) (none clears); true when the lit
-    // row changed.
-    bool set_legend_hover(std::size_t px_w, std::size_t px_h, std::optional<float> px, std::optional<float> py);
 
 private:
     // Memberwise copy, reachable only through clone() so no plot is copied by accident.

@@ -1,5 +1,4 @@
-// Drawing the legend laid out by Plot::legend_box, and the hit test that
-// tells which row lies under a pixel.
+// Drawing the legend laid out by legend_box.
 #include <algorithm>
 #include <cmath>
 
@@ -101,24 +100,6 @@ void Plot::draw_legend(Framebuffer& fb, const std::optional<LegendBox>& box, std
         }
         font::draw(fb, cx + 2 * sw, ry, row.label, std::max(b.font_size, 1.0f), depth, text_c, bg, false);
     }
-}
-
-std::optional<std::size_t> Plot::legend_hit(std::size_t px_w, std::size_t px_h, float px, float py) const {
-    if (!legend_entries.empty()) return std::nullopt;
-    return legend_hit(frame_geometry(px_w, px_h), px, py);
-}
-
-std::optional<std::size_t> Plot::legend_hit(const FrameGeometry& geom, float px, float py) const {
-    if (!legend_entries.empty()) return std::nullopt;
-    const std::optional<LegendBox>& box = geom.legend;
-    if (!box || box->rows.empty()) return std::nullopt;
-    const std::int32_t x = round_i32(px), y = round_i32(py);
-    if (x < box->x0 || x > box->x1 || y < box->y0 || y > box->y1) return std::nullopt;
-    const std::int64_t top = static_cast<std::int64_t>(box->y0) + box->pad_y;
-    const std::int64_t pitch = std::max(box->pitch, 1);
-    const std::int64_t row = std::min<std::int64_t>(std::max<std::int64_t>(y - top, 0) / pitch,
-                                                    static_cast<std::int64_t>(box->rows.size()) - 1);
-    return box->rows[static_cast<std::size_t>(row)].index;
 }
 
 }  // namespace vexlor_core

@@ -11,7 +11,9 @@ namespace vexlor_core {
 
 std::optional<LegendBox> Plot::legend_box_3d(std::size_t w, std::size_t h) const {
     const auto s = static_cast<std::int32_t>(text_scale_2d(h));
-    return legend_box(0, static_cast<std::int32_t>(std::min<std::size_t>(w, INT32_MAX)) - 1, 0, s, true);
+    // The frame is at least one pixel wide, whatever width it is asked for.
+    const auto right = static_cast<std::int32_t>(std::clamp<std::size_t>(w, 1, INT32_MAX)) - 1;
+    return legend_box(0, right, 0, s, true);
 }
 
 FrameGeometry Plot::frame_geometry(std::size_t w, std::size_t h) const {

@@ -176,6 +176,10 @@ Rgb Plot::resolve_color(std::optional<Rgb> color) const {
     return colorway[traces.size() % colorway.size()];
 }
 
+void Plot::set_colorway(std::vector<Rgb> colors) {
+    if (!colors.empty()) colorway = std::move(colors);
+}
+
 void Plot::resync_meta() {
     // Only push_trace changes the lengths and it appends to both, so there
     // is never an entry to add or drop; kept for callers of the model API.

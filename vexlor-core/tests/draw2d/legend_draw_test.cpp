@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "vexlor_core/interact.hpp"
 #include "vexlor_core/layout2d.hpp"
 #include "vexlor_core/legend.hpp"
 #include "vexlor_core/numeric.hpp"
@@ -53,14 +54,14 @@ TEST(LegendHit, RowsPaddingsAndOutside) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(p.legend_hit(800, 480, c.x, c.y), c.want);
+        EXPECT_EQ(legend_hit(p, p.frame_geometry(800, 480), c.x, c.y), c.want);
     }
     // A muted series keeps its row and still answers, so a second click unmutes it.
     ASSERT_TRUE(p.toggle_muted(1).has_value());
-    EXPECT_EQ(p.legend_hit(800, 480, mid_x, static_cast<float>(b.y1)), 1u);
+    EXPECT_EQ(legend_hit(p, p.frame_geometry(800, 480), mid_x, static_cast<float>(b.y1)), 1u);
     // Hidden: gone from the legend.
     ASSERT_TRUE(p.set_visible(0, false).has_value());
-    EXPECT_EQ(p.legend_hit(800, 480, mid_x, static_cast<float>(b.y0)), 1u);
+    EXPECT_EQ(legend_hit(p, p.frame_geometry(800, 480), mid_x, static_cast<float>(b.y0)), 1u);
 }
 
 TEST(LegendHit, HostEntriesAndMissingLegend) {
@@ -68,10 +69,11 @@ TEST(LegendHit, HostEntriesAndMissingLegend) {
     const LegendBox b = box_of(p, 800, 480);
     p.legend_entries.push_back(LegendEntry{"host", Swatch::Square, A, std::nullopt, true});
     for (int y = b.y0; y <= b.y1; y += 3)
-        EXPECT_FALSE(p.legend_hit(800, 480, static_cast<float>(b.x0 + 5), static_cast<float>(y)));
+        EXPECT_FALSE(legend_hit(p, p.frame_geometry(800, 480), static_cast<float>(b.x0 + 5), static_cast<float>(y)));
     Plot hidden = two_lines();
     hidden.legend_visible = false;
-    EXPECT_FALSE(hidden.legend_hit(800, 480, static_cast<float>(b.x0 + 5), static_cast<float>(b.y0 + 5)));
+    EXPECT_FALSE(legend_hit(hidden, hidden.frame_geometry(800, 480), static_cast<float>(b.x0 + 5),
+                            static_cast<float>(b.y0 + 5)));
 }
 
 TEST(LegendHit, ThreeDPlotsUseTheWholeFrame) {
@@ -79,8 +81,10 @@ TEST(LegendHit, ThreeDPlotsUseTheWholeFrame) {
     p.add_scatter3d({{0.0f, 0.0f, 0.0f}}, A, 1.0f, std::string("cloud"));
     const auto b = p.legend_box(0, 799, 0, 2, true);  // 480 / 240 = scale 2
     ASSERT_TRUE(b);
-    EXPECT_EQ(p.legend_hit(800, 480, static_cast<float>(b->x0 + 3), static_cast<float>(b->y0 + 3)), 0u);
-    EXPECT_FALSE(p.legend_hit(800, 480, static_cast<float>(b->x0 - 3), static_cast<float>(b->y0 + 3)));
+    EXPECT_EQ(legend_hit(p, p.frame_geometry(800, 480), static_cast<float>(b->x0 + 3), static_cast<float>(b->y0 + 3)),
+              0u);
+    EXPECT_FALSE(
+        legend_hit(p, p.frame_geometry(800, 480), static_cast<float>(b->x0 - 3), static_cast<float>(b->y0 + 3)));
 }
 
 // ---- drawing ---------------------------------------------------------------------------

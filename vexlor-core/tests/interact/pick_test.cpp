@@ -1,8 +1,6 @@
 // Picking and hover: nearest node and edge with their tie rules and flat
 // numbering, node-or-edge, 2D node drags with pan compensation, and the
 // crosshair's sample snapping.
-#include "vexlor_core/pick.hpp"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "vexlor_core/crosshair.hpp"
 #include "vexlor_core/graph2d.hpp"
+#include "vexlor_core/interact.hpp"
 #include "vexlor_core/layout2d.hpp"
 #include "vexlor_core/plot.hpp"
 #include "vexlor_core/projection.hpp"
@@ -47,29 +47,29 @@ TEST(Pick3d, TiesHiddenTracesAndEdges) {
     const P3 b = pr.project({1, 0, 0});
 
     // Nodes 1 (scatter) and 2 (graph) share a point: the later one wins.
-    EXPECT_EQ(p.pick(W, H, a[0], a[1], 3.0f), 2u);
-    EXPECT_EQ(p.pick(W, H, a[0] + 100, a[1], 3.0f), std::nullopt);
+    EXPECT_EQ(pick(p, p.frame_geometry(W, H), a[0], a[1], 3.0f), 2u);
+    EXPECT_EQ(pick(p, p.frame_geometry(W, H), a[0] + 100, a[1], 3.0f), std::nullopt);
     // Edge 0 of the graph runs from (1,1,1) to (1,0,0); the middle of it is hit.
-    EXPECT_EQ(p.pick_edge(W, H, (a[0] + b[0]) / 2, (a[1] + b[1]) / 2, 1.0f), 0u);
+    EXPECT_EQ(pick_edge(p, p.frame_geometry(W, H), (a[0] + b[0]) / 2, (a[1] + b[1]) / 2, 1.0f), 0u);
     // Edge 1 joins a node to itself: the distance to that one pixel.
     const P3 o = pr.project({0, 0, 0});
-    EXPECT_EQ(p.pick_edge(W, H, o[0] + 2, o[1], 2.5f), 1u);
-    EXPECT_EQ(p.pick_edge(W, H, o[0] + 2, o[1], 1.5f), std::nullopt);
+    EXPECT_EQ(pick_edge(p, p.frame_geometry(W, H), o[0] + 2, o[1], 2.5f), 1u);
+    EXPECT_EQ(pick_edge(p, p.frame_geometry(W, H), o[0] + 2, o[1], 1.5f), std::nullopt);
 
     // Hiding the graph leaves the scatter's node 1.
     ASSERT_TRUE(p.set_visible(2, false).has_value());
-    EXPECT_EQ(p.pick(W, H, a[0], a[1], 3.0f), 1u);
-    EXPECT_EQ(p.pick_edge(W, H, (a[0] + b[0]) / 2, (a[1] + b[1]) / 2, 1.0f), std::nullopt);
+    EXPECT_EQ(pick(p, p.frame_geometry(W, H), a[0], a[1], 3.0f), 1u);
+    EXPECT_EQ(pick_edge(p, p.frame_geometry(W, H), (a[0] + b[0]) / 2, (a[1] + b[1]) / 2, 1.0f), std::nullopt);
     // Muting the scatter: nothing is left.
     ASSERT_TRUE(p.toggle_muted(0).has_value());
-    EXPECT_EQ(p.pick(W, H, a[0], a[1], 3.0f), std::nullopt);
+    EXPECT_EQ(pick(p, p.frame_geometry(W, H), a[0], a[1], 3.0f), std::nullopt);
     // The 3D numbering skips 2D graphs: a Graph2d trace in a 3D plot takes no numbers.
     Plot q;
     q.add_graph2d({{0, 0}}, {"a"}, {}, {}, false, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
     q.add_scatter3d({{0, 0, 0}}, Rgb{}, 1.0f, std::nullopt);
     const P3 c = q.projector(W, H, 1.0).project({0, 0, 0});
-    EXPECT_EQ(q.pick(W, H, c[0], c[1], 1.0f), 0u);
-    EXPECT_EQ(q.pick_element(W, H, c[0], c[1], 1.0f, 1.0f), Element::node(0));
+    EXPECT_EQ(pick(q, q.frame_geometry(W, H), c[0], c[1], 1.0f), 0u);
+    EXPECT_EQ(pick_element(q, q.frame_geometry(W, H), c[0], c[1], 1.0f, 1.0f), Element::node(0));
 }
 
 // ---- 2D nodes ----------------------------------------------------------------------------
@@ -100,16 +100,16 @@ TEST(Pick2d, BoxesRadiusAndNumbering) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(p.pick(W, H, c.x, c.y, c.radius), c.want);
+        EXPECT_EQ(pick(p, p.frame_geometry(W, H), c.x, c.y, c.radius), c.want);
     }
     // Nodes 5 and 7 overlap: inside both boxes the later one wins, even where
     // node 5's centre is nearer.
     const float between = f((b0.cx + b2.cx) / 2 - 1);
     ASSERT_LT(std::fabs(between - b0.cx), std::fabs(between - b2.cx));
-    EXPECT_EQ(p.pick(W, H, between, f(b0.cy), 0.0f), 7u);
+    EXPECT_EQ(pick(p, p.frame_geometry(W, H), between, f(b0.cy), 0.0f), 7u);
     // NaN radius or pointer: nothing.
-    EXPECT_EQ(p.pick(W, H, f(b1.cx), f(b1.cy), NaNf), std::nullopt);
-    EXPECT_EQ(p.pick(W, H, NaNf, f(b1.cy), 5.0f), std::nullopt);
+    EXPECT_EQ(pick(p, p.frame_geometry(W, H), f(b1.cx), f(b1.cy), NaNf), std::nullopt);
+    EXPECT_EQ(pick(p, p.frame_geometry(W, H), NaNf, f(b1.cy), 5.0f), std::nullopt);
 }
 
 TEST(Pick2d, EdgesAndElements) {
@@ -119,18 +119,18 @@ TEST(Pick2d, EdgesAndElements) {
     const NodeBox b1 = box_of(p, 0, 1);
     const auto mid_x = static_cast<float>((b0.cx + b1.cx) / 2), mid_y = static_cast<float>(b0.cy);
     // Two identical edges: the later one.
-    EXPECT_EQ(p.pick_edge(W, H, mid_x, mid_y + 2, 2.0f), 1u);
-    EXPECT_EQ(p.pick_edge(W, H, mid_x, mid_y + 2, 1.9f), std::nullopt);
+    EXPECT_EQ(pick_edge(p, p.frame_geometry(W, H), mid_x, mid_y + 2, 2.0f), 1u);
+    EXPECT_EQ(pick_edge(p, p.frame_geometry(W, H), mid_x, mid_y + 2, 1.9f), std::nullopt);
     // Only nodes within their radius count; the edge pair answers otherwise.
-    EXPECT_EQ(p.pick_element(W, H, mid_x, mid_y + 2, 5.0f, 2.0f), Element::edge(1));
+    EXPECT_EQ(pick_element(p, p.frame_geometry(W, H), mid_x, mid_y + 2, 5.0f, 2.0f), Element::edge(1));
     // A node within its radius beats a nearer edge.
     const auto nx = static_cast<float>(b0.cx + b0.hw + 4);
-    EXPECT_EQ(p.pick_element(W, H, nx, mid_y, 4.5f, 10.0f), Element::node(0));
-    EXPECT_EQ(p.pick_element(W, H, nx, mid_y, 3.5f, 10.0f), Element::edge(1));
-    EXPECT_EQ(p.pick_element(W, H, mid_x, mid_y + 50, 3.0f, 3.0f), std::nullopt);
+    EXPECT_EQ(pick_element(p, p.frame_geometry(W, H), nx, mid_y, 4.5f, 10.0f), Element::node(0));
+    EXPECT_EQ(pick_element(p, p.frame_geometry(W, H), nx, mid_y, 3.5f, 10.0f), Element::edge(1));
+    EXPECT_EQ(pick_element(p, p.frame_geometry(W, H), mid_x, mid_y + 50, 3.0f, 3.0f), std::nullopt);
     // Muted graph: nothing.
     ASSERT_TRUE(p.toggle_muted(0).has_value());
-    EXPECT_EQ(p.pick_element(W, H, mid_x, mid_y, 100.0f, 100.0f), std::nullopt);
+    EXPECT_EQ(pick_element(p, p.frame_geometry(W, H), mid_x, mid_y, 100.0f, 100.0f), std::nullopt);
 }
 
 TEST(Pick2d, EdgeShortcutMatchesFullScan) {
@@ -164,7 +164,8 @@ TEST(Pick2d, EdgeShortcutMatchesFullScan) {
                     if (d <= best) best = d, want = e;
                 }
             }
-            ASSERT_EQ(p.pick_edge(W, H, static_cast<float>(x), static_cast<float>(y), r), want) << x << "," << y;
+            ASSERT_EQ(pick_edge(p, p.frame_geometry(W, H), static_cast<float>(x), static_cast<float>(y), r), want)
+                << x << "," << y;
         }
 }
 
@@ -183,7 +184,7 @@ TEST(DragNode, CompensatesThePan) {
     const Layout2d l0 = p.layout_2d(W, H);
     const double old_px = l0.map.x_px(0.5), old_py = l0.map.y_px(1.0);
     // Far beyond the data extent: the frame refits, the pan takes it up.
-    const auto moved = p.drag_node(W, H, 2, 300.0f, -40.0f);
+    const auto moved = drag_node(p, p.frame_geometry(W, H), 2, 300.0f, -40.0f);
     ASSERT_TRUE(moved.has_value());
     const P2 now = p.traces[0].as<Graph2d>()->positions[2];
     EXPECT_EQ(now[0], moved->first);
@@ -215,7 +216,7 @@ TEST(DragNode, Refusals) {
         Plot p;
         add_graph(p, {{0, 0}, {1, 0}, {NaNf, 1}});
         const Camera before = p.camera;
-        EXPECT_EQ(p.drag_node(W, H, c.flat, c.dx, 1.0f), std::nullopt);
+        EXPECT_EQ(drag_node(p, p.frame_geometry(W, H), c.flat, c.dx, 1.0f), std::nullopt);
         EXPECT_EQ(p.traces[0].as<Graph2d>()->positions[0], (P2{0, 0}));
         EXPECT_EQ(p.camera.pan_x, before.pan_x);
     }
@@ -223,8 +224,8 @@ TEST(DragNode, Refusals) {
     Plot p3;
     p3.add_scatter3d({{0, 0, 0}}, Rgb{}, 1.0f, std::nullopt);
     add_graph(p3, {{0, 0}});
-    EXPECT_EQ(p3.drag_node(W, H, 0, 1.0f, 1.0f), std::nullopt);
-    EXPECT_EQ(p3.drag_node(W, H, 1, 1.0f, 1.0f), std::nullopt);
+    EXPECT_EQ(drag_node(p3, p3.frame_geometry(W, H), 0, 1.0f, 1.0f), std::nullopt);
+    EXPECT_EQ(drag_node(p3, p3.frame_geometry(W, H), 1, 1.0f, 1.0f), std::nullopt);
 }
 
 // ---- hover snapping ----------------------------------------------------------------------
@@ -311,14 +312,14 @@ TEST(HoverSnap, Candidates) {
         Plot p;
         c.build(p);
         p.x_window = c.window;
-        EXPECT_EQ(p.hover2d_snap(c.x), c.want);
+        EXPECT_EQ(hover2d_snap(p, c.x), c.want);
     }
     // Histogram centres from the cache and from fresh binning agree.
     Plot h;
     h.add_histogram2d({0.1f, 0.7f, 2.3f}, Bins::with_count(3), {}, {}, YAxis::Y);
-    const auto cached = h.hover2d_snap(1.0);
+    const auto cached = hover2d_snap(h, 1.0);
     h.meta[0].bins.reset();
-    EXPECT_EQ(h.hover2d_snap(1.0), cached);
+    EXPECT_EQ(hover2d_snap(h, 1.0), cached);
 }
 
 }  // namespace

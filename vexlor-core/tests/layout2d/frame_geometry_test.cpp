@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "vexlor_core/framebuffer.hpp"
+#include "vexlor_core/interact.hpp"
 #include "vexlor_core/plot.hpp"
 
 namespace vexlor_core {
@@ -170,35 +171,37 @@ TEST(FrameGeometry, OperationsMatchTheirFrameSizeForms) {
         for (float y = 5.0f; y < H; y += 37.0f) {
             for (float x = 3.0f; x < W; x += 41.0f) {
                 SCOPED_TRACE(name + " at " + std::to_string(x) + "," + std::to_string(y));
-                EXPECT_EQ(p.pick(g, x, y, 20.0f), p.pick(W, H, x, y, 20.0f));
-                EXPECT_EQ(p.pick_edge(g, x, y, 15.0f), p.pick_edge(W, H, x, y, 15.0f));
-                EXPECT_EQ(p.pick_element(g, x, y, 20.0f, 15.0f), p.pick_element(W, H, x, y, 20.0f, 15.0f));
-                EXPECT_EQ(p.legend_hit(g, x, y), p.legend_hit(W, H, x, y));
-                EXPECT_EQ(p.range_slider_hit(g, x, y, 6.0f), p.range_slider_hit(W, H, x, y, 6.0f));
+                EXPECT_EQ(pick(p, g, x, y, 20.0f), pick(p, p.frame_geometry(W, H), x, y, 20.0f));
+                EXPECT_EQ(pick_edge(p, g, x, y, 15.0f), pick_edge(p, p.frame_geometry(W, H), x, y, 15.0f));
+                EXPECT_EQ(pick_element(p, g, x, y, 20.0f, 15.0f),
+                          pick_element(p, p.frame_geometry(W, H), x, y, 20.0f, 15.0f));
+                EXPECT_EQ(legend_hit(p, g, x, y), legend_hit(p, p.frame_geometry(W, H), x, y));
+                EXPECT_EQ(range_slider_hit(p, g, x, y, 6.0f), range_slider_hit(p, p.frame_geometry(W, H), x, y, 6.0f));
             }
         }
         // The changing operations, each on two copies of the plot.
         const std::vector<std::pair<std::string, std::function<bool(Plot&, const FrameGeometry*)>>> ops = {
             {"pan",
              [](Plot& q, const FrameGeometry* fg) {
-                 return fg ? q.pan_x_window(*fg, 30.0f) : q.pan_x_window(W, H, 30.0f);
+                 return fg ? pan_x_window(q, *fg, 30.0f) : pan_x_window(q, q.frame_geometry(W, H), 30.0f);
              }},
             {"zoom",
              [](Plot& q, const FrameGeometry* fg) {
-                 return fg ? q.zoom_x_window(*fg, 200.0f, 1.5) : q.zoom_x_window(W, H, 200.0f, 1.5);
+                 return fg ? zoom_x_window(q, *fg, 200.0f, 1.5) : zoom_x_window(q, q.frame_geometry(W, H), 200.0f, 1.5);
              }},
             {"jump",
              [](Plot& q, const FrameGeometry* fg) {
-                 return fg ? q.jump_x_window(*fg, 100.0f) : q.jump_x_window(W, H, 100.0f);
+                 return fg ? jump_x_window(q, *fg, 100.0f) : jump_x_window(q, q.frame_geometry(W, H), 100.0f);
              }},
             {"drag handle",
              [](Plot& q, const FrameGeometry* fg) {
-                 return fg ? q.drag_x_window(*fg, SliderPart::Left, -12.0f)
-                           : q.drag_x_window(W, H, SliderPart::Left, -12.0f);
+                 return fg ? drag_x_window(q, *fg, SliderPart::Left, -12.0f)
+                           : drag_x_window(q, q.frame_geometry(W, H), SliderPart::Left, -12.0f);
              }},
             {"drag node",
              [](Plot& q, const FrameGeometry* fg) {
-                 const auto moved = fg ? q.drag_node(*fg, 2, 25.0f, -10.0f) : q.drag_node(W, H, 2, 25.0f, -10.0f);
+                 const auto moved =
+                     fg ? drag_node(q, *fg, 2, 25.0f, -10.0f) : drag_node(q, q.frame_geometry(W, H), 2, 25.0f, -10.0f);
                  return moved.has_value();
              }},
         };
