@@ -200,7 +200,7 @@ BENCHMARK(render_scatter_reused)
 void layout(benchmark::State& state) {
     const Plot p = line_chart(10'000);
     for (auto _ : state) {
-        Layout2d l = p.layout_2d(960, 576);
+        Layout2d l = layout_2d(p, 960, 576);
         benchmark::DoNotOptimize(l.x0);
     }
 }
@@ -226,7 +226,7 @@ Plot graph_plot(std::size_t n) {
 
 void scale_floor(benchmark::State& state) {
     const Plot p = graph_plot(static_cast<std::size_t>(state.range(0)));
-    for (auto _ : state) benchmark::DoNotOptimize(p.graph_scale_floor(2));
+    for (auto _ : state) benchmark::DoNotOptimize(graph_scale_floor(p, 2));
 }
 BENCHMARK(scale_floor)->Name("core/render2d/graph_scale_floor_1e4")->Arg(10'000)->Unit(benchmark::kMillisecond);
 
@@ -243,7 +243,7 @@ void graph_layout(benchmark::State& state) {
     // The layout every pointer move over a 1e4-node graph recomputes.
     const Plot p = graph_plot(10'000);
     for (auto _ : state) {
-        Layout2d l = p.layout_2d(1600, 1000);
+        Layout2d l = layout_2d(p, 1600, 1000);
         benchmark::DoNotOptimize(l.x0);
     }
 }

@@ -14,6 +14,7 @@
 #include "convert.hpp"
 #include "plot_methods.hpp"
 #include "vexlor_core/frame_geometry.hpp"
+#include "vexlor_core/layout2d.hpp"
 
 namespace vexlor_py::methods {
 
@@ -154,7 +155,7 @@ inline std::optional<std::pair<double, double>> opt_pair(PyObject* o, const char
 inline vexlor_core::FrameGeometry frame_arg(const vexlor_core::Plot& plot, PyObject* px_w, PyObject* px_h) {
     const std::size_t w = usize(px_w, "px_w");
     const std::size_t h = usize(px_h, "px_h");
-    return plot.frame_geometry(w, h);
+    return vexlor_core::frame_geometry(plot, w, h);
 }
 
 // Python values out.

@@ -27,7 +27,8 @@ PyObject* set_hover2d(PyObject* self, PyObject* args, PyObject* kwargs) {
         const auto px = opt_f32(a[0], "px");
         const auto w = opt_usize(a[1], "px_w");
         const auto h = opt_usize(a[2], "px_h");
-        if (w && h) return py_bool(vexlor_bind::set_hover2d_snapped(plot, plot.frame_geometry(*w, *h), px));
+        if (w && h)
+            return py_bool(vexlor_bind::set_hover2d_snapped(plot, vexlor_core::frame_geometry(plot, *w, *h), px));
         // Without a frame size only the raw positions can be compared (NaN always moves).
         const auto old = plot.hover2d;
         const bool changed = old.has_value() != px.has_value() || (old && !(*old == *px));

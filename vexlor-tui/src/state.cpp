@@ -6,6 +6,7 @@
 #include "state_detail.hpp"
 #include "vexlor_core/crosshair.hpp"
 #include "vexlor_core/interact.hpp"
+#include "vexlor_core/layout2d.hpp"
 #include "vexlor_protocol/kitty.hpp"
 #include "vexlor_term/ids.hpp"
 #include "vexlor_term/policy.hpp"
@@ -78,7 +79,7 @@ PlotState::Change PlotState::camera_change(const vexlor_core::Camera& before) co
 const vexlor_core::FrameGeometry& PlotState::geometry(std::size_t px_w, std::size_t px_h) {
     const ChartKey key{&plot_, chart_generation_, px_w, px_h};
     if (!geometry_key_ || *geometry_key_ != key) {
-        geometry_ = plot_.frame_geometry(px_w, px_h);
+        geometry_ = vexlor_core::frame_geometry(plot_, px_w, px_h);
         geometry_key_ = key;
     }
     return geometry_;

@@ -9,6 +9,7 @@
 
 #include "state_fixtures.hpp"
 #include "vexlor_core/interact.hpp"
+#include "vexlor_core/layout2d.hpp"
 #include "vexlor_protocol/kitty.hpp"
 
 namespace vexlor_tui::state {
@@ -228,13 +229,13 @@ TEST(PlotState, ScrollZoomsCameraOrWindow) {
 TEST(PlotState, ClickAtReplacesTheSelection) {
     PlotState s = make_state(small_graph());
     const auto node_cell = find_cell(s, [&](std::size_t w, std::size_t h, float x, float y) {
-        return vexlor_core::pick(s.plot(), s.plot().frame_geometry(w, h), x, y, static_cast<float>(CELL_H)) ==
-               std::optional<std::size_t>(1);
+        return vexlor_core::pick(s.plot(), vexlor_core::frame_geometry(s.plot(), w, h), x, y,
+                                 static_cast<float>(CELL_H)) == std::optional<std::size_t>(1);
     });
     ASSERT_TRUE(node_cell);
     const auto empty_cell = find_cell(s, [&](std::size_t w, std::size_t h, float x, float y) {
-        return !vexlor_core::pick_element(s.plot(), s.plot().frame_geometry(w, h), x, y, static_cast<float>(CELL_H),
-                                          0.75f * CELL_H);
+        return !vexlor_core::pick_element(s.plot(), vexlor_core::frame_geometry(s.plot(), w, h), x, y,
+                                          static_cast<float>(CELL_H), 0.75f * CELL_H);
     });
     ASSERT_TRUE(empty_cell);
 
@@ -337,7 +338,8 @@ TEST(PlotState, HeldFramesMatchAFreshComposition) {
         {"legend row toggled",
          [](PlotState& s) {
              const auto cell = find_cell(s, [&](std::size_t w, std::size_t h, float x, float y) {
-                 return vexlor_core::legend_hit(s.plot(), s.plot().frame_geometry(w, h), x, y).has_value();
+                 return vexlor_core::legend_hit(s.plot(), vexlor_core::frame_geometry(s.plot(), w, h), x, y)
+                     .has_value();
              });
              ASSERT_TRUE(cell);
              s.handle_event(mouse(MouseKind::Down, *cell));

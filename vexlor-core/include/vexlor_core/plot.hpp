@@ -296,16 +296,6 @@ public:
     // trace, or no trace at all.
     bool drawn_3d() const { return traces.empty() || is_3d(); }
 
-    // ---- frame geometry (frame_geometry.cpp; type in frame_geometry.hpp) ----
-    // The geometry of a full-resolution w x h frame: the 2D layout (for a plot
-    // without 3D traces) and the legend the frame draws. What layout_2d and
-    // legend_box would give for that frame; computed once, it serves drawing,
-    // picking and the view operations until the plot or the size changes.
-    struct FrameGeometry frame_geometry(std::size_t w, std::size_t h) const;
-    // The legend of a 3D frame w x h: the whole frame is its plot area and
-    // its text scale follows the frame's own height.
-    std::optional<struct LegendBox> legend_box_3d(std::size_t w, std::size_t h) const;
-
     // ---- 3D projection, 3D scene, surfaces (projection.cpp, render3d.cpp, surface.cpp) ----
     // The orthographic projection of a w x h frame (see projection.hpp); `scale`
     // is the frame's resolution relative to the full-size frame and only scales the pan.
@@ -331,16 +321,6 @@ public:
     // ---- further operations are declared below by their modules ----
 
     // ---- 2D frame: layout, legend drawing, range slider (layout2d.cpp, legend_draw.cpp, labels2d.cpp) ----
-    // The laid-out 2D frame for a w x h frame (0 taken as 1); a pure function
-    // of the plot and the size, so it can be kept until either changes.
-    struct Layout2d layout_2d(std::size_t w, std::size_t h) const;
-    // Half size (ix, iy) in pixels of the largest node box of the shown 2D
-    // graphs at text scale s, plus a margin of 3s; (0, 0) without nodes.
-    std::pair<std::int32_t, std::int32_t> graph_box_inset(std::int32_t s) const;
-    // Smallest pixels-per-unit scale at which no two node boxes of the shown
-    // 2D graphs overlap (apart in at least one direction); 0 when no pair of
-    // distinct finite centres constrains it.
-    double graph_scale_floor(std::int32_t s) const;
     // Draws the legend of legend_box(x0, x1, y0, s, frame_3d) at `depth`:
     // panel, lit row, swatches and texts, faded rows for muted series.
     // Nothing when there is no legend.
@@ -359,14 +339,6 @@ public:
     // The crosshair readout of the frame `geom` was made for (a 2D frame of
     // fb's size), placed clear of the geometry's legend.
     void draw_crosshair(Framebuffer& fb, const struct FrameGeometry& geom) const;
-
-    // ---- legend geometry (legend_box.cpp; types in legend.hpp) ----
-    // The legend of a plot area with left edge x0, right edge x1 and top edge
-    // y0 (frame pixels) at text scale s: host entries, else the named visible
-    // traces of the frame's kind (3D traces when frame_3d, 2D otherwise).
-    // None when the legend is hidden or has no rows.
-    std::optional<struct LegendBox> legend_box(std::int32_t x0, std::int32_t x1, std::int32_t y0, std::int32_t s,
-                                               bool frame_3d) const;
 
     // ---- bands, heatmaps and line dashes (series_ops.cpp) ----
     // Appends a Band2d (lists stored as given, lengths unchecked) and returns
@@ -397,21 +369,6 @@ public:
     std::expected<void, TraceError> set_point_styles(std::size_t handle, std::optional<std::vector<Rgb>> colors,
                                                      std::optional<std::vector<float>> sizes,
                                                      std::optional<std::vector<Shape>> shapes);
-
-    // ---- 2D graph geometry (graph2d_geom.cpp; types in graph2d.hpp) ----
-    // The box of every node of a 2D graph in frame pixels, in node order:
-    // centre through the layout's primary mapping, half sizes from the label
-    // length at the layout's text scale.
-    static std::vector<struct NodeBox> graph2d_boxes(const Graph2d& graph, const struct Layout2d& layout);
-    // The pixel path of edge `edge` of 2D graph trace `handle`: from the
-    // outline of its from-box through its mapped route points to the outline
-    // of its to-box, the end pulled back by `pull_back` pixels when the last
-    // segment is longer, corners rounded. None for a trace that is no 2D
-    // graph, a bad edge index, a self edge, an end past the nodes or boxes, or
-    // an end with a non-finite position.
-    static std::optional<std::vector<std::array<double, 2>>> graph2d_edge_path(
-        std::span<const Trace> traces, std::size_t handle, std::span<const struct NodeBox> boxes, double pull_back,
-        const struct Layout2d& layout, std::size_t edge);
 
     // ---- graph labels, borders and routes, node count (graph_setters.cpp) ----
     // Each checks the handle (UnknownTrace), then the kind (WrongKind), then

@@ -366,7 +366,7 @@ void Plot::draw_crosshair(Framebuffer& fb, const Layout2d& layout) const {
     geom.width = fb.width();
     geom.height = fb.height();
     geom.layout = layout;
-    geom.legend = legend_box(layout.x0, layout.x1, layout.y0, static_cast<std::int32_t>(layout.scale), false);
+    geom.legend = legend_box(*this, layout.x0, layout.x1, layout.y0, static_cast<std::int32_t>(layout.scale), false);
     draw_crosshair(fb, geom);
 }
 

@@ -34,7 +34,7 @@ Rgb faded(Rgb k, Rgb bg) {
 
 void Plot::draw_legend(Framebuffer& fb, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t s, float depth,
                        bool frame_3d) const {
-    draw_legend(fb, legend_box(x0, x1, y0, s, frame_3d), s, depth);
+    draw_legend(fb, legend_box(*this, x0, x1, y0, s, frame_3d), s, depth);
 }
 
 void Plot::draw_legend(Framebuffer& fb, const std::optional<LegendBox>& box, std::int32_t s, float depth) const {

@@ -33,7 +33,7 @@ bool axes_shown(const Plot& plot) {
 
 Framebuffer Plot::render_2d(std::size_t w, std::size_t h) const {
     Framebuffer fb(w, h);
-    render_2d_into(fb, frame_geometry(w, h), true);
+    render_2d_into(fb, frame_geometry(*this, w, h), true);
     return fb;
 }
 

@@ -43,7 +43,7 @@ std::optional<std::size_t> legend_row_at(const Plot& plot, const FrameGeometry& 
     // are looked up where the 2D layout of the frame puts the legend.
     if (geom.frame_3d && !plot.is_3d()) {
         const Layout2d& l = geom.layout;
-        return row_under(plot.legend_box(l.x0, l.x1, l.y0, static_cast<std::int32_t>(l.scale), false), px, py);
+        return row_under(legend_box(plot, l.x0, l.x1, l.y0, static_cast<std::int32_t>(l.scale), false), px, py);
     }
     return row_under(geom.legend, px, py);
 }

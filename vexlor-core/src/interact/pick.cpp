@@ -63,7 +63,7 @@ std::optional<std::size_t> pick_nodes_2d(const Plot& plot, const Layout2d& layou
         const auto* g = plot.traces[h].as<Graph2d>();
         if (!g) continue;
         if (plot.is_shown(h)) {
-            const std::vector<NodeBox> boxes = Plot::graph2d_boxes(*g, layout);
+            const std::vector<NodeBox> boxes = graph2d_boxes(*g, layout);
             for (std::size_t i = 0; i < boxes.size(); ++i)
                 if (finite2(g->positions[i])) near.offer(box_dist2(boxes[i], x, y), base + i);
         }
@@ -81,12 +81,12 @@ std::optional<std::size_t> pick_edges_2d(const Plot& plot, const Layout2d& layou
         const auto* g = traces[h].as<Graph2d>();
         if (!g) continue;
         if (plot.is_shown(h)) {
-            const std::vector<NodeBox> boxes = Plot::graph2d_boxes(*g, layout);
+            const std::vector<NodeBox> boxes = graph2d_boxes(*g, layout);
             for (std::size_t e = 0; e < g->edges.size(); ++e) {
                 // Most edges are far away: rule them out before building paths.
                 const double reach = std::sqrt(static_cast<double>(near.best));
                 if (std::isfinite(reach) && edge_out_of_reach(*g, e, boxes, layout.map, px, py, reach)) continue;
-                const auto path = Plot::graph2d_edge_path(traces, h, boxes, 0.0, layout, e);
+                const auto path = graph2d_edge_path(traces, h, boxes, 0.0, layout, e);
                 if (!path) continue;
                 for (std::size_t k = 0; k + 1 < path->size(); ++k) {
                     const PointPx& a = (*path)[k];
@@ -214,7 +214,7 @@ std::optional<std::pair<float, float>> drag_node(Plot& plot, const FrameGeometry
 
     // The new extent may move and rescale the frame; the pan takes up the
     // shift it gives the old position so the rest of the graph stays put.
-    const Layout2d l2 = plot.layout_2d(geom.width, geom.height);
+    const Layout2d l2 = layout_2d(plot, geom.width, geom.height);
     const double sx = l2.map.x_px(old[0]) - p_x, sy = l2.map.y_px(old[1]) - p_y;
     if (std::isfinite(sx) && std::isfinite(sy)) {
         plot.camera.pan_x -= sx;

@@ -42,7 +42,7 @@ bool drawn(const Framebuffer& fb, std::int32_t x, std::int32_t y) {
 TEST(Render2d, CanvasDecidesTransparency) {
     Plot p = ranged_plot();
     p.add_line2d({1.0f, 9.0f}, {1.0f, 9.0f}, INK_A, 1.0f, std::nullopt, YAxis::Y);
-    const Layout2d l = p.layout_2d(400, 300);
+    const Layout2d l = layout_2d(p, 400, 300);
     {
         const Framebuffer fb = p.render(400, 300);
         EXPECT_FALSE(drawn(fb, l.x1 - 3, l.y0 + 3));  // an empty corner of the data area
@@ -59,7 +59,7 @@ TEST(Render2d, GridRowsOnlyStrictlyInsideTheRectangle) {
     Plot p = ranged_plot();  // ticks 0..10 land exactly on the bottom and top edges
     p.add_line2d({}, {}, INK_A, 1.0f, std::nullopt, YAxis::Y);
     const Framebuffer fb = p.render(400, 300);
-    const Layout2d l = p.layout_2d(400, 300);
+    const Layout2d l = layout_2d(p, 400, 300);
     ASSERT_GE(l.y_ticks.size(), 3u);
     EXPECT_EQ(l.y_ticks.front(), 0.0);
     EXPECT_EQ(l.y_ticks.back(), 10.0);
@@ -77,7 +77,7 @@ TEST(Render2d, HiddenAndMutedSeriesLeaveNoPixelButTheFrameStays) {
     Plot p = ranged_plot();
     p.add_line2d({0.0f, 10.0f}, {5.0f, 5.0f}, INK_A, 3.0f, std::nullopt, YAxis::Y);
     p.add_scatter2d({5.0f}, {5.0f}, INK_B, 4.0f, std::nullopt, YAxis::Y);
-    const Layout2d l = p.layout_2d(400, 300);
+    const Layout2d l = layout_2d(p, 400, 300);
     {
         const Framebuffer fb = p.render(400, 300);
         EXPECT_GT(count_colour(fb, INK_A, l), 0u);
@@ -121,7 +121,7 @@ TEST(Render2d, AxisLines) {
             }
         }
         const Framebuffer fb = p.render(400, 300);
-        const Layout2d l = p.layout_2d(400, 300);
+        const Layout2d l = layout_2d(p, 400, 300);
         const std::int32_t my = (l.y0 + l.y1) / 2, mx = (l.x0 + l.x1) / 2;
         EXPECT_EQ(drawn(fb, l.x0, my) && at(fb, l.x0, my) == p.frame, c.axes);
         EXPECT_EQ(drawn(fb, mx, l.y1) && at(fb, mx, l.y1) == p.frame, c.axes);
@@ -134,7 +134,7 @@ TEST(Render2d, LaterSeriesDrawOnTop) {
     p.add_scatter2d({5.0f}, {5.0f}, INK_A, 6.0f, std::nullopt, YAxis::Y);
     p.add_scatter2d({5.0f}, {5.0f}, INK_B, 3.0f, std::nullopt, YAxis::Y);
     const Framebuffer fb = p.render(400, 300);
-    const Layout2d l = p.layout_2d(400, 300);
+    const Layout2d l = layout_2d(p, 400, 300);
     const std::int32_t cx = static_cast<std::int32_t>(l.map.x_px(5.0)), cy = static_cast<std::int32_t>(l.map.y_px(5.0));
     EXPECT_EQ(at(fb, cx, cy), INK_B);
     EXPECT_EQ(at(fb, cx + 4, cy), INK_A);  // beyond the small disc, inside the big one

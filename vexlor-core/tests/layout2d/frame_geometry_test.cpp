@@ -14,6 +14,7 @@
 
 #include "vexlor_core/framebuffer.hpp"
 #include "vexlor_core/interact.hpp"
+#include "vexlor_core/layout2d.hpp"
 #include "vexlor_core/plot.hpp"
 
 namespace vexlor_core {
@@ -122,7 +123,7 @@ TEST(FrameStorage, RenderIntoAReusedFrameMatchesRenderAt) {
 
 TEST(FrameStorage, CrosshairOverTheBaseFrameMatchesTheFullPass) {
     Plot p = lines_with_slider();
-    const FrameGeometry g = p.frame_geometry(W, H);
+    const FrameGeometry g = frame_geometry(p, W, H);
     Framebuffer base(1, 1);
     p.render_2d_into(base, g, false);
     p.hover2d.reset();
@@ -138,8 +139,8 @@ TEST(FrameStorage, CrosshairOverTheBaseFrameMatchesTheFullPass) {
 
 TEST(FrameGeometry, HoldsTheLayoutAndTheLegendOfTheFrame) {
     const Plot flat = lines_with_slider();
-    const FrameGeometry g = flat.frame_geometry(W, H);
-    const Layout2d l = flat.layout_2d(W, H);
+    const FrameGeometry g = frame_geometry(flat, W, H);
+    const Layout2d l = layout_2d(flat, W, H);
     EXPECT_FALSE(g.frame_3d);
     EXPECT_EQ(g.layout.x0, l.x0);
     EXPECT_EQ(g.layout.y1, l.y1);
@@ -147,15 +148,15 @@ TEST(FrameGeometry, HoldsTheLayoutAndTheLegendOfTheFrame) {
     EXPECT_EQ(g.layout.x_labels, l.x_labels);
     ASSERT_TRUE(g.layout.slider);
     EXPECT_EQ(g.layout.slider->handle_x0, l.slider->handle_x0);
-    const auto legend = flat.legend_box(l.x0, l.x1, l.y0, static_cast<std::int32_t>(l.scale), false);
+    const auto legend = legend_box(flat, l.x0, l.x1, l.y0, static_cast<std::int32_t>(l.scale), false);
     ASSERT_TRUE(g.legend && legend);
     EXPECT_EQ(g.legend->x0, legend->x0);
     EXPECT_EQ(g.legend->y1, legend->y1);
 
     const Plot deep = cloud();
-    const FrameGeometry g3 = deep.frame_geometry(W, H);
+    const FrameGeometry g3 = frame_geometry(deep, W, H);
     EXPECT_TRUE(g3.frame_3d);
-    const auto legend3 = deep.legend_box_3d(W, H);
+    const auto legend3 = legend_box_3d(deep, W, H);
     ASSERT_TRUE(g3.legend && legend3);
     EXPECT_EQ(g3.legend->x1, legend3->x1);
     EXPECT_EQ(g3.legend->rows.size(), 1u);
@@ -167,48 +168,49 @@ TEST(FrameGeometry, OperationsMatchTheirFrameSizeForms) {
         {"lines with slider", lines_with_slider}, {"graph", graph}, {"cloud", cloud}};
     for (const auto& [name, make] : plots) {
         const Plot p = make();
-        const FrameGeometry g = p.frame_geometry(W, H);
+        const FrameGeometry g = frame_geometry(p, W, H);
         for (float y = 5.0f; y < H; y += 37.0f) {
             for (float x = 3.0f; x < W; x += 41.0f) {
                 SCOPED_TRACE(name + " at " + std::to_string(x) + "," + std::to_string(y));
-                EXPECT_EQ(pick(p, g, x, y, 20.0f), pick(p, p.frame_geometry(W, H), x, y, 20.0f));
-                EXPECT_EQ(pick_edge(p, g, x, y, 15.0f), pick_edge(p, p.frame_geometry(W, H), x, y, 15.0f));
+                EXPECT_EQ(pick(p, g, x, y, 20.0f), pick(p, frame_geometry(p, W, H), x, y, 20.0f));
+                EXPECT_EQ(pick_edge(p, g, x, y, 15.0f), pick_edge(p, frame_geometry(p, W, H), x, y, 15.0f));
                 EXPECT_EQ(pick_element(p, g, x, y, 20.0f, 15.0f),
-                          pick_element(p, p.frame_geometry(W, H), x, y, 20.0f, 15.0f));
-                EXPECT_EQ(legend_hit(p, g, x, y), legend_hit(p, p.frame_geometry(W, H), x, y));
-                EXPECT_EQ(range_slider_hit(p, g, x, y, 6.0f), range_slider_hit(p, p.frame_geometry(W, H), x, y, 6.0f));
+                          pick_element(p, frame_geometry(p, W, H), x, y, 20.0f, 15.0f));
+                EXPECT_EQ(legend_hit(p, g, x, y), legend_hit(p, frame_geometry(p, W, H), x, y));
+                EXPECT_EQ(range_slider_hit(p, g, x, y, 6.0f), range_slider_hit(p, frame_geometry(p, W, H), x, y, 6.0f));
             }
         }
         // The changing operations, each on two copies of the plot.
         const std::vector<std::pair<std::string, std::function<bool(Plot&, const FrameGeometry*)>>> ops = {
             {"pan",
              [](Plot& q, const FrameGeometry* fg) {
-                 return fg ? pan_x_window(q, *fg, 30.0f) : pan_x_window(q, q.frame_geometry(W, H), 30.0f);
+                 return fg ? pan_x_window(q, *fg, 30.0f) : pan_x_window(q, frame_geometry(q, W, H), 30.0f);
              }},
             {"zoom",
              [](Plot& q, const FrameGeometry* fg) {
-                 return fg ? zoom_x_window(q, *fg, 200.0f, 1.5) : zoom_x_window(q, q.frame_geometry(W, H), 200.0f, 1.5);
+                 return fg ? zoom_x_window(q, *fg, 200.0f, 1.5)
+                           : zoom_x_window(q, frame_geometry(q, W, H), 200.0f, 1.5);
              }},
             {"jump",
              [](Plot& q, const FrameGeometry* fg) {
-                 return fg ? jump_x_window(q, *fg, 100.0f) : jump_x_window(q, q.frame_geometry(W, H), 100.0f);
+                 return fg ? jump_x_window(q, *fg, 100.0f) : jump_x_window(q, frame_geometry(q, W, H), 100.0f);
              }},
             {"drag handle",
              [](Plot& q, const FrameGeometry* fg) {
                  return fg ? drag_x_window(q, *fg, SliderPart::Left, -12.0f)
-                           : drag_x_window(q, q.frame_geometry(W, H), SliderPart::Left, -12.0f);
+                           : drag_x_window(q, frame_geometry(q, W, H), SliderPart::Left, -12.0f);
              }},
             {"drag node",
              [](Plot& q, const FrameGeometry* fg) {
                  const auto moved =
-                     fg ? drag_node(q, *fg, 2, 25.0f, -10.0f) : drag_node(q, q.frame_geometry(W, H), 2, 25.0f, -10.0f);
+                     fg ? drag_node(q, *fg, 2, 25.0f, -10.0f) : drag_node(q, frame_geometry(q, W, H), 2, 25.0f, -10.0f);
                  return moved.has_value();
              }},
         };
         for (const auto& [op, run] : ops) {
             SCOPED_TRACE(name + " " + op);
             Plot a = p.clone(), b = p.clone();
-            const FrameGeometry ga = a.frame_geometry(W, H);
+            const FrameGeometry ga = frame_geometry(a, W, H);
             EXPECT_EQ(run(a, &ga), run(b, nullptr));
             EXPECT_EQ(a.x_window, b.x_window);
             EXPECT_EQ(a.camera, b.camera);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "vexlor_core/interact.hpp"
+#include "vexlor_core/layout2d.hpp"
 #include "vexlor_core/plot.hpp"
 
 namespace vexlor_core {
@@ -128,7 +129,7 @@ TEST(GraphSetters, EdgesAndRoutesNamingMissingNodesAreSkipped) {
         EXPECT_EQ(fb.rgba().size(), 160u * 100u * 4u);
         for (float x = 0; x < 160; x += 7) {
             for (float y = 0; y < 100; y += 7) {
-                const auto e = pick_element(*p, p->frame_geometry(160, 100), x, y, 6, 6);
+                const auto e = pick_element(*p, frame_geometry(*p, 160, 100), x, y, 6, 6);
                 if (e && e->is_edge()) {
                     EXPECT_LT(e->index, p->traces[0].edge_count());
                 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "vexlor_core/interact.hpp"
+#include "vexlor_core/layout2d.hpp"
 #include "vexlor_core/plot.hpp"
 
 namespace vexlor_core {
@@ -63,7 +64,7 @@ TEST(PinnedBounds3d, AnyCornersRenderWithoutFault) {
                 EXPECT_EQ(drawn_pixels(fb), 0u);
             }
             // Node positions come from the same projection and stay well defined.
-            EXPECT_EQ(project_nodes(p, p.frame_geometry(96, 64)).size(), 5u);
+            EXPECT_EQ(project_nodes(p, frame_geometry(p, 96, 64)).size(), 5u);
             // A half-resolution frame takes the same path.
             EXPECT_EQ(p.render_at(48, 32, 0.5).width(), 48u);
         }
