@@ -5,6 +5,7 @@
 
 #include "state_detail.hpp"
 #include "vexlor_core/crosshair.hpp"
+#include "vexlor_core/draw2d.hpp"
 #include "vexlor_core/interact.hpp"
 #include "vexlor_core/layout2d.hpp"
 #include "vexlor_protocol/kitty.hpp"
@@ -154,7 +155,7 @@ void PlotState::ensure_frame(std::uint16_t cols, std::uint16_t rows) {
         const vexlor_core::FrameGeometry& g = geometry(dims.w, dims.h);
         const ChartKey base_key{&plot_, chart_generation_, dims.w, dims.h};
         if (!base_key_ || *base_key_ != base_key) {
-            plot_.render_2d_into(base_, g, false);
+            vexlor_core::render_2d_into(plot_, base_, g, false);
             base_key_ = base_key;
         }
         if (!plot_.hover2d) {
@@ -162,7 +163,7 @@ void PlotState::ensure_frame(std::uint16_t cols, std::uint16_t rows) {
             return;
         }
         pixels_ = base_;
-        plot_.draw_crosshair(pixels_, g);
+        vexlor_core::draw_crosshair(plot_, pixels_, g);
         encode_into_frame(pixels_, request);
         return;
     }

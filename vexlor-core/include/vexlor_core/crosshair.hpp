@@ -1,5 +1,5 @@
 // The crosshair readout of a 2D frame, the last step of the 2D pass
-// (Plot::draw_crosshair, plot.hpp): at the plot's hover2d pixel it snaps to
+// (draw_crosshair, draw2d.hpp): at the plot's hover2d pixel it snaps to
 // the nearest sample x, draws a vertical guide, a marker on every series
 // sampled there, and a panel with a header ("x  12.5") and one row per series
 // (swatch, name, value). The panel goes beside the guide where it covers as

@@ -307,38 +307,12 @@ public:
     Framebuffer render_3d(std::size_t w, std::size_t h, double scale) const;
     // The 3D scene pass into `fb`, reset to w x h first.
     void render_3d_into(Framebuffer& fb, std::size_t w, std::size_t h, double scale) const;
-    // The 2D pass into a new w x h frame (render2d.cpp; declared once, here).
-    Framebuffer render_2d(std::size_t w, std::size_t h) const;
-    // The 2D pass of the frame `geom` was made for, into `fb` (reset to that
-    // size first). Without `crosshair` the last step, the crosshair readout,
-    // is left out: drawing it later with draw_crosshair gives the full frame.
-    void render_2d_into(Framebuffer& fb, const struct FrameGeometry& geom, bool crosshair) const;
     // Appends a Surface3d built from its arguments unchanged (zs row-major,
     // len(xs) * len(ys) heights expected; the caller checks the grid).
     std::size_t add_surface3d(std::vector<float> xs, std::vector<float> ys, std::vector<float> zs, Rgb color,
                               std::optional<Colormap> colormap, bool wireframe, std::optional<std::string> name);
 
     // ---- further operations are declared below by their modules ----
-
-    // ---- 2D frame: layout, legend drawing, range slider (layout2d.cpp, legend_draw.cpp, labels2d.cpp) ----
-    // Draws the legend of legend_box(x0, x1, y0, s, frame_3d) at `depth`:
-    // panel, lit row, swatches and texts, faded rows for muted series.
-    // Nothing when there is no legend.
-    void draw_legend(Framebuffer& fb, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t s, float depth,
-                     bool frame_3d) const;
-    // Draws a legend laid out by legend_box at text scale s; nothing for none.
-    void draw_legend(Framebuffer& fb, const std::optional<struct LegendBox>& box, std::int32_t s, float depth) const;
-    // The range-slider strip of a 2D frame: outline, dimmed overview with the
-    // x window in full colour, window handles. Nothing without a strip.
-    void draw_range_slider(Framebuffer& fb, const struct Layout2d& layout) const;
-    // Steps of the 2D pass owned by the graph and readout modules
-    // (graph2d_draw.cpp, crosshair.cpp): one Graph2d trace, and the crosshair
-    // readout when hover2d is set.
-    void draw_graph2d(Framebuffer& fb, std::size_t handle, const struct Layout2d& layout) const;
-    void draw_crosshair(Framebuffer& fb, const struct Layout2d& layout) const;
-    // The crosshair readout of the frame `geom` was made for (a 2D frame of
-    // fb's size), placed clear of the geometry's legend.
-    void draw_crosshair(Framebuffer& fb, const struct FrameGeometry& geom) const;
 
     // ---- bands, heatmaps and line dashes (series_ops.cpp) ----
     // Appends a Band2d (lists stored as given, lengths unchecked) and returns

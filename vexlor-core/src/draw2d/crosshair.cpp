@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 
+#include "vexlor_core/draw2d.hpp"
 #include "vexlor_core/font.hpp"
 #include "vexlor_core/frame_geometry.hpp"
 #include "vexlor_core/layout2d.hpp"
@@ -361,19 +362,11 @@ std::optional<Readout> crosshair_readout(const Plot& plot, const Layout2d& layou
     return out;
 }
 
-void Plot::draw_crosshair(Framebuffer& fb, const Layout2d& layout) const {
-    FrameGeometry geom;
-    geom.width = fb.width();
-    geom.height = fb.height();
-    geom.layout = layout;
-    geom.legend = legend_box(*this, layout.x0, layout.x1, layout.y0, static_cast<std::int32_t>(layout.scale), false);
-    draw_crosshair(fb, geom);
-}
-
-void Plot::draw_crosshair(Framebuffer& fb, const FrameGeometry& geom) const {
+void draw_crosshair(const Plot& plot, Framebuffer& fb, const FrameGeometry& geom) {
+    const Rgb bg = plot.bg, frame = plot.frame, ink = plot.ink, ink_bright = plot.ink_bright;
     const Layout2d& layout = geom.layout;
     const std::optional<LegendBox>& legend = geom.legend;
-    const auto ro = crosshair_readout(*this, layout);
+    const auto ro = crosshair_readout(plot, layout);
     if (!ro) return;
     const std::int32_t s = static_cast<std::int32_t>(layout.scale);
     const float sf = static_cast<float>(s);
@@ -401,7 +394,7 @@ void Plot::draw_crosshair(Framebuffer& fb, const FrameGeometry& geom) const {
     std::vector<PixelRect> obstacles;
     if (legend) obstacles.push_back({legend->x0, legend->y0, legend->x1, legend->y1});
     const float fw = static_cast<float>(fb.width()), fh = static_cast<float>(fb.height());
-    for (const KeepOut& k : keep_out)
+    for (const KeepOut& k : plot.keep_out)
         obstacles.push_back({floor_i32(k[0] * fw), floor_i32(k[1] * fh), ceil_i32(k[2] * fw), ceil_i32(k[3] * fh)});
     std::vector<std::int32_t> marker_ys;
     for (const ReadoutMarker& m : ro->markers) marker_ys.push_back(m.y);

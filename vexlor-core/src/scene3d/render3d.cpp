@@ -11,6 +11,7 @@
 
 #include "raster/discs2d.hpp"
 #include "scene3d/projection_detail.hpp"
+#include "vexlor_core/draw2d.hpp"
 #include "vexlor_core/font.hpp"
 #include "vexlor_core/layout2d.hpp"
 #include "vexlor_core/legend.hpp"
@@ -284,7 +285,7 @@ void Plot::render_3d_into(Framebuffer& fb, std::size_t w, std::size_t h, double 
     if (surface_drawn && show_box) draw_floor3d(fb, sc);
 
     // The legend of a 3D frame sits in front of everything.
-    draw_legend(fb, legend_box_3d(*this, w, h), static_cast<std::int32_t>(text_scale_2d(h)), FRONT_DEPTH);
+    draw_legend(*this, fb, legend_box_3d(*this, w, h), static_cast<std::int32_t>(text_scale_2d(h)), FRONT_DEPTH);
 }
 
 }  // namespace vexlor_core

@@ -290,7 +290,7 @@ TEST(RangeSlider, NoStripInShortFrames) {
     const Plot p = strip_plot();
     EXPECT_FALSE(layout_2d(p, 400, 159).slider);
     Framebuffer fb(400, 159);
-    p.draw_range_slider(fb, layout_2d(p, 400, 159));  // nothing to draw
+    detail::draw_range_slider(p, fb, layout_2d(p, 400, 159));  // nothing to draw
     EXPECT_TRUE(bbox_of(fb, p.ink_bright).empty());
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "vexlor_core/draw2d.hpp"
 #include "vexlor_core/interact.hpp"
 #include "vexlor_core/layout2d.hpp"
 #include "vexlor_core/legend.hpp"
@@ -92,7 +93,8 @@ TEST(LegendHit, ThreeDPlotsUseTheWholeFrame) {
 Framebuffer legend_only(const Plot& p, std::size_t w, std::size_t h) {
     Framebuffer fb(w, h);
     const Layout2d l = layout_2d(p, w, h);
-    p.draw_legend(fb, l.x0, l.y0, l.x1, static_cast<std::int32_t>(l.scale), 0.0f, false);
+    const auto s = static_cast<std::int32_t>(l.scale);
+    draw_legend(p, fb, legend_box(p, l.x0, l.x1, l.y0, s, false), s, 0.0f);
     return fb;
 }
 

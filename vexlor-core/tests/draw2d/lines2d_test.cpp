@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "draw2d/render2d_detail.hpp"
+#include "vexlor_core/draw2d.hpp"
 #include "vexlor_core/layout2d.hpp"
 #include "vexlor_core/numeric.hpp"
 #include "vexlor_core/plot.hpp"
-#include "vexlor_core/render2d.hpp"
 
 namespace vexlor_core {
 namespace {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "vexlor_core/draw2d.hpp"
 #include "vexlor_core/framebuffer.hpp"
 #include "vexlor_core/interact.hpp"
 #include "vexlor_core/layout2d.hpp"
@@ -125,14 +126,14 @@ TEST(FrameStorage, CrosshairOverTheBaseFrameMatchesTheFullPass) {
     Plot p = lines_with_slider();
     const FrameGeometry g = frame_geometry(p, W, H);
     Framebuffer base(1, 1);
-    p.render_2d_into(base, g, false);
+    render_2d_into(p, base, g, false);
     p.hover2d.reset();
     expect_same_pixels(base, p.render(W, H));
     for (const float x : {100.0f, 320.5f, 600.0f}) {
         SCOPED_TRACE(x);
         p.hover2d = x;
         Framebuffer fb = base;
-        p.draw_crosshair(fb, g);
+        draw_crosshair(p, fb, g);
         expect_same_pixels(fb, p.render(W, H));
     }
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "draw2d/render2d_detail.hpp"
 #include "vexlor_core/layout2d.hpp"
 #include "vexlor_core/plot.hpp"
 
@@ -281,7 +282,7 @@ struct Drawn {
     explicit Drawn(const Plot& p, std::uint32_t s, std::size_t w = 400, std::size_t h = 200) : fb(w, h) {
         const Layout2d l = pixel_layout(s, static_cast<std::int32_t>(w), static_cast<std::int32_t>(h));
         for (std::size_t i = 0; i < p.traces.size(); ++i)
-            if (p.is_shown(i)) p.draw_graph2d(fb, i, l);
+            if (p.is_shown(i)) detail::draw_graph2d(p, fb, i, l);
     }
     // Drawn pixels of column x.
     int column_count(std::int32_t x) const {

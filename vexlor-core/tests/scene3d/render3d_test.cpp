@@ -10,6 +10,7 @@
 #include <set>
 #include <tuple>
 
+#include "vexlor_core/draw2d.hpp"
 #include "vexlor_core/layout2d.hpp"
 #include "vexlor_core/legend.hpp"
 #include "vexlor_core/numeric.hpp"
@@ -172,8 +173,12 @@ TEST(Render3d, FrameEntryRoutesBetweenThe2dAnd3dPasses) {
         c.build(p);
         for (double scale : {1.0, 0.5}) {
             const auto got = p.render_at(320, 200, scale).rgba();
-            const auto want = c.pass == Pass::Two ? p.render_2d(320, 200).rgba() : p.render_3d(320, 200, scale).rgba();
-            EXPECT_EQ(got, want);
+            Framebuffer want(320, 200);
+            if (c.pass == Pass::Two)
+                render_2d_into(p, want, frame_geometry(p, 320, 200), true);
+            else
+                want = p.render_3d(320, 200, scale);
+            EXPECT_EQ(got, want.rgba());
         }
         EXPECT_EQ(p.render(320, 200).rgba(), p.render_at(320, 200, 1.0).rgba());
     }
