@@ -296,17 +296,7 @@ public:
     // trace, or no trace at all.
     bool drawn_3d() const { return traces.empty() || is_3d(); }
 
-    // ---- 3D projection, 3D scene, surfaces (projection.cpp, render3d.cpp, surface.cpp) ----
-    // The orthographic projection of a w x h frame (see projection.hpp); `scale`
-    // is the frame's resolution relative to the full-size frame and only scales the pan.
-    struct Projector projector(std::size_t w, std::size_t h, double scale) const;
-    // The 3D points of shown traces that count for the data frame and the depth
-    // range; points with a non-finite coordinate are left out.
-    std::vector<P3> visible_extent_points() const;
-    // The 3D scene pass into a new w x h frame (also used for a plot without traces).
-    Framebuffer render_3d(std::size_t w, std::size_t h, double scale) const;
-    // The 3D scene pass into `fb`, reset to w x h first.
-    void render_3d_into(Framebuffer& fb, std::size_t w, std::size_t h, double scale) const;
+    // ---- surfaces (surface.cpp) ----
     // Appends a Surface3d built from its arguments unchanged (zs row-major,
     // len(xs) * len(ys) heights expected; the caller checks the grid).
     std::size_t add_surface3d(std::vector<float> xs, std::vector<float> ys, std::vector<float> zs, Rgb color,

@@ -13,6 +13,7 @@
 #include "vexlor_core/legend.hpp"
 #include "vexlor_core/numeric.hpp"
 #include "vexlor_core/projection.hpp"
+#include "vexlor_core/scene3d.hpp"
 
 namespace vexlor_core {
 
@@ -74,7 +75,7 @@ std::optional<float> hover2d_snap_px(const Plot& plot, const FrameGeometry& geom
 
 std::vector<P3> project_nodes(const Plot& plot, const FrameGeometry& geom) {
     if (plot.is_3d()) {
-        const Projector proj = plot.projector(geom.width, geom.height, 1.0);
+        const Projector proj = projector(plot, geom.width, geom.height, 1.0);
         std::vector<P3> points = plot.node_points();
         for (P3& p : points) p = proj.project(p);
         return points;

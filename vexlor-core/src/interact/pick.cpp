@@ -11,6 +11,7 @@
 #include "vexlor_core/layout2d.hpp"
 #include "vexlor_core/plot.hpp"
 #include "vexlor_core/projection.hpp"
+#include "vexlor_core/scene3d.hpp"
 
 namespace vexlor_core {
 
@@ -116,7 +117,7 @@ float segment_dist2(float px, float py, float ax, float ay, float bx, float by) 
 std::optional<std::size_t> pick(const Plot& plot, const FrameGeometry& geom, float px, float py, float radius) {
     const auto& traces = plot.traces;
     if (plot.is_3d()) {
-        const Projector pr = plot.projector(geom.width, geom.height, 1.0);
+        const Projector pr = projector(plot, geom.width, geom.height, 1.0);
         Nearest<float> near{radius * radius, std::nullopt};
         std::size_t base = 0;
         const auto scan = [&](std::span<const P3> pts, bool shown) {
@@ -146,7 +147,7 @@ std::optional<std::size_t> pick_edge(const Plot& plot, const FrameGeometry& geom
     Nearest<float> near{radius * radius, std::nullopt};
     std::size_t base = 0;
     if (plot.is_3d()) {
-        const Projector pr = plot.projector(geom.width, geom.height, 1.0);
+        const Projector pr = projector(plot, geom.width, geom.height, 1.0);
         for (std::size_t h = 0; h < traces.size(); ++h) {
             const auto* g = traces[h].as<Graph3d>();
             if (!g) continue;

@@ -15,6 +15,7 @@
 #include "vexlor_core/layout2d.hpp"
 #include "vexlor_core/plot.hpp"
 #include "vexlor_core/projection.hpp"
+#include "vexlor_core/scene3d.hpp"
 
 namespace vexlor_core {
 namespace {
@@ -42,7 +43,7 @@ TEST(Pick3d, TiesHiddenTracesAndEdges) {
     p.add_line2d({0, 1}, {0, 1}, Rgb{}, 1.0f, std::nullopt, YAxis::Y);  // takes no numbers
     p.add_graph3d({{1, 1, 1}, {0, 0, 0}, {1, 0, 0}}, {}, {{0, 2}, {1, 1}, {0, 9}}, 1.0f, std::nullopt, std::nullopt,
                   std::nullopt, std::nullopt);
-    const Projector pr = p.projector(W, H, 1.0);
+    const Projector pr = projector(p, W, H, 1.0);
     const P3 a = pr.project({1, 1, 1});
     const P3 b = pr.project({1, 0, 0});
 
@@ -67,7 +68,7 @@ TEST(Pick3d, TiesHiddenTracesAndEdges) {
     Plot q;
     q.add_graph2d({{0, 0}}, {"a"}, {}, {}, false, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
     q.add_scatter3d({{0, 0, 0}}, Rgb{}, 1.0f, std::nullopt);
-    const P3 c = q.projector(W, H, 1.0).project({0, 0, 0});
+    const P3 c = projector(q, W, H, 1.0).project({0, 0, 0});
     EXPECT_EQ(pick(q, frame_geometry(q, W, H), c[0], c[1], 1.0f), 0u);
     EXPECT_EQ(pick_element(q, frame_geometry(q, W, H), c[0], c[1], 1.0f, 1.0f), Element::node(0));
 }

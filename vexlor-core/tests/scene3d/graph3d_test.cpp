@@ -7,7 +7,7 @@
 #include <tuple>
 
 #include "vexlor_core/plot.hpp"
-#include "vexlor_core/render3d.hpp"
+#include "vexlor_core/scene3d.hpp"
 
 namespace vexlor_core {
 namespace {

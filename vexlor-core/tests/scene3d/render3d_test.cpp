@@ -1,5 +1,3 @@
-#include "vexlor_core/render3d.hpp"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,11 +8,13 @@
 #include <set>
 #include <tuple>
 
+#include "scene3d/render3d_detail.hpp"
 #include "vexlor_core/draw2d.hpp"
 #include "vexlor_core/layout2d.hpp"
 #include "vexlor_core/legend.hpp"
 #include "vexlor_core/numeric.hpp"
 #include "vexlor_core/plot.hpp"
+#include "vexlor_core/scene3d.hpp"
 
 namespace vexlor_core {
 namespace {
@@ -81,7 +81,7 @@ TEST(Render3d, ScenePassAndProjectAgreeBitForBitWithTheRoundedViewCoordinates) {
         for (P3& q : pts) q = {coord(rng), coord(rng), coord(rng)};
         pts[7][1] = NaN;  // a missing sample is left out
         p.add_scatter3d(pts, RED, 0.6f, std::nullopt);
-        const Projector pr = p.projector(1600, 1000, 1.0);
+        const Projector pr = projector(p, 1600, 1000, 1.0);
         std::vector<P3> scene_q;
         std::vector<std::uint8_t> ok;
         project_points(pr, pts, scene_q, ok);
@@ -104,7 +104,7 @@ TEST(Render3d, EmptyPlotShowsTheBoxOfTheUnitCubeOnTheCanvas) {
     Plot p;
     p.canvas = CANVAS;
     const Framebuffer fb = p.render(500, 480);
-    const Projector pr = p.projector(500, 480, 1.0);
+    const Projector pr = projector(p, 500, 480, 1.0);
     std::set<std::tuple<int, int, int>> colours;
     for (std::size_t y = 0; y < fb.height(); ++y)
         for (std::size_t x = 0; x < fb.width(); ++x) colours.insert(rgb(fb.pixel(x, y)));
@@ -177,7 +177,7 @@ TEST(Render3d, FrameEntryRoutesBetweenThe2dAnd3dPasses) {
             if (c.pass == Pass::Two)
                 render_2d_into(p, want, frame_geometry(p, 320, 200), true);
             else
-                want = p.render_3d(320, 200, scale);
+                detail::render_3d_into(p, want, 320, 200, scale);
             EXPECT_EQ(got, want.rgba());
         }
         EXPECT_EQ(p.render(320, 200).rgba(), p.render_at(320, 200, 1.0).rgba());
@@ -225,7 +225,7 @@ TEST(Render3d, ColoursFadeWithDepth) {
     // Depth is data y here: the first point is nearest, the last farthest.
     p.add_scatter3d({{-0.5f, -1, 0}, {0, 0, 0}, {0.5f, 1, 0}}, RED, 2.0f, std::nullopt);
     const Framebuffer fb = p.render(400, 300);
-    const Projector pr = p.projector(400, 300, 1.0);
+    const Projector pr = projector(p, 400, 300, 1.0);
     struct Case {
         const char* name;
         P3 point;
@@ -344,7 +344,7 @@ TEST(Render3d, NonFinitePointBreaksALine) {
     Plot p = front_view();
     p.add_line3d({{-1, 0, 0}, {-0.5f, 0, 0}, {NaN, 0, 0}, {0.5f, 0, 0}, {1, 0, 0}}, RED, 2.0f, std::nullopt);
     const Framebuffer fb = p.render(400, 300);
-    const Projector pr = p.projector(400, 300, 1.0);
+    const Projector pr = projector(p, 400, 300, 1.0);
     const auto column = [&](float x) { return static_cast<std::size_t>(pr.project({x, 0, 0})[0]); };
     EXPECT_GT(drawn_in_column(fb, column(-0.75f)), 0u);
     EXPECT_EQ(drawn_in_column(fb, column(-0.25f)), 0u);
@@ -457,7 +457,7 @@ TEST(Render3d, FloorUnderSurfaces) {
         const std::size_t h = p.add_surface3d({0, 2}, {0, 1}, c.zs, RED, std::nullopt, false, std::nullopt);
         ASSERT_TRUE(p.set_visible(h, c.visible).has_value());
         const Framebuffer fb = p.render(640, 480);
-        const Projector pr = p.projector(640, 480, 1.0);
+        const Projector pr = projector(p, 640, 480, 1.0);
         // The floor's two front corners (line ends, so exactly on the rounded projection).
         const float fz = std::isnan(c.fz) ? pr.lo[2] - (pr.hi[2] - pr.lo[2]) * 0.5f : c.fz;
         for (const P3 pt : {P3{pr.lo[0], pr.lo[1], fz}, P3{pr.hi[0], pr.lo[1], fz}}) {

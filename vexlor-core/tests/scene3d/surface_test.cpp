@@ -9,7 +9,7 @@
 
 #include "vexlor_core/numeric.hpp"
 #include "vexlor_core/plot.hpp"
-#include "vexlor_core/render3d.hpp"
+#include "vexlor_core/scene3d.hpp"
 
 namespace vexlor_core {
 namespace {
@@ -226,7 +226,7 @@ TEST(Surface, NanHeightLeavesAHoleAndTheWireframeSkipsItsEdges) {
         Plot p = top_down();
         p.add_surface3d({0, 1, 2, 3, 4}, {0, 1, 2, 3, 4}, zs, ORANGE, Colormap::Plasma, wire, std::nullopt);
         const Framebuffer fb = p.render(400, 400);
-        const Projector pr = p.projector(400, 400, 1.0);
+        const Projector pr = projector(p, 400, 400, 1.0);
         const auto px = [&](float x, float y) {
             const P3 q = pr.project({x, y, 0});
             return std::pair{round_i32(q[0]), round_i32(q[1])};
@@ -256,7 +256,7 @@ TEST(Surface, WireframeLinesAreDimmedAndWinAtEqualDepth) {
     // Flat: every point has the same depth, colour the first stop.
     p.add_surface3d({0, 1, 2}, {0, 1, 2}, std::vector<float>(9, 1.0f), ORANGE, Colormap::Plasma, true, std::nullopt);
     const Framebuffer fb = p.render(400, 400);
-    const Projector pr = p.projector(400, 400, 1.0);
+    const Projector pr = projector(p, 400, 400, 1.0);
     const Rgb stop0 = colormap_stops(Colormap::Plasma)[0];
     const Rgb wire{trunc_channel(stop0.r * 0.4f), trunc_channel(stop0.g * 0.4f), trunc_channel(stop0.b * 0.4f)};
     const P3 q = pr.project({1, 1, 1});  // an inner grid point: four edges start or end here
