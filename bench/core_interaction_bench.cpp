@@ -15,6 +15,7 @@
 #include "vexlor_core/interact.hpp"
 #include "vexlor_core/layout2d.hpp"
 #include "vexlor_core/plot.hpp"
+#include "vexlor_core/render.hpp"
 
 namespace {
 
@@ -171,7 +172,8 @@ void BM_render_graph_selected(benchmark::State& state) {
     p.selected = Element::edge(9000);
     p.hovered = Element::node(5050);
     for (auto _ : state) {
-        Framebuffer fb = p.render(W, H);
+        Framebuffer fb(W, H);
+        render_at(p, fb, W, H, 1.0);
         benchmark::DoNotOptimize(fb.color().data());
     }
 }

@@ -1,4 +1,4 @@
-// The 2D frame: whole charts rendered by Plot::render, the layout alone, and
+// The 2D frame: whole charts rendered by render_at, the layout alone, and
 // the graph scale floor that every gesture on a graph plot recomputes.
 #include <benchmark/benchmark.h>
 
@@ -9,6 +9,7 @@
 
 #include "vexlor_core/layout2d.hpp"
 #include "vexlor_core/plot.hpp"
+#include "vexlor_core/render.hpp"
 
 namespace {
 
@@ -52,7 +53,8 @@ Plot line_chart(std::size_t n, Shape2 shape = Shape2::Walk) {
 void render_line(benchmark::State& state, std::size_t n, std::size_t w, std::size_t h, Shape2 shape) {
     const Plot p = line_chart(n, shape);
     for (auto _ : state) {
-        Framebuffer fb = p.render(w, h);
+        Framebuffer fb(w, h);
+        render_at(p, fb, w, h, 1.0);
         benchmark::DoNotOptimize(fb.color().data());
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
@@ -88,7 +90,7 @@ Plot viewer_line(std::size_t n) {
 void render_reused(benchmark::State& state, const Plot& p, std::size_t n, std::size_t w, std::size_t h) {
     Framebuffer fb(1, 1);
     for (auto _ : state) {
-        p.render_into(fb, w, h, 1.0);
+        render_at(p, fb, w, h, 1.0);
         benchmark::DoNotOptimize(fb.color().data());
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
@@ -130,7 +132,8 @@ void render_empty(benchmark::State& state) {
     // The fixed cost of a frame: allocation, canvas, layout, grid, texts, legend.
     const Plot p = line_chart(2);
     for (auto _ : state) {
-        Framebuffer fb = p.render(1600, 1000);
+        Framebuffer fb(1600, 1000);
+        render_at(p, fb, 1600, 1000, 1.0);
         benchmark::DoNotOptimize(fb.color().data());
     }
 }
@@ -142,7 +145,7 @@ void render_empty_reused(benchmark::State& state) {
     const Plot p = line_chart(2);
     Framebuffer fb(1, 1);
     for (auto _ : state) {
-        p.render_into(fb, 1600, 1000, 1.0);
+        render_at(p, fb, 1600, 1000, 1.0);
         benchmark::DoNotOptimize(fb.color().data());
     }
 }
@@ -154,7 +157,8 @@ void render_line_window(benchmark::State& state) {
     p.x_window = Window{500.0, 510.0};
     p.range_slider = true;
     for (auto _ : state) {
-        Framebuffer fb = p.render(1600, 1000);
+        Framebuffer fb(1600, 1000);
+        render_at(p, fb, 1600, 1000, 1.0);
         benchmark::DoNotOptimize(fb.color().data());
     }
 }
@@ -180,7 +184,8 @@ void render_scatter(benchmark::State& state) {
     const std::size_t n = 1'000'000;
     const Plot p = scatter_cloud(n);
     for (auto _ : state) {
-        Framebuffer fb = p.render(1600, 1000);
+        Framebuffer fb(1600, 1000);
+        render_at(p, fb, 1600, 1000, 1.0);
         benchmark::DoNotOptimize(fb.color().data());
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));

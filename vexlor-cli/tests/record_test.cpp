@@ -16,6 +16,7 @@
 
 #include "vexlor/build.hpp"
 #include "vexlor_core/interact.hpp"
+#include "vexlor_testing/render.hpp"
 
 namespace vexlor::record {
 namespace {
@@ -102,7 +103,7 @@ vexlor_core::Plot small_plot() {
 TEST(FrameRgba, OpaqueWithTheBackgroundWhereNothingWasDrawn) {
     vexlor_core::Plot plot = small_plot();
     plot.bg = {1, 2, 3};
-    const auto fb = plot.render(40, 30);
+    const auto fb = vexlor_testing::render(plot, 40, 30);
     const auto px = frame_rgba(plot, 40, 30);
     ASSERT_EQ(px.size(), 40u * 30u * 4u);
     for (std::size_t y = 0; y < 30; ++y)

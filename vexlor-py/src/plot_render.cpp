@@ -11,6 +11,7 @@
 #include "plot_methods.hpp"
 #include "vexlor_core/frame_limits.hpp"
 #include "vexlor_core/numeric.hpp"
+#include "vexlor_core/render.hpp"
 #include "vexlor_protocol/kitty.hpp"
 #include "vexlor_term/policy.hpp"
 
@@ -77,7 +78,9 @@ PyObject* render_rgba(PyObject* self, PyObject* args, PyObject* kwargs) {
         std::vector<std::uint8_t> rgba;
         {
             GilRelease unlocked;
-            rgba = plot.render(w, h).rgba();
+            vexlor_core::Framebuffer frame(w, h);
+            vexlor_core::render_at(plot, frame, w, h, 1.0);
+            rgba = frame.rgba();
         }
         return PyBytes_FromStringAndSize(reinterpret_cast<const char*>(rgba.data()),
                                          static_cast<Py_ssize_t>(rgba.size()));
@@ -104,7 +107,8 @@ PyObject* render_kitty(PyObject* self, PyObject* args, PyObject* kwargs) {
         std::string escape;
         {
             GilRelease unlocked;
-            const auto frame = plot.render_at(dims.w, dims.h, dims.scale);
+            vexlor_core::Framebuffer frame(dims.w, dims.h);
+            vexlor_core::render_at(plot, frame, dims.w, dims.h, dims.scale);
             if (!compat) {
                 // The protocol's own framing always deletes and reuses the default image.
                 escape = vexlor_protocol::kitty(frame, c.cols, c.rows);
@@ -134,7 +138,9 @@ PyObject* render_kitty_placeholder(PyObject* self, PyObject* args, PyObject* kwa
         vexlor_protocol::PlaceholderRows out;
         {
             GilRelease unlocked;
-            out = vexlor_protocol::kitty_placeholder(plot.render(w, h), c.cols, c.rows);
+            vexlor_core::Framebuffer frame(w, h);
+            vexlor_core::render_at(plot, frame, w, h, 1.0);
+            out = vexlor_protocol::kitty_placeholder(frame, c.cols, c.rows);
         }
         Ref rows = owned(PyList_New(static_cast<Py_ssize_t>(out.rows.size())));
         for (std::size_t i = 0; i < out.rows.size(); ++i) {
@@ -160,8 +166,10 @@ PyObject* render_kitty_placeholder_cells(PyObject* self, PyObject* args, PyObjec
         vexlor_protocol::PlaceholderCells out;
         {
             GilRelease unlocked;
-            out = vexlor_protocol::kitty_placeholder_cells_with_id(plot.render_at(dims.w, dims.h, dims.scale), c.cols,
-                                                                   c.rows, image_id.value_or(DEFAULT_IMAGE_ID));
+            vexlor_core::Framebuffer frame(dims.w, dims.h);
+            vexlor_core::render_at(plot, frame, dims.w, dims.h, dims.scale);
+            out = vexlor_protocol::kitty_placeholder_cells_with_id(frame, c.cols, c.rows,
+                                                                   image_id.value_or(DEFAULT_IMAGE_ID));
         }
         Ref rows = owned(PyList_New(static_cast<Py_ssize_t>(out.cells.size())));
         for (std::size_t y = 0; y < out.cells.size(); ++y) {

@@ -8,6 +8,7 @@
 #include "vexlor_core/draw2d.hpp"
 #include "vexlor_core/interact.hpp"
 #include "vexlor_core/layout2d.hpp"
+#include "vexlor_core/render.hpp"
 #include "vexlor_protocol/kitty.hpp"
 #include "vexlor_term/ids.hpp"
 #include "vexlor_term/policy.hpp"
@@ -168,7 +169,7 @@ void PlotState::ensure_frame(std::uint16_t cols, std::uint16_t rows) {
         return;
     }
     const vexlor_term::policy::ScaledDims dims = vexlor_term::compose::frame_dims(request);
-    plot_.render_into(pixels_, dims.w, dims.h, dims.scale);
+    vexlor_core::render_at(plot_, pixels_, dims.w, dims.h, dims.scale);
     encode_into_frame(pixels_, request);
 }
 

@@ -2,7 +2,7 @@
 // sized from their labels, where a ray leaves a box's outline, edge paths
 // clipped at both boxes and rounded at their corners, node bodies, and the
 // order and colours in which edges are drawn. Shared by the 2D graph drawing
-// (Plot::draw_graph2d), the hit tests (interact.hpp) and the layered layout.
+// (the 2D pass), the hit tests (interact.hpp) and the layered layout.
 //
 // Node positions and route points are layout units (data coordinates of the
 // plot's axes); boxes and paths are frame pixels. Boxes are sized in pixels

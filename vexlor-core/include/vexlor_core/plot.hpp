@@ -20,7 +20,6 @@
 
 #include "vexlor_core/color.hpp"
 #include "vexlor_core/enums.hpp"
-#include "vexlor_core/framebuffer.hpp"
 #include "vexlor_core/trace.hpp"
 
 namespace vexlor_core {
@@ -282,16 +281,7 @@ public:
     // sign at this exact position. Rescans earlier series (use for one bar).
     std::array<double, 4> bar_geometry(std::size_t handle, float position, double height, double half_width) const;
 
-    // ---- frame entry (render.cpp) ----
-    // Full-resolution shorthand for render_at(w, h, 1.0).
-    Framebuffer render(std::size_t w, std::size_t h) const;
-    // Rasterises the plot into a new w x h frame; `scale` is this frame's
-    // resolution relative to the full-resolution frame. A plot with at least
-    // one trace and no 3D trace takes the 2D pass, every other plot the 3D pass.
-    Framebuffer render_at(std::size_t w, std::size_t h, double scale) const;
-    // The same frame as render_at, drawn into `fb`, which is reset to w x h
-    // first: a caller that keeps one framebuffer reuses its pixel storage.
-    void render_into(Framebuffer& fb, std::size_t w, std::size_t h, double scale) const;
+    // ---- which pass draws the plot ----
     // True when frames of this plot take the 3D scene pass: it has a 3D
     // trace, or no trace at all.
     bool drawn_3d() const { return traces.empty() || is_3d(); }

@@ -12,6 +12,7 @@
 #include "vexlor_core/layout2d.hpp"
 #include "vexlor_core/legend.hpp"
 #include "vexlor_core/plot.hpp"
+#include "vexlor_testing/render.hpp"
 
 namespace vexlor_core {
 namespace {
@@ -302,7 +303,7 @@ TEST(Readout, DrawnPanelAndGuide) {
     line(p, {0, 1, 2}, {0, 0.2f, 2}, std::string("alpha"));  // the marker in the lower half: panel at the top
     const Layout2d l = layout_2d(p, W, H);
     p.hover2d = static_cast<float>(l.map.x_px(1.0));
-    const Framebuffer fb = p.render(W, H);
+    const Framebuffer fb = vexlor_testing::render(p, W, H);
     const auto gx = static_cast<std::size_t>(std::lround(l.map.x_px(1.0)));
     // The guide runs through the plot rectangle; above and below the marker it is ink.
     EXPECT_EQ(fb.pixel(gx, static_cast<std::size_t>(l.y1 - 2)), p.ink);
@@ -327,7 +328,7 @@ TEST(Readout, AbsurdLabelsDoNotCrash) {
     p.keep_out = {{0.1f, 0.1f, 0.9f, 0.9f}, {NAN, -1e30f, 1e30f, INFINITY}};
     const Layout2d l = layout_2d(p, W, H);
     p.hover2d = static_cast<float>(l.map.x_px(1.0));
-    const Framebuffer fb = p.render(W, H);
+    const Framebuffer fb = vexlor_testing::render(p, W, H);
     EXPECT_EQ(fb.width(), W);
 }
 

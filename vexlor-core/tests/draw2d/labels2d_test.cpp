@@ -12,6 +12,7 @@
 #include "vexlor_core/numeric.hpp"
 #include "vexlor_core/plot.hpp"
 #include "vexlor_core/stats.hpp"
+#include "vexlor_testing/render.hpp"
 
 namespace vexlor_core {
 namespace {
@@ -197,7 +198,7 @@ Plot strip_plot() {
 TEST(RangeSlider, DimOverviewFullColourWindowAndHandles) {
     Plot p = strip_plot();
     p.x_window = Window{25.0, 75.0};
-    const Framebuffer fb = p.render(800, 480);
+    const Framebuffer fb = vexlor_testing::render(p, 800, 480);
     const Layout2d l = layout_2d(p, 800, 480);
     ASSERT_TRUE(l.slider);
     const SliderLayout& sl = *l.slider;
@@ -218,7 +219,7 @@ TEST(RangeSlider, DimOverviewFullColourWindowAndHandles) {
 
 TEST(RangeSlider, WithoutWindowAllInColourAndHalfHandlesAtTheEnds) {
     const Plot p = strip_plot();
-    const Framebuffer fb = p.render(800, 480);
+    const Framebuffer fb = vexlor_testing::render(p, 800, 480);
     const SliderLayout sl = *layout_2d(p, 800, 480).slider;
     const auto row = static_cast<std::size_t>(round_i32(sl.map.y_px(5.0)));
     EXPECT_EQ(fb.pixel(static_cast<std::size_t>(sl.x0 + 20), row), LINE);
@@ -234,7 +235,7 @@ TEST(RangeSlider, MutedSeriesAreAbsent) {
     Plot p = strip_plot();
     p.x_window = Window{25.0, 75.0};
     ASSERT_TRUE(p.toggle_muted(0).has_value());
-    const Framebuffer fb = p.render(800, 480);
+    const Framebuffer fb = vexlor_testing::render(p, 800, 480);
     const SliderLayout sl = *layout_2d(p, 800, 480).slider;
     for (std::int32_t y = sl.y0 + 1; y < sl.y1; ++y)
         for (std::int32_t x = sl.x0 + 1; x < sl.x1; ++x) {
@@ -257,7 +258,7 @@ TEST(RangeSlider, OverviewBarsMatchBarGeometry) {
         p.add_bar2d_oriented({0, 1, 3}, {1.5f, -1, 2}, colors[2], Orientation::Vertical, {}, YAxis::Y);
         p.add_bar2d_oriented({1, 2}, {4, 1}, colors[3], Orientation::Vertical, {}, YAxis::Y);
         ASSERT_TRUE(p.toggle_muted(1).has_value());
-        const Framebuffer fb = p.render(800, 480);
+        const Framebuffer fb = vexlor_testing::render(p, 800, 480);
         const SliderLayout sl = *layout_2d(p, 800, 480).slider;
 
         Framebuffer ref(800, 480);

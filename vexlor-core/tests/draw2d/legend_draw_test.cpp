@@ -12,6 +12,7 @@
 #include "vexlor_core/numeric.hpp"
 #include "vexlor_core/panel.hpp"
 #include "vexlor_core/plot.hpp"
+#include "vexlor_testing/render.hpp"
 
 namespace vexlor_core {
 namespace {
@@ -174,7 +175,7 @@ TEST(LegendDraw, RingsAndBordersShowInTwoDimensionalCharts) {
                         LegendEntry{"star", Swatch::Star, STAR, BORDER, true},
                         LegendEntry{"line", Swatch::Line, A, std::nullopt, true}};
     p.canvas = Rgb{0, 0, 0};
-    const Framebuffer fb = p.render(800, 480);
+    const Framebuffer fb = vexlor_testing::render(p, 800, 480);
     const LegendBox b = box_of(p, 800, 480);
     const Swatchbox ring = swatch_of(b, 0, 2), disc = swatch_of(b, 1, 2), star = swatch_of(b, 2, 2);
     EXPECT_GT(count(fb, RING, ring.x0, ring.y0, ring.x1, ring.y1), 8u);

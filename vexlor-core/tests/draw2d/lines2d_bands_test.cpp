@@ -13,6 +13,7 @@
 #include "draw2d/row_bands.hpp"
 #include "vexlor_core/framebuffer.hpp"
 #include "vexlor_core/plot.hpp"
+#include "vexlor_testing/render.hpp"
 
 namespace vexlor_core {
 namespace {
@@ -45,11 +46,11 @@ protected:
     // every banded frame must be the one-band frame.
     static void expect_same_in_bands(const Plot& p, std::size_t w, std::size_t h) {
         detail::force_series_bands(1);
-        const Framebuffer want = p.render(w, h);
+        const Framebuffer want = vexlor_testing::render(p, w, h);
         for (unsigned bands : {2u, 3u, 7u, 16u, 61u}) {
             SCOPED_TRACE(std::to_string(bands) + " bands");
             detail::force_series_bands(bands);
-            expect_identical(p.render(w, h), want);
+            expect_identical(vexlor_testing::render(p, w, h), want);
         }
     }
 };

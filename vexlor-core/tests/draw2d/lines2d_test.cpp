@@ -15,6 +15,7 @@
 #include "vexlor_core/layout2d.hpp"
 #include "vexlor_core/numeric.hpp"
 #include "vexlor_core/plot.hpp"
+#include "vexlor_testing/render.hpp"
 
 namespace vexlor_core {
 namespace {
@@ -414,7 +415,7 @@ TEST(Line2d, MatchesThePlainStampingRule) {
         }
         ys[1500] = std::numeric_limits<float>::quiet_NaN();
         const auto h = p.add_step2d(xs, ys, INK, c.width, c.step, std::nullopt, YAxis::Y);
-        const Framebuffer got = p.render(c.w, c.h);
+        const Framebuffer got = vexlor_testing::render(p, c.w, c.h);
         const Framebuffer want = reference_line(p, c.w, c.h, *p.traces[h].as<Line2d>());
         EXPECT_EQ(pixels_of(got, INK), pixels_of(want, INK));
     }
@@ -440,7 +441,7 @@ TEST(Line2d, TinyXRangesPutSamplesFarOffTheFrame) {
         Plot p = fixed_plot(c.x_range, {-1.0, 3.0});
         const auto h = p.add_step2d({0.0f, 0.5f, 1.0f, 1.5f, 2.0f}, {0.0f, 1.0f, 2.0f, 1.0f, 0.0f}, INK, 2.0f, c.step,
                                     std::nullopt, YAxis::Y);
-        const Framebuffer got = p.render(800, 480);
+        const Framebuffer got = vexlor_testing::render(p, 800, 480);
         const Framebuffer want = reference_line(p, 800, 480, *p.traces[h].as<Line2d>());
         const Pixels drawn = pixels_of(got, INK);
         EXPECT_FALSE(drawn.empty());
@@ -452,7 +453,7 @@ TEST(Line2d, StaysOnePixelInsideThePlotRectangle) {
     Plot p = fixed_plot({0.0, 10.0}, {0.0, 10.0});
     p.add_line2d({-100.0f, 100.0f}, {5.0f, 5.0f}, INK, 4.0f, std::nullopt, YAxis::Y);  // far past both sides
     p.add_line2d({5.0f, 5.0f}, {-100.0f, 100.0f}, INK, 4.0f, std::nullopt, YAxis::Y);
-    const Framebuffer fb = p.render(400, 300);
+    const Framebuffer fb = vexlor_testing::render(p, 400, 300);
     const Layout2d l = layout_2d(p, 400, 300);
     const Pixels got = pixels_of(fb, INK);
     ASSERT_FALSE(got.empty());
@@ -475,7 +476,7 @@ TEST(Line2d, HugeWidthsCoverThePlot) {
         Plot p = fixed_plot({0.0, 10.0}, {0.0, 10.0});
         // From far outside the plot to the middle of it.
         p.add_line2d({-1e9f, 5.0f}, {5.0f, 5.0f}, INK, width, std::nullopt, YAxis::Y);
-        const Framebuffer fb = p.render(120, 90);
+        const Framebuffer fb = vexlor_testing::render(p, 120, 90);
         const Layout2d l = layout_2d(p, 120, 90);
         Pixels inside;
         for (int y = l.y0 + 1; y <= l.y1 - 1; ++y)
@@ -497,7 +498,7 @@ TEST(Line2d, PiecesFromFarOffKeepTheirPlace) {
         SCOPED_TRACE(c.name);
         Plot p = fixed_plot({0.0, 10.0}, {0.0, 10.0});
         p.add_line2d({c.far_x, 5.0f}, {c.far_y, 5.3f}, INK, 4.0f, std::nullopt, YAxis::Y);  // radius 2
-        const Framebuffer fb = p.render(400, 200);
+        const Framebuffer fb = vexlor_testing::render(p, 400, 200);
         const Layout2d l = layout_2d(p, 400, 200);
         const double ax = l.map.x_px(c.far_x), ay = l.map.y_px(c.far_y);
         const double bx = l.map.x_px(5.0), by = l.map.y_px(5.3);
@@ -526,7 +527,7 @@ TEST(Line2d, NaNWidthFromFarOffIsCutToTheFrame) {
         if (window) p.x_window = Window{0.0, 10.0};
         p.add_line2d({-1e9f, 5.0f, 1e9f}, {5.3f, 5.3f, 5.3f}, INK, std::numeric_limits<float>::quiet_NaN(),
                      std::nullopt, YAxis::Y);
-        const Framebuffer fb = p.render(120, 90);
+        const Framebuffer fb = vexlor_testing::render(p, 120, 90);
         const Layout2d l = layout_2d(p, 120, 90);
         const Pixels got = pixels_of(fb, INK);
         EXPECT_FALSE(got.empty());
@@ -539,7 +540,7 @@ TEST(Line2d, NaNWidthFromFarOffIsCutToTheFrame) {
 TEST(Line2d, MidStepTurnsHalfwayBetweenTheSamples) {
     Plot p = fixed_plot({-1.0, 3.0}, {-1.0, 5.0});
     p.add_step2d({0.0f, 2.0f}, {0.0f, 4.0f}, INK, 1.0f, StepMode::Mid, std::nullopt, YAxis::Y);
-    const Framebuffer fb = p.render(400, 200);  // scale 1: one-pixel lines
+    const Framebuffer fb = vexlor_testing::render(p, 400, 200);  // scale 1: one-pixel lines
     const Layout2d l = layout_2d(p, 400, 200);
     const int mx = round_i32(l.map.x_px(1.0));
     const int y_lo = round_i32(l.map.y_px(0.0)), y_hi = round_i32(l.map.y_px(4.0));
@@ -555,7 +556,7 @@ TEST(Line2d, DashesGapsAndRestartAfterABreak) {
         Plot p = fixed_plot({0.0, 100.0}, {0.0, 10.0});
         const auto h = p.add_line2d(std::move(xs), std::move(ys), INK, 2.0f, std::nullopt, YAxis::Y);
         p.traces[h].as<Line2d>()->dash = dash;
-        return pixels_of(p.render(800, 480), INK);
+        return pixels_of(vexlor_testing::render(p, 800, 480), INK);
     };
     const std::vector<float> xs{10.0f, 45.0f, 50.0f, 55.0f, 90.0f}, ys{5.0f, 5.0f, 5.0f, 5.0f, 5.0f};
     const Pixels solid = render(xs, ys, std::nullopt);
@@ -631,7 +632,7 @@ TEST(Line2d, NaNOnALogAxisBreaksTheLine) {
     p.add_line2d({0.0f, 1.0f, 2.0f, 3.0f, 4.0f},
                  {10.0f, 10.0f, std::numeric_limits<float>::quiet_NaN(), 100.0f, 100.0f}, INK, 1.0f, std::nullopt,
                  YAxis::Y);
-    const Framebuffer fb = p.render(400, 200);
+    const Framebuffer fb = vexlor_testing::render(p, 400, 200);
     const Layout2d l = layout_2d(p, 400, 200);
     const Pixels got = pixels_of(fb, INK);
     // Nothing runs towards the floor around x = 2.
@@ -664,7 +665,7 @@ TEST(Scatter2d, HugeMarksDrawAsFrameCoveringOnes) {
         if (c.own_colours) s.point_colors = std::vector<Rgb>{RED};
         s.point_sizes = std::vector<float>{1.0f, size};
         if (c.shape) s.point_shapes = std::vector<Shape>{*c.shape, *c.shape};
-        return p.render(120, 90);
+        return vexlor_testing::render(p, 120, 90);
     };
     const float INF = std::numeric_limits<float>::infinity();
     for (const Case& c : cases) {
@@ -686,7 +687,7 @@ TEST(Scatter2d, PerPointStylesAndErrorBarRules) {
     s.point_shapes = std::vector<Shape>{Shape::Disc, Shape::Disc, Shape::Square};
     // Point 0: plus only (symmetric); point 1: minus list too short -> no bar.
     s.y_err = ErrBars{{-1.0f, 1.0f, 1.0f}, std::vector<float>{2.0f}};
-    const Framebuffer fb = p.render(800, 480);  // scale 2
+    const Framebuffer fb = vexlor_testing::render(p, 800, 480);  // scale 2
     const Layout2d l = layout_2d(p, 800, 480);
     const Pixels red = pixels_of(fb, RED), ink = pixels_of(fb, INK);
     // Point 0 in its own colour with a bar from y = 3 to y = 6 (|-1| up, 2 down).

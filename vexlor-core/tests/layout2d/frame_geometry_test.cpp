@@ -17,6 +17,8 @@
 #include "vexlor_core/interact.hpp"
 #include "vexlor_core/layout2d.hpp"
 #include "vexlor_core/plot.hpp"
+#include "vexlor_core/render.hpp"
+#include "vexlor_testing/render.hpp"
 
 namespace vexlor_core {
 namespace {
@@ -116,8 +118,8 @@ TEST(FrameStorage, RenderIntoAReusedFrameMatchesRenderAt) {
         for (const auto& [w, h] :
              std::vector<std::pair<std::size_t, std::size_t>>{{W, H}, {200, 120}, {W + 7, H + 3}}) {
             SCOPED_TRACE(c.name + " " + std::to_string(w) + "x" + std::to_string(h));
-            p.render_into(fb, w, h, c.scale);
-            expect_same_pixels(fb, p.render_at(w, h, c.scale));
+            render_at(p, fb, w, h, c.scale);
+            expect_same_pixels(fb, vexlor_testing::render(p, w, h, c.scale));
         }
     }
 }
@@ -128,13 +130,13 @@ TEST(FrameStorage, CrosshairOverTheBaseFrameMatchesTheFullPass) {
     Framebuffer base(1, 1);
     render_2d_into(p, base, g, false);
     p.hover2d.reset();
-    expect_same_pixels(base, p.render(W, H));
+    expect_same_pixels(base, vexlor_testing::render(p, W, H));
     for (const float x : {100.0f, 320.5f, 600.0f}) {
         SCOPED_TRACE(x);
         p.hover2d = x;
         Framebuffer fb = base;
         draw_crosshair(p, fb, g);
-        expect_same_pixels(fb, p.render(W, H));
+        expect_same_pixels(fb, vexlor_testing::render(p, W, H));
     }
 }
 
@@ -215,7 +217,7 @@ TEST(FrameGeometry, OperationsMatchTheirFrameSizeForms) {
             EXPECT_EQ(run(a, &ga), run(b, nullptr));
             EXPECT_EQ(a.x_window, b.x_window);
             EXPECT_EQ(a.camera, b.camera);
-            expect_same_pixels(a.render(W, H), b.render(W, H));
+            expect_same_pixels(vexlor_testing::render(a, W, H), vexlor_testing::render(b, W, H));
         }
     }
 }

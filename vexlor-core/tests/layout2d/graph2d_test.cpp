@@ -12,6 +12,7 @@
 #include "draw2d/render2d_detail.hpp"
 #include "vexlor_core/layout2d.hpp"
 #include "vexlor_core/plot.hpp"
+#include "vexlor_testing/render.hpp"
 
 namespace vexlor_core {
 namespace {
@@ -455,7 +456,7 @@ TEST(Graph2dDraw, ThroughTheTwoDPass) {
     Plot p;
     add(p, {{0, 0}, {1, 1}, {2, 0}}, {{0, 1}, {1, 2}}, true, {"a", std::string(100000, 'x'), "c"});
     p.hovered = Element::node(1);
-    const Framebuffer fb = p.render(640, 360);
+    const Framebuffer fb = vexlor_testing::render(p, 640, 360);
     std::size_t drawn = 0;
     for (std::size_t y = 0; y < fb.height(); ++y)
         for (std::size_t x = 0; x < fb.width(); ++x) drawn += fb.is_drawn(x, y);

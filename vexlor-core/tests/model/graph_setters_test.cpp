@@ -11,6 +11,7 @@
 #include "vexlor_core/interact.hpp"
 #include "vexlor_core/layout2d.hpp"
 #include "vexlor_core/plot.hpp"
+#include "vexlor_testing/render.hpp"
 
 namespace vexlor_core {
 namespace {
@@ -125,7 +126,7 @@ TEST(GraphSetters, EdgesAndRoutesNamingMissingNodesAreSkipped) {
     Plot three;
     three.add_graph3d({{0, 0, 0}, {1, 1, 1}}, {RED}, {{0, 7}, {9, 0}, {1, 1}}, 3.5f, {}, std::vector<Rgb>{RED}, {}, {});
     for (Plot* p : {&two, &three}) {
-        const Framebuffer fb = p->render(160, 100);
+        const Framebuffer fb = vexlor_testing::render(*p, 160, 100);
         EXPECT_EQ(fb.rgba().size(), 160u * 100u * 4u);
         for (float x = 0; x < 160; x += 7) {
             for (float y = 0; y < 100; y += 7) {
