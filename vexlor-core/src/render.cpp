@@ -9,7 +9,7 @@
 namespace vexlor_core {
 
 void render_at(const Plot& plot, Framebuffer& fb, std::size_t w, std::size_t h, double scale) {
-    if (plot.drawn_3d()) {
+    if (plot.takes_3d_pass()) {
         detail::render_3d_into(plot, fb, w, h, scale);
     } else {
         render_2d_into(plot, fb, frame_geometry(plot, w, h), true);

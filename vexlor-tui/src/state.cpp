@@ -73,7 +73,7 @@ void PlotState::count(Change c) {
 PlotState::Change PlotState::camera_change(const vexlor_core::Camera& before) const {
     const vexlor_core::Camera& now = plot_.camera;
     if (now == before) return Change::None;
-    if (plot_.drawn_3d()) return Change::Chart;
+    if (plot_.takes_3d_pass()) return Change::Chart;
     const bool shown = !(now.zoom == before.zoom && now.pan_x == before.pan_x && now.pan_y == before.pan_y);
     return shown ? Change::Chart : Change::None;
 }
@@ -148,7 +148,7 @@ void PlotState::ensure_frame(std::uint16_t cols, std::uint16_t rows) {
     request.mode = mode;
     request.replace = replace;
     request.in_tmux = in_tmux;
-    if (s == 1.0 && !plot_.drawn_3d()) {
+    if (s == 1.0 && !plot_.takes_3d_pass()) {
         // A 2D chart comes in two layers: the chart, kept as the base frame
         // until the chart itself changes, and the crosshair readout, drawn
         // last by the 2D pass and so drawn here on a copy of the base.

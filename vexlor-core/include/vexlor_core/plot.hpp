@@ -1,11 +1,22 @@
 // The chart model: an ordered list of traces, their cached metadata, and every
 // setting and piece of view state that a render or an interaction reads or
 // changes. A plot is a plain value with a single owner; it is moved, never
-// copied implicitly. Its fields are read and written directly.
+// copied implicitly. Its fields are read and written directly, except the
+// palette, which is kept non-empty.
 //
-// Member functions are implemented by the module that owns each behaviour
-// (builders in plot.cpp, extents in extents.cpp, rendering in render*.cpp,
-// view operations in view.cpp, picking in pick.cpp, ...).
+// Plot holds the data and the model's own operations: builders, extenders
+// and setters, metadata, visibility and muting, the data extents, node
+// counts and the palette. What is done with a plot lives in the stage that
+// owns it, as free functions that take the plot and, for anything in
+// pixels, the FrameGeometry of one frame:
+//   layout2d.hpp   2D layout, frame geometry, legend boxes, 2D graph boxes
+//   draw2d.hpp     the 2D pass, crosshair readout and legend drawing
+//   scene3d.hpp    the 3D projection and the parts of the 3D scene pass
+//   render.hpp     render_at: a plot drawn into a frame
+//   interact.hpp   view operations (camera, x window) and hit tests
+//
+// "The host", here and in the stages, is the front end that embeds the
+// engine and draws its frames: the interactive viewer or the Python module.
 #pragma once
 
 #include <array>
@@ -54,7 +65,7 @@ struct InputMap {
     ControlBinding shift_drag_y{CameraControl::PanY, false};
 };
 
-// A host-declared legend row.
+// A legend row declared by the host (shown instead of the per-trace rows).
 struct LegendEntry {
     std::string label;
     Swatch swatch = Swatch::Square;
@@ -121,7 +132,6 @@ public:
     // push_trace, which appends the metadata with them.
     InStepList<Trace> traces;
     InStepList<TraceMeta> meta;
-    std::vector<Rgb> colorway = default_colorway();  // never empty
 
     // ---- titles, units, categories ----
     std::optional<std::string> title;
@@ -178,19 +188,34 @@ public:
     Plot& operator=(const Plot&) = delete;
     Plot clone() const { return Plot(*this); }
 
-    // A plot with every field at its default (the same as Plot()).
-    static Plot new_plot() { return Plot(); }
-
-    // ---- model accessors ----
+    // ---- queries (plot.cpp) ----
     // True when any trace, shown or not, is of a 3D kind.
     bool is_3d() const;
+    // True when frames of this plot take the 3D scene pass: it has a 3D
+    // trace, or no trace at all. Only an empty plot differs from is_3d: it is
+    // drawn by the 3D pass (an empty scene), while its layout, view
+    // operations and hit tests stay those of a 2D plot.
+    bool takes_3d_pass() const { return traces.empty() || is_3d(); }
     // The optional unit of a y axis: y_unit, y2_unit or y3_unit.
     const std::optional<std::string>& axis_unit(YAxis axis) const;
     // True when trace `h` is shown (visible and not muted); a handle past the
     // traces counts as shown.
     bool is_shown(std::size_t h) const;
+    // Flat list of node positions in flat node order (Graph2d nodes with z = 0).
+    std::vector<P3> node_points() const;
+    // Sum of the drawn vertex counts.
+    std::size_t vertex_count() const;
 
-    // ---- builders: each appends one trace and returns its handle ----
+    // ---- palette (plot.cpp) ----
+    // The palette of traces added without a colour of their own; never empty.
+    const std::vector<Rgb>& colorway() const { return colorway_; }
+    // Replaces the palette of traces added from now on; an empty list is
+    // ignored so the palette is never empty.
+    void set_colorway(std::vector<Rgb> colors);
+    // The given colour, or the palette slot of the trace about to be added.
+    Rgb resolve_color(std::optional<Rgb> color) const;
+
+    // ---- builders (plot.cpp): each appends one trace and returns its handle ----
     std::size_t add_scatter2d(std::vector<float> xs, std::vector<float> ys, Rgb color, float size,
                               std::optional<std::string> name, YAxis axis);
     std::size_t add_line2d(std::vector<float> xs, std::vector<float> ys, Rgb color, float width,
@@ -203,30 +228,36 @@ public:
                           Orientation orientation, std::optional<std::string> name, YAxis axis);
     std::size_t add_histogram2d(std::vector<float> values, Bins bins, Rgb color, std::optional<std::string> name,
                                 YAxis axis);
-    std::size_t add_scatter3d(std::vector<P3> points, Rgb color, float size, std::optional<std::string> name);
-    std::size_t add_line3d(std::vector<P3> points, Rgb color, float width, std::optional<std::string> name);
-    std::size_t add_mesh3d(std::vector<P3> vertices, std::vector<std::array<std::uint32_t, 3>> triangles, Rgb color,
-                           std::optional<Colormap> colormap, std::optional<std::string> name);
-    std::size_t add_graph3d(std::vector<P3> positions, std::vector<Rgb> node_colors, std::vector<EdgeIdx> edges,
-                            float size, std::optional<std::vector<float>> node_sizes,
-                            std::optional<std::vector<Rgb>> edge_colors, std::optional<std::vector<Shape>> node_shapes,
-                            std::optional<std::string> name);
+    // A Band2d (lists stored as given, lengths unchecked); cannot fail.
+    std::size_t add_band2d(std::vector<float> xs, std::vector<float> lo, std::vector<float> hi, Rgb color,
+                           std::optional<std::string> name, YAxis axis);
+    // A Heatmap2d (zs row-major, len(ys) rows of len(xs) expected; the caller
+    // checks the grid).
+    std::size_t add_heatmap2d(std::vector<float> xs, std::vector<float> ys, std::vector<float> zs, Colormap colormap,
+                              std::optional<std::string> name);
     std::size_t add_graph2d(std::vector<P2> positions, std::vector<std::string> labels, std::vector<Rgb> node_colors,
                             std::vector<EdgeIdx> edges, bool directed,
                             std::optional<std::vector<NodeShape>> node_shapes,
                             std::optional<std::vector<Rgb>> edge_colors,
                             std::optional<std::pair<std::vector<P2>, std::vector<std::uint32_t>>> routes,
                             std::optional<std::string> name);
+    std::size_t add_scatter3d(std::vector<P3> points, Rgb color, float size, std::optional<std::string> name);
+    std::size_t add_line3d(std::vector<P3> points, Rgb color, float width, std::optional<std::string> name);
+    std::size_t add_mesh3d(std::vector<P3> vertices, std::vector<std::array<std::uint32_t, 3>> triangles, Rgb color,
+                           std::optional<Colormap> colormap, std::optional<std::string> name);
+    // A Surface3d built from its arguments unchanged (zs row-major, len(xs) *
+    // len(ys) heights expected; the caller checks the grid).
+    std::size_t add_surface3d(std::vector<float> xs, std::vector<float> ys, std::vector<float> zs, Rgb color,
+                              std::optional<Colormap> colormap, bool wireframe, std::optional<std::string> name);
+    std::size_t add_graph3d(std::vector<P3> positions, std::vector<Rgb> node_colors, std::vector<EdgeIdx> edges,
+                            float size, std::optional<std::vector<float>> node_sizes,
+                            std::optional<std::vector<Rgb>> edge_colors, std::optional<std::vector<Shape>> node_shapes,
+                            std::optional<std::string> name);
 
-    // ---- core trace operations ----
+    // ---- metadata, visibility and muting (plot.cpp) ----
     // Computes the new trace's metadata, appends both and returns the new
     // handle. The only way a trace (and its metadata) joins the plot.
     std::size_t push_trace(Trace trace);
-    // The given colour, or the palette slot of the trace about to be added.
-    Rgb resolve_color(std::optional<Rgb> color) const;
-    // Makes `meta` exactly as long as `traces`: the lists are kept in step by
-    // construction, so this has nothing left to do.
-    void resync_meta();
     // Recomputes one trace's metadata keeping its visible and muted flags; a
     // bad handle is a fatal internal error.
     void rebuild_meta(std::size_t handle);
@@ -234,15 +265,11 @@ public:
     std::expected<bool, TraceError> set_visible(std::size_t handle, bool visible);
     // Flips the muted flag and returns its value before the flip.
     std::expected<bool, TraceError> toggle_muted(std::size_t handle);
-    // Flat list of node positions in flat node order (Graph2d nodes with z = 0).
-    std::vector<P3> node_points() const;
-    // Sum of the drawn vertex counts.
-    std::size_t vertex_count() const;
 
-    // ---- extenders and graph setters ----
-    // UnknownTrace for a handle that
-    // names no trace; on any error the plot is unchanged. Appends move a
-    // selected or hovered node/edge that lies past the grown trace's block.
+    // ---- extenders and graph setters (plot.cpp) ----
+    // UnknownTrace for a handle that names no trace; on any error the plot is
+    // unchanged. Appends move a selected or hovered node/edge that lies past
+    // the grown trace's block.
     //
     // Appends points to a Scatter3d or Line3d, widening the cached extent in
     // place (O(new)). Graph3d, Surface3d, Mesh3d: Structural; 2D: WrongKind.
@@ -268,41 +295,25 @@ public:
     std::expected<void, TraceError> set_graph_colors(std::size_t handle, std::vector<Rgb> node_colors,
                                                      std::optional<std::vector<Rgb>> edge_colors);
 
-    // ---- data extents and bar geometry (extents.cpp) ----
-    // Data ranges of x, y, y2 and y3 of the shown 2D series, over everything
-    // or (only the y axes) over an x window, each padded 5% per side (in
-    // decades on a log axis) or replaced by a default when empty; a window,
-    // x_range and y_range are used unchanged. Non-finite values and values
-    // <= 0 on a log axis are skipped.
-    Bounds2d bounds_2d_in(std::optional<Window> window) const;
-    // (position lo, position hi, value lo, value hi) of one bar of trace
-    // `handle` under the bar mode, in data units: grouped bars share 2w in
-    // slots, stacked bars start on the earlier shown series' bars of the same
-    // sign at this exact position. Rescans earlier series (use for one bar).
-    std::array<double, 4> bar_geometry(std::size_t handle, float position, double height, double half_width) const;
+    // ---- graph labels, borders and routes, node count (graph_setters.cpp) ----
+    // Each checks the handle (UnknownTrace), then the kind (WrongKind), then
+    // the lengths (LengthMismatch); on error the plot is unchanged.
+    //
+    // Replaces a 3D graph's labels (one per node; none clears them) and the
+    // ink shared by all labels (none: each label contrasts with its node).
+    std::expected<void, TraceError> set_graph_labels(std::size_t handle, std::optional<std::vector<std::string>> labels,
+                                                     std::optional<Rgb> label_color);
+    // Replaces a 3D graph's node outline colours (one per node; none removes them).
+    std::expected<void, TraceError> set_graph_borders(std::size_t handle, std::optional<std::vector<Rgb>> borders);
+    // Replaces a 2D graph's edge routes: the waypoints of all edges and, per
+    // edge, where its run begins (empty starts: every edge straight).
+    std::expected<void, TraceError> set_graph_routes(std::size_t handle, std::vector<P2> route_points,
+                                                     std::vector<std::uint32_t> route_starts);
+    // Pickable nodes of the whole plot (3D scatter points and graph nodes,
+    // hidden traces included).
+    std::size_t node_count() const;
 
-    // ---- which pass draws the plot ----
-    // True when frames of this plot take the 3D scene pass: it has a 3D
-    // trace, or no trace at all.
-    bool drawn_3d() const { return traces.empty() || is_3d(); }
-
-    // ---- surfaces (surface.cpp) ----
-    // Appends a Surface3d built from its arguments unchanged (zs row-major,
-    // len(xs) * len(ys) heights expected; the caller checks the grid).
-    std::size_t add_surface3d(std::vector<float> xs, std::vector<float> ys, std::vector<float> zs, Rgb color,
-                              std::optional<Colormap> colormap, bool wireframe, std::optional<std::string> name);
-
-    // ---- further operations are declared below by their modules ----
-
-    // ---- bands, heatmaps and line dashes (series_ops.cpp) ----
-    // Appends a Band2d (lists stored as given, lengths unchecked) and returns
-    // its handle; cannot fail.
-    std::size_t add_band2d(std::vector<float> xs, std::vector<float> lo, std::vector<float> hi, Rgb color,
-                           std::optional<std::string> name, YAxis axis);
-    // Appends a Heatmap2d (zs row-major, len(ys) rows of len(xs) expected;
-    // the caller checks the grid) and returns its handle.
-    std::size_t add_heatmap2d(std::vector<float> xs, std::vector<float> ys, std::vector<float> zs, Colormap colormap,
-                              std::optional<std::string> name);
+    // ---- heatmap range and line dashes (series_ops.cpp) ----
     // (smallest, largest) finite value of a Heatmap2d's zs, in f64; none for a
     // handle that names no heatmap or a heatmap without a finite value.
     std::optional<std::pair<double, double>> heatmap_range(std::size_t handle) const;
@@ -324,32 +335,24 @@ public:
                                                      std::optional<std::vector<float>> sizes,
                                                      std::optional<std::vector<Shape>> shapes);
 
-    // ---- graph labels, borders and routes, node count (graph_setters.cpp) ----
-    // Each checks the handle (UnknownTrace), then the kind (WrongKind), then
-    // the lengths (LengthMismatch); on error the plot is unchanged.
-    //
-    // Replaces a 3D graph's labels (one per node; none clears them) and the
-    // ink shared by all labels (none: each label contrasts with its node).
-    std::expected<void, TraceError> set_graph_labels(std::size_t handle, std::optional<std::vector<std::string>> labels,
-                                                     std::optional<Rgb> label_color);
-    // Replaces a 3D graph's node outline colours (one per node; none removes them).
-    std::expected<void, TraceError> set_graph_borders(std::size_t handle, std::optional<std::vector<Rgb>> borders);
-    // Replaces a 2D graph's edge routes: the waypoints of all edges and, per
-    // edge, where its run begins (empty starts: every edge straight).
-    std::expected<void, TraceError> set_graph_routes(std::size_t handle, std::vector<P2> route_points,
-                                                     std::vector<std::uint32_t> route_starts);
-    // Pickable nodes of the whole plot (3D scatter points and graph nodes,
-    // hidden traces included).
-    std::size_t node_count() const;
-
-    // ---- palette (plot.cpp) ----
-    // Replaces the palette of traces added from now on; an empty list is
-    // ignored so the palette is never empty.
-    void set_colorway(std::vector<Rgb> colors);
+    // ---- data extents and bar geometry (extents.cpp) ----
+    // Data ranges of x, y, y2 and y3 of the shown 2D series, over everything
+    // or (only the y axes) over an x window, each padded 5% per side (in
+    // decades on a log axis) or replaced by a default when empty; a window,
+    // x_range and y_range are used unchanged. Non-finite values and values
+    // <= 0 on a log axis are skipped.
+    Bounds2d bounds_2d_in(std::optional<Window> window) const;
+    // (position lo, position hi, value lo, value hi) of one bar of trace
+    // `handle` under the bar mode, in data units: grouped bars share 2w in
+    // slots, stacked bars start on the earlier shown series' bars of the same
+    // sign at this exact position. Rescans earlier series (use for one bar).
+    std::array<double, 4> bar_geometry(std::size_t handle, float position, double height, double half_width) const;
 
 private:
     // Memberwise copy, reachable only through clone() so no plot is copied by accident.
     Plot(const Plot&) = default;
+
+    std::vector<Rgb> colorway_ = default_colorway();  // never empty: set_colorway ignores an empty list
 };
 
 // A fresh metadata entry for a trace (visible, not muted).

@@ -14,7 +14,7 @@ FrameGeometry frame_geometry(const Plot& plot, std::size_t w, std::size_t h) {
     FrameGeometry g;
     g.width = w;
     g.height = h;
-    g.frame_3d = plot.drawn_3d();
+    g.frame_3d = plot.takes_3d_pass();
     // A plot without traces is drawn by the 3D pass, but its view operations
     // and hit tests still work on the 2D layout.
     if (!plot.is_3d()) g.layout = layout_2d(plot, w, h);
