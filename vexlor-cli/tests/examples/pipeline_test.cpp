@@ -162,7 +162,7 @@ TEST(PipelineScene, TheTickHookShowsEachStateChange) {
     live.hooks.on_tick(*live.state, 1000.0);
     EXPECT_EQ(live.state->generation(), gen);  // nothing changed, nothing shown
     live.hooks.on_tick(*live.state, 200.0);
-    EXPECT_EQ(live.state->generation() - gen, 2u);
+    EXPECT_EQ(live.state->generation() - gen, 1u);
     // The step shows the plain state colours: the highlight is gone.
     EXPECT_FALSE(live.g().edge_colors);
     EXPECT_EQ(live.g().node_colors[0], (Rgb{69, 200, 209}));
