@@ -91,6 +91,18 @@ TEST(PlotState, PlotMutAndSetVisibleCountChanges) {
     EXPECT_EQ(s.generation(), 3u);
 }
 
+TEST(PlotState, EditPlotCountsOneChangeOnlyWhenTheEditChangedThePlot) {
+    PlotState s(two_lines(), options());
+    EXPECT_FALSE(s.edit_plot([](vexlor_core::Plot&) { return false; }));
+    EXPECT_EQ(s.generation(), 0u);
+    EXPECT_TRUE(s.edit_plot([](vexlor_core::Plot& p) {
+        p.title = "changed";
+        return true;
+    }));
+    EXPECT_EQ(s.generation(), 1u);
+    EXPECT_EQ(s.plot().title, "changed");
+}
+
 TEST(PlotState, TickSpinsOnlyWhenItTurnsTheCamera) {
     PlotStateOptions o = options();
     PlotState off(scatter3d(10), o);
