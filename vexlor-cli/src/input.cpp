@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "vexlor/io_error.hpp"
+#include "vexlor_core/big_buffer.hpp"
 #include "vexlor_core/fatal.hpp"
 #include "vexlor_core/parallel.hpp"
 #include "vexlor_core/ticks.hpp"
@@ -785,8 +786,8 @@ private:
             const std::size_t most = most_rows(total_bytes, ncols);
             hint = estimate >= static_cast<double>(most) ? most : static_cast<std::size_t>(estimate);
         }
-        table_.xs.reserve(hint);
-        for (auto& s : table_.ys) s.reserve(hint);
+        vexlor_core::reserve_big(table_.xs, hint);
+        for (auto& s : table_.ys) vexlor_core::reserve_big(s, hint);
     }
 
     // Sets the refusal of a line longer than a table line may be; true when
@@ -1118,6 +1119,7 @@ std::expected<Table, LoadFailure> load_fd(int fd, const std::optional<std::strin
     cur.cap = std::max(options.block_bytes, 2 * min_read);
     if (total != 0 && total < cur.cap) cur.cap = total + min_read;
     cur.data = std::make_unique_for_overwrite<char[]>(cur.cap);
+    vexlor_core::advise_huge_pages(cur.data.get(), cur.cap);
     Block next;
     TableBuilder builder(delimiter, header, options);
     // Where the last fill of `b` leaves the load: at a line too long to read
@@ -1154,6 +1156,7 @@ std::expected<Table, LoadFailure> load_fd(int fd, const std::optional<std::strin
         // the whole lines of this one are parsed.
         if (next.cap < cur.cap) {
             next.data = std::make_unique_for_overwrite<char[]>(cur.cap);
+            vexlor_core::advise_huge_pages(next.data.get(), cur.cap);
             next.cap = cur.cap;
         }
         std::memcpy(next.data.get(), cur.data.get() + cut, cur.used - cut);

@@ -375,7 +375,7 @@ TEST(ParseCli, Version) {
         auto r = parse({flag});
         ASSERT_FALSE(r.has_value());
         EXPECT_EQ(r.error().status, 0);
-        EXPECT_EQ(r.error().out, "vexlor 0.6.0\n");
+        EXPECT_EQ(r.error().out, std::string("vexlor ") + VEXLOR_VERSION + "\n");
         EXPECT_EQ(r.error().err, "");
     }
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -58,7 +59,7 @@ protected:
 TEST_F(Program, VersionAndHelp) {
     auto v = run_vexlor({"--version"}, NO_KITTY);
     EXPECT_EQ(v.status, 0);
-    EXPECT_EQ(v.out, "vexlor 0.6.0\n");
+    EXPECT_EQ(v.out, std::string("vexlor ") + VEXLOR_VERSION + "\n");
     EXPECT_EQ(v.err, "");
 
     auto bare = run_vexlor({}, NO_KITTY);
@@ -205,6 +206,43 @@ TEST_F(Program, FrameCapAppliesToStillFramesAfterTheTerminalCheck) {
     auto fits = run_vexlor({"line", data(), "-w", "20", "-h", "4"}, direct);
     EXPECT_EQ(fits.status, 0) << fits.err;
     EXPECT_NE(fits.out.find(",c=20,r=4,C=1,m="), std::string::npos);
+}
+
+// What a still frame sends does not depend on the cores or threads that
+// made it, and no value of VEXLOR_THREADS is an error: 1 (everything on one
+// thread), a few, huge counts, 0 and words (automatic).
+TEST_F(Program, StillFrameBytesDoNotDependOnTheThreadCount) {
+    // 1200 x 960 pixels at the fallback 12 x 24 cells: deflated in strips.
+    const Strings args = {"line", data(), "-w", "100", "-h", "40"};
+    const Strings env = {"VEXLOR_RENDER=direct", "PATH=/usr/bin:/bin"};
+    const Result automatic = run_vexlor(args, env);
+    ASSERT_EQ(automatic.status, 0) << automatic.err;
+    ASSERT_NE(automatic.out.find(",c=100,r=40,C=1,m="), std::string::npos);
+    {
+        // On a single core (the program inherits this thread's CPU mask).
+        cpu_set_t before, one;
+        ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+        CPU_ZERO(&one);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &before)) {
+                CPU_SET(cpu, &one);
+                break;
+            }
+        ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+        const Result r = run_vexlor(args, env);
+        ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_TRUE(r.out == automatic.out) << "the frame differs on one core";
+    }
+    for (const char* threads : {"1", "2", "5", "64", "100000000000000000000", "0", "", "many", "-3"}) {
+        SCOPED_TRACE(threads);
+        Strings with = env;
+        with.push_back(std::string("VEXLOR_THREADS=") + threads);
+        const Result r = run_vexlor(args, with);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_TRUE(r.out == automatic.out) << "the frame differs";
+    }
 }
 
 TEST_F(Program, StillFrameToAClosedPipeIsAnIoError) {

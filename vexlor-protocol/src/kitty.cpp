@@ -3,11 +3,11 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <memory>
 #include <span>
 #include <string_view>
 
 #include "text_detail.hpp"
+#include "vexlor_core/big_buffer.hpp"
 #include "vexlor_protocol/diacritics.hpp"
 #include "vexlor_protocol/payload.hpp"
 
@@ -31,15 +31,14 @@ std::string quiet_delete(std::uint32_t id) { return fmt::format("\x1b_Ga=d,d=i,i
 // The frame's zlib stream in a buffer sized by the bound but only touched as
 // far as the stream reaches.
 struct Payload {
-    std::unique_ptr<std::uint8_t[]> bytes;
+    vexlor_core::BigBuffer<std::uint8_t> bytes;
     std::size_t size = 0;
-    std::span<const std::uint8_t> span() const { return {bytes.get(), size}; }
+    std::span<const std::uint8_t> span() const { return bytes.span().first(size); }
 };
 
 Payload compressed_pixels(const vexlor_core::Framebuffer& frame) {
-    const std::size_t bound = zlib_bound(frame.width() * frame.height() * 4);
-    Payload p{std::make_unique_for_overwrite<std::uint8_t[]>(bound), 0};
-    p.size = compress_frame_into(frame, {p.bytes.get(), bound});
+    Payload p{vexlor_core::BigBuffer<std::uint8_t>(zlib_bound(frame.width() * frame.height() * 4)), 0};
+    p.size = compress_frame_into(frame, p.bytes.span());
     return p;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "text_detail.hpp"
+#include "vexlor_core/big_buffer.hpp"
 #include "vexlor_core/parallel.hpp"
 
 namespace vexlor_protocol {
@@ -113,15 +114,20 @@ private:
     std::size_t given_ = 0;
 };
 
-// Frames of at least this much RGBA are deflated in strips on several
-// threads; smaller ones keep the single stream (splitting them costs more
-// than it saves).
+// Frames of at least this much RGBA are deflated in strips, on several
+// threads where there are; smaller ones keep the single stream (splitting
+// them costs more than it saves).
 constexpr std::size_t PARALLEL_MIN_BYTES = std::size_t{1} << 20;
 // Each strip holds at least this much RGBA, and a frame has at most
 // MAX_STRIPS of them. The layout depends on the frame size alone, so with
-// two cores or sixteen the bytes are the same.
+// one core or sixteen the bytes are the same.
 constexpr std::size_t STRIP_MIN_BYTES = std::size_t{256} << 10;
 constexpr std::size_t MAX_STRIPS = 32;
+// Strip buffers a thread keeps for its next frame, in bytes: enough for
+// every strip of a 5K frame. A bigger frame's buffers are given back once
+// it is joined, so a long-lived host that once sent a huge frame does not
+// hold its memory for good.
+constexpr std::size_t KEEP_STRIP_BYTES = std::size_t{64} << 20;
 
 // A raw deflate state at level 1, made once per thread and reset per strip.
 z_stream& fresh_raw_stream() {
@@ -181,8 +187,7 @@ void to_rgba(const vexlor_core::Framebuffer& frame, std::size_t start, std::size
 // One strip's raw deflate data: it ends on a byte boundary after a sync
 // flush, or with the final block when it is the frame's last strip.
 struct Strip {
-    std::unique_ptr<std::uint8_t[]> bytes;
-    std::size_t capacity = 0;
+    vexlor_core::BigBuffer<std::uint8_t> bytes;
     std::size_t size = 0;
     uLong adler = 1;
 };
@@ -193,11 +198,8 @@ void deflate_strip(const vexlor_core::Framebuffer& frame, std::size_t start, std
     const std::size_t cap = deflateBound(&zs, static_cast<uLong>(count * 4)) + 16;
     // The strip's buffer is kept for the next frame: fresh pages cost more
     // to fault in than deflating them.
-    if (s.capacity < cap) {
-        s.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(cap);
-        s.capacity = cap;
-    }
-    zs.next_out = s.bytes.get();
+    if (s.bytes.size() < cap) s.bytes = vexlor_core::BigBuffer<std::uint8_t>(cap);
+    zs.next_out = s.bytes.data();
     zs.avail_out = static_cast<uInt>(cap);
     thread_local std::unique_ptr<std::uint8_t[]> buf;
     if (!buf) buf = std::make_unique_for_overwrite<std::uint8_t[]>(STRIP_PIXELS * 4);
@@ -219,16 +221,33 @@ void deflate_strip(const vexlor_core::Framebuffer& frame, std::size_t start, std
     s.adler = adler;
 }
 
+// Each calling thread keeps its strips' buffers from frame to frame (the
+// pool's threads reach them through the caller's list, not their own).
+std::vector<Strip>& kept_strips() {
+    thread_local std::vector<Strip> kept;
+    return kept;
+}
+
+std::size_t bytes_held(const std::vector<Strip>& strips) {
+    std::size_t held = 0;
+    for (const Strip& s : strips) held += s.bytes.size();
+    return held;
+}
+
 // The frame as one zlib stream made of independently deflated strips of
 // whole rows; returns 0 when the result would not fit `out`.
 std::size_t compress_frame_strips(const vexlor_core::Framebuffer& frame, std::span<std::uint8_t> out,
                                   std::size_t strips) {
     const std::size_t w = frame.width(), h = frame.height();
-    // Each calling thread keeps its strips' buffers from frame to frame (the
-    // pool's threads reach them through this reference, not their own copy).
-    thread_local std::vector<Strip> kept;
-    if (kept.size() < strips) kept.resize(strips);
-    std::vector<Strip>& parts = kept;
+    std::vector<Strip>& parts = kept_strips();
+    if (parts.size() < strips) parts.resize(strips);
+    // Given back above the limit, however this call ends.
+    const struct Trim {
+        std::vector<Strip>& kept;
+        ~Trim() {
+            if (bytes_held(kept) > KEEP_STRIP_BYTES) kept = {};
+        }
+    } trim{parts};
     const auto rows_before = [&](std::size_t k) { return h * k / strips; };
     vexlor_core::parallel_for(strips, [&](std::size_t k) {
         const std::size_t r0 = rows_before(k), r1 = rows_before(k + 1);
@@ -243,7 +262,7 @@ std::size_t compress_frame_strips(const vexlor_core::Framebuffer& frame, std::sp
     *o++ = 0x01;
     uLong adler = parts[0].adler;
     for (std::size_t k = 0; k < strips; ++k) {
-        o = std::copy_n(parts[k].bytes.get(), parts[k].size, o);
+        o = std::copy_n(parts[k].bytes.data(), parts[k].size, o);
         if (k > 0) {
             const std::size_t len = (rows_before(k + 1) - rows_before(k)) * w * 4;
             adler = adler32_combine(adler, parts[k].adler, static_cast<z_off_t>(len));
@@ -253,10 +272,11 @@ std::size_t compress_frame_strips(const vexlor_core::Framebuffer& frame, std::sp
     return total;
 }
 
-// How many strips a frame is deflated in; 1 keeps the single stream.
-std::size_t strip_count(const vexlor_core::Framebuffer& frame, unsigned threads) {
+// How many strips a frame is deflated in, from its size alone; 1 keeps the
+// single stream.
+std::size_t strip_count(const vexlor_core::Framebuffer& frame) {
     const std::size_t raw = frame.width() * frame.height() * 4;
-    if (threads <= 1 || raw < PARALLEL_MIN_BYTES || frame.height() < 2) return 1;
+    if (raw < PARALLEL_MIN_BYTES || frame.height() < 2) return 1;
     return std::min({raw / STRIP_MIN_BYTES, MAX_STRIPS, frame.height()});
 }
 
@@ -275,6 +295,10 @@ std::size_t compress_frame_single(const vexlor_core::Framebuffer& frame, std::sp
 
 }  // namespace
 
+namespace detail {
+std::size_t strip_bytes_kept() { return bytes_held(kept_strips()); }
+}  // namespace detail
+
 std::size_t zlib_bound(std::size_t n) { return compressBound(static_cast<uLong>(n)); }
 
 std::size_t compress_zlib_into(std::span<const std::uint8_t> data, std::span<std::uint8_t> out) {
@@ -290,14 +314,16 @@ std::vector<std::uint8_t> compress_zlib(std::span<const std::uint8_t> data) {
 }
 
 std::size_t compress_frame_into(const vexlor_core::Framebuffer& frame, std::span<std::uint8_t> out) {
-    return compress_frame_into(frame, out, vexlor_core::worker_threads());
-}
-
-std::size_t compress_frame_into(const vexlor_core::Framebuffer& frame, std::span<std::uint8_t> out, unsigned threads) {
-    const std::size_t strips = strip_count(frame, threads);
+    // The strips run on the pool, which with one thread is the caller in order.
+    const std::size_t strips = strip_count(frame);
     if (strips > 1)
         if (const std::size_t n = compress_frame_strips(frame, out, strips)) return n;
     return compress_frame_single(frame, out);
+}
+
+std::size_t compress_frame_into(const vexlor_core::Framebuffer& frame, std::span<std::uint8_t> out, unsigned threads) {
+    if (threads <= 1) return compress_frame_single(frame, out);
+    return compress_frame_into(frame, out);
 }
 
 char* write_base64(std::span<const std::uint8_t> data, char* out) {

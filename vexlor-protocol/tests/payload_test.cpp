@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "vexlor_core/parallel.hpp"
 #include "vexlor_testing/kitty_reader.hpp"
 
 namespace {
@@ -200,6 +201,75 @@ TEST(CompressFrame, ConcurrentCallersEachGetTheirFrame) {
         SCOPED_TRACE(k);
         EXPECT_EQ(kitty_reader::inflate_zlib(out[k]), frames[k].rgba());
     }
+}
+
+// A frame of w x h with pseudo-random colours on about one pixel in `every`.
+vexlor_core::Framebuffer speckled(std::size_t w, std::size_t h, std::size_t every) {
+    vexlor_core::Framebuffer fb(w, h);
+    std::mt19937 rng(11);
+    for (std::size_t i = 0; i < w * h / every; ++i) {
+        const auto v = rng();
+        fb.put(static_cast<std::int32_t>(v % w), static_cast<std::int32_t>((v >> 8) % h), 0.0f,
+               vexlor_core::Rgb{static_cast<std::uint8_t>(v >> 3), static_cast<std::uint8_t>(v >> 11), 40});
+    }
+    return fb;
+}
+
+// What a frame sends does not depend on the cores it is compressed on: the
+// pool at one thread runs the strips in order and gives the bytes that
+// several threads give (which are those of the strip layout that multi-core
+// machines have always sent).
+TEST(CompressFrame, SameBytesOnAnyNumberOfThreads) {
+    struct Case {
+        const char* name;
+        std::size_t w, h, every;
+        bool strips;  // big enough to be deflated in strips
+    } cases[] = {
+        {"small, one stream", 300, 200, 3, false},
+        {"just over the strip size", 513, 517, 1, true},
+        {"1600x1000 sparse", 1600, 1000, 50, true},
+        {"2400x1200 noisy", 2400, 1200, 1, true},
+    };
+    const unsigned before = vexlor_core::worker_threads();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const vexlor_core::Framebuffer fb = speckled(c.w, c.h, c.every);
+        const auto compress = [&](auto... threads) {
+            std::vector<std::uint8_t> out(zlib_bound(c.w * c.h * 4));
+            out.resize(compress_frame_into(fb, out, threads...));
+            return out;
+        };
+        const std::vector<std::uint8_t> multi_core = compress(4u);
+        EXPECT_EQ(multi_core == compress_zlib(fb.rgba()), !c.strips);
+        for (const unsigned threads : {1u, 2u, 3u, 8u}) {
+            SCOPED_TRACE(threads);
+            vexlor_core::set_worker_threads(threads);
+            EXPECT_EQ(compress(), multi_core);
+        }
+        vexlor_core::set_worker_threads(before);
+    }
+}
+
+// A thread keeps its strip buffers for the next frame, but not those of a
+// frame so big that keeping them would hold its memory for good.
+TEST(CompressFrame, StripBuffersKeptBetweenFramesAreCapped) {
+    const vexlor_core::Framebuffer usual(1600, 1000), huge(4200, 4100);
+    const auto compress = [](const vexlor_core::Framebuffer& fb) {
+        std::vector<std::uint8_t> out(zlib_bound(fb.width() * fb.height() * 4));
+        out.resize(compress_frame_into(fb, out));
+        const auto rgba = kitty_reader::inflate_zlib(out);
+        ASSERT_TRUE(rgba.has_value());
+        EXPECT_EQ(rgba->size(), fb.width() * fb.height() * 4);
+    };
+    std::thread([&] {
+        compress(usual);
+        const std::size_t usual_kept = detail::strip_bytes_kept();
+        EXPECT_GE(usual_kept, std::size_t{1600} * 1000 * 4);
+        compress(huge);
+        EXPECT_EQ(detail::strip_bytes_kept(), 0u);
+        compress(usual);
+        EXPECT_EQ(detail::strip_bytes_kept(), usual_kept);
+    }).join();
 }
 
 // The compressor state is reused within a thread; a stream must not depend

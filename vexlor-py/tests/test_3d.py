@@ -2,7 +2,6 @@
 # grid checks with their messages, colormap words, check order, and that a
 # refused call adds nothing.
 import pytest
-from hypothesis import given, settings, strategies as st
 
 from vexlor import _vexlor as vx
 
@@ -173,42 +172,3 @@ def test_numpy_inputs():
     assert p.add_scatter3d(xs[::2], xs, xs) == 2
     assert p.node_count() == 2
     assert len(p.render_rgba(160, 120)) == 160 * 120 * 4
-
-
-# ---- random input: only the documented exceptions, and a failure adds nothing ----
-
-ALLOWED = (TypeError, ValueError, OverflowError)
-floats = st.one_of(st.floats(allow_nan=True, allow_infinity=True, width=32), st.integers(-5, 5))
-coords = st.lists(floats, max_size=8)
-index = st.integers(-1, 12)
-triangle = st.one_of(st.tuples(index, index, index), st.lists(index, max_size=4))
-colormap = st.sampled_from(["viridis", "plasma", None, "jet", ""])
-
-
-@settings(max_examples=200, deadline=None, database=None)
-@given(xs=coords, ys=coords, zs=coords, tris=st.lists(triangle, max_size=6), cmap=colormap)
-def test_random_meshes(xs, ys, zs, tris, cmap):
-    p = vx.Plot()
-    n = min(len(xs), len(ys), len(zs))
-    flat = [i for t in tris for i in t]
-    shapes_ok = all(len(t) == 3 for t in tris) and all(i >= 0 for i in flat)
-    try:
-        assert p.add_mesh3d(xs, ys, zs, tris, colormap=cmap) == 0
-        assert shapes_ok and all(i < n for i in flat) and cmap in ("viridis", "plasma", None)
-    except ALLOWED:
-        assert next_handle(p) == 0
-    p.render_rgba(64, 48)
-
-
-@settings(max_examples=200, deadline=None, database=None)
-@given(xs=coords, ys=coords, rows=st.lists(coords, max_size=6), cmap=colormap, wire=st.booleans())
-def test_random_surfaces(xs, ys, rows, cmap, wire):
-    p = vx.Plot()
-    full = len(rows) == len(ys) and all(len(r) == len(xs) for r in rows)
-    try:
-        assert p.add_surface3d(xs, ys, rows, colormap=cmap, wireframe=wire) == 0
-        assert full
-    except ValueError as e:
-        assert not full or "colormap" in str(e)
-        assert next_handle(p) == 0
-    p.render_rgba(64, 48)

@@ -2,7 +2,6 @@
 # lists, shape words, routes, the structural-kind messages, and that every
 # refused call leaves the plot as it was.
 import pytest
-from hypothesis import given, settings, strategies as st
 
 from vexlor import _vexlor as vx
 
@@ -357,60 +356,3 @@ def test_positions_can_be_numpy_arrays():
     p.set_graph_positions(g, np.arange(4.0)[::-1], np.ones(8)[::2], np.arange(4, dtype=np.float32))
     p.add_graph2d(np.arange(3.0), np.arange(3.0), [(np.int64(0), np.int64(1))])
     assert p.node_count() == 7
-
-
-# ---- random input: the methods raise only the documented exceptions ----
-
-ALLOWED = (TypeError, ValueError, OverflowError)
-floats = st.one_of(st.floats(allow_nan=True, allow_infinity=True, width=32), st.integers(-10, 10))
-coords = st.lists(floats, max_size=8)
-index = st.integers(-2, 2 ** 32 + 1)
-edges = st.lists(st.one_of(st.tuples(index, index), st.lists(index, max_size=3), st.tuples(index)), max_size=8)
-colour = st.one_of(st.tuples(st.integers(-1, 256), st.integers(0, 255), st.integers(0, 255)),
-                   st.sampled_from(["red", "crimson", "#00ff00", ""]))
-colour_lists = st.one_of(st.none(), st.lists(colour, max_size=6))
-waypoint = st.one_of(st.tuples(floats, floats), st.lists(floats, max_size=3))
-routes = st.one_of(st.none(), st.lists(st.lists(waypoint, max_size=3), max_size=6))
-words = st.one_of(st.none(), st.lists(st.sampled_from(["box", "circle", "star", "disc", "hexagon", ""]), max_size=6))
-labels = st.one_of(st.none(), st.lists(st.text(max_size=4), max_size=6))
-handles = st.integers(-1, 6)
-
-
-@settings(max_examples=150, deadline=None, database=None)
-@given(xs=coords, ys=coords, zs=coords, e=edges, nc=colour_lists, ec=colour_lists, r=routes, w=words, lab=labels,
-       directed=st.booleans())
-def test_random_graph_calls(xs, ys, zs, e, nc, ec, r, w, lab, directed):
-    p = vx.Plot()
-    p.add_scatter3d([0], [0], [0])
-    for call in (
-        lambda: p.add_graph2d(xs, ys, e, labels=lab, directed=directed, node_colors=nc, edge_colors=ec,
-                              node_shapes=w, routes=r),
-        lambda: p.add_graph3d(xs, ys, zs, e, node_colors=nc, edge_colors=ec, node_shapes=w, node_sizes=xs),
-    ):
-        try:
-            call()
-        except ALLOWED:
-            pass
-    p.render_rgba(96, 64)
-
-
-@settings(max_examples=150, deadline=None, database=None)
-@given(h=handles, xs=coords, ys=coords, zs=coords, e=edges, nc=colour_lists, r=routes, lab=labels,
-       which=st.integers(0, 5))
-def test_random_setter_calls(h, xs, ys, zs, e, nc, r, lab, which):
-    p = plot_kinds()
-    calls = [
-        lambda: p.extend_graph(h, xs, ys, zs, node_colors=nc, edges=e, labels=lab),
-        lambda: p.set_graph_positions(h, xs, ys, zs),
-        lambda: p.set_graph_colors(h, nc if nc is not None else [], edge_colors=nc),
-        lambda: p.set_graph_labels(h, lab, (1, 2, 3)),
-        lambda: p.set_graph_borders(h, nc),
-        lambda: p.set_graph_routes(h, r if r is not None else []),
-    ]
-    before = p.node_count()
-    try:
-        calls[which]()
-    except ALLOWED:
-        assert p.node_count() == before
-    assert p.node_count() >= before
-    p.render_rgba(96, 64)

@@ -1,5 +1,6 @@
 import inspect
 import os
+import pathlib
 import subprocess
 import sys
 
@@ -8,6 +9,9 @@ import pytest
 import vexlor
 from vexlor import _vexlor as vx
 
+# The one place the version is written.
+VERSION = (pathlib.Path(__file__).resolve().parents[2] / "VERSION").read_text().strip()
+
 ALL = ["Plot", "ForceLayout", "LayeredLayout", "from_dot", "reachable", "detect_render_mode",
        "detect_cell_px", "cell_px_from_winsize", "tmux_wrap", "__doc__", "__version__"]
 
@@ -15,8 +19,8 @@ ALL = ["Plot", "ForceLayout", "LayeredLayout", "from_dot", "reachable", "detect_
 def test_module_attributes():
     assert vx.__all__ == ALL
     assert vx.__doc__ == "Native rendering core for vexlor."
-    assert vx.__version__ == "0.6.0"
-    assert vexlor.__version__ == "0.6.0"
+    assert vx.__version__ == VERSION
+    assert vexlor.__version__ == VERSION
 
 
 def test_only_the_entry_is_exported():
@@ -285,7 +289,7 @@ del sys.modules["vexlor._vexlor"]
 import vexlor._vexlor as second
 assert second is not first and second.Plot is first.Plot and second.__all__ == first.__all__
 assert type(second.from_dot("digraph { a -> b }")) is second.Plot
-assert second.__file__ == first.__file__ and second.__version__ == "0.6.0"
+assert second.__file__ == first.__file__ and second.__version__ == first.__version__
 print("ok")
 """
     out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True)

@@ -41,8 +41,8 @@ static_assert(detail::decimal(DEFAULT_EXPORT_SIZE_TEXT.substr(0, DEFAULT_EXPORT_
               detail::decimal(DEFAULT_EXPORT_SIZE_TEXT.substr(DEFAULT_EXPORT_SIZE_TEXT.find('x') + 1)) ==
                   DEFAULT_EXPORT_SIZE.second);
 
-// Version printed by -V / --version ("vexlor 0.6.0").
-inline constexpr std::string_view VERSION = "0.6.0";
+// Version printed by -V / --version ("vexlor 0.6.0"): the file VERSION, through CMake.
+inline constexpr std::string_view VERSION = VEXLOR_VERSION;
 
 // Options common to the six chart subcommands (line, scatter, bar, step,
 // hist, box). Absent options are none; flags are false unless given.

@@ -16,6 +16,7 @@
 #include <span>
 #include <vector>
 
+#include "vexlor_core/big_buffer.hpp"
 #include "vexlor_core/color.hpp"
 #include "vexlor_core/enums.hpp"
 
@@ -40,22 +41,34 @@ struct ShadedVertex {
 class Framebuffer {
 public:
     // A frame of max(width, 1) x max(height, 1) pixels: black, depth +inf,
-    // nothing drawn, no clip.
+    // nothing drawn, no clip. A size whose storage cannot even be counted
+    // in bytes (width x height x 8 overflows) goes to the fatal path;
+    // callers bound sizes from outside first (frame_limits.hpp).
     Framebuffer(std::size_t width, std::size_t height);
 
     // Makes this a fresh max(width, 1) x max(height, 1) frame, exactly as the
     // constructor would, keeping the pixel storage it already holds. A caller
     // that draws frame after frame keeps one Framebuffer and resets it, which
-    // spares the page faults of a fresh multi-megabyte block per frame.
+    // spares the page faults of a fresh multi-megabyte block per frame. A
+    // size the constructor refuses leaves this frame as it was.
     void reset(std::size_t width, std::size_t height);
+
+    // Copies hold the same pixels and clip. Assigning into a frame whose
+    // storage is big enough reuses it, as a frame redrawn on every hover
+    // does.
+    Framebuffer(const Framebuffer& other);
+    Framebuffer& operator=(const Framebuffer& other);
+    Framebuffer(Framebuffer&&) noexcept = default;
+    Framebuffer& operator=(Framebuffer&&) noexcept = default;
+    ~Framebuffer() = default;
 
     std::size_t width() const { return width_; }
     std::size_t height() const { return height_; }
 
     // Per-pixel storage, row-major (pixel (x, y) at y * width + x).
-    std::span<const Rgb> color() const { return color_; }
-    std::span<const float> depth() const { return depth_; }
-    std::span<const std::uint8_t> drawn() const { return drawn_; }
+    std::span<const Rgb> color() const { return {color_.data(), width_ * height_}; }
+    std::span<const float> depth() const { return {depth_.data(), width_ * height_}; }
+    std::span<const std::uint8_t> drawn() const { return {drawn_.data(), width_ * height_}; }
     Rgb pixel(std::size_t x, std::size_t y) const { return color_[y * width_ + x]; }
     bool is_drawn(std::size_t x, std::size_t y) const { return drawn_[y * width_ + x] != 0; }
     float depth_at(std::size_t x, std::size_t y) const { return depth_[y * width_ + x]; }
@@ -108,14 +121,18 @@ private:
         color_[i] = c;
         drawn_[i] = 1;
     }
+    // Storage for at least n pixels, the old contents dropped when it grows.
+    void make_room(std::size_t n);
     template <Shape shape>
     void mark_shape(float cx, float cy, float z, float s, float t, Rgb c, std::int32_t row0, std::int32_t row1);
 
     std::size_t width_ = 1;
     std::size_t height_ = 1;
-    std::vector<Rgb> color_;
-    std::vector<float> depth_;
-    std::vector<std::uint8_t> drawn_;
+    // Room for at least width_ x height_ pixels each (more after a reset to
+    // a smaller frame); big frames sit on huge pages.
+    BigBuffer<Rgb> color_;
+    BigBuffer<float> depth_;
+    BigBuffer<std::uint8_t> drawn_;
 };
 
 }  // namespace vexlor_core

@@ -156,7 +156,7 @@ void scatter_rows(const Scatter2d& t, const SeriesFrame& f, ColorOf color_of, do
 
 }  // namespace
 
-void draw_scatter2d(const Scatter2d& t, const SeriesFrame& f) {
+void draw_scatter2d(const Scatter2d& t, const SeriesFrame& f, unsigned bands) {
     const std::size_t n = std::min(t.xs.size(), t.ys.size());
     const auto color_of = [&](std::size_t i) {
         return t.point_colors && i < t.point_colors->size() ? (*t.point_colors)[i] : t.color;
@@ -166,7 +166,7 @@ void draw_scatter2d(const Scatter2d& t, const SeriesFrame& f) {
     const WriteBox box = WriteBox::of(f.fb);
     // Scattered points seldom come in row order, so every band looks at
     // every point: one band per thread.
-    const unsigned bands = series_bands(n, box, 1);
+    if (bands == AUTO_BANDS) bands = series_bands(n, box, 1);
     // The largest mark size (a NaN size draws the smallest mark).
     float largest = t.size;
     if (f.windowed || bands > 1) {
@@ -548,7 +548,7 @@ std::size_t stroke_work(const Line2d& t, const SeriesFrame& f, std::size_t n, co
 
 }  // namespace
 
-void draw_line2d(const Line2d& t, const SeriesFrame& f) {
+void draw_line2d(const Line2d& t, const SeriesFrame& f, unsigned bands) {
     draw_series_error_bars(t.xs, t.ys, t.x_err, t.y_err, f, [&](std::size_t) { return t.color; });
 
     const std::size_t n = std::min(t.xs.size(), t.ys.size());
@@ -558,7 +558,7 @@ void draw_line2d(const Line2d& t, const SeriesFrame& f) {
     // the stamps that can reach the frame at all.
     const float cap = stroke_radius_cap(box);
     if (r > cap) r = cap;
-    const unsigned bands = series_bands(stroke_work(t, f, n, box), box, 2);
+    if (bands == AUTO_BANDS) bands = series_bands(stroke_work(t, f, n, box), box, 2);
     // A width that is not a number keeps to one band: its covered tests
     // answer from whatever the stroke has set so far.
     if (bands <= 1 || !std::isfinite(r)) return stroke_rows(t, f, r, Rows{}, nullptr);

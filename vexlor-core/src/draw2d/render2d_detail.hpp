@@ -43,8 +43,12 @@ inline std::int32_t add_sat(std::int32_t a, std::int64_t d) {
 }
 
 // ---- points, lines and error bars (lines2d.cpp) ----
-void draw_scatter2d(const Scatter2d& t, const SeriesFrame& f);
-void draw_line2d(const Line2d& t, const SeriesFrame& f);
+// A big series is drawn in horizontal bands of rows on the worker threads
+// (row_bands.hpp), the same frame whatever their number: `bands` of them,
+// or with AUTO_BANDS as many as its work and the pool call for.
+inline constexpr unsigned AUTO_BANDS = 0;
+void draw_scatter2d(const Scatter2d& t, const SeriesFrame& f, unsigned bands = AUTO_BANDS);
+void draw_line2d(const Line2d& t, const SeriesFrame& f, unsigned bands = AUTO_BANDS);
 
 // ---- bars, boxes, histograms and bands (render2d_fill.cpp) ----
 void draw_bar2d(const Bar2d& t, const SeriesFrame& f);

@@ -1,22 +1,15 @@
 #include "draw2d/row_bands.hpp"
 
-#include <atomic>
-
 namespace vexlor_core::detail {
 
 namespace {
-
-std::atomic<unsigned> forced_bands{0};
 
 // Bands are at least this many rows tall.
 constexpr std::int32_t MIN_ROWS = 16;
 
 }  // namespace
 
-void force_series_bands(unsigned bands) { forced_bands.store(bands); }
-
 unsigned series_bands(std::size_t n, const WriteBox& box, unsigned per_thread) {
-    if (const unsigned forced = forced_bands.load()) return forced;
     if (box.empty() || n < MIN_BAND_POINTS) return 1;
     const unsigned threads = worker_threads();
     if (threads <= 1) return 1;

@@ -64,10 +64,11 @@ PointChunks chunk_rows(std::size_t n, bool with_previous, const Py& py) {
 // one go: handing it out costs more than it saves.
 inline constexpr std::size_t MIN_BAND_POINTS = 8192;
 
-// How many bands a series of n points is drawn in, within the writable box:
-// per_thread for each worker thread (a thread done with a light band takes
-// another while the heavy ones finish), and 1 (drawn on the caller, as
-// always) when the work is small or there is a single worker thread.
+// How many bands a series of n points is drawn in, within the writable box,
+// when the draw call leaves it to the pool: per_thread for each worker
+// thread (a thread done with a light band takes another while the heavy
+// ones finish), and 1 (drawn on the caller, as always) when the work is
+// small or there is a single worker thread.
 unsigned series_bands(std::size_t n, const WriteBox& box, unsigned per_thread);
 
 // The box's rows cut into at most `bands` bands of about equal work, judged by
@@ -102,9 +103,5 @@ std::vector<double> points_per_row(std::size_t n, const WriteBox& box, const Py&
         for (std::size_t y = 0; y < height; ++y) out[y] += c[y];
     return out;
 }
-
-// For tests: draw every banded series step in exactly this many bands
-// (whatever the work or the threads), or with 0, choose as usual.
-void force_series_bands(unsigned bands);
 
 }  // namespace vexlor_core::detail

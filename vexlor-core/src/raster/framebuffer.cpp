@@ -1,12 +1,13 @@
 #include "vexlor_core/framebuffer.hpp"
 
-#include <sys/mman.h>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
+#include "vexlor_core/fatal.hpp"
 #include "vexlor_core/numeric.hpp"
 #include "vexlor_core/parallel.hpp"
 
@@ -80,52 +81,52 @@ inline bool mark_inside(float dx, float dy, float s, float t) {
 
 Framebuffer::Framebuffer(std::size_t width, std::size_t height) { reset(width, height); }
 
-namespace {
-// Room for n elements whose pages, once the storage is big, are marked for
-// transparent huge pages before anything touches them: a fresh frame then
-// faults in a few 2 MiB pages instead of thousands of small ones, which on
-// some virtual machines costs more than drawing the frame.
-template <class T>
-void reserve_for_frame(std::vector<T>& v, std::size_t n) {
-    if (v.capacity() >= n) return;
-    v.clear();
-    v.shrink_to_fit();
-    v.reserve(n);
-    constexpr std::uintptr_t HUGE_PAGE = std::uintptr_t{2} << 20;
-    const auto start = reinterpret_cast<std::uintptr_t>(v.data());
-    const std::uintptr_t from = (start + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
-    const std::uintptr_t to = (start + n * sizeof(T)) & ~(HUGE_PAGE - 1);
-    // Advice only: where it is refused the frame is the same, only slower to fault in.
-    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+void Framebuffer::make_room(std::size_t n) {
+    if (color_.size() >= n) return;
+    // All three are had before any is replaced: running out of memory leaves
+    // this frame whole.
+    BigBuffer<Rgb> color(n);
+    BigBuffer<float> depth(n);
+    BigBuffer<std::uint8_t> drawn(n);
+    color_ = std::move(color), depth_ = std::move(depth), drawn_ = std::move(drawn);
 }
-}  // namespace
 
 void Framebuffer::reset(std::size_t width, std::size_t height) {
-    width_ = std::max<std::size_t>(width, 1);
-    height_ = std::max<std::size_t>(height, 1);
-    const std::size_t n = width_ * height_;
+    const std::size_t w = std::max<std::size_t>(width, 1), h = std::max<std::size_t>(height, 1);
+    // Colour, depth and drawn flag: 8 bytes a pixel, and the RGBA export 4.
+    constexpr std::size_t BYTES_PER_PIXEL = sizeof(Rgb) + sizeof(float) + sizeof(std::uint8_t);
+    if (w > SIZE_MAX / BYTES_PER_PIXEL / h)
+        fatal(fmt::format("a frame of {} x {} pixels does not fit in memory", width, height));
+    const std::size_t n = w * h;
+    make_room(n);
+    width_ = w;
+    height_ = h;
     clip.reset();
-    reserve_for_frame(color_, n);
-    reserve_for_frame(depth_, n);
-    reserve_for_frame(drawn_, n);
-    // The storage holds the frame now, so it is refilled in place; a big
-    // frame in pieces on the worker threads.
+    // Cleared once, in place; a big frame in pieces on the worker threads.
     constexpr std::size_t SPLIT_PIXELS = std::size_t{1} << 19;
     const unsigned threads = n >= SPLIT_PIXELS ? worker_threads() : 1;
-    if (threads > 1) {
-        color_.resize(n), depth_.resize(n), drawn_.resize(n);
-        const std::size_t pieces = std::min<std::size_t>(2 * threads, 32);
-        parallel_for(pieces, [&](std::size_t k) {
-            const std::size_t a = n * k / pieces, b = n * (k + 1) / pieces;
-            std::fill(color_.begin() + a, color_.begin() + b, Rgb{0, 0, 0});
-            std::fill(depth_.begin() + a, depth_.begin() + b, std::numeric_limits<float>::infinity());
-            std::fill(drawn_.begin() + a, drawn_.begin() + b, std::uint8_t{0});
-        });
-        return;
-    }
-    color_.assign(n, Rgb{0, 0, 0});
-    depth_.assign(n, std::numeric_limits<float>::infinity());
-    drawn_.assign(n, 0);
+    const std::size_t pieces = threads > 1 ? std::min<std::size_t>(2 * threads, 32) : 1;
+    parallel_for(pieces, [&](std::size_t k) {
+        const std::size_t a = n * k / pieces, b = n * (k + 1) / pieces;
+        std::fill(color_.data() + a, color_.data() + b, Rgb{0, 0, 0});
+        std::fill(depth_.data() + a, depth_.data() + b, std::numeric_limits<float>::infinity());
+        std::fill(drawn_.data() + a, drawn_.data() + b, std::uint8_t{0});
+    });
+}
+
+Framebuffer::Framebuffer(const Framebuffer& other) { *this = other; }
+
+Framebuffer& Framebuffer::operator=(const Framebuffer& other) {
+    if (this == &other) return *this;
+    const std::size_t n = other.width_ * other.height_;
+    make_room(n);
+    std::copy_n(other.color_.data(), n, color_.data());
+    std::copy_n(other.depth_.data(), n, depth_.data());
+    std::copy_n(other.drawn_.data(), n, drawn_.data());
+    width_ = other.width_;
+    height_ = other.height_;
+    clip = other.clip;
+    return *this;
 }
 
 namespace {

@@ -1,6 +1,6 @@
 // Lines and scatter marks drawn in horizontal bands on the worker threads
 // against the same series drawn in one go: every pixel's colour, depth and
-// drawn flag must match, whatever the band count.
+// drawn flag must match, whatever the band count the draw call is given.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,10 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "draw2d/render2d_detail.hpp"
 #include "draw2d/row_bands.hpp"
+#include "vexlor_core/frame_geometry.hpp"
 #include "vexlor_core/framebuffer.hpp"
 #include "vexlor_core/plot.hpp"
-#include "vexlor_testing/render.hpp"
 
 namespace vexlor_core {
 namespace {
@@ -36,24 +37,38 @@ void expect_identical(const Framebuffer& got, const Framebuffer& want) {
     EXPECT_EQ(diff, 0u);
 }
 
-// Forces the band count for the fixture's tests, and restores the automatic
-// choice afterwards.
-class Banded : public ::testing::Test {
-protected:
-    void TearDown() override { detail::force_series_bands(0); }
-
-    // The frame of the plot drawn in one band, then in each band count:
-    // every banded frame must be the one-band frame.
-    static void expect_same_in_bands(const Plot& p, std::size_t w, std::size_t h) {
-        detail::force_series_bands(1);
-        const Framebuffer want = vexlor_testing::render(p, w, h);
-        for (unsigned bands : {2u, 3u, 7u, 16u, 61u}) {
-            SCOPED_TRACE(std::to_string(bands) + " bands");
-            detail::force_series_bands(bands);
-            expect_identical(vexlor_testing::render(p, w, h), want);
-        }
+// The plot's lines and scatters drawn as the 2D pass draws them (inside the
+// plot rectangle, in trace order), each in exactly `bands` bands.
+Framebuffer draw_series(const Plot& p, std::size_t w, std::size_t h, unsigned bands) {
+    const FrameGeometry geom = frame_geometry(p, w, h);
+    const Layout2d& layout = geom.layout;
+    Framebuffer fb(w, h);
+    fb.clip = ClipRect{layout.x0 + 1, layout.y0 + 1, layout.x1 - 1, layout.y1 - 1};
+    for (std::size_t i = 0; i < p.traces.size(); ++i) {
+        const Trace& t = p.traces[i];
+        const detail::SeriesFrame f{p,
+                                    i,
+                                    fb,
+                                    layout,
+                                    layout.map_for(t.axis()),
+                                    static_cast<std::int32_t>(layout.scale),
+                                    p.x_window.has_value(),
+                                    &p.meta[i]};
+        if (const auto* line = t.as<Line2d>()) detail::draw_line2d(*line, f, bands);
+        if (const auto* scatter = t.as<Scatter2d>()) detail::draw_scatter2d(*scatter, f, bands);
     }
-};
+    return fb;
+}
+
+// The series drawn in one band, then in each band count: every banded frame
+// must be the one-band frame.
+void expect_same_in_bands(const Plot& p, std::size_t w, std::size_t h) {
+    const Framebuffer want = draw_series(p, w, h, 1);
+    for (unsigned bands : {2u, 3u, 7u, 16u, 61u}) {
+        SCOPED_TRACE(std::to_string(bands) + " bands");
+        expect_identical(draw_series(p, w, h, bands), want);
+    }
+}
 
 // A random polyline of n points: a walk with jumps (steep segments crossing
 // many bands), flat stretches (horizontal segments), missing samples and
@@ -80,7 +95,7 @@ std::pair<std::vector<float>, std::vector<float>> rough_series(std::uint32_t see
     return {std::move(xs), std::move(ys)};
 }
 
-TEST_F(Banded, LinesMatchTheOneBandFrame) {
+TEST(Banded, LinesMatchTheOneBandFrame) {
     struct Case {
         const char* name;
         std::size_t n;
@@ -121,7 +136,7 @@ TEST_F(Banded, LinesMatchTheOneBandFrame) {
     }
 }
 
-TEST_F(Banded, OverlappingSeriesKeepTheirStackingOrder) {
+TEST(Banded, OverlappingSeriesKeepTheirStackingOrder) {
     // Two lines and a scatter over the same ground: later series cover
     // earlier ones in every band alike.
     Plot p;
@@ -136,7 +151,7 @@ TEST_F(Banded, OverlappingSeriesKeepTheirStackingOrder) {
     expect_same_in_bands(p, 600, 400);
 }
 
-TEST_F(Banded, ScatterMarksMatchTheOneBandFrame) {
+TEST(Banded, ScatterMarksMatchTheOneBandFrame) {
     struct Case {
         const char* name;
         bool colours, sizes, shapes, window;

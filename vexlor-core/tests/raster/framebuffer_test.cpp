@@ -9,7 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "vexlor_core/fatal.hpp"
 #include "vexlor_core/numeric.hpp"
+#include "vexlor_core/parallel.hpp"
 
 namespace vexlor_core {
 namespace {
@@ -317,6 +319,77 @@ TEST(Framebuffer, ReusedStorageStartsClean) {
     a.put(1, 1, 0.0f, RED);
     Framebuffer b = std::move(a);
     EXPECT_TRUE(b.is_drawn(1, 1));
+}
+
+// A frame whose storage cannot be counted in bytes would get too little of
+// it, and every write would land outside: such sizes go to the fatal path,
+// and a frame asked to take one stays as it was.
+TEST(Framebuffer, SizesBeyondAnyByteCountAreFatal) {
+    constexpr std::size_t BIG = std::size_t{1} << 32;
+    struct Case {
+        const char* name;
+        std::size_t w, h;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"2^32 x 2^32", BIG, BIG, "a frame of 4294967296 x 4294967296 pixels does not fit in memory"},
+        {"2^61 x 1", std::size_t{1} << 61, 1, "a frame of 2305843009213693952 x 1 pixels does not fit in memory"},
+        {"largest x 2", SIZE_MAX, 2, "a frame of 18446744073709551615 x 2 pixels does not fit in memory"},
+        {"1 x largest", 0, SIZE_MAX, "a frame of 0 x 18446744073709551615 pixels does not fit in memory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            Framebuffer fb(c.w, c.h);
+            ADD_FAILURE() << "made a frame of " << fb.width() << " x " << fb.height();
+        } catch (const FatalError& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+        Framebuffer kept(3, 2);
+        kept.put(2, 1, 0.0f, RED);
+        EXPECT_THROW(kept.reset(c.w, c.h), FatalError);
+        EXPECT_EQ(kept.width(), 3u);
+        EXPECT_EQ(kept.height(), 2u);
+        EXPECT_EQ(kept.pixel(2, 1), RED);
+    }
+}
+
+// A reset frame is clean at every size, whether it grows or shrinks its
+// storage, and whether big frames are cleared on the worker threads or on
+// the caller; copies hold the same pixels.
+TEST(Framebuffer, ResetFramesStartClean) {
+    const std::pair<std::size_t, std::size_t> sizes[] = {{1024, 600}, {300, 200}, {1600, 1000}, {1024, 600}, {7, 3}};
+    const unsigned before = worker_threads();
+    for (const unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(threads);
+        set_worker_threads(threads);
+        Framebuffer fb(10, 10);
+        for (const auto& [w, h] : sizes) {
+            SCOPED_TRACE(w);
+            fb.clip = ClipRect{1, 1, 5, 5};
+            fb.reset(w, h);
+            ASSERT_EQ(fb.width(), w);
+            ASSERT_EQ(fb.height(), h);
+            EXPECT_FALSE(fb.clip.has_value());
+            ASSERT_EQ(fb.color().size(), w * h);
+            for (std::size_t i = 0; i < w * h; ++i) {
+                ASSERT_EQ(fb.color()[i], (Rgb{0, 0, 0}));
+                ASSERT_EQ(fb.depth()[i], std::numeric_limits<float>::infinity());
+                ASSERT_EQ(fb.drawn()[i], 0);
+            }
+            fb.rect_fill(0, 0, static_cast<std::int32_t>(w) - 1, static_cast<std::int32_t>(h) - 1, BLUE, -1.0f);
+            const Framebuffer copy = fb;
+            EXPECT_EQ(copy.rgba(), fb.rgba());
+            Framebuffer assigned(1700, 1000);  // room to spare: reused
+            assigned.put(3, 2, -9.0f, RED);
+            assigned = copy;
+            EXPECT_EQ(assigned.width(), w);
+            EXPECT_EQ(assigned.height(), h);
+            EXPECT_EQ(assigned.rgba(), fb.rgba());
+            EXPECT_EQ(assigned.depth_at(w - 1, h - 1), -1.0f);
+        }
+    }
+    set_worker_threads(before);
 }
 
 }  // namespace

@@ -31,13 +31,15 @@ std::vector<std::uint8_t> compress_zlib(std::span<const std::uint8_t> data);
 // The zlib stream of frame.rgba() written into `out` (at least
 // zlib_bound(width x height x 4) bytes) without building the whole RGBA
 // buffer: pixels are converted in cache-sized strips. Returns the length.
-// Frames of 1 MiB of RGBA or more are deflated in strips of whole rows on a
-// shared pool of threads (one per core) and joined into the one stream; it
-// differs from compress_zlib's bytes but inflates to the same RGBA. Smaller
-// frames, and every frame on a single core, give compress_zlib's bytes.
+// Frames of 1 MiB of RGBA or more are deflated in strips of whole rows,
+// laid out by the frame's size alone, on the shared pool of threads (on the
+// caller in order when it has one thread), and joined into the one stream:
+// the same bytes on any number of cores. They differ from compress_zlib's
+// bytes but inflate to the same RGBA; smaller frames give compress_zlib's
+// bytes.
 std::size_t compress_frame_into(const vexlor_core::Framebuffer& frame, std::span<std::uint8_t> out);
-// The same with the strips allowed only when `threads` is above 1; with 1
-// it is always the single stream.
+// With `threads` 1 always the single stream (compress_zlib's bytes: the
+// reference the strips are checked against); otherwise the same as above.
 std::size_t compress_frame_into(const vexlor_core::Framebuffer& frame, std::span<std::uint8_t> out, unsigned threads);
 
 // Length of the padded base64 text of `n` bytes.
@@ -66,5 +68,11 @@ char* write_chunks(char* out, std::span<const std::uint8_t> payload, std::string
                    std::string_view later_keys, unsigned threads);
 // The smallest payload write_chunks splits over threads.
 inline constexpr std::size_t PARALLEL_CHUNKS_MIN_BYTES = std::size_t{256} * CHUNK_BYTES;
+
+namespace detail {
+// Bytes of strip buffers the calling thread keeps for its next frame:
+// whatever its last frame needed, or none when that was above the limit.
+std::size_t strip_bytes_kept();
+}  // namespace detail
 
 }  // namespace vexlor_protocol

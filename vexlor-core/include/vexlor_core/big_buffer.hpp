@@ -1,0 +1,92 @@
+// Where big buffers live: the one place that decides memory placement.
+// Frames, table columns, the blocks of a table being read and compressed
+// frames are written once from start to end, and faulting them in one 4 KiB
+// page at a time costs more than filling them on some virtual machines.
+// Buffers of BIG_BUFFER_BYTES or more are aligned to a huge page and marked
+// for transparent huge pages, so they fault in a few 2 MiB pages instead;
+// smaller ones come from malloc, with whatever whole huge pages lie inside
+// them marked (none below 2 MiB), so no buffer takes more memory than it
+// asks for short of the big ones' last page. The marking is only advice:
+// where the kernel refuses it, the contents are the same and only the first
+// touch (and the page-table walks of scattered writes) is slower.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <span>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace vexlor_core {
+
+// Buffers at least this big are placed on huge pages.
+inline constexpr std::size_t BIG_BUFFER_BYTES = std::size_t{4} << 20;
+// The size of a transparent huge page.
+inline constexpr std::size_t HUGE_PAGE_BYTES = std::size_t{2} << 20;
+
+// `bytes` of uninitialised memory, placed as above. Throws std::bad_alloc
+// when the system has none to give.
+void* allocate_big(std::size_t bytes);
+// Returns memory from allocate_big (null does nothing).
+void free_big(void* p) noexcept;
+// Marks the whole huge pages inside [p, p + bytes) for transparent huge
+// pages; for storage that another allocator placed (a std::vector that
+// callers take over, a read block). Call before anything touches the pages.
+void advise_huge_pages(void* p, std::size_t bytes);
+
+// Reserves room for n elements in `v` (as v.reserve), with the whole huge
+// pages of new storage marked before anything is written to them.
+template <class T>
+void reserve_big(std::vector<T>& v, std::size_t n) {
+    if (v.capacity() >= n) return;
+    v.reserve(n);
+    advise_huge_pages(v.data() + v.size(), (v.capacity() - v.size()) * sizeof(T));
+}
+
+// A fixed number of trivially copyable elements in memory from
+// allocate_big, left uninitialised until written. Copies copy the elements.
+// A default-constructed buffer is empty.
+template <class T>
+class BigBuffer {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
+public:
+    BigBuffer() = default;
+    // n elements; throws std::bad_alloc when their byte count overflows or
+    // the memory cannot be had.
+    explicit BigBuffer(std::size_t n) : data_(allocate(n)), size_(n) {}
+    BigBuffer(const BigBuffer& other) : data_(allocate(other.size_)), size_(other.size_) {
+        if (size_ != 0) std::memcpy(data_, other.data_, size_ * sizeof(T));
+    }
+    BigBuffer(BigBuffer&& other) noexcept
+        : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+    BigBuffer& operator=(BigBuffer other) noexcept {
+        std::swap(data_, other.data_);
+        std::swap(size_, other.size_);
+        return *this;
+    }
+    ~BigBuffer() { free_big(data_); }
+
+    T* data() { return data_; }
+    const T* data() const { return data_; }
+    std::size_t size() const { return size_; }
+    T& operator[](std::size_t i) { return data_[i]; }
+    const T& operator[](std::size_t i) const { return data_[i]; }
+    std::span<T> span() { return {data_, size_}; }
+    std::span<const T> span() const { return {data_, size_}; }
+
+private:
+    static T* allocate(std::size_t n) {
+        if (n == 0) return nullptr;
+        if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+        return static_cast<T*>(allocate_big(n * sizeof(T)));
+    }
+
+    T* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+}  // namespace vexlor_core

@@ -1,0 +1,74 @@
+#include "vexlor_core/big_buffer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <new>
+#include <utility>
+#include <vector>
+
+namespace vexlor_core {
+namespace {
+
+// Buffers of every size class hold what is written to their ends, copy it,
+// and hand it over on a move; big ones start on a huge-page boundary.
+TEST(BigBuffer, EverySizeHoldsItsElements) {
+    struct Case {
+        const char* name;
+        std::size_t n;  // floats
+        bool aligned;   // at or above BIG_BUFFER_BYTES: starts on a huge page
+    };
+    const Case cases[] = {
+        {"empty", 0, false},
+        {"one", 1, false},
+        {"a page", 1024, false},
+        {"3 MiB", (std::size_t{3} << 20) / 4, false},
+        {"just under the big size", BIG_BUFFER_BYTES / 4 - 1, false},
+        {"the big size", BIG_BUFFER_BYTES / 4, true},
+        {"9 MiB and a bit", (std::size_t{9} << 20) / 4 + 3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BigBuffer<float> b(c.n);
+        ASSERT_EQ(b.size(), c.n);
+        ASSERT_EQ(b.span().size(), c.n);
+        if (c.n == 0) {
+            EXPECT_EQ(b.data(), nullptr);
+            continue;
+        }
+        if (c.aligned) {
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(b.data()) % HUGE_PAGE_BYTES, 0u);
+        }
+        b[c.n - 1] = -2.0f;
+        b[0] = 1.5f;
+        const float last = c.n == 1 ? 1.5f : -2.0f;
+        const BigBuffer<float> copy = b;
+        EXPECT_NE(copy.data(), b.data());
+        EXPECT_EQ(copy[0], 1.5f);
+        EXPECT_EQ(copy[c.n - 1], last);
+        BigBuffer<float> moved = std::move(b);
+        EXPECT_EQ(b.size(), 0u);  // a moved-from buffer is empty
+        EXPECT_EQ(moved[c.n - 1], last);
+        moved = copy;
+        EXPECT_EQ(moved.size(), c.n);
+        EXPECT_EQ(moved[0], 1.5f);
+    }
+}
+
+TEST(BigBuffer, CountsWhoseBytesOverflowAreRefused) {
+    EXPECT_THROW(BigBuffer<float>(SIZE_MAX / 2), std::bad_alloc);
+    EXPECT_THROW(BigBuffer<std::uint64_t>(SIZE_MAX / 8 + 1), std::bad_alloc);
+}
+
+TEST(ReserveBig, ReservesLikeReserveAndKeepsTheElements) {
+    std::vector<float> v = {1.0f, 2.0f, 3.0f};
+    reserve_big(v, (std::size_t{8} << 20) / 4);
+    EXPECT_GE(v.capacity(), (std::size_t{8} << 20) / 4);
+    EXPECT_EQ(v, (std::vector<float>{1.0f, 2.0f, 3.0f}));
+    const float* kept = v.data();
+    reserve_big(v, 10);  // already room: nothing moves
+    EXPECT_EQ(v.data(), kept);
+}
+
+}  // namespace
+}  // namespace vexlor_core
