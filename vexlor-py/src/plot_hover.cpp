@@ -23,7 +23,7 @@ std::optional<std::size_t> opt_usize(PyObject* o, const char* what) {
 
 PyObject* set_hover2d(PyObject* self, PyObject* args, PyObject* kwargs) {
     static constexpr Param P[] = {{"px", true}, {"px_w", true}, {"px_h", true}};
-    return call("set_hover2d", P, Borrow::Exclusive, self, args, kwargs, [](PyObject** a, Plot& plot) {
+    return call<Borrow::Exclusive>("set_hover2d", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
         const auto px = opt_f32(a[0], "px");
         const auto w = opt_usize(a[1], "px_w");
         const auto h = opt_usize(a[2], "px_h");
@@ -39,7 +39,7 @@ PyObject* set_hover2d(PyObject* self, PyObject* args, PyObject* kwargs) {
 
 PyObject* hover2d_snap_px(PyObject* self, PyObject* args, PyObject* kwargs) {
     static constexpr Param P[] = {{"px_w"}, {"px_h"}, {"px"}};
-    return call("hover2d_snap_px", P, Borrow::Shared, self, args, kwargs, [](PyObject** a, Plot& plot) {
+    return call<Borrow::Shared>("hover2d_snap_px", P, self, args, kwargs, [](PyObject** a, const Plot& plot) {
         const vexlor_core::FrameGeometry geom = frame_arg(plot, a[0], a[1]);
         const float px = f32(a[2], "px");
         const auto s = vexlor_core::hover2d_snap_px(plot, geom, px);
@@ -51,7 +51,7 @@ PyObject* hover2d_snap_px(PyObject* self, PyObject* args, PyObject* kwargs) {
 template <std::optional<std::size_t> (*Test)(const Plot&, const vexlor_core::FrameGeometry&, float, float)>
 PyObject* legend_test(const char* name, PyObject* self, PyObject* args, PyObject* kwargs) {
     static constexpr Param P[] = {{"px_w"}, {"px_h"}, {"px"}, {"py"}};
-    return call(name, P, Borrow::Shared, self, args, kwargs, [](PyObject** a, Plot& plot) {
+    return call<Borrow::Shared>(name, P, self, args, kwargs, [](PyObject** a, const Plot& plot) {
         const vexlor_core::FrameGeometry geom = frame_arg(plot, a[0], a[1]);
         const float px = f32(a[2], "px");
         const float py = f32(a[3], "py");
@@ -67,7 +67,7 @@ PyObject* legend_entry_hit(PyObject* self, PyObject* args, PyObject* kwargs) {
 
 PyObject* set_legend_hover(PyObject* self, PyObject* args, PyObject* kwargs) {
     static constexpr Param P[] = {{"px_w"}, {"px_h"}, {"px", true}, {"py", true}};
-    return call("set_legend_hover", P, Borrow::Exclusive, self, args, kwargs, [](PyObject** a, Plot& plot) {
+    return call<Borrow::Exclusive>("set_legend_hover", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
         const vexlor_core::FrameGeometry geom = frame_arg(plot, a[0], a[1]);
         const auto px = opt_f32(a[2], "px");
         const auto py = opt_f32(a[3], "py");
@@ -77,7 +77,7 @@ PyObject* set_legend_hover(PyObject* self, PyObject* args, PyObject* kwargs) {
 
 PyObject* set_legend_hover_index(PyObject* self, PyObject* args, PyObject* kwargs) {
     static constexpr Param P[] = {{"index", true}};
-    return call("set_legend_hover_index", P, Borrow::Exclusive, self, args, kwargs, [](PyObject** a, Plot& plot) {
+    return call<Borrow::Exclusive>("set_legend_hover_index", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
         const auto index = opt_usize(a[0], "index");
         const bool changed = index != plot.legend_hover;
         plot.legend_hover = index;
@@ -86,26 +86,26 @@ PyObject* set_legend_hover_index(PyObject* self, PyObject* args, PyObject* kwarg
 }
 
 PyObject* legend_hover(PyObject* self, PyObject*) {
-    return call0(Borrow::Shared, self, [](const Plot& plot) { return opt_int(plot.legend_hover); });
+    return call0<Borrow::Shared>(self, [](const Plot& plot) { return opt_int(plot.legend_hover); });
 }
 
 // ---- x window and range slider ----------------------------------------------------
 
 PyObject* set_x_window(PyObject* self, PyObject* args, PyObject* kwargs) {
     static constexpr Param P[] = {{"window"}};
-    return call("set_x_window", P, Borrow::Exclusive, self, args, kwargs, [](PyObject** a, Plot& plot) {
+    return call<Borrow::Exclusive>("set_x_window", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
         const auto window = opt_pair(a[0], "window");
         return py_bool(value_or_raise(vexlor_bind::set_x_window(plot, window)));
     });
 }
 
 PyObject* x_window(PyObject* self, PyObject*) {
-    return call0(Borrow::Shared, self, [](const Plot& plot) { return opt_pair_tuple(plot.x_window); });
+    return call0<Borrow::Shared>(self, [](const Plot& plot) { return opt_pair_tuple(plot.x_window); });
 }
 
 PyObject* pan_x_window(PyObject* self, PyObject* args, PyObject* kwargs) {
     static constexpr Param P[] = {{"px_w"}, {"px_h"}, {"dx_px"}};
-    return call("pan_x_window", P, Borrow::Exclusive, self, args, kwargs, [](PyObject** a, Plot& plot) {
+    return call<Borrow::Exclusive>("pan_x_window", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
         const vexlor_core::FrameGeometry geom = frame_arg(plot, a[0], a[1]);
         const float dx = f32(a[2], "dx_px");
         return py_bool(vexlor_core::pan_x_window(plot, geom, dx));
@@ -114,7 +114,7 @@ PyObject* pan_x_window(PyObject* self, PyObject* args, PyObject* kwargs) {
 
 PyObject* zoom_x_window(PyObject* self, PyObject* args, PyObject* kwargs) {
     static constexpr Param P[] = {{"px_w"}, {"px_h"}, {"px"}, {"factor"}};
-    return call("zoom_x_window", P, Borrow::Exclusive, self, args, kwargs, [](PyObject** a, Plot& plot) {
+    return call<Borrow::Exclusive>("zoom_x_window", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
         const vexlor_core::FrameGeometry geom = frame_arg(plot, a[0], a[1]);
         const float px = f32(a[2], "px");
         const double factor = f64(a[3], "factor");
@@ -124,7 +124,7 @@ PyObject* zoom_x_window(PyObject* self, PyObject* args, PyObject* kwargs) {
 
 PyObject* jump_x_window(PyObject* self, PyObject* args, PyObject* kwargs) {
     static constexpr Param P[] = {{"px_w"}, {"px_h"}, {"px"}};
-    return call("jump_x_window", P, Borrow::Exclusive, self, args, kwargs, [](PyObject** a, Plot& plot) {
+    return call<Borrow::Exclusive>("jump_x_window", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
         const vexlor_core::FrameGeometry geom = frame_arg(plot, a[0], a[1]);
         const float px = f32(a[2], "px");
         return py_bool(vexlor_core::jump_x_window(plot, geom, px));
@@ -133,8 +133,9 @@ PyObject* jump_x_window(PyObject* self, PyObject* args, PyObject* kwargs) {
 
 PyObject* shift_x_window(PyObject* self, PyObject* args, PyObject* kwargs) {
     static constexpr Param P[] = {{"frac"}};
-    return call("shift_x_window", P, Borrow::Exclusive, self, args, kwargs,
-                [](PyObject** a, Plot& plot) { return py_bool(vexlor_core::shift_x_window(plot, f64(a[0], "frac"))); });
+    return call<Borrow::Exclusive>("shift_x_window", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
+        return py_bool(vexlor_core::shift_x_window(plot, f64(a[0], "frac")));
+    });
 }
 
 // The strip part words, parsed before the plot is touched.
@@ -145,7 +146,7 @@ bool drag_x_window(Plot& plot, const vexlor_core::FrameGeometry& geom, const std
 
 PyObject* drag_x_window_method(PyObject* self, PyObject* args, PyObject* kwargs) {
     static constexpr Param P[] = {{"px_w"}, {"px_h"}, {"part"}, {"dx_px"}};
-    return call("drag_x_window", P, Borrow::Exclusive, self, args, kwargs, [](PyObject** a, Plot& plot) {
+    return call<Borrow::Exclusive>("drag_x_window", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
         const vexlor_core::FrameGeometry geom = frame_arg(plot, a[0], a[1]);
         const std::string part = word(a[2], "part");
         const float dx = f32(a[3], "dx_px");
@@ -162,7 +163,7 @@ std::optional<std::string_view> slider_part_word(const Plot& plot, const vexlor_
 
 PyObject* range_slider_hit_method(PyObject* self, PyObject* args, PyObject* kwargs) {
     static constexpr Param P[] = {{"px_w"}, {"px_h"}, {"px"}, {"py"}, {"tol_px"}};
-    return call("range_slider_hit", P, Borrow::Shared, self, args, kwargs, [](PyObject** a, Plot& plot) {
+    return call<Borrow::Shared>("range_slider_hit", P, self, args, kwargs, [](PyObject** a, const Plot& plot) {
         const vexlor_core::FrameGeometry geom = frame_arg(plot, a[0], a[1]);
         const float px = f32(a[2], "px");
         const float py = f32(a[3], "py");
