@@ -24,6 +24,10 @@
 
 namespace vexlor_core {
 
+// One error bar of a point: (minus, plus) lengths in data units, both
+// non-negative and finite.
+using ErrBar = std::pair<double, double>;
+
 // The 2D pass of the frame `geom` was made for (frame_geometry of this plot
 // at fb's intended size), into `fb`, which is reset to that size first.
 // Without `crosshair` the last step, the crosshair readout, is left out:
@@ -37,10 +41,6 @@ void draw_crosshair(const Plot& plot, Framebuffer& fb, const FrameGeometry& geom
 // `depth`: panel, lit row, swatches and texts, faded rows for muted series
 // and hidden entries. Nothing for none.
 void draw_legend(const Plot& plot, Framebuffer& fb, const std::optional<LegendBox>& box, std::int32_t s, float depth);
-
-// One error bar of a point: (minus, plus) lengths in data units, both
-// non-negative and finite.
-using ErrBar = std::pair<double, double>;
 
 // Draws the error bars of the data point (x, y): the y bar and then the x
 // bar, each when given, with 1-pixel bars and caps reaching 2s pixels to

@@ -24,15 +24,6 @@
 
 namespace vexlor_core {
 
-// The orthographic projection of a w x h frame of the plot (see
-// projection.hpp): its data frame under its camera. `scale` is the frame's
-// resolution relative to the full-size frame and only scales the pan; hit
-// tests pass 1.0 and the full-resolution size.
-Projector projector(const Plot& plot, std::size_t w, std::size_t h, double scale);
-// The 3D points of shown traces that count for the data frame and the depth
-// range, in handle order; points with a non-finite coordinate are left out.
-std::vector<P3> visible_extent_points(const Plot& plot);
-
 // Box and floor lines.
 inline constexpr Rgb BOX_COLOR{70, 78, 96};
 // The colour far data fades towards.
@@ -61,6 +52,15 @@ struct Scene3d {
     bool is_selected_edge(std::size_t k) const { return selected && selected->is_edge() && selected->index == k; }
     bool is_hovered_edge(std::size_t k) const { return hovered && hovered->is_edge() && hovered->index == k; }
 };
+
+// The orthographic projection of a w x h frame of the plot (see
+// projection.hpp): its data frame under its camera. `scale` is the frame's
+// resolution relative to the full-size frame and only scales the pan; hit
+// tests pass 1.0 and the full-resolution size.
+Projector projector(const Plot& plot, std::size_t w, std::size_t h, double scale);
+// The 3D points of shown traces that count for the data frame and the depth
+// range, in handle order; points with a non-finite coordinate are left out.
+std::vector<P3> visible_extent_points(const Plot& plot);
 
 // The scene state of a w x h frame of `plot` at resolution `scale`: projector,
 // depth range over the visible extent points, mark scale, counters at 0.
