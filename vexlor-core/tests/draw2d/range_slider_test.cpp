@@ -14,6 +14,7 @@
 #include "vexlor_core/framebuffer.hpp"
 #include "vexlor_core/layout2d.hpp"
 #include "vexlor_core/plot.hpp"
+#include "vexlor_testing/render.hpp"
 
 namespace vexlor_core {
 namespace {
@@ -82,9 +83,9 @@ TEST(RangeSliderOverview, LongOrderedSeriesLookAsTheirSamplesDo) {
         p.x_window = Window{static_cast<double>(c.n) * 0.8, static_cast<double>(c.n) * 0.9};
         Plot walked = p.clone();
         walked.meta[0].x_order.rising = false;  // the sample by sample drawing
-        const SliderLayout sl = *p.layout_2d(1200, 720).slider;
-        const auto got = column_extents(p.render(1200, 720), sl, C);
-        const auto want = column_extents(walked.render(1200, 720), sl, C);
+        const SliderLayout sl = *layout_2d(p, 1200, 720).slider;
+        const auto got = column_extents(vexlor_testing::render(p, 1200, 720), sl, C);
+        const auto want = column_extents(vexlor_testing::render(walked, 1200, 720), sl, C);
         // Each column's rows lie within the walk's rows of that column, 2
         // pixels wider; the walk's rows lie within those of the column or
         // its neighbours (the walk's steep edges next to an extreme may

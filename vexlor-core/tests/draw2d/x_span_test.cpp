@@ -43,7 +43,7 @@ std::size_t differing_pixels(const Framebuffer& got, const Framebuffer& want) {
 // `bands` bands; with `order` the series' metadata vouches for their x
 // order, without it every sample is walked.
 Framebuffer draw_series(const Plot& p, std::size_t w, std::size_t h, unsigned bands, bool order) {
-    const FrameGeometry geom = p.frame_geometry(w, h);
+    const FrameGeometry geom = frame_geometry(p, w, h);
     const Layout2d& layout = geom.layout;
     Framebuffer fb(w, h);
     fb.clip = ClipRect{layout.x0 + 1, layout.y0 + 1, layout.x1 - 1, layout.y1 - 1};
