@@ -17,8 +17,8 @@
 // long wait as the viewer's tick holds them). plot_bytes_per_row counts the
 // series' columns, summary_bytes_per_row what the overview summary adds.
 //
-// append: one tick's 20,000 rows appended to a series that already holds
-// `history` values, per chart kind.
+// append: one tick's 20,000 rows (x after the earlier rows) appended to a
+// series that already holds `history` values, per chart kind.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -240,6 +240,10 @@ void append_bench(benchmark::State& st, Add add, bool values) {
         else
             (void)p.extend_xy(0, nx, ny);
         benchmark::DoNotOptimize(p.meta);
+        // The next rows come after these, as a stream's do.
+        st.PauseTiming();
+        for (float& x : nx) x += static_cast<float>(NEW);
+        st.ResumeTiming();
     }
 }
 
