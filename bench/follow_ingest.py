@@ -12,6 +12,7 @@ which the viewer takes rows with HISTORY rows already in the chart.
 Usage: follow_ingest.py VEXLOR [--kind line] [--history 3000000]
        [--rows 3000000] [--window 1000] [--cols 200] [--lines 50]
        [--cpus 0,1]   (runs vexlor under taskset on those processors)
+--window 0 leaves the view rule off (a histogram has none).
 Prints one line of figures per phase.
 """
 import argparse
@@ -55,7 +56,7 @@ def main():
     stdin_r, stdin_w = os.pipe()
     env = {k: v for k, v in os.environ.items() if k not in ("TMUX", "KITTY_WINDOW_ID", "VEXLOR_KITTY_REPLACE")}
     env.update({"TERM": "xterm-256color", "VEXLOR_RENDER": "placeholder"})
-    argv = [a.vexlor, a.kind, "-f", "--window", str(a.window)]
+    argv = [a.vexlor, a.kind, "-f"] + (["--window", str(a.window)] if a.window > 0 else [])
     if a.cpus:
         argv = ["/usr/bin/taskset", "-c", a.cpus] + argv
     pid = os.fork()
