@@ -13,7 +13,7 @@ Usage: follow_ingest.py VEXLOR [--kind line] [--history 3000000]
        [--rows 3000000] [--window 1000] [--cols 200] [--lines 50]
        [--cpus 0,1]   (runs vexlor under taskset on those processors)
 --window 0 leaves the view rule off (a histogram has none).
-Prints one line of figures per phase.
+Prints one line of figures per phase, then the viewer's peak memory.
 """
 import argparse
 import fcntl
@@ -116,7 +116,10 @@ def main():
         os.write(master, b"q")
         deadline = time.monotonic() + 20
         while time.monotonic() < deadline:
-            if os.waitpid(pid, os.WNOHANG)[0]:
+            done, _, usage = os.wait4(pid, os.WNOHANG)
+            if done:
+                # ru_maxrss is in KiB on Linux.
+                print(f"peak memory: {usage.ru_maxrss / 1024:.0f} MiB", flush=True)
                 break
             time.sleep(0.05)
         else:
