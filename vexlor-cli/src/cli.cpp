@@ -504,7 +504,11 @@ private:
 
     // After a flag in a cluster, the rest of the cluster: "-Hf" leaves "-f".
     void read_rest(const std::string& cluster) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+        // GCC 12 false positive: -Wrestrict reads std::string's copy of a literal as overlapping the string.
         if (cluster.size() > 2) pending_ = "-" + cluster.substr(2);
+#pragma GCC diagnostic pop
     }
 
     // The top level: --help, -V/--version and the subcommand. Words and
