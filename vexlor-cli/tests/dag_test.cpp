@@ -125,7 +125,11 @@ TEST(DagCommand, RefusalsAndReaderMessages) {
 
 TEST(DagCommand, DrawsStillFrames) {
     std::string big = "digraph big {\n";
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+    // GCC 12 false positive: -Wrestrict reads std::string's copy of a literal as overlapping the string.
     for (int i = 1; i < 10000; ++i) big += "n" + std::to_string((i - 1) / 3) + " -> n" + std::to_string(i) + ";\n";
+#pragma GCC diagnostic pop
     big += "}\n";
     struct Case {
         std::string name;

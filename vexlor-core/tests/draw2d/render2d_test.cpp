@@ -144,8 +144,12 @@ TEST(Render2d, LaterSeriesDrawOnTop) {
 TEST(Render2d, ZeroSizedFrameIsOnePixel) {
     Plot p = ranged_plot();
     p.add_line2d({0.0f, 10.0f}, {0.0f, 10.0f}, INK_A, 1.0f, std::string("a"), YAxis::Y);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+    // GCC 12 false positive: -Wrestrict reads std::string's copy of a literal as overlapping the string.
     p.title = "t";
     p.range_slider = true;
+#pragma GCC diagnostic pop
     const Framebuffer fb = vexlor_testing::render(p, 0, 0);
     EXPECT_EQ(fb.width(), 1u);
     EXPECT_EQ(fb.height(), 1u);
