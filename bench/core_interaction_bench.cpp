@@ -35,7 +35,7 @@ Plot graph_1e4() {
             pos.push_back({static_cast<float>(i) * 8.0f, -static_cast<float>(r) * 4.0f});
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wrestrict"
-            // GCC 12 false positive: -Wrestrict reads std::string's copy of a literal as overlapping the string.
+            // A false positive of GCC 12 at -O3 inside inlined std::string code: nothing overlaps.
             labels.push_back("n" + std::to_string(r * N + i));
 #pragma GCC diagnostic pop
             if (r + 1 < R) {

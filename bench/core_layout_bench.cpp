@@ -91,7 +91,7 @@ Graph random_cyclic(std::size_t n) {
     }
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wrestrict"
-    // GCC 12 false positive: -Wrestrict reads std::string's copy of a literal as overlapping the string.
+    // A false positive of GCC 12 at -O3 inside inlined std::string code: nothing overlaps.
     for (std::size_t i = 0; i < n; ++i) g.labels.push_back("n" + std::to_string(i));
 #pragma GCC diagnostic pop
     return g;
@@ -112,7 +112,7 @@ Graph trunk(std::size_t fan, std::size_t depth) {
     g.edges.emplace_back(static_cast<std::uint32_t>(depth), 0u);
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wrestrict"
-    // GCC 12 false positive: -Wrestrict reads std::string's copy of a literal as overlapping the string.
+    // A false positive of GCC 12 at -O3 inside inlined std::string code: nothing overlaps.
     for (std::size_t i = 0; i < g.n; ++i) g.labels.push_back("n" + std::to_string(i));
 #pragma GCC diagnostic pop
     return g;
@@ -128,7 +128,7 @@ Graph two_fans(std::size_t k) {
             g.edges.emplace_back(static_cast<std::uint32_t>(1 + i), static_cast<std::uint32_t>(1 + k + j));
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wrestrict"
-    // GCC 12 false positive: -Wrestrict reads std::string's copy of a literal as overlapping the string.
+    // A false positive of GCC 12 at -O3 inside inlined std::string code: nothing overlaps.
     for (std::size_t i = 0; i < g.n; ++i) g.labels.push_back("n" + std::to_string(i));
 #pragma GCC diagnostic pop
     return g;

@@ -53,7 +53,7 @@ std::string quote_char(std::string_view ch) {
     const std::string dq = quote(ch);
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wrestrict"
-    // GCC 12 false positive: -Wrestrict reads std::string's copy of a literal as overlapping the string.
+    // A false positive of GCC 12 at -O3 inside inlined std::string code: nothing overlaps.
     return "'" + dq.substr(1, dq.size() - 2) + "'";
 #pragma GCC diagnostic pop
 }

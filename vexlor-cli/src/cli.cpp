@@ -506,7 +506,7 @@ private:
     void read_rest(const std::string& cluster) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wrestrict"
-        // GCC 12 false positive: -Wrestrict reads std::string's copy of a literal as overlapping the string.
+        // A false positive of GCC 12 at -O3 inside inlined std::string code: nothing overlaps.
         if (cluster.size() > 2) pending_ = "-" + cluster.substr(2);
 #pragma GCC diagnostic pop
     }

@@ -92,7 +92,7 @@ TEST(BuildPlot, ColoursWrapAndUnnamedSeriesStayUnnamed) {
         text += std::to_string(row);
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wrestrict"
-        // GCC 12 false positive: -Wrestrict reads std::string's copy of a literal as overlapping the string.
+        // A false positive of GCC 12 at -O3 inside inlined std::string code: nothing overlaps.
         for (int k = 0; k < 9; ++k) text += "," + std::to_string(k);
 #pragma GCC diagnostic pop
         text += "\n";

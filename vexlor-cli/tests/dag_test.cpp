@@ -127,7 +127,7 @@ TEST(DagCommand, DrawsStillFrames) {
     std::string big = "digraph big {\n";
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wrestrict"
-    // GCC 12 false positive: -Wrestrict reads std::string's copy of a literal as overlapping the string.
+    // A false positive of GCC 12 at -O3 inside inlined std::string code: nothing overlaps.
     for (int i = 1; i < 10000; ++i) big += "n" + std::to_string((i - 1) / 3) + " -> n" + std::to_string(i) + ";\n";
 #pragma GCC diagnostic pop
     big += "}\n";

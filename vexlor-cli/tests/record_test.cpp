@@ -115,7 +115,7 @@ TEST(FrameRgba, OpaqueWithTheBackgroundWhereNothingWasDrawn) {
         }
 }
 
-// GCC 12 false positive: -Wmaybe-uninitialized loses track of the table's element-by-element construction.
+// A false positive of GCC 12 at -O3 inside inlined std::string code: the table is fully built.
 // It reports at the closing brace, so the pragma has to span the whole test.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"

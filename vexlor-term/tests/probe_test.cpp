@@ -46,7 +46,7 @@ TEST(XtversionText, FindsTheFirstCompleteAnswer) {
     }
 }
 
-// GCC 12 false positive: -Wrestrict reads std::string's copy of a literal as overlapping the string.
+// A false positive of GCC 12 at -O3 inside inlined std::string code: nothing overlaps.
 // It reports at the closing brace, so the pragma has to span the whole test.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wrestrict"

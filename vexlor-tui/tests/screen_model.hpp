@@ -89,7 +89,7 @@ private:
         if (!c) return;
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wrestrict"
-        // GCC 12 false positive: -Wrestrict reads std::string's copy of a literal as overlapping the string.
+        // A false positive of GCC 12 at -O3 inside inlined std::string code: nothing overlaps.
         if (c->text.empty()) {
             if (ScreenCell* left = cell(x - 1, y)) left->text = " ";
         } else if (ScreenCell* right = cell(x + 1, y); right && right->text.empty()) {

@@ -160,7 +160,7 @@ TEST(ReadNumber, MatchesStrtofOnRandomDecimals) {
         for (int i = coin(rng) < 2 ? len(rng) % 9 + 1 : len(rng); i > 0; --i) s += static_cast<char>('0' + digit(rng));
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wrestrict"
-        // GCC 12 false positive: -Wrestrict reads std::string's copy of a literal as overlapping the string.
+        // A false positive of GCC 12 at -O3 inside inlined std::string code: nothing overlaps.
         if (coin(rng) != 0) s.insert(s.size() - static_cast<std::size_t>(len(rng)) % s.size(), ".");
         if (coin(rng) != 0) s += "e" + std::to_string(coin(rng) < 2 ? small_exp(rng) : exp(rng));
 #pragma GCC diagnostic pop

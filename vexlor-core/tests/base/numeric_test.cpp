@@ -76,7 +76,7 @@ TEST(PlainNumber, NeverUsesExponent) {
     EXPECT_EQ(plain_number_f32(0.1f), "0.1");
 }
 
-// GCC 12 false positive: -Wrestrict reads std::string's copy of a literal as overlapping the string.
+// A false positive of GCC 12 at -O3 inside inlined std::string code: nothing overlaps.
 // It reports at the closing brace, so the pragma has to span the whole test.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wrestrict"

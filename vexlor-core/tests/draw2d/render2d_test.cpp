@@ -146,7 +146,7 @@ TEST(Render2d, ZeroSizedFrameIsOnePixel) {
     p.add_line2d({0.0f, 10.0f}, {0.0f, 10.0f}, INK_A, 1.0f, std::string("a"), YAxis::Y);
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wrestrict"
-    // GCC 12 false positive: -Wrestrict reads std::string's copy of a literal as overlapping the string.
+    // A false positive of GCC 12 at -O3 inside inlined std::string code: nothing overlaps.
     p.title = "t";
     p.range_slider = true;
 #pragma GCC diagnostic pop

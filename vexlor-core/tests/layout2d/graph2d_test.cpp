@@ -268,7 +268,7 @@ TEST(Graph2dGeom, FlatOffsets) {
     t.emplace_back(Line2d{});
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wstringop-overflow="
-    // GCC 12 false positive: -Wstringop-overflow= misses emplace_back's capacity check, sees a write past the end.
+    // A false positive of GCC 12 at -O3 inside inlined std::vector and std::variant code: the write is in bounds.
     t.emplace_back(graph({{0, 0}, {1, 1}, {2, 2}}, {{0, 1}, {1, 2}}));
 #pragma GCC diagnostic pop
     t.emplace_back(graph({{0, 0}}, {}));

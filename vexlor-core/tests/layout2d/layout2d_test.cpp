@@ -98,7 +98,7 @@ TEST(Layout2d, BandThresholds) {
         Plot p = line_plot();
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wrestrict"
-        // GCC 12 false positive: -Wrestrict reads std::string's copy of a literal as overlapping the string.
+        // A false positive of GCC 12 at -O3 inside inlined std::string code: nothing overlaps.
         p.title = "T";
         p.x_title = "X";
         p.y_title = "Y";

@@ -327,7 +327,7 @@ TEST(CategoryTicks, IndicesAndNames) {
     Strings thirty;
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wrestrict"
-    // GCC 12 false positive: -Wrestrict reads std::string's copy of a literal as overlapping the string.
+    // A false positive of GCC 12 at -O3 inside inlined std::string code: nothing overlaps.
     for (int i = 0; i < 30; ++i) thirty.push_back("c" + std::to_string(i));
 #pragma GCC diagnostic pop
     const Strings three{"a", "b", "c"};
@@ -423,7 +423,7 @@ std::string oracle_fixed(std::int64_t num, std::int64_t den, int decimals) {
     if (decimals > 0) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wrestrict"
-        // GCC 12 false positive: -Wrestrict reads std::string's copy of a literal as overlapping the string.
+        // A false positive of GCC 12 at -O3 inside inlined std::string code: nothing overlaps.
         while (static_cast<int>(digits.size()) <= decimals) digits.insert(0, "0");
         digits.insert(digits.size() - static_cast<std::size_t>(decimals), ".");
 #pragma GCC diagnostic pop
@@ -559,7 +559,7 @@ TEST(FormatDatetime, RandomTimesRoundTrip) {
         const double t = day(y, static_cast<std::uint32_t>(m), static_cast<std::uint32_t>(d)) + s;
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wrestrict"
-        // GCC 12 false positive: -Wrestrict reads std::string's copy of a literal as overlapping the string.
+        // A false positive of GCC 12 at -O3 inside inlined std::string code: nothing overlaps.
         std::string want =
             (y < 0 ? "-" : "") + std::string(y < 0 && -y < 1000 ? 3 - std::to_string(-y).size() : 0, '0') +
             std::string(y >= 0 && y < 1000 ? 4 - std::to_string(y).size() : 0, '0') + std::to_string(y < 0 ? -y : y);
