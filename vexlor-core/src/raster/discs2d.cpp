@@ -2,6 +2,7 @@
 // Framebuffer::disc and Framebuffer::line, produced faster for the long runs
 // of nearly identical stamps that dense series make.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -434,6 +435,10 @@ void DiscUnion::add(std::int32_t y, std::int32_t a, std::int32_t b) {
 // below 100000 pixels; so these rows hold every pixel the discs can take.
 double DiscUnion::reach(float r) { return static_cast<double>(r) * (1.0 + 1e-5) + 1e-3; }
 
+// Discs whose reach is below this go through the row masks: a mask row
+// (2 w + 1 <= 53 bits) then fits one 64-bit access at any bit offset.
+constexpr double MASK_REACH = 25.0;
+
 // Masks for the covered test of discs of one radius. For a centre whose
 // offsets within its pixel fall in the 16th qx of x and the 16th qy of y,
 // row k (the row minus floor(cy)) may only reach the columns floor(cx) + o,
@@ -466,11 +471,41 @@ void DiscUnion::build_masks(float r) {
     mask_r_ = r;
 }
 
-bool DiscUnion::disc_covered(float cx, float cy, float r, std::int32_t ya, std::int32_t yb) {
-    if (r != mask_r_) {
-        if (!(reach(r) < 25.0)) return disc_covered_slow(cx, cy, r, ya, yb);
-        build_masks(r);
+// The columns of a row of a disc of radius^2 r2 centred at cx, where
+// t = ddy^2 is the row's share of the test value: lo..hi, false when the row
+// misses the disc. For discs well below the i32 range (guesses within a
+// pixel or two of the ends).
+bool disc_row_run(float cx, float t, float r2, std::int32_t& lo, std::int32_t& hi) {
+    if (!(t <= r2)) return false;
+    const auto value = [&](std::int32_t x) {
+        const float ddx = static_cast<float>(x) + 0.5f - cx;
+        return ddx * ddx + t;
+    };
+    // No column's test value is below that of floor(cx), the pixel whose
+    // centre is nearest cx.
+    const std::int32_t xc = ifloor(cx);
+    if (!(value(xc) <= r2)) return false;
+    const float half = std::sqrt(r2 - t);
+    lo = std::min(iceil(cx - half - 0.5f), xc), hi = std::max(ifloor(cx + half - 0.5f), xc);
+    if (value(lo) <= r2) {
+        while (value(lo - 1) <= r2) --lo;
+    } else {
+        while (!(value(lo) <= r2)) ++lo;
     }
+    if (value(hi) <= r2) {
+        while (value(hi + 1) <= r2) ++hi;
+    } else {
+        while (!(value(hi) <= r2)) --hi;
+    }
+    return true;
+}
+
+// Sets the disc's pixels that are not set yet. The row masks hold every
+// pixel the disc can take, so only their unset pixels need the exact test of
+// Framebuffer::disc: where few are left (a stroke retracing its own ground
+// adds a pixel or two at its edge), each is tested on its own; where many
+// are, the row's run is worked out once.
+void DiscUnion::stamp_masked(float cx, float cy, float r, std::int32_t ya, std::int32_t yb) {
     const std::int32_t w = mask_w_;
     const std::int32_t ix = dfloor(cx), iy = dfloor(cy);
     const auto qx = static_cast<std::size_t>(std::min((static_cast<double>(cx) - ix) * 16.0, 15.0));
@@ -480,23 +515,44 @@ bool DiscUnion::disc_covered(float cx, float cy, float r, std::int32_t ya, std::
     const std::int64_t col0 = static_cast<std::int64_t>(ix) - w;
     const std::int64_t cut_lo = std::max<std::int64_t>(box_.x0 - col0, 0);
     const std::int64_t cut_hi = std::max<std::int64_t>(col0 + 2 * w - box_.x1, 0);
-    if (cut_lo + cut_hi > 2 * w) return true;
+    if (cut_lo + cut_hi > 2 * w) return;
     const std::uint64_t keep = (~std::uint64_t{0} >> (64 - (2 * w + 1 - cut_hi))) & (~std::uint64_t{0} << cut_lo);
     const std::size_t xa = static_cast<std::size_t>(col0 + cut_lo - box_.x0);
+    const auto first = static_cast<std::int32_t>(xa);  // box column of bit 0 below
     const std::int32_t k_lo = std::max(ya - iy, -w), k_hi = std::min(yb - iy, w);
-    const auto row_ok = [&](std::int32_t k) {
+    const float r2 = r * r;
+    for (std::int32_t k = k_lo; k <= k_hi; ++k) {
         const std::uint64_t need = (masks[static_cast<std::size_t>(k + w) * 256] & keep) >> cut_lo;
-        if (!need) return true;
-        const std::uint8_t* row = bits_.data() + static_cast<std::size_t>(iy + k - box_.y0) * stride_;
-        return ((load64(row + xa / 8) >> (xa % 8)) & need) == need;
-    };
-    if (k_lo > k_hi) return true;
-    // The middle row first (sideways motion adds pixels there), then from
-    // the outside in (up and down motion adds them at the ends).
-    if (!row_ok(std::clamp(0, k_lo, k_hi))) return false;
-    for (std::int32_t lo = k_lo, hi = k_hi; lo <= hi; ++lo, --hi)
-        if (!row_ok(hi) || (lo != hi && !row_ok(lo))) return false;
-    return true;
+        if (!need) continue;
+        const std::size_t row = static_cast<std::size_t>(iy + k - box_.y0);
+        std::uint8_t* bits = bits_.data() + row * stride_;
+        const std::uint64_t have = load64(bits + xa / 8);
+        std::uint64_t miss = need & ~(have >> (xa % 8));
+        if (!miss) continue;
+        const float ddy = static_cast<float>(iy + k) + 0.5f - cy;
+        const float t = ddy * ddy;
+        std::uint64_t add_bits = 0;
+        // A few unset columns close together (no popcount instruction needed).
+        if ((miss >> std::countr_zero(miss)) < 16) {
+            for (; miss; miss &= miss - 1) {
+                const auto b = std::countr_zero(miss);
+                const float ddx = static_cast<float>(box_.x0 + first + b) + 0.5f - cx;
+                if (ddx * ddx + t <= r2) add_bits |= std::uint64_t{1} << b;
+            }
+        } else {
+            std::int32_t lo, hi;
+            if (disc_row_run(cx, t, r2, lo, hi)) {
+                // The run lies inside the mask's columns; cut to the box's.
+                const std::int32_t a = std::max(lo - box_.x0, first);
+                const std::int32_t b = std::min({hi - box_.x0, box_.x1 - box_.x0, first + 2 * w});
+                if (a <= b) add_bits = ((std::uint64_t{2} << (b - a)) - 1) << (a - first);
+            }
+        }
+        if (!add_bits) continue;
+        store64(bits + xa / 8, have | (add_bits << (xa % 8)));
+        row_lo_[row] = std::min(row_lo_[row], first + std::countr_zero(add_bits));
+        row_hi_[row] = std::max(row_hi_[row], first + 63 - std::countl_zero(add_bits));
+    }
 }
 
 bool DiscUnion::disc_covered_slow(float cx, float cy, float r, std::int32_t ya, std::int32_t yb) const {
@@ -533,8 +589,12 @@ void DiscUnion::stamp(float cx, float cy, float r) {
         return;
     }
     ensure_storage();
+    if (reach(r) < MASK_REACH) {
+        if (r != mask_r_) build_masks(r);
+        return stamp_masked(cx, cy, r, ya, yb);
+    }
     // Everything the disc could take is already set: nothing to add.
-    if (disc_covered(cx, cy, r, ya, yb)) return;
+    if (disc_covered_slow(cx, cy, r, ya, yb)) return;
     const double margin =
         stamp_rows(cx, cy, r, ya, yb, box_, guess_from(have_ref_, ref_x_, ref_y_, ref_r_, cx, cy, r, runs_), next_);
     for (std::size_t j = 0; j < next_.lo.size(); ++j) {

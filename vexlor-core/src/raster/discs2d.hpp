@@ -84,9 +84,10 @@ private:
 // The union of many discs in one colour: the pixel set of the same discs
 // drawn with Framebuffer::disc, gathered in a coverage mask and written once
 // at depth 0 by flush() (also on destruction). Since every stamp has the same
-// colour and depth, their order does not matter. Stamps that provably add
-// nothing are skipped: one with the pixel set of the last stamp worked out,
-// and one whose every possible pixel is already set.
+// colour and depth, their order does not matter. A disc of modest radius
+// tests only those of its possible pixels that are not set yet; a larger one
+// is skipped when it provably adds nothing (the pixel set of the last stamp
+// worked out, or every possible pixel already set).
 class DiscUnion {
 public:
     DiscUnion(Framebuffer& fb, Rgb c, Rows rows = {});
@@ -106,7 +107,7 @@ private:
     static double reach(float r);
     void ensure_storage();
     bool row_full(std::int32_t y, std::int32_t a, std::int32_t b) const;
-    bool disc_covered(float cx, float cy, float r, std::int32_t ya, std::int32_t yb);
+    void stamp_masked(float cx, float cy, float r, std::int32_t ya, std::int32_t yb);
     bool disc_covered_slow(float cx, float cy, float r, std::int32_t ya, std::int32_t yb) const;
     void build_masks(float r);
     void add(std::int32_t y, std::int32_t a, std::int32_t b);

@@ -95,6 +95,19 @@ std::pair<std::vector<float>, std::vector<float>> rough_series(std::uint32_t see
     return {std::move(xs), std::move(ys)};
 }
 
+// A dense line: a fast wave sweeping up and down, dozens of samples per
+// pixel column at these sizes, with a gap.
+std::pair<std::vector<float>, std::vector<float>> dense_series(std::size_t n) {
+    std::vector<float> xs(n), ys(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto v = static_cast<float>(i);
+        xs[i] = 100.0f * v / static_cast<float>(n);
+        ys[i] = 20.0f * std::sin(v * 0.0003f) + 6.0f * std::sin(v * 0.37f);
+    }
+    for (std::size_t i = n / 2; i < n / 2 + 25; ++i) ys[i] = NaNf;
+    return {std::move(xs), std::move(ys)};
+}
+
 TEST(Banded, LinesMatchTheOneBandFrame) {
     struct Case {
         const char* name;
@@ -104,6 +117,7 @@ TEST(Banded, LinesMatchTheOneBandFrame) {
         std::optional<std::pair<float, float>> dash;
         bool window;  // an x window: pieces are cut to the plot rectangle
         std::size_t w, h;
+        bool dense = false;  // dense_series instead of rough_series
     };
     const Case cases[] = {
         {"thick", 3000, 2.0f, StepMode::Linear, std::nullopt, false, 400, 300},
@@ -119,6 +133,11 @@ TEST(Banded, LinesMatchTheOneBandFrame) {
         {"thin in a window", 5000, 1.0f, StepMode::Linear, std::nullopt, true, 400, 300},
         {"many points", 60000, 2.0f, StepMode::Linear, std::nullopt, false, 640, 400},
         {"NaN width", 2000, NaNf, StepMode::Linear, std::nullopt, false, 400, 300},
+        {"dense thick", 40000, 2.0f, StepMode::Linear, std::nullopt, false, 500, 300, true},
+        {"dense hairline", 40000, 0.5f, StepMode::Linear, std::nullopt, false, 500, 300, true},
+        {"dense wide in a window", 40000, 13.0f, StepMode::Linear, std::nullopt, true, 500, 300, true},
+        {"dense dashed", 40000, 3.0f, StepMode::Linear, std::pair{4.0f, 2.5f}, false, 500, 300, true},
+        {"dense width 20 at scale 2", 40000, 20.0f, StepMode::Linear, std::nullopt, false, 800, 480, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -126,7 +145,7 @@ TEST(Banded, LinesMatchTheOneBandFrame) {
         p.x_range = {0.0, 100.0};
         p.y_range = {-40.0, 40.0};
         if (c.window) p.x_window = Window{20.0, 60.0};
-        auto [xs, ys] = rough_series(static_cast<std::uint32_t>(c.n), c.n);
+        auto [xs, ys] = c.dense ? dense_series(c.n) : rough_series(static_cast<std::uint32_t>(c.n), c.n);
         const auto h =
             p.add_step2d(std::move(xs), std::move(ys), Rgb{200, 10, 90}, c.width, c.step, std::string("s"), YAxis::Y);
         if (c.dash) {

@@ -76,8 +76,32 @@ std::vector<std::pair<float, float>> scattered(std::uint32_t seed, std::size_t n
     return out;
 }
 
+// The centres of a dense line's stamps: a fast wave sweeping up and down
+// while x creeps right, a few dozen samples per pixel column, each segment
+// stamped one pixel apart. Most stamps retrace covered ground and add a pixel
+// or two at the stroke's edge.
+std::vector<std::pair<float, float>> dense_sweep(std::size_t n, float per_px, float height, float x, float y) {
+    std::vector<std::pair<float, float>> out;
+    float px = x, py = y;
+    for (std::size_t i = 1; i <= n; ++i) {
+        const float qx = x + static_cast<float>(i) / per_px;
+        const float qy = y + height * std::sin(static_cast<float>(i) * 0.37f) + 0.02f * static_cast<float>(i % 7);
+        const float k = std::max(1.0f, std::ceil(std::max(std::fabs(qx - px), std::fabs(qy - py))));
+        for (float j = 0.0f; j <= k; ++j) out.push_back({px + (qx - px) * j / k, py + (qy - py) * j / k});
+        px = qx, py = qy;
+    }
+    return out;
+}
+
 std::vector<StampCase> stamp_cases() {
     return {
+        {"dense sweep r0.5", 0.5f, dense_sweep(1500, 40.0f, 8.0f, 5.0f, 20.0f), std::nullopt},
+        {"dense sweep r1", 1.0f, dense_sweep(1500, 40.0f, 12.0f, 5.0f, 20.0f), std::nullopt},
+        {"dense sweep r1.37 clipped", 1.37f, dense_sweep(1500, 25.0f, 15.0f, -2.0f, 20.0f), ClipRect{3, 6, 55, 31}},
+        {"dense sweep r3.5", 3.5f, dense_sweep(1200, 30.0f, 10.0f, 8.0f, 18.0f), std::nullopt},
+        {"dense sweep r10", 10.0f, dense_sweep(800, 20.0f, 6.0f, 10.0f, 20.0f), std::nullopt},
+        {"dense sweep r23.9", 23.9f, dense_sweep(400, 10.0f, 9.0f, 20.0f, 20.0f), std::nullopt},
+        {"dense sweep r26 clipped", 26.0f, dense_sweep(400, 10.0f, 9.0f, 20.0f, 20.0f), ClipRect{4, 2, 50, 35}},
         {"scattered small", 0.5f, scattered(1, 400, 60, 40), std::nullopt},
         {"scattered thin", 0.75f, scattered(2, 400, 60, 40), std::nullopt},
         {"scattered r2.5", 2.5f, scattered(3, 300, 60, 40), std::nullopt},
@@ -415,6 +439,45 @@ TEST(Line2d, MatchesThePlainStampingRule) {
         }
         ys[1500] = std::numeric_limits<float>::quiet_NaN();
         const auto h = p.add_step2d(xs, ys, INK, c.width, c.step, std::nullopt, YAxis::Y);
+        const Framebuffer got = vexlor_testing::render(p, c.w, c.h);
+        const Framebuffer want = reference_line(p, c.w, c.h, *p.traces[h].as<Line2d>());
+        EXPECT_EQ(pixels_of(got, INK), pixels_of(want, INK));
+    }
+}
+
+// Dense lines, dozens of samples per pixel column sweeping up and down (the
+// stroke retraces its own ground all the time), against the plain rule: any
+// width from hairline to wide, gaps, log axes, at scale 1 and 2.
+TEST(Line2d, DenseLinesMatchThePlainStampingRule) {
+    struct Case {
+        const char* name;
+        std::size_t w, h;
+        float width;
+        bool y_log;
+    };
+    const Case cases[] = {
+        {"hairline", 400, 240, 0.5f, false},
+        {"thin", 400, 240, 1.0f, false},
+        {"width 2", 400, 240, 2.0f, false},
+        {"width 2 at scale 2", 800, 480, 2.0f, false},
+        {"width 3 on a log axis", 400, 240, 3.0f, true},
+        {"width 5", 400, 240, 5.0f, false},
+        {"width 20", 400, 240, 20.0f, false},
+        {"width 8 at scale 2 on a log axis", 800, 480, 8.0f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Plot p = fixed_plot({0.0, 100.0}, {0.5, 3.5});
+        p.y_log = c.y_log;
+        std::vector<float> xs, ys;
+        for (int i = 0; i < 12000; ++i) {
+            xs.push_back(static_cast<float>(i) / 120.0f);
+            ys.push_back(2.0f + std::sin(static_cast<float>(i) * 0.002f) +
+                         0.3f * std::sin(static_cast<float>(i) * 0.37f));
+        }
+        for (int i = 4000; i < 4040; ++i) ys[static_cast<std::size_t>(i)] = std::numeric_limits<float>::quiet_NaN();
+        ys[7000] = -1.0f;  // nothing on a log axis
+        const auto h = p.add_line2d(xs, ys, INK, c.width, std::nullopt, YAxis::Y);
         const Framebuffer got = vexlor_testing::render(p, c.w, c.h);
         const Framebuffer want = reference_line(p, c.w, c.h, *p.traces[h].as<Line2d>());
         EXPECT_EQ(pixels_of(got, INK), pixels_of(want, INK));
