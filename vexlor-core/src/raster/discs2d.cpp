@@ -382,6 +382,7 @@ DiscUnion::DiscUnion(Framebuffer& fb, Rgb c, Rows rows) : fb_(fb), box_(WriteBox
     bw_ = static_cast<std::size_t>(box_.x1 - box_.x0) + 1;
     bh_ = static_cast<std::size_t>(box_.y1 - box_.y0) + 1;
     stride_ = (bw_ + 7) / 8 + 8;
+    col_stride_ = (bh_ + 7) / 8 + 8;
 }
 
 DiscUnion::~DiscUnion() { flush(); }
@@ -389,6 +390,7 @@ DiscUnion::~DiscUnion() { flush(); }
 void DiscUnion::ensure_storage() {
     if (!bits_.empty()) return;
     bits_.assign(stride_ * bh_, 0);
+    col_bits_.assign(col_stride_ * bw_, 0);
     row_lo_.assign(bh_, std::numeric_limits<std::int32_t>::max());
     row_hi_.assign(bh_, -1);
 }
@@ -417,6 +419,30 @@ inline bool DiscUnion::row_full(std::int32_t y, std::int32_t a, std::int32_t b) 
     return true;
 }
 
+// Whether columns a..b hold every row of y0..y1 (frame pixels, inside the box).
+bool DiscUnion::columns_full(std::int32_t a, std::int32_t b, std::int32_t y0, std::int32_t y1) const {
+    const auto ya = static_cast<std::size_t>(y0 - box_.y0), yb = static_cast<std::size_t>(y1 - box_.y0);
+    // From the right: a line drawn left to right adds its new pixels there.
+    for (std::int32_t x = b; x >= a; --x) {
+        const std::uint8_t* col = col_bits_.data() + static_cast<std::size_t>(x - box_.x0) * col_stride_;
+        for (std::size_t r = ya; r <= yb;) {
+            const std::size_t len = std::min<std::size_t>(yb - r + 1, 56);
+            const std::uint64_t need = ((std::uint64_t{1} << len) - 1) << (r % 8);
+            if ((load64(col + r / 8) & need) != need) return false;
+            r += len;
+        }
+    }
+    return true;
+}
+
+// Marks columns col + i (box columns, bit i of `bits`) of a box row in the
+// column bitset.
+void DiscUnion::set_column_bits(std::size_t row, std::size_t col, std::uint64_t bits) {
+    const std::uint8_t bit = static_cast<std::uint8_t>(1u << (row % 8));
+    std::uint8_t* cell = col_bits_.data() + row / 8;
+    for (; bits; bits &= bits - 1) cell[(col + static_cast<std::size_t>(std::countr_zero(bits))) * col_stride_] |= bit;
+}
+
 void DiscUnion::add(std::int32_t y, std::int32_t a, std::int32_t b) {
     const std::size_t r = static_cast<std::size_t>(y - box_.y0);
     std::uint8_t* row = bits_.data() + r * stride_;
@@ -427,6 +453,8 @@ void DiscUnion::add(std::int32_t y, std::int32_t a, std::int32_t b) {
     });
     row_lo_[r] = std::min(row_lo_[r], static_cast<std::int32_t>(xa));
     row_hi_[r] = std::max(row_hi_[r], static_cast<std::int32_t>(xb));
+    const std::uint8_t bit = static_cast<std::uint8_t>(1u << (r % 8));
+    for (std::size_t x = xa; x <= xb; ++x) col_bits_[x * col_stride_ + r / 8] |= bit;
 }
 
 // A pixel inside a disc of radius r lies within r (1 + 1e-5) + 1e-3 of its
@@ -550,6 +578,7 @@ void DiscUnion::stamp_masked(float cx, float cy, float r, std::int32_t ya, std::
         }
         if (!add_bits) continue;
         store64(bits + xa / 8, have | (add_bits << (xa % 8)));
+        set_column_bits(row, xa, add_bits);
         row_lo_[row] = std::min(row_lo_[row], first + std::countr_zero(add_bits));
         row_hi_[row] = std::max(row_hi_[row], first + 63 - std::countl_zero(add_bits));
     }
@@ -661,7 +690,9 @@ bool DiscUnion::covers_capsule(double ax, double ay, double bx, double by, float
     return true;
 }
 
-// The rectangle widened by the reach: a rounded rectangle, one interval per row.
+// The rectangle widened by the reach: a rounded rectangle, one interval per
+// row. Rows whose centre lies within [y0, y1] all need the same columns and
+// are tested column by column; the rounded ends row by row.
 bool DiscUnion::covers_box(double x0, double y0, double x1, double y1, float r) {
     if (box_.empty()) return true;
     if (bits_.empty()) return false;
@@ -669,34 +700,31 @@ bool DiscUnion::covers_box(double x0, double y0, double x1, double y1, float r) 
     const double ylo = std::max(std::floor(y0 - rad), static_cast<double>(box_.y0));
     const double yhi = std::min(std::ceil(y1 + rad), static_cast<double>(box_.y1));
     if (!(ylo <= yhi)) return true;
-    // Rows whose centre lies within [y0, y1] all need the same columns; when
-    // those fit one 64-bit access, each such row costs one load.
+    const auto row_lo = static_cast<std::int32_t>(ylo), row_hi = static_cast<std::int32_t>(yhi);
+    // The middle rows [m0, m1]: y + 0.5 within [y0, y1].
+    std::int32_t m0 = std::max(dceil(y0 - 0.5), row_lo), m1 = std::min(dfloor(y1 - 0.5), row_hi);
+    if (m0 > m1) m0 = row_hi + 1, m1 = row_hi;
+    // Every row needs a part of the middle rows' columns.
     const double h_mid = std::sqrt(rad2);
     const std::int32_t a_mid = std::max(dceil(x0 - h_mid - 0.5), box_.x0);
     const std::int32_t b_mid = std::min(dfloor(x1 + h_mid - 0.5), box_.x1);
-    const bool mid_word = a_mid <= b_mid && b_mid - a_mid < 56;
-    const std::size_t mid_off = mid_word ? static_cast<std::size_t>(a_mid - box_.x0) / 8 : 0;
-    const std::uint64_t mid_need =
-        mid_word ? ((std::uint64_t{1} << (b_mid - a_mid + 1)) - 1) << ((a_mid - box_.x0) % 8) : 0;
-    for (auto y = static_cast<std::int32_t>(ylo); y <= static_cast<std::int32_t>(yhi); ++y) {
+    if (a_mid > b_mid) return true;
+    if (m0 <= m1 && !columns_full(a_mid, b_mid, m0, m1)) return false;
+    const auto end_row_ok = [&](std::int32_t y) {
+        // A row that holds all of the middle columns holds its own.
+        if (b_mid - a_mid < 56 && row_full(y, a_mid, b_mid)) return true;
         const double yc = static_cast<double>(y) + 0.5;
-        if (yc >= y0 && yc <= y1) {
-            if (a_mid > b_mid) continue;
-            if (mid_word) {
-                const std::uint8_t* row = bits_.data() + static_cast<std::size_t>(y - box_.y0) * stride_;
-                if ((load64(row + mid_off) & mid_need) != mid_need) return false;
-            } else if (!row_full(y, a_mid, b_mid)) {
-                return false;
-            }
-            continue;
-        }
-        const double d = yc < y0 ? y0 - yc : yc > y1 ? yc - y1 : 0.0;
+        const double d = yc < y0 ? y0 - yc : yc - y1;
         const double h2 = rad2 - d * d;
-        if (!(h2 >= 0.0)) continue;
+        if (!(h2 >= 0.0)) return true;
         const double h = std::sqrt(h2);
         const std::int32_t a = std::max(dceil(x0 - h - 0.5), box_.x0), b = std::min(dfloor(x1 + h - 0.5), box_.x1);
-        if (a <= b && !row_full(y, a, b)) return false;
-    }
+        return a > b || row_full(y, a, b);
+    };
+    for (std::int32_t y = row_lo; y < m0; ++y)
+        if (!end_row_ok(y)) return false;
+    for (std::int32_t y = m1 + 1; y <= row_hi; ++y)
+        if (!end_row_ok(y)) return false;
     return true;
 }
 
@@ -719,6 +747,7 @@ void DiscUnion::flush() {
         }
     }
     bits_.clear();
+    col_bits_.clear();
     row_lo_.clear();
     row_hi_.clear();
     have_ref_ = have_last_ = false;

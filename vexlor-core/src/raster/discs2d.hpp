@@ -107,6 +107,8 @@ private:
     static double reach(float r);
     void ensure_storage();
     bool row_full(std::int32_t y, std::int32_t a, std::int32_t b) const;
+    bool columns_full(std::int32_t a, std::int32_t b, std::int32_t y0, std::int32_t y1) const;
+    void set_column_bits(std::size_t row, std::size_t col, std::uint64_t bits);
     void stamp_masked(float cx, float cy, float r, std::int32_t ya, std::int32_t yb);
     bool disc_covered_slow(float cx, float cy, float r, std::int32_t ya, std::int32_t yb) const;
     void build_masks(float r);
@@ -117,6 +119,10 @@ private:
     Rgb c_;
     std::size_t bw_ = 0, bh_ = 0, stride_ = 0;
     std::vector<std::uint8_t> bits_;  // coverage bitset, one row of the box per stride_ bytes
+    // The same bits column by column, one column of the box per col_stride_
+    // bytes: a tall narrow box is tested a column word at a time.
+    std::size_t col_stride_ = 0;
+    std::vector<std::uint8_t> col_bits_;
     std::vector<std::int32_t> row_lo_, row_hi_;
     bool have_last_ = false;  // the last stamp, whatever became of it
     float last_x_ = 0.0f, last_y_ = 0.0f, last_r_ = 0.0f;
