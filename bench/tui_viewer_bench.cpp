@@ -6,7 +6,9 @@
 // draw_only times the drawing of such a frame alone, for the share of a
 // pass spent outside drawing.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -24,6 +26,31 @@ using vexlor_tui::state::PlotState;
 
 constexpr std::uint16_t COLS = 200;
 constexpr std::uint16_t ROWS = 50;
+
+// CPU time of the whole process (every pool thread), milliseconds.
+double process_cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
+// Reports the process's CPU time per iteration (all threads together): the
+// cost of a frame on a machine shared with others, where the wall time only
+// shows how much of it ran at once.
+class CpuPerFrame {
+public:
+    explicit CpuPerFrame(benchmark::State& bench) : bench_(bench), start_(process_cpu_ms()) {}
+    ~CpuPerFrame() {
+        const auto n = static_cast<double>(std::max<benchmark::IterationCount>(bench_.iterations(), 1));
+        bench_.counters["cpu_ms_per_frame"] = (process_cpu_ms() - start_) / n;
+    }
+    CpuPerFrame(const CpuPerFrame&) = delete;
+    CpuPerFrame& operator=(const CpuPerFrame&) = delete;
+
+private:
+    benchmark::State& bench_;
+    double start_;
+};
 
 // A terminal that counts what it is sent.
 class CountingBackend final : public vexlor_tui::Backend {
@@ -92,6 +119,7 @@ void drag_passes(benchmark::State& bench, vexlor_core::Plot plot) {
     state.handle_event(mouse(vexlor_tui::MouseKind::Down, 100, 25));
     std::uint16_t col = 100;
     std::int64_t frames = 0;
+    const CpuPerFrame cpu(bench);
     for (auto _ : bench) {
         col = col == 100 ? 101 : 100;
         state.handle_event(mouse(vexlor_tui::MouseKind::Drag, col, 25));
@@ -113,6 +141,7 @@ void BM_drag_line_1e5(benchmark::State& bench) { drag_passes(bench, line_1e5());
 void drawing_only(benchmark::State& bench, const vexlor_core::Plot& plot) {
     vexlor_core::Framebuffer fb(1, 1);
     const std::size_t w = std::size_t{COLS} * 12, h = std::size_t{ROWS} * 24;
+    const CpuPerFrame cpu(bench);
     for (auto _ : bench) vexlor_core::render_2d_into(plot, fb, vexlor_core::frame_geometry(plot, w, h), false);
 }
 
@@ -192,6 +221,7 @@ void BM_wheel_zoom_line_1e7(benchmark::State& bench) {
     const auto draw = [&](vexlor_tui::Rect area, vexlor_tui::Buffer& buffer) { widget.render(area, buffer, state); };
     (void)terminal.draw(draw);
     std::int64_t i = 0, frames = 0;
+    const CpuPerFrame cpu(bench);
     for (auto _ : bench) {
         const auto kind = (i++ & 1) ? vexlor_tui::MouseKind::ScrollDown : vexlor_tui::MouseKind::ScrollUp;
         state.handle_event(
