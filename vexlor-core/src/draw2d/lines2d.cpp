@@ -265,6 +265,7 @@ public:
         // are cut to the part that can reach the frame first.
         double j0 = 0.0, j1 = k;
         if (!windowed_ && k > 4096.0 && !visible_steps(a, dx, dy, k, j0, j1)) return;
+        if (j0 == 0.0 && j1 == k) return discs_.stamp_steps(a.x, a.y, dx, dy, k, r_);
         // Counting from j0 keeps the loop finite even where j itself is too
         // large to step by one.
         const double count = j1 - j0;

@@ -638,6 +638,99 @@ void DiscUnion::stamp(float cx, float cy, float r) {
     ref_shift_ = safe_shift(margin, r);
 }
 
+void DiscUnion::stamp_steps(double ax, double ay, double dx, double dy, double k, float r) {
+    if (stamp_steep(ax, ay, dx, dy, k, r)) return;
+    for (double j = 0.0; j <= k; ++j)
+        stamp(static_cast<float>(ax + dx * j / k), static_cast<float>(ay + dy * j / k), r);
+}
+
+// Longest steep run worked row by row.
+constexpr double MAX_STEEP_STEPS = 4096.0;
+
+// Every pixel of a disc lies within reach of its centre, so the pixels the
+// run can take lie in the rows and columns within reach of its centres: a
+// narrow band of columns for a steep run. Each unset pixel there is tested
+// with the rule of Framebuffer::disc against every disc whose centre lies
+// within reach of its row (the centres' y only grows, or only shrinks, with
+// j); many unset pixels in a row (new ground) take the discs' runs instead.
+// False (nothing done) when the run is not one this handles.
+bool DiscUnion::stamp_steep(double ax, double ay, double dx, double dy, double k, float r) {
+    r = std::fmax(r, 0.5f);
+    if (!(std::fabs(dx) <= 1.0) || !(std::fabs(dy) > 1.0) || !(k <= MAX_STEEP_STEPS) || !(k >= 1.0) ||
+        !std::isfinite(r) || !(reach(r) < MASK_REACH) || !std::isfinite(ax) || !std::isfinite(ay) || !std::isfinite(dy))
+        return false;
+    if (box_.empty()) return true;
+    const auto n = static_cast<std::size_t>(k) + 1;
+    steps_x_.resize(n), steps_y_.resize(n);
+    float xmin = std::numeric_limits<float>::infinity(), xmax = -xmin;
+    for (std::size_t j = 0; j < n; ++j) {
+        const double jd = static_cast<double>(j);
+        steps_x_[j] = static_cast<float>(ax + dx * jd / k);
+        steps_y_[j] = static_cast<float>(ay + dy * jd / k);
+        xmin = std::min(xmin, steps_x_[j]), xmax = std::max(xmax, steps_x_[j]);
+    }
+    // The last disc stamped is the last of the run.
+    have_last_ = true, last_x_ = steps_x_[n - 1], last_y_ = steps_y_[n - 1], last_r_ = r;
+    const double rad = reach(r);
+    const double ylo = std::min<double>(steps_y_[0], steps_y_[n - 1]) - rad - 0.5;
+    const double yhi = std::max<double>(steps_y_[0], steps_y_[n - 1]) + rad - 0.5;
+    const std::int32_t y0 = std::max(dceil(ylo), box_.y0), y1 = std::min(dfloor(yhi), box_.y1);
+    const std::int32_t x0 = std::max(dceil(static_cast<double>(xmin) - rad - 0.5), box_.x0);
+    const std::int32_t x1 = std::min(dfloor(static_cast<double>(xmax) + rad - 0.5), box_.x1);
+    if (y0 > y1 || x0 > x1) return true;
+    ensure_storage();
+    // At most 2 (reach + 1) + 1 < 56 columns: one access per row.
+    const auto first = static_cast<std::size_t>(x0 - box_.x0);
+    const std::uint64_t need = (std::uint64_t{2} << (x1 - x0)) - 1;
+    const float r2 = r * r;
+    // Centres move at most a pixel per step in y: the discs whose centre lies
+    // within reach of row y are found from j ~ (y + 0.5 - ay) k / dy, with a
+    // step to spare each way.
+    const double per_row = k / dy;
+    for (std::int32_t y = y0; y <= y1; ++y) {
+        const std::size_t row = static_cast<std::size_t>(y - box_.y0);
+        std::uint8_t* bits = bits_.data() + row * stride_;
+        const std::uint64_t have = load64(bits + first / 8);
+        std::uint64_t miss = need & ~(have >> (first % 8));
+        if (!miss) continue;
+        const double yc = static_cast<double>(y) + 0.5;
+        double ja = (yc - rad - ay) * per_row, jb = (yc + rad - ay) * per_row;
+        if (ja > jb) std::swap(ja, jb);
+        const auto j_lo = static_cast<std::size_t>(std::clamp(std::floor(ja) - 2.0, 0.0, k));
+        const auto j_hi = static_cast<std::size_t>(std::clamp(std::ceil(jb) + 2.0, 0.0, k));
+        std::uint64_t add_bits = 0;
+        if ((miss >> std::countr_zero(miss)) < 16) {
+            for (; miss; miss &= miss - 1) {
+                const auto b = std::countr_zero(miss);
+                const float px = static_cast<float>(x0 + b) + 0.5f, py = static_cast<float>(y) + 0.5f;
+                for (std::size_t j = j_lo; j <= j_hi; ++j) {
+                    const float ddx = px - steps_x_[j], ddy = py - steps_y_[j];
+                    if (ddx * ddx + ddy * ddy <= r2) {
+                        add_bits |= std::uint64_t{1} << b;
+                        break;
+                    }
+                }
+            }
+        } else {
+            for (std::size_t j = j_lo; j <= j_hi; ++j) {
+                const float ddy = static_cast<float>(y) + 0.5f - steps_y_[j];
+                std::int32_t lo, hi;
+                if (!disc_row_run(steps_x_[j], ddy * ddy, r2, lo, hi)) continue;
+                const std::int32_t a = std::max(lo, x0), b = std::min(hi, x1);
+                if (a <= b) add_bits |= ((std::uint64_t{2} << (b - a)) - 1) << (a - x0);
+            }
+            add_bits &= miss;
+        }
+        if (!add_bits) continue;
+        store64(bits + first / 8, have | (add_bits << (first % 8)));
+        set_column_bits(row, first, add_bits);
+        const auto col = static_cast<std::int32_t>(first);
+        row_lo_[row] = std::min(row_lo_[row], col + std::countr_zero(add_bits));
+        row_hi_[row] = std::max(row_hi_[row], col + 63 - std::countl_zero(add_bits));
+    }
+    return true;
+}
+
 bool DiscUnion::covers_capsule(double ax, double ay, double bx, double by, float r) {
     if (box_.empty()) return true;
     if (bits_.empty()) return false;

@@ -95,6 +95,12 @@ public:
     DiscUnion(const DiscUnion&) = delete;
     DiscUnion& operator=(const DiscUnion&) = delete;
     void stamp(float cx, float cy, float r);
+    // The discs of radius r centred at (ax + dx j / k, ay + dy j / k), each
+    // rounded to f32, for j = 0 .. k: the pixels of stamping them one by one.
+    // A steep run of them (|dx| <= 1 < |dy|, one pixel apart) is worked row
+    // by row, testing only the pixels not set yet against the discs that
+    // can reach their row.
+    void stamp_steps(double ax, double ay, double dx, double dy, double k, float r);
     // True when every writable pixel that any disc of radius r centred on
     // the segment a -> b (frame pixels) could take is already set.
     bool covers_capsule(double ax, double ay, double bx, double by, float r);
@@ -110,6 +116,7 @@ private:
     bool columns_full(std::int32_t a, std::int32_t b, std::int32_t y0, std::int32_t y1) const;
     void set_column_bits(std::size_t row, std::size_t col, std::uint64_t bits);
     void stamp_masked(float cx, float cy, float r, std::int32_t ya, std::int32_t yb);
+    bool stamp_steep(double ax, double ay, double dx, double dy, double k, float r);
     bool disc_covered_slow(float cx, float cy, float r, std::int32_t ya, std::int32_t yb) const;
     void build_masks(float r);
     void add(std::int32_t y, std::int32_t a, std::int32_t b);
@@ -130,6 +137,7 @@ private:
     float ref_x_ = 0.0f, ref_y_ = 0.0f, ref_r_ = 0.0f;
     double ref_shift_ = 0.0;
     DiscRuns runs_, next_;
+    std::vector<float> steps_x_, steps_y_;  // the centres of stamp_steep
     // Row masks of the covered test for one radius (see build_masks).
     std::vector<std::uint64_t> masks_;
     float mask_r_ = -1.0f;

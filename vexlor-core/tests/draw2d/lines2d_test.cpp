@@ -128,6 +128,54 @@ TEST(DiscStamping, UnionMatchesFramebufferDiscs) {
     }
 }
 
+// A run of discs one step apart along a piece is the same pixels as its
+// discs stamped one by one: steep runs (worked row by row) and others, on
+// empty ground and over discs already stamped, cut by a clip rectangle.
+TEST(DiscStamping, StepsMatchFramebufferDiscs) {
+    struct Case {
+        const char* name;
+        float r;
+        double dx_max, dy_max;
+        std::optional<ClipRect> clip;
+        bool ground;  // discs stamped before the runs
+    };
+    const Case cases[] = {
+        {"steep r0.5", 0.5f, 1.0, 30.0, std::nullopt, false},
+        {"steep r1", 1.0f, 1.0, 30.0, std::nullopt, false},
+        {"steep r1 over ground", 1.0f, 1.0, 20.0, std::nullopt, true},
+        {"steep r1.37 clipped", 1.37f, 1.0, 40.0, ClipRect{6, 4, 50, 30}, true},
+        {"steep r4", 4.0f, 1.0, 25.0, std::nullopt, true},
+        {"steep r12 clipped", 12.0f, 1.0, 25.0, ClipRect{3, 8, 44, 33}, false},
+        {"steep r24", 24.0f, 1.0, 25.0, std::nullopt, true},
+        {"steep r26 (no masks)", 26.0f, 1.0, 20.0, std::nullopt, false},
+        {"shallow r2", 2.0f, 25.0, 1.0, std::nullopt, true},
+        {"slanted r1.5", 1.5f, 12.0, 9.0, std::nullopt, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 rng(11);
+        std::uniform_real_distribution<double> ux(-5.0, 65.0), uy(-5.0, 45.0), u(-1.0, 1.0);
+        Framebuffer fast(60, 40), slow(60, 40);
+        fast.clip = slow.clip = c.clip;
+        {
+            detail::DiscUnion un(fast, RED);
+            if (c.ground)
+                for (const auto& [x, y] : scattered(3, 60, 60, 40)) {
+                    un.stamp(x, y, c.r);
+                    slow.disc(x, y, 0.0f, c.r, RED);
+                }
+            for (int i = 0; i < 40; ++i) {
+                const double ax = ux(rng), ay = uy(rng), dx = u(rng) * c.dx_max, dy = u(rng) * c.dy_max;
+                const double k = std::max(1.0, std::ceil(std::max(std::fabs(dx), std::fabs(dy))));
+                un.stamp_steps(ax, ay, dx, dy, k, c.r);
+                for (double j = 0.0; j <= k; ++j)
+                    slow.disc(static_cast<float>(ax + dx * j / k), static_cast<float>(ay + dy * j / k), 0.0f, c.r, RED);
+            }
+        }
+        expect_same_frame(fast, slow);
+    }
+}
+
 // A box the union calls covered must be: no disc centred anywhere in it adds
 // a pixel. Tall boxes, boxes wider than one 64-bit row word and clipped
 // frames take different row paths.
