@@ -661,14 +661,20 @@ bool DiscUnion::stamp_steep(double ax, double ay, double dx, double dy, double k
         return false;
     if (box_.empty()) return true;
     const auto n = static_cast<std::size_t>(k) + 1;
-    steps_x_.resize(n), steps_y_.resize(n);
-    float xmin = std::numeric_limits<float>::infinity(), xmax = -xmin;
-    for (std::size_t j = 0; j < n; ++j) {
-        const double jd = static_cast<double>(j);
-        steps_x_[j] = static_cast<float>(ax + dx * jd / k);
-        steps_y_[j] = static_cast<float>(ay + dy * jd / k);
-        xmin = std::min(xmin, steps_x_[j]), xmax = std::max(xmax, steps_x_[j]);
-    }
+    // Centres are worked out when a row with unset pixels asks for them
+    // (most rows of a retraced piece have none): NaN until then.
+    steps_x_.assign(n, std::numeric_limits<float>::quiet_NaN());
+    steps_y_.assign(n, std::numeric_limits<float>::quiet_NaN());
+    const auto centre = [&](std::size_t j) {
+        if (std::isnan(steps_y_[j])) {
+            const double jd = static_cast<double>(j);
+            steps_x_[j] = static_cast<float>(ax + dx * jd / k);
+            steps_y_[j] = static_cast<float>(ay + dy * jd / k);
+        }
+    };
+    // Both coordinates of the centres only grow, or only shrink, with j.
+    centre(0), centre(n - 1);
+    const float xmin = std::min(steps_x_[0], steps_x_[n - 1]), xmax = std::max(steps_x_[0], steps_x_[n - 1]);
     // The last disc stamped is the last of the run.
     have_last_ = true, last_x_ = steps_x_[n - 1], last_y_ = steps_y_[n - 1], last_r_ = r;
     const double rad = reach(r);
@@ -683,9 +689,10 @@ bool DiscUnion::stamp_steep(double ax, double ay, double dx, double dy, double k
     const auto first = static_cast<std::size_t>(x0 - box_.x0);
     const std::uint64_t need = (std::uint64_t{2} << (x1 - x0)) - 1;
     const float r2 = r * r;
-    // Centres move at most a pixel per step in y: the discs whose centre lies
-    // within reach of row y are found from j ~ (y + 0.5 - ay) k / dy, with a
-    // step to spare each way.
+    // The discs whose centre lies within reach of row y are those with j
+    // from (y + 0.5 - reach - ay) k / dy to (y + 0.5 + reach - ay) k / dy
+    // (or the other way round); the f32 centres stray from the exact line by
+    // far less than the step to spare each way.
     const double per_row = k / dy;
     for (std::int32_t y = y0; y <= y1; ++y) {
         const std::size_t row = static_cast<std::size_t>(y - box_.y0);
@@ -696,14 +703,15 @@ bool DiscUnion::stamp_steep(double ax, double ay, double dx, double dy, double k
         const double yc = static_cast<double>(y) + 0.5;
         double ja = (yc - rad - ay) * per_row, jb = (yc + rad - ay) * per_row;
         if (ja > jb) std::swap(ja, jb);
-        const auto j_lo = static_cast<std::size_t>(std::clamp(std::floor(ja) - 2.0, 0.0, k));
-        const auto j_hi = static_cast<std::size_t>(std::clamp(std::ceil(jb) + 2.0, 0.0, k));
+        const auto j_lo = static_cast<std::size_t>(std::clamp(std::floor(ja) - 1.0, 0.0, k));
+        const auto j_hi = static_cast<std::size_t>(std::clamp(std::ceil(jb) + 1.0, 0.0, k));
         std::uint64_t add_bits = 0;
         if ((miss >> std::countr_zero(miss)) < 16) {
             for (; miss; miss &= miss - 1) {
                 const auto b = std::countr_zero(miss);
                 const float px = static_cast<float>(x0 + b) + 0.5f, py = static_cast<float>(y) + 0.5f;
                 for (std::size_t j = j_lo; j <= j_hi; ++j) {
+                    centre(j);
                     const float ddx = px - steps_x_[j], ddy = py - steps_y_[j];
                     if (ddx * ddx + ddy * ddy <= r2) {
                         add_bits |= std::uint64_t{1} << b;
@@ -713,6 +721,7 @@ bool DiscUnion::stamp_steep(double ax, double ay, double dx, double dy, double k
             }
         } else {
             for (std::size_t j = j_lo; j <= j_hi; ++j) {
+                centre(j);
                 const float ddy = static_cast<float>(y) + 0.5f - steps_y_[j];
                 std::int32_t lo, hi;
                 if (!disc_row_run(steps_x_[j], ddy * ddy, r2, lo, hi)) continue;
