@@ -473,7 +473,26 @@ constexpr double MASK_REACH = 25.0;
 // o in [-w, w], whose bits are set in masks_[(k + w) * 256 + qy * 16 + qx]
 // (bit o + w): those whose centre lies within reach of some centre in that
 // 16th. A little wider than the disc, never narrower.
+namespace {
+
+// The masks last built on this thread: the bands of a stroke, drawn one
+// after another on the same worker, share them.
+struct MaskCache {
+    float r = -1.0f;
+    std::int32_t w = 0;
+    std::vector<std::uint64_t> masks;
+};
+thread_local MaskCache mask_cache;
+
+}  // namespace
+
 void DiscUnion::build_masks(float r) {
+    if (mask_cache.r == r) {
+        masks_ = mask_cache.masks;
+        mask_w_ = mask_cache.w;
+        mask_r_ = r;
+        return;
+    }
     const double rad = reach(r), rad2 = rad * rad;
     mask_w_ = static_cast<std::int32_t>(std::ceil(rad)) + 1;
     const std::int32_t w = mask_w_;
@@ -497,6 +516,7 @@ void DiscUnion::build_masks(float r) {
             }
         }
     mask_r_ = r;
+    mask_cache.r = r, mask_cache.w = w, mask_cache.masks = masks_;
 }
 
 // The columns of a row of a disc of radius^2 r2 centred at cx, where

@@ -87,7 +87,8 @@ private:
 // colour and depth, their order does not matter. A disc of modest radius
 // tests only those of its possible pixels that are not set yet; a larger one
 // is skipped when it provably adds nothing (the pixel set of the last stamp
-// worked out, or every possible pixel already set).
+// worked out, or every possible pixel already set). Each thread keeps the
+// row masks of the last radius it used, for the next union it makes.
 class DiscUnion {
 public:
     DiscUnion(Framebuffer& fb, Rgb c, Rows rows = {});
