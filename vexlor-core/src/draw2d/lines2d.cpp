@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "draw2d/render2d_detail.hpp"
-#include "draw2d/row_bands.hpp"
+#include "raster/row_bands.hpp"
 #include "vexlor_core/numeric.hpp"
 #include "vexlor_core/parallel.hpp"
 #include "vexlor_core/render2d.hpp"

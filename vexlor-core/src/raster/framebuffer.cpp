@@ -77,6 +77,9 @@ inline bool mark_inside(float dx, float dy, float s, float t) {
     return false;
 }
 
+// Pixel centres x + 0.5 and y + 0.5 are exact in f32 below this coordinate.
+constexpr std::int32_t EXACT_CENTRES = 1 << 22;
+
 }  // namespace
 
 Framebuffer::Framebuffer(std::size_t width, std::size_t height) { reset(width, height); }
@@ -268,17 +271,23 @@ void Framebuffer::line_rows(std::array<float, 3> a, std::array<float, 3> b, Rgb 
 }
 
 void Framebuffer::disc(float cx, float cy, float z, float r, Rgb c) {
+    disc_rows(cx, cy, z, r, c, INT32_MIN, INT32_MAX);
+}
+
+void Framebuffer::disc_rows(float cx, float cy, float z, float r, Rgb c, std::int32_t row0, std::int32_t row1) {
     r = std::fmax(r, 0.5f);
     if (!finite(cx) || !finite(cy) || !finite(r)) return;
-    const Box box = visible_box(width_, height_, clip);
+    Box box = visible_box(width_, height_, clip);
+    box.y0 = std::max(box.y0, row0), box.y1 = std::min(box.y1, row1);
     std::int32_t ya, yb, xa, xb;
     if (!candidate_box(cx, cy, r, r, box, xa, xb, ya, yb)) return;
     const float r2 = r * r;
     for (std::int32_t y = ya; y <= yb; ++y) {
         const float ddy = static_cast<float>(y) + 0.5f - cy;
+        const std::size_t row = static_cast<std::size_t>(y) * width_;
         for (std::int32_t x = xa; x <= xb; ++x) {
             const float ddx = static_cast<float>(x) + 0.5f - cx;
-            if (ddx * ddx + ddy * ddy <= r2) put(x, y, z, c);
+            if (ddx * ddx + ddy * ddy <= r2) write_index(row + static_cast<std::size_t>(x), z, c);
         }
     }
 }
@@ -343,12 +352,109 @@ void Framebuffer::fill_between(std::span<const BandSample> samples, Rgb c, float
     }
 }
 
+namespace {
+
+// The columns of each row where a triangle's pixel test can pass, worked out
+// in f64 with room for every rounding of the f32 test: the test then runs on
+// those columns only and accepts exactly the pixels it accepts on the whole
+// bounding box.
+//
+// The test takes edge values A_i = (x_j - px)(y_k - py) - (x_k - px)(y_j - py)
+// in f32, divides two by the f32 area and checks that w0, w1 and 1 - w0 - w1
+// are >= 0. Each A_i is within 12 u P of its exact value E_i (u = 2^-24, P
+// the largest |coordinate difference| product over the box); the area within
+// 48 u P; so a pixel that passes has s E_i >= -M for all three edges (s the
+// area's sign; the third edge takes the division and 1 - w0 - w1 roundings
+// too), with M = 128 u P and a little for f64 rounding and f32 underflow.
+// E_i is linear along a row, so each edge keeps a half-line of columns.
+class TriangleSpans {
+public:
+    // Spans of a triangle whose box is columns xa..xb and rows ya..yb; none
+    // (usable() false) where the bound cannot be had: vertices so far off
+    // that the f32 products could overflow, or centres past EXACT_CENTRES.
+    TriangleSpans(const ShadedVertex& v0, const ShadedVertex& v1, const ShadedVertex& v2, float area, std::int32_t xa,
+                  std::int32_t xb, std::int32_t ya, std::int32_t yb)
+        : xa_(xa), width_(static_cast<double>(xb) - xa) {
+        const double xs[3] = {v0.x, v1.x, v2.x}, ys[3] = {v0.y, v1.y, v2.y};
+        const double left = xa + 0.5, right = xb + 0.5, top = ya + 0.5, bottom = yb + 0.5;
+        double dx = 0.0, dy = 0.0;
+        for (int i = 0; i < 3; ++i) {
+            dx = std::max({dx, std::fabs(xs[i] - left), std::fabs(xs[i] - right)});
+            dy = std::max({dy, std::fabs(ys[i] - top), std::fabs(ys[i] - bottom)});
+        }
+        const double p = dx * dy;
+        usable_ = std::isfinite(area) && p < 1e36 && xb < EXACT_CENTRES && yb < EXACT_CENTRES;
+        margin_ = p * (128.0 * 0x1p-24 + 0x1p-40) + 0x1p-100;
+        const double sign = area > 0.0f ? 1.0 : -1.0;
+        for (int i = 0; i < 3; ++i) {
+            const int j = (i + 1) % 3, k = (i + 2) % 3;
+            // s E(left + k, py) + M = slope k + (sj (yk - py) - sk (yj - py)) + M
+            const double slope = sign * (ys[j] - ys[k]);
+            edge_[i] = Edge{
+                slope, slope != 0.0 ? 1.0 / slope : 0.0, sign * (xs[j] - left), sign * (xs[k] - left), ys[j], ys[k]};
+        }
+    }
+
+    bool usable() const { return usable_; }
+
+    // The columns [lo, hi] of the row whose pixel centres sit at py that can
+    // pass the test; false when none can.
+    bool row(float py, std::int32_t& lo, std::int32_t& hi) const {
+        const double y = py;
+        // Columns past xa, as doubles within [-2, width + 2]; every bound is
+        // widened by a column, which also covers the f64 rounding here.
+        double k_lo = 0.0, k_hi = width_;
+        for (const Edge& e : edge_) {
+            const double c = e.sj * (e.yk - y) - e.sk * (e.yj - y) + margin_;
+            if (e.slope > 0.0) {
+                k_lo = std::max(k_lo, std::clamp(-c * e.inv, -1.0, width_ + 2.0) - 1.0);
+            } else if (e.slope < 0.0) {
+                k_hi = std::min(k_hi, std::clamp(-c * e.inv, -2.0, width_ + 1.0) + 1.0);
+            } else if (c < 0.0) {
+                return false;
+            }
+        }
+        // Truncation moves k_lo down (it is >= 0) and k_hi up or nowhere
+        // (for a negative k_hi the run is empty anyway).
+        if (k_hi < 0.0) return false;
+        const auto a = static_cast<std::int32_t>(k_lo), b = static_cast<std::int32_t>(k_hi);
+        if (a > b) return false;
+        lo = xa_ + a, hi = xa_ + b;
+        return true;
+    }
+
+private:
+    struct Edge {
+        double slope;   // s (yj - yk): the change per column
+        double inv;     // 1 / slope (0 for a flat edge)
+        double sj, sk;  // s (xj - left), s (xk - left)
+        double yj, yk;
+    };
+    std::int32_t xa_;
+    double width_;
+    bool usable_ = false;
+    double margin_ = 0.0;
+    Edge edge_[3];
+};
+
+// Below this many columns a triangle tests its whole box: working out the
+// spans would cost more than the pixels they spare.
+constexpr std::int32_t MIN_SPAN_COLUMNS = 8;
+
+}  // namespace
+
 void Framebuffer::tri_shaded(const ShadedVertex& v0, const ShadedVertex& v1, const ShadedVertex& v2) {
+    tri_shaded_rows(v0, v1, v2, INT32_MIN, INT32_MAX);
+}
+
+void Framebuffer::tri_shaded_rows(const ShadedVertex& v0, const ShadedVertex& v1, const ShadedVertex& v2,
+                                  std::int32_t row0, std::int32_t row1) {
     const float x0 = v0.x, y0 = v0.y, x1 = v1.x, y1 = v1.y, x2 = v2.x, y2 = v2.y;
     if (!finite(x0) || !finite(y0) || !finite(x1) || !finite(y1) || !finite(x2) || !finite(y2)) return;
     const float area = (y2 - y0) * (x1 - x0) - (x2 - x0) * (y1 - y0);
     if (std::fabs(area) < 1e-6f) return;
-    const Box box = visible_box(width_, height_, clip);
+    Box box = visible_box(width_, height_, clip);
+    box.y0 = std::max(box.y0, row0), box.y1 = std::min(box.y1, row1);
     std::int32_t xa, xb, ya, yb;
     if (!clamp_range(std::floor(std::min({x0, x1, x2})), std::ceil(std::max({x0, x1, x2})), box.x0, box.x1, xa, xb))
         return;
@@ -357,26 +463,41 @@ void Framebuffer::tri_shaded(const ShadedVertex& v0, const ShadedVertex& v1, con
     // Channels truncate toward zero. The three weights need not sum to exactly
     // 1 in f32, so a channel that should be a whole number can come out a hair
     // below it (255 -> 254.99998); a 1/1024 nudge keeps such values whole
-    // without touching genuine fractions.
-    const auto chan = [](float w0, float w1, float w2, std::uint8_t a, std::uint8_t b, std::uint8_t c) {
-        const float v = w0 * static_cast<float>(a) + w1 * static_cast<float>(b) + w2 * static_cast<float>(c);
-        return trunc_channel(v + 1.0f / 1024.0f);
-    };
-    for (std::int32_t y = ya; y <= yb; ++y) {
-        const float py = static_cast<float>(y) + 0.5f;
-        for (std::int32_t x = xa; x <= xb; ++x) {
+    // without touching genuine fractions. Everything the loop reads is copied
+    // into locals first: the pixel writes could otherwise alias the vertices.
+    const float z0 = v0.z, z1 = v1.z, z2 = v2.z;
+    const float r0 = v0.color.r, r1 = v1.color.r, r2 = v2.color.r;
+    const float g0 = v0.color.g, g1 = v1.color.g, g2 = v2.color.g;
+    const float b0 = v0.color.b, b1 = v1.color.b, b2 = v2.color.b;
+    const auto pixels =
+        [ =, this ](std::int32_t y, float py, std::int32_t lo, std::int32_t hi) __attribute__((always_inline)) {
+        const std::size_t row = static_cast<std::size_t>(y) * width_;
+        const float ey0 = y0 - py, ey1 = y1 - py, ey2 = y2 - py;
+        for (std::int32_t x = lo; x <= hi; ++x) {
             const float px = static_cast<float>(x) + 0.5f;
-            const float w0 = ((x1 - px) * (y2 - py) - (x2 - px) * (y1 - py)) / area;
-            const float w1 = ((x2 - px) * (y0 - py) - (x0 - px) * (y2 - py)) / area;
+            const float w0 = ((x1 - px) * ey2 - (x2 - px) * ey1) / area;
+            const float w1 = ((x2 - px) * ey0 - (x0 - px) * ey2) / area;
             const float w2 = 1.0f - w0 - w1;
             if (!(w0 >= 0.0f && w1 >= 0.0f && w2 >= 0.0f)) continue;
-            const float z = w0 * v0.z + w1 * v1.z + w2 * v2.z;
-            const Rgb col{chan(w0, w1, w2, v0.color.r, v1.color.r, v2.color.r),
-                          chan(w0, w1, w2, v0.color.g, v1.color.g, v2.color.g),
-                          chan(w0, w1, w2, v0.color.b, v1.color.b, v2.color.b)};
-            put(x, y, z, col);
+            const float z = w0 * z0 + w1 * z1 + w2 * z2;
+            const Rgb col{trunc_channel(w0 * r0 + w1 * r1 + w2 * r2 + 1.0f / 1024.0f),
+                          trunc_channel(w0 * g0 + w1 * g1 + w2 * g2 + 1.0f / 1024.0f),
+                          trunc_channel(w0 * b0 + w1 * b1 + w2 * b2 + 1.0f / 1024.0f)};
+            write_index(row + static_cast<std::size_t>(x), z, col);
+        }
+    };
+    if (xb - xa >= MIN_SPAN_COLUMNS) {
+        const TriangleSpans spans(v0, v1, v2, area, xa, xb, ya, yb);
+        if (spans.usable()) {
+            for (std::int32_t y = ya; y <= yb; ++y) {
+                const float py = static_cast<float>(y) + 0.5f;
+                std::int32_t lo, hi;
+                if (spans.row(py, lo, hi)) pixels(y, py, lo, hi);
+            }
+            return;
         }
     }
+    for (std::int32_t y = ya; y <= yb; ++y) pixels(y, static_cast<float>(y) + 0.5f, xa, xb);
 }
 
 namespace {
