@@ -1,4 +1,4 @@
-#include "draw2d/row_bands.hpp"
+#include "raster/row_bands.hpp"
 
 namespace vexlor_core::detail {
 
@@ -68,6 +68,27 @@ std::vector<Rows> split_by_work(const std::vector<double>& work, const WriteBox&
         start = end;
     }
     return out;
+}
+
+void add_chunk_work(const ChunkRows& chunks, const WriteBox& box, std::vector<double>& work) {
+    if (box.empty()) return;
+    const std::int64_t height = static_cast<std::int64_t>(box.y1) - box.y0 + 1;
+    // A difference array, summed below.
+    std::vector<double> step(static_cast<std::size_t>(height) + 1, 0.0);
+    for (std::size_t c = 0; c < chunks.count(); ++c) {
+        const double lo = std::floor(chunks.lo[c]), hi = std::ceil(chunks.hi[c]);
+        if (!(lo <= hi) || hi < static_cast<double>(box.y0) || lo > static_cast<double>(box.y1)) continue;
+        const auto a = static_cast<std::int64_t>(std::max(lo, static_cast<double>(box.y0))) - box.y0;
+        const auto b = static_cast<std::int64_t>(std::min(hi, static_cast<double>(box.y1))) - box.y0;
+        const double w = chunks.work[c] / static_cast<double>(b - a + 1);
+        step[static_cast<std::size_t>(a)] += w;
+        step[static_cast<std::size_t>(b) + 1] -= w;
+    }
+    double level = 0.0;
+    for (std::int64_t y = 0; y < height; ++y) {
+        level += step[static_cast<std::size_t>(y)];
+        work[static_cast<std::size_t>(y)] += std::max(level, 0.0);
+    }
 }
 
 }  // namespace vexlor_core::detail

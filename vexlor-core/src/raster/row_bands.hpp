@@ -1,8 +1,8 @@
-// Drawing one big series on several threads: the frame is split into
-// horizontal bands of rows, and each band runs the whole series in order,
-// writing only its own rows. Every stamp of a series is either one colour at
-// depth 0 (where order cannot show) or written in series order within each
-// band, so the banded frame is exactly the frame drawn in one go. Points are
+// Drawing one big list of primitives on several threads: the frame is split
+// into horizontal bands of rows, and each band runs the whole list in order,
+// writing only its own rows. Every pixel then sees the same writes in the
+// same order as in one go (the depth test and the stacking order included),
+// so the banded frame is exactly the frame drawn in one go. Primitives are
 // grouped in fixed chunks whose row extent lets a band skip the chunks that
 // cannot reach it.
 #pragma once
@@ -102,6 +102,77 @@ std::vector<double> points_per_row(std::size_t n, const WriteBox& box, const Py&
     for (const auto& c : counts)
         for (std::size_t y = 0; y < height; ++y) out[y] += c[y];
     return out;
+}
+
+// ---- lists of primitives of any size (the 3D scene pass) ----
+
+// The frame rows a primitive can write, widened for every rounding of the
+// primitive's own arithmetic, and about how many pixels it tests. lo > hi
+// (or a NaN) when it writes nothing.
+struct RowSpan {
+    double lo = 1.0, hi = 0.0;
+    double work = 0.0;
+};
+
+// A list of primitives cut into fixed chunks: the rows each chunk can write
+// (lo > hi when none) and the work of its primitives.
+struct ChunkRows {
+    static constexpr std::size_t SIZE = 64;
+    std::vector<double> lo, hi, work;
+
+    std::size_t count() const { return lo.size(); }
+    bool misses(std::size_t c, Rows rows) const {
+        return !(lo[c] <= static_cast<double>(rows.y1) && hi[c] >= static_cast<double>(rows.y0));
+    }
+};
+
+// True when nothing of the span reaches the rows.
+inline bool misses(const RowSpan& s, Rows rows) {
+    return !(s.lo <= static_cast<double>(rows.y1) && s.hi >= static_cast<double>(rows.y0));
+}
+
+// The chunks of n primitives whose spans are span_of(i); worked out on the
+// worker threads when the list is long.
+template <class SpanOf>
+ChunkRows chunk_spans(std::size_t n, const SpanOf& span_of) {
+    ChunkRows out;
+    const std::size_t count = (n + ChunkRows::SIZE - 1) / ChunkRows::SIZE;
+    out.lo.assign(count, std::numeric_limits<double>::infinity());
+    out.hi.assign(count, -std::numeric_limits<double>::infinity());
+    out.work.assign(count, 0.0);
+    constexpr std::size_t GROUP = 256;  // chunks per piece of work
+    parallel_for((count + GROUP - 1) / GROUP, [&](std::size_t g) {
+        for (std::size_t c = g * GROUP; c < std::min(count, (g + 1) * GROUP); ++c) {
+            double lo = out.lo[c], hi = out.hi[c], work = 0.0;
+            for (std::size_t i = c * ChunkRows::SIZE; i < std::min(n, (c + 1) * ChunkRows::SIZE); ++i) {
+                const RowSpan s = span_of(i);
+                if (!(s.lo <= s.hi)) continue;
+                // Work stays finite, so that the shares of the bands can be told.
+                lo = std::min(lo, s.lo), hi = std::max(hi, s.hi), work += std::fmin(std::fmax(s.work, 0.0), 1e15);
+            }
+            out.lo[c] = lo, out.hi[c] = hi, out.work[c] = work;
+        }
+    });
+    return out;
+}
+
+// Adds each chunk's work, spread evenly over the rows of the box it reaches,
+// to work[y - box.y0] (which holds a row per row of the box).
+void add_chunk_work(const ChunkRows& chunks, const WriteBox& box, std::vector<double>& work);
+
+// Calls draw(i) for the primitives 0..n-1 in order: all of them for the
+// whole frame (rows Rows{}), else those whose span_of(i) reaches the rows.
+template <class SpanOf, class Draw>
+void each_in_rows(std::size_t n, const ChunkRows& chunks, Rows rows, const SpanOf& span_of, const Draw& draw) {
+    if (rows.y0 == Rows{}.y0 && rows.y1 == Rows{}.y1) {
+        for (std::size_t i = 0; i < n; ++i) draw(i);
+        return;
+    }
+    for (std::size_t c = 0; c < chunks.count(); ++c) {
+        if (chunks.misses(c, rows)) continue;
+        for (std::size_t i = c * ChunkRows::SIZE; i < std::min(n, (c + 1) * ChunkRows::SIZE); ++i)
+            if (!misses(span_of(i), rows)) draw(i);
+    }
 }
 
 }  // namespace vexlor_core::detail
