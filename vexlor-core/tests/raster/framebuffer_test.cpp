@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "raster/same_frame.hpp"
 #include "vexlor_core/fatal.hpp"
 #include "vexlor_core/numeric.hpp"
 #include "vexlor_core/parallel.hpp"
@@ -316,22 +317,6 @@ void oracle_triangle(Framebuffer& fb, const ShadedVertex& a, const ShadedVertex&
                        chan(w0, w1, w2, a.color.g, b.color.g, c.color.g),
                        chan(w0, w1, w2, a.color.b, b.color.b, c.color.b)});
         }
-}
-
-// Frames equal in every pixel's colour, depth (bit for bit) and drawn flag.
-void expect_same_frame(const Framebuffer& got, const Framebuffer& want) {
-    ASSERT_EQ(got.width(), want.width());
-    ASSERT_EQ(got.height(), want.height());
-    std::size_t diff = 0;
-    for (std::size_t y = 0; y < want.height(); ++y)
-        for (std::size_t x = 0; x < want.width(); ++x) {
-            const float a = got.depth_at(x, y), b = want.depth_at(x, y);
-            if (got.pixel(x, y) != want.pixel(x, y) || got.is_drawn(x, y) != want.is_drawn(x, y) ||
-                std::memcmp(&a, &b, sizeof a) != 0) {
-                if (diff++ < 5) ADD_FAILURE() << "pixel (" << x << ", " << y << ") differs";
-            }
-        }
-    EXPECT_EQ(diff, 0u);
 }
 
 // Triangles test only the columns of each row that their edges leave open;
