@@ -21,7 +21,7 @@ venv="$(mktemp -d)"
 trap 'rm -rf "$venv"' EXIT
 /usr/bin/python3 -m venv --system-site-packages "$venv"
 "$venv/bin/pip" install -q --no-build-isolation --no-index --no-deps "$here" >&2
-(cd "$venv" && "$venv/bin/python" -c "import vexlor, vexlor._vexlor; assert vexlor.__version__ == '0.6.0'; print('vexlor', vexlor.__version__, 'imports from', vexlor.__file__)")
+(cd "$venv" && "$venv/bin/python" -c "import vexlor, vexlor._vexlor; assert vexlor.__version__ == '$(cat "$here/VERSION")'; print('vexlor', vexlor.__version__, 'imports from', vexlor.__file__)")
 
 if [ "${VEXLOR_SKIP_SANITIZERS:-0}" != "1" ]; then
   echo "== sanitizer build" >&2

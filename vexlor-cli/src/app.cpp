@@ -11,21 +11,17 @@
 #include <string>
 #include <vector>
 
-#include "dispatch_pending.hpp"
 #include "vexlor/build.hpp"
 #include "vexlor/dag.hpp"
 #include "vexlor/examples.hpp"
 #include "vexlor/follow.hpp"
 #include "vexlor/input.hpp"
 #include "vexlor/interactive.hpp"
-#include "vexlor/record.hpp"
-#include "vexlor/render.hpp"
+#include "vexlor/output.hpp"
 #include "vexlor_bind/trace_args.hpp"
 #include "vexlor_core/fatal.hpp"
 #include "vexlor_core/numeric.hpp"
 #include "vexlor_core/utf8.hpp"
-#include "vexlor_term/detect.hpp"
-#include "vexlor_term/probe.hpp"
 
 namespace vexlor {
 
@@ -67,6 +63,8 @@ int run_chart(const Chart& chart) {
         }
     }
 
+    const output::Request request = output::request(args);
+    const output::Drivers& drivers = output::Drivers::system();
     if (args.follow) {
         if (auto refusal = follow_refusal(kind, args)) return usage_failure(*refusal);
         if (args.file && *args.file != "-")
@@ -76,82 +74,26 @@ int run_chart(const Chart& chart) {
             return usage_failure("--follow needs a terminal to draw into; stdout is redirected");
         if (::isatty(STDIN_FILENO))
             return usage_failure("--follow reads its rows from a pipe, and stdin is a terminal");
-        const vexlor_term::RenderMode mode = vexlor_term::probe::detect_render_mode_asking_terminal();
-        if (mode == vexlor_term::RenderMode::Unsupported) {
-            print_unsupported_notice();
-            return EXIT_OK;
-        }
-        if (auto followed = run_follow(kind, args, mode); !followed) return usage_failure(followed.error());
-        return EXIT_OK;
+        const auto chosen = output::choose(request, drivers);
+        if (!chosen) return chosen.error();
+        // The checks above leave only the viewer: no --out, no --static, a terminal on stdout.
+        const auto& viewer = std::get<output::Output::Interactive>(chosen->kind);
+        return output::finish(run_follow(kind, args, viewer.mode, drivers), request);
     }
 
     if (args.window || args.last) return usage_failure("--window and --last follow a live feed; add --follow");
-    if (args.out)
-        if (auto refusal = frame_refusal(std::nullopt, std::nullopt, args.out, args.size))
-            return usage_failure(*refusal);
+    if (auto refusal = output::frame_refusal(std::nullopt, std::nullopt, request.out, request.size))
+        return usage_failure(*refusal);
 
     auto table = input::load(args.file, args.delimiter, args.header);
     if (!table) return usage_failure(table.error());
     vexlor_core::Plot plot = build::build_plot(kind, std::move(*table));
     plot.range_slider = args.range_slider;
     if (auto applied = apply_axes(plot, args); !applied) return usage_failure(applied.error().message);
-
-    if (args.out) {
-        if (auto written = record::record_static(plot, *args.out, args.size.first, args.size.second); !written) {
-            print_error(written.error().message);
-            return EXIT_IO;
-        }
-        return EXIT_OK;
-    }
-
-    const vexlor_term::RenderMode mode = vexlor_term::probe::detect_render_mode_asking_terminal();
-    if (mode == vexlor_term::RenderMode::Unsupported) {
-        print_unsupported_notice();
-        return EXIT_NO_GRAPHICS;
-    }
-    if (!args.static_mode && ::isatty(STDOUT_FILENO)) {
-        if (auto viewed = interactive::run_with(std::move(plot), mode, args.width, args.height, {}); !viewed) {
-            print_error(viewed.error().message);
-            return EXIT_IO;
-        }
-        return EXIT_OK;
-    }
-    if (auto refusal = frame_refusal(args.width, args.height, std::nullopt, args.size)) return usage_failure(*refusal);
-    if (auto shown = render::render_static(plot, mode, args.width, args.height); !shown) {
-        print_error(shown.error().message);
-        return EXIT_IO;
-    }
-    return EXIT_OK;
+    return output::route(std::move(plot), request, interactive::Hooks{}, drivers);
 }
 
 }  // namespace
-
-std::optional<std::string> frame_refusal(std::optional<std::uint16_t> width, std::optional<std::uint16_t> height,
-                                         const std::optional<std::string>& out,
-                                         std::pair<std::uint16_t, std::uint16_t> size) {
-    const std::string limit =
-        fmt::format("the largest frame is {} pixels a side and {} pixels in all", MAX_FRAME_SIDE, MAX_FRAME_PIXELS);
-    if (out) {
-        if (frame_fits(size.first, size.second)) return std::nullopt;
-        return fmt::format("--size {}x{} is too large; {}", size.first, size.second, limit);
-    }
-    if (!width && !height) return std::nullopt;
-    const auto cell = vexlor_term::detect::detect_cell_px(vexlor_term::detect::FALLBACK_CELL_PX.width,
-                                                          vexlor_term::detect::FALLBACK_CELL_PX.height);
-    const std::uint64_t cell_w = cell.width, cell_h = cell.height;
-    const std::uint64_t w = std::uint64_t{width.value_or(0)} * cell_w;
-    const std::uint64_t h = std::uint64_t{height.value_or(0)} * cell_h;
-    if (width && height && !frame_fits(w, h))
-        return fmt::format("--width {} and --height {} at {}x{}-pixel cells make a {}x{}-pixel frame; {}", *width,
-                           *height, cell_w, cell_h, w, h, limit);
-    if (width && !frame_fits(w, 1))
-        return fmt::format("--width {} at {}x{}-pixel cells makes a frame {} pixels wide; {}", *width, cell_w, cell_h,
-                           w, limit);
-    if (height && !frame_fits(1, h))
-        return fmt::format("--height {} at {}x{}-pixel cells makes a frame {} pixels high; {}", *height, cell_w, cell_h,
-                           h, limit);
-    return std::nullopt;
-}
 
 void print_unsupported_notice() { (void)write_all(STDERR_FILENO, UNSUPPORTED_NOTICE); }
 
@@ -206,18 +148,8 @@ int run(std::span<const std::string> args) {
         (void)write_all(STDERR_FILENO, cli.error().err);
         return cli.error().status;
     }
-    if (const auto* dag = std::get_if<chart::Dag>(&cli->chart)) {
-        if (dag->args.out)
-            if (auto refusal = frame_refusal(std::nullopt, std::nullopt, dag->args.out, dag->args.size))
-                return usage_failure(*refusal);
-        return dag::run(dag->args);
-    }
-    if (const auto* example = std::get_if<chart::Example>(&cli->chart)) {
-        if (example->args.out)
-            if (auto refusal = frame_refusal(std::nullopt, std::nullopt, example->args.out, example->args.size))
-                return usage_failure(*refusal);
-        return examples::run(example->args);
-    }
+    if (const auto* dag = std::get_if<chart::Dag>(&cli->chart)) return dag::run(dag->args);
+    if (const auto* example = std::get_if<chart::Example>(&cli->chart)) return examples::run(example->args);
     return run_chart(cli->chart);
 }
 

@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -265,6 +264,8 @@ struct CommandDef {
     std::span<const OptionDef> extra;   // options after the common ones
 };
 
+// The subcommand that prints the help of the others.
+constexpr std::string_view HELP_COMMAND = "help";
 constexpr std::string_view HELP_ABOUT = "Print this message or the help of the given subcommand(s)";
 
 const CommandDef COMMANDS[] = {
@@ -349,7 +350,7 @@ std::string top_help() {
     std::string out = fmt::format("{}\n\nUsage: {}\n\nCommands:\n", ABOUT, usage_of(nullptr));
     std::vector<std::pair<std::string, std::string>> rows;
     for (const auto& c : COMMANDS) rows.emplace_back(std::string(c.name), std::string(c.about));
-    rows.emplace_back("help", std::string(HELP_ABOUT));
+    rows.emplace_back(std::string(HELP_COMMAND), std::string(HELP_ABOUT));
     append_rows(out, rows);
     out += "\nOptions:\n";
     append_rows(out, {{option_left(HELP_FLAG), std::string(HELP_FLAG.help)},
@@ -384,17 +385,6 @@ std::string help_command_help() {
     append_rows(out, {{fmt::format("[{}]...", HELP_COMMANDS.value_name), std::string(HELP_COMMANDS.help)}});
     return out;
 }
-
-// The help of the (sub)command CLI11 is asked to describe.
-class HelpFormatter : public CLI::FormatterBase {
-public:
-    std::string make_help(const CLI::App* app, std::string, CLI::AppFormatMode) const override {
-        if (app->get_parent() == nullptr) return top_help();
-        if (app->get_name() == "help") return help_command_help();
-        if (const auto* cmd = find_command(app->get_name())) return command_help(*cmd);
-        return top_help();
-    }
-};
 
 // The parser's error block. The message and the tip quote what was typed,
 // so their control characters are escaped: an argument can neither send
@@ -448,370 +438,470 @@ std::optional<std::string> check_value(Kind kind, const std::string& value) {
 }
 
 // ---------------------------------------------------------------------------
-// Checks CLI11 cannot express, made on the raw arguments before it runs.
+// The parser: one pass over the arguments, driven by the command table, then
+// the checks on what it collected, in a fixed order.
 
-struct Prescan {
-    std::optional<std::string> error;  // a usage error to report instead of parsing
-    bool help = false;                 // --help appears as an option (not as a value)
-    std::vector<std::string> args;     // the arguments, "-w=80" written as "-w80", "-d=" as "-d" ""
+// What an argument is by its shape alone ("--", which makes the later
+// arguments of a subcommand positional values, is looked for before).
+enum class Shape : std::uint8_t {
+    Long,   // "--name" or "--name=value"
+    Short,  // "-x", or a cluster: flags "-Hf", a value "-w80", both "-Hw80"
+    Word,   // anything else: a positional value, a subcommand name
 };
 
-// A value-taking option written without "=" must be followed by its value,
-// and that value must not begin with "-" (it would read as an option; attach
-// it instead: --x-range=-5:5). Flags take no "=value". A short option's
-// attached value may start with "=" ("-w=80"), which is dropped.
-Prescan prescan(const CommandDef& cmd, std::span<const std::string> raw) {
-    Prescan result{std::nullopt, false, std::vector<std::string>(raw.begin(), raw.end())};
-    auto& args = result.args;
-    auto find_long = [&](std::string_view name) -> const OptionDef* {
-        const OptionDef* found = nullptr;
-        for_each_option(cmd, [&](const OptionDef& o) {
-            if (!o.long_name.empty() && o.long_name == name) found = &o;
-        });
-        return found;
-    };
-    auto find_short = [&](char c) -> const OptionDef* {
-        const OptionDef* found = nullptr;
-        for_each_option(cmd, [&](const OptionDef& o) {
-            if (o.short_name == c) found = &o;
-        });
-        return found;
-    };
-    auto needs_value = [&](const OptionDef& o, std::size_t i) -> std::optional<std::string> {
-        const std::string missing = fmt::format("a value is required for '{}' but none was supplied", display_name(o));
-        if (i + 1 >= args.size()) return usage_error(missing, usage_of(&cmd));
-        const std::string& next = args[i + 1];
-        if (!next.empty() && next.front() == '-') {
-            const std::string attached = args[i].rfind("--", 0) != 0 ? fmt::format("-{}={}", o.short_name, next)
-                                                                     : fmt::format("--{}={}", o.long_name, next);
-            return usage_error(missing, usage_of(&cmd),
-                               fmt::format("to pass '{}' as a value, use '{}'", next, attached));
+// An option name never starts with '-', '!', a space or a line feed, so
+// "---x", "-!" and "- x" are words. Neither does one start with a digit:
+// "-5" and "-1e3" are words too (numbers, or file names).
+Shape shape_of(std::string_view a) {
+    const auto starts_name = [](char c) { return c != '-' && c != '!' && c != ' ' && c != '\n'; };
+    if (a.size() > 2 && a.starts_with("--") && starts_name(a[2])) return Shape::Long;
+    if (a.size() > 1 && a[0] == '-' && starts_name(a[1]) && (a[1] < '0' || a[1] > '9')) return Shape::Short;
+    return Shape::Word;
+}
+
+// A long argument split at its first "=": "--x-range=-5:5" is the name
+// "x-range" with the value "-5:5"; no value without "=".
+struct LongArg {
+    std::string_view name;
+    std::optional<std::string_view> value;
+};
+
+LongArg split_long(std::string_view a) {
+    const std::string_view body = a.substr(2);
+    const std::size_t eq = body.find('=');
+    if (eq == std::string_view::npos) return {body, std::nullopt};
+    return {body.substr(0, eq), body.substr(eq + 1)};
+}
+
+// The message of an argument that fits nowhere at the top level.
+std::string leftover_message(const std::string& a) {
+    return !a.empty() && a.front() == '-' ? fmt::format("unexpected argument '{}' found", a)
+                                          : fmt::format("unrecognized subcommand '{}'", a);
+}
+
+class Parser {
+public:
+    explicit Parser(std::span<const std::string> args) : args_(args) {}
+
+    std::expected<Cli, ParseExit> parse() {
+        if (auto exit = read_top()) return std::unexpected(std::move(*exit));
+        return check();
+    }
+
+private:
+    // The next argument: the rest of a short cluster read again as one more
+    // argument ("-Hf" is "-H" then "-f"), else the next on the command line.
+    bool take(std::string& out) {
+        if (pending_) {
+            out = std::move(*pending_);
+            pending_.reset();
+            return true;
         }
-        return std::nullopt;
-    };
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string& a = args[i];
-        if (a == "--") break;
-        if (a == "--help") {
-            result.help = true;
-        } else if (a.rfind("--", 0) == 0) {
-            const std::size_t eq = a.find('=');
-            const std::string_view name = std::string_view(a).substr(2, eq == std::string::npos ? a.npos : eq - 2);
-            const OptionDef* o = find_long(name);
-            if (o == nullptr) continue;  // unknown: CLI11 reports it
-            if (o->kind == Kind::Flag) {
-                if (eq == std::string::npos) continue;
-                result.error = usage_error(fmt::format("unexpected value '{}' for '--{}' found; no more were expected",
-                                                       a.substr(eq + 1), o->long_name),
-                                           usage_of(&cmd));
-                return result;
+        if (next_ >= args_.size()) return false;
+        out = args_[next_++];
+        return true;
+    }
+
+    // After a flag in a cluster, the rest of the cluster: "-Hf" leaves "-f".
+    void read_rest(const std::string& cluster) {
+        if (cluster.size() > 2) pending_ = "-" + cluster.substr(2);
+    }
+
+    // The top level: --help, -V/--version and the subcommand. Words and
+    // options that belong nowhere are kept for the report.
+    std::optional<ParseExit> read_top() {
+        bool words_only = false;
+        std::string a;
+        for (;;) {
+            const bool at_start = next_ == 0 && !pending_;
+            if (!take(a)) return std::nullopt;
+            if (cmd_ == nullptr && !help_cmd_) {
+                const CommandDef* cmd = find_command(a);
+                if (words_only && (cmd != nullptr || a == HELP_COMMAND)) {
+                    // Read past, not taken as the line's subcommand (even its
+                    // --help): the "--" before it is the error.
+                    skim(cmd, false);
+                    continue;
+                }
+                if (cmd != nullptr) {
+                    if (auto exit = read_command(*cmd, at_start)) return exit;
+                    continue;
+                }
+                if (a == HELP_COMMAND) {
+                    read_help();
+                    continue;
+                }
             }
-            if (eq + 1 == a.size()) {  // "--delimiter=": an empty value, which CLI11 would not see
-                a.pop_back();
-                args.insert(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, std::string());
-                ++i;
+            if (!words_only && a == "--") {
+                top_extras_.push_back(a);
+                words_only = true;
                 continue;
             }
-            if (eq != std::string::npos) continue;
-            if ((result.error = needs_value(*o, i))) return result;
-            ++i;
-        } else if (a.size() > 1 && a.front() == '-') {
-            for (std::size_t k = 1; k < a.size(); ++k) {
-                const OptionDef* o = find_short(a[k]);
-                if (o == nullptr) break;  // unknown or a negative number: CLI11 decides
-                if (o->kind == Kind::Flag) continue;
-                if (k + 1 < a.size()) {  // value attached
-                    if (a[k + 1] == '=') {
-                        if (k + 2 == a.size()) {  // "-d=": an empty value
-                            a.pop_back();
-                            args.insert(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, std::string());
-                            ++i;
-                        } else {
-                            a.erase(k + 1, 1);
-                        }
+            // --help and --version are answered whatever value is attached.
+            const Shape shape = words_only ? Shape::Word : shape_of(a);
+            if (shape == Shape::Long && split_long(a).name == HELP_FLAG.long_name) {
+                help_ = true;
+            } else if (shape == Shape::Long && split_long(a).name == VERSION_FLAG.long_name) {
+                version_ = true;
+            } else if (shape == Shape::Short && a[1] == VERSION_FLAG.short_name) {
+                version_ = true;
+                read_rest(a);
+            } else {
+                top_extras_.push_back(a);
+            }
+        }
+    }
+
+    // A subcommand's arguments, up to the end of the line or up to a "--"
+    // after its positional value (the rest is read at the top level again).
+    // A subcommand named after other arguments only looks for --help: the
+    // arguments before it are the error, reported after the help.
+    std::optional<ParseExit> read_command(const CommandDef& cmd, bool first) {
+        cmd_ = &cmd;
+        first_ = first;
+        for_each_option(cmd, [&](const OptionDef& o) { options_.push_back(&o); });
+        values_.resize(options_.size());
+        if (!first) {
+            skim(&cmd, true);
+            return std::nullopt;
+        }
+        std::string a;
+        bool words_only = false;
+        while (take(a)) {
+            if (!words_only && a == "--") {
+                if (!values_[positional()].empty()) return std::nullopt;
+                command_extras_.push_back(a);
+                words_only = true;
+                continue;
+            }
+            switch (words_only ? Shape::Word : shape_of(a)) {
+                case Shape::Long: {
+                    const LongArg l = split_long(a);
+                    if (l.name == HELP_FLAG.long_name) {
+                        // Answered at once, unless written with a value.
+                        (l.value ? help_ : help_now_) = true;
+                        break;
+                    }
+                    const OptionDef* o = find_long(l.name);
+                    if (o == nullptr) {
+                        command_extras_.push_back(a);
+                    } else if (o->kind == Kind::Flag) {
+                        if (l.value)
+                            return refuse(
+                                usage_error(fmt::format("unexpected value '{}' for '--{}' found; no more were expected",
+                                                        *l.value, o->long_name),
+                                            usage_of(cmd_)));
+                        record(*o, {});
+                    } else if (l.value) {
+                        record(*o, std::string(*l.value));
+                    } else if (auto exit = take_value(*o, fmt::format("--{}", o->long_name))) {
+                        return exit;
                     }
                     break;
                 }
-                if ((result.error = needs_value(*o, i))) return result;
-                ++i;
-                break;
+                case Shape::Short: {
+                    const OptionDef* o = find_short(a[1]);
+                    std::string_view rest = std::string_view(a).substr(2);
+                    if (o == nullptr) {
+                        command_extras_.push_back(a);
+                    } else if (o->kind == Kind::Flag) {
+                        record(*o, {});
+                        read_rest(a);
+                    } else if (!rest.empty()) {
+                        // "-w80" and "-w=80" alike; "-d=" is the empty value.
+                        if (rest.front() == '=') rest.remove_prefix(1);
+                        record(*o, std::string(rest));
+                    } else if (auto exit = take_value(*o, fmt::format("-{}", o->short_name))) {
+                        return exit;
+                    }
+                    break;
+                }
+                default:
+                    if (values_[positional()].empty())
+                        record(*options_[positional()], a);
+                    else
+                        command_extras_.push_back(a);
+                    break;
             }
         }
+        return std::nullopt;
     }
-    return result;
-}
 
-// ---------------------------------------------------------------------------
-// Reading the parsed values back into the option structures.
+    // The arguments of a subcommand (`help` when `cmd` is none) that cannot
+    // be the line's answer, as far as the subcommand would read them: only
+    // its --help counts, and only when `help` is set.
+    void skim(const CommandDef* cmd, bool help) {
+        bool names = cmd != nullptr;  // a chart subcommand gives the rest back at its first "--"
+        bool words_only = false;
+        std::string a;
+        while (take(a)) {
+            if (!words_only && a == "--") {
+                if (names) return;
+                words_only = true;
+                continue;
+            }
+            const Shape shape = words_only ? Shape::Word : shape_of(a);
+            if (shape == Shape::Word)
+                names = true;
+            else if (help && shape == Shape::Long && split_long(a).name == HELP_FLAG.long_name)
+                help_ = true;
+        }
+    }
 
-struct Parsed {
-    const CommandDef* cmd = nullptr;
-    std::vector<std::pair<const OptionDef*, CLI::Option*>> options;
+    // The `help` subcommand's arguments: the names of subcommands.
+    void read_help() {
+        help_cmd_ = true;
+        bool words_only = false;
+        std::string a;
+        while (take(a)) {
+            if (!words_only && a == "--") {
+                if (!help_names_.empty()) return;
+                command_extras_.push_back(a);
+                words_only = true;
+                continue;
+            }
+            const Shape shape = words_only ? Shape::Word : shape_of(a);
+            if (shape == Shape::Word)
+                help_names_.push_back(a);
+            else if (shape == Shape::Long && split_long(a).name == HELP_FLAG.long_name)
+                help_ = true;
+            else
+                command_extras_.push_back(a);
+        }
+    }
 
-    CLI::Option* find(std::string_view id) const {
-        for (const auto& [def, opt] : options)
-            if (def->id == id) return opt;
+    // A value written as the next argument, which must be there and must not
+    // look like an option; `written` is how the option was typed ("-w",
+    // "--width"), for the tip to attach the value instead (--x-range=-5:5).
+    std::optional<ParseExit> take_value(const OptionDef& o, const std::string& written) {
+        const std::string missing = fmt::format("a value is required for '{}' but none was supplied", display_name(o));
+        if (next_ >= args_.size()) return refuse(usage_error(missing, usage_of(cmd_)));
+        const std::string& value = args_[next_];
+        if (!value.empty() && value.front() == '-')
+            return refuse(usage_error(missing, usage_of(cmd_),
+                                      fmt::format("to pass '{}' as a value, use '{}={}'", value, written, value)));
+        record(o, value);
+        ++next_;
+        return std::nullopt;
+    }
+
+    // A usage error found while reading; a --help before it still wins.
+    std::optional<ParseExit> refuse(std::string error) const {
+        if (help_now_) return ParseExit{0, command_help(*cmd_), ""};
+        return ParseExit{2, "", std::move(error)};
+    }
+
+    const OptionDef* find_long(std::string_view name) const {
+        for (const OptionDef* o : options_)
+            if (!o->long_name.empty() && o->long_name == name) return o;
         return nullptr;
     }
-    bool flag(std::string_view id) const {
-        const auto* o = find(id);
-        return o != nullptr && o->count() > 0;
+    const OptionDef* find_short(char c) const {
+        for (const OptionDef* o : options_)
+            if (o->short_name != 0 && o->short_name == c) return o;
+        return nullptr;
     }
-    std::optional<std::string> raw(std::string_view id) const {
-        const auto* o = find(id);
-        if (o == nullptr || o->count() == 0 || o->results().empty()) return std::nullopt;
-        return o->results().front();
+    // The index of the subcommand's positional option (FILE or NAME).
+    std::size_t positional() const {
+        for (std::size_t i = 0; i < options_.size(); ++i)
+            if (options_[i]->long_name.empty()) return i;
+        return 0;  // every subcommand has one
     }
-    std::optional<std::string> text(std::string_view id) const { return raw(id); }
+    std::size_t index_of(const OptionDef& o) const {
+        return static_cast<std::size_t>(std::find(options_.begin(), options_.end(), &o) - options_.begin());
+    }
+    void record(const OptionDef& o, std::string value) {
+        auto& values = values_[index_of(o)];
+        if (values.empty()) given_.push_back(&o);
+        values.push_back(std::move(value));
+    }
+
+    // What the pass collected, checked in this order: help asked for among
+    // the subcommand's options, the version, each option's values in the
+    // order of the table (then whether it was given twice), help asked for
+    // elsewhere, a missing subcommand, the two pairs of options that exclude
+    // each other, and the arguments that belong nowhere.
+    std::expected<Cli, ParseExit> check() const {
+        if (help_now_) return std::unexpected(ParseExit{0, command_help(*cmd_), ""});
+        if (version_) return std::unexpected(ParseExit{0, fmt::format("vexlor {}\n", VERSION), ""});
+        for (std::size_t i = 0; i < options_.size(); ++i) {
+            const OptionDef& o = *options_[i];
+            for (const std::string& value : values_[i]) {
+                const auto cause = check_value(o.kind, value);
+                if (!cause) continue;
+                if (*cause == INVALID_UTF8) return fail(*cause, usage_of(cmd_));
+                return fail(fmt::format("invalid value '{}' for '{}': {}", value, display_name(o), *cause),
+                            usage_of(cmd_));
+            }
+            if (values_[i].size() > 1)
+                return fail(fmt::format("the argument '{}' cannot be used multiple times", display_name(o)),
+                            usage_of(cmd_));
+        }
+        if (help_)
+            return std::unexpected(ParseExit{0,
+                                             cmd_        ? command_help(*cmd_)
+                                             : help_cmd_ ? help_command_help()
+                                                         : top_help(),
+                                             ""});
+        if (cmd_ == nullptr && !help_cmd_) {
+            if (!top_extras_.empty()) return fail(leftover_message(top_extras_.front()), usage_of(nullptr));
+            return fail("'vexlor' requires a subcommand but one was not provided", usage_of(nullptr));
+        }
+        for (const auto& [one, other] : EXCLUSIVE) {
+            const auto first = std::find_if(given_.begin(), given_.end(),
+                                            [&](const OptionDef* o) { return o->id == one || o->id == other; });
+            const auto second =
+                first == given_.end() ? given_.end() : std::find_if(first + 1, given_.end(), [&](const OptionDef* o) {
+                    return o->id == one || o->id == other;
+                });
+            if (second != given_.end())
+                return fail(fmt::format("the argument '{}' cannot be used with '{}'", display_name(**second),
+                                        display_name(**first)),
+                            usage_of(cmd_));
+        }
+        if (!top_extras_.empty()) return fail(leftover_message(top_extras_.front()), usage_of(nullptr));
+        const std::string usage = help_cmd_ ? std::string(HELP_USAGE) : usage_of(cmd_);
+        for (const std::string& extra : command_extras_)
+            if (extra != "--") return fail(fmt::format("unexpected argument '{}' found", extra), usage);
+        if (help_cmd_) return std::unexpected(help_for(help_names_));
+        if (!first_)  // unreachable: whatever comes before a subcommand was reported above
+            return fail("'vexlor' requires a subcommand", usage_of(nullptr));
+        return Cli{read_chart(), false};
+    }
+
+    static std::unexpected<ParseExit> fail(std::string_view message, std::string_view usage) {
+        return std::unexpected(ParseExit{2, "", usage_error(message, usage)});
+    }
+
+    // The answer of `help` with these names.
+    static ParseExit help_for(const std::vector<std::string>& names) {
+        if (names.empty()) return {0, top_help(), ""};
+        if (names.size() == 1) {
+            if (const CommandDef* cmd = find_command(names.front())) return {0, command_help(*cmd), ""};
+            if (names.front() == HELP_COMMAND) return {0, help_command_help(), ""};
+        }
+        // The first name that is no subcommand, or the first one past a leaf.
+        const std::string& bad = names.size() == 1 || !find_command(names.front()) ? names.front() : names[1];
+        return {2, "", usage_error(fmt::format("unrecognized subcommand '{}'", bad), HELP_USAGE)};
+    }
+
+    // ---- reading the checked values into the option structures ----
+
+    const std::string* value(std::string_view id) const {
+        for (std::size_t i = 0; i < options_.size(); ++i)
+            if (options_[i]->id == id && !values_[i].empty()) return &values_[i].front();
+        return nullptr;
+    }
+    bool flag(std::string_view id) const { return value(id) != nullptr; }
+    std::optional<std::string> text(std::string_view id) const {
+        if (const std::string* v = value(id)) return *v;
+        return std::nullopt;
+    }
     template <class T>
     std::optional<T> number(std::string_view id, std::uint64_t max) const {
-        auto r = raw(id);
-        if (!r) return std::nullopt;
-        return static_cast<T>(*parse_unsigned(*r, max));
+        if (const std::string* v = value(id)) return static_cast<T>(*parse_unsigned(*v, max));
+        return std::nullopt;
     }
     std::pair<std::uint16_t, std::uint16_t> size() const {
-        auto r = raw("size");
-        return r ? *parse_size(*r) : DEFAULT_EXPORT_SIZE;
+        const std::string* v = value("size");
+        return v ? *parse_size(*v) : DEFAULT_EXPORT_SIZE;
     }
+
+    Args read_args() const {
+        Args a;
+        a.file = text("file");
+        a.delimiter = text("delimiter");
+        a.header = flag("header");
+        a.width = number<std::uint16_t>("width", 65535);
+        a.height = number<std::uint16_t>("height", 65535);
+        a.static_mode = flag("static_mode");
+        a.range_slider = flag("range_slider");
+        a.follow = flag("follow");
+        a.window = number<std::size_t>("window", UINT64_MAX);
+        if (const std::string* v = value("last")) a.last = *parse_span(*v);
+        a.title = text("title");
+        a.x_title = text("x_title");
+        a.y_title = text("y_title");
+        if (const std::string* v = value("x_range")) a.x_range = *parse_range(*v);
+        if (const std::string* v = value("y_range")) a.y_range = *parse_range(*v);
+        a.log_x = flag("log_x");
+        a.log_y = flag("log_y");
+        a.out = text("out");
+        a.size = size();
+        return a;
+    }
+
+    Chart read_chart() const {
+        switch (cmd_->id) {
+            case CommandId::Line:
+                return chart::Line{read_args()};
+            case CommandId::Scatter:
+                return chart::Scatter{read_args()};
+            case CommandId::Step:
+                return chart::Step{read_args()};
+            case CommandId::Box:
+                return chart::Box{read_args()};
+            case CommandId::Bar:
+                return chart::Bar{{read_args(), flag("horizontal"), flag("stack"), flag("group")}};
+            case CommandId::Hist: {
+                HistArgs h{read_args(), number<std::size_t>("bins", UINT64_MAX), std::nullopt};
+                if (const std::string* v = value("bin_width")) h.bin_width = *parse_f64(*v);
+                return chart::Hist{std::move(h)};
+            }
+            case CommandId::Dag: {
+                DagArgs d;
+                d.file = text("file");
+                d.rankdir = text("rankdir");
+                d.width = number<std::uint16_t>("width", 65535);
+                d.height = number<std::uint16_t>("height", 65535);
+                d.static_mode = flag("static_mode");
+                d.out = text("out");
+                d.size = size();
+                return chart::Dag{std::move(d)};
+            }
+            case CommandId::Example:
+                break;
+        }
+        ExampleArgs e;
+        e.name = text("name");
+        e.list = flag("list");
+        e.width = number<std::uint16_t>("width", 65535);
+        e.height = number<std::uint16_t>("height", 65535);
+        e.static_mode = flag("static_mode");
+        e.out = text("out");
+        e.size = size();
+        e.frames = number<std::uint32_t>("frames", 4294967295u).value_or(300);
+        e.fps = number<std::uint32_t>("fps", 4294967295u).value_or(30);
+        return chart::Example{std::move(e)};
+    }
+
+    // The pairs of options that exclude each other, checked in this order.
+    static constexpr std::pair<std::string_view, std::string_view> EXCLUSIVE[] = {{"window", "last"},
+                                                                                  {"stack", "group"}};
+
+    std::span<const std::string> args_;
+    std::size_t next_ = 0;                // the next command-line argument to take
+    std::optional<std::string> pending_;  // the rest of a short cluster, taken before it
+
+    const CommandDef* cmd_ = nullptr;               // the chart, dag or example subcommand
+    bool first_ = false;                            // ... named by the first argument
+    bool help_cmd_ = false;                         // the `help` subcommand
+    std::vector<const OptionDef*> options_;         // cmd_'s options in the table's order
+    std::vector<std::vector<std::string>> values_;  // per option, each value given ("" for a flag)
+    std::vector<const OptionDef*> given_;           // options in the order first given
+    std::vector<std::string> help_names_;           // the names after `help`
+    std::vector<std::string> top_extras_;           // top-level arguments that belong nowhere
+    std::vector<std::string> command_extras_;       // the subcommand's arguments that belong nowhere
+    bool help_now_ = false;                         // --help among the subcommand's options
+    bool help_ = false;                             // --help anywhere else (or written with a value)
+    bool version_ = false;                          // -V or --version at the top level
 };
-
-Args read_args(const Parsed& p) {
-    Args a;
-    a.file = p.raw("file");
-    a.delimiter = p.text("delimiter");
-    a.header = p.flag("header");
-    a.width = p.number<std::uint16_t>("width", 65535);
-    a.height = p.number<std::uint16_t>("height", 65535);
-    a.static_mode = p.flag("static_mode");
-    a.range_slider = p.flag("range_slider");
-    a.follow = p.flag("follow");
-    a.window = p.number<std::size_t>("window", UINT64_MAX);
-    if (auto r = p.raw("last")) a.last = *parse_span(*r);
-    a.title = p.text("title");
-    a.x_title = p.text("x_title");
-    a.y_title = p.text("y_title");
-    if (auto r = p.raw("x_range")) a.x_range = *parse_range(*r);
-    if (auto r = p.raw("y_range")) a.y_range = *parse_range(*r);
-    a.log_x = p.flag("log_x");
-    a.log_y = p.flag("log_y");
-    a.out = p.raw("out");
-    a.size = p.size();
-    return a;
-}
-
-Chart read_chart(const Parsed& p) {
-    const CommandId id = p.cmd->id;
-    if (id == CommandId::Line) return chart::Line{read_args(p)};
-    if (id == CommandId::Scatter) return chart::Scatter{read_args(p)};
-    if (id == CommandId::Step) return chart::Step{read_args(p)};
-    if (id == CommandId::Box) return chart::Box{read_args(p)};
-    if (id == CommandId::Bar) return chart::Bar{{read_args(p), p.flag("horizontal"), p.flag("stack"), p.flag("group")}};
-    if (id == CommandId::Hist) {
-        HistArgs h{read_args(p), p.number<std::size_t>("bins", UINT64_MAX), std::nullopt};
-        if (auto r = p.raw("bin_width")) h.bin_width = *parse_f64(*r);
-        return chart::Hist{std::move(h)};
-    }
-    if (id == CommandId::Dag) {
-        DagArgs d;
-        d.file = p.raw("file");
-        d.rankdir = p.text("rankdir");
-        d.width = p.number<std::uint16_t>("width", 65535);
-        d.height = p.number<std::uint16_t>("height", 65535);
-        d.static_mode = p.flag("static_mode");
-        d.out = p.raw("out");
-        d.size = p.size();
-        return chart::Dag{std::move(d)};
-    }
-    ExampleArgs e;
-    e.name = p.text("name");
-    e.list = p.flag("list");
-    e.width = p.number<std::uint16_t>("width", 65535);
-    e.height = p.number<std::uint16_t>("height", 65535);
-    e.static_mode = p.flag("static_mode");
-    e.out = p.raw("out");
-    e.size = p.size();
-    e.frames = p.number<std::uint32_t>("frames", 4294967295u).value_or(300);
-    e.fps = p.number<std::uint32_t>("fps", 4294967295u).value_or(30);
-    return chart::Example{std::move(e)};
-}
-
-std::string cli_flags(const OptionDef& o) {
-    if (o.long_name.empty()) return std::string(o.id);
-    std::string flags = o.short_name ? fmt::format("-{},", o.short_name) : std::string();
-    return flags + fmt::format("--{}", o.long_name);
-}
 
 }  // namespace
 
 std::expected<Cli, ParseExit> parse_cli(std::span<const std::string> args) {
     if (args.empty()) return std::unexpected(ParseExit{2, "", top_help()});
-
-    // Checks on the raw arguments of a chart, dag or example subcommand. Its
-    // --help wins over everything else on the line.
-    std::vector<std::string> reversed;
-    const CommandDef* const first = find_command(args.front());
-    if (const CommandDef* cmd = first) {
-        Prescan scanned = prescan(*cmd, args.subspan(1));
-        if (scanned.help) return std::unexpected(ParseExit{0, command_help(*cmd), ""});
-        if (scanned.error) return std::unexpected(ParseExit{2, "", *scanned.error});
-        reversed.assign(scanned.args.rbegin(), scanned.args.rend());
-        reversed.push_back(args.front());
-    } else {
-        reversed.assign(args.rbegin(), args.rend());
-    }
-
-    CLI::App app{std::string(ABOUT), "vexlor"};
-    app.formatter(std::make_shared<HelpFormatter>());
-    app.set_help_flag("--help", std::string(HELP_FLAG.help));
-    app.set_version_flag("-V,--version", fmt::format("vexlor {}", VERSION), std::string(VERSION_FLAG.help));
-    app.require_subcommand(1);
-    app.allow_extras();
-
-    // The first refused value's message, written by the validators.
-    auto failure = std::make_shared<std::string>();
-    std::vector<Parsed> parsed;
-    parsed.reserve(std::size(COMMANDS));
-    for (const auto& cmd : COMMANDS) {
-        CLI::App* sub = app.add_subcommand(std::string(cmd.name), std::string(cmd.about));
-        sub->allow_extras();
-        Parsed p{&cmd, {}};
-        // Only the subcommand that opens the line can receive options; the
-        // others are there for their names (and help), which keeps start-up
-        // cheap.
-        if (&cmd == first) {
-            for_each_option(cmd, [&](const OptionDef& o) {
-                CLI::Option* opt;
-                if (o.kind == Kind::Flag) {
-                    opt = sub->add_flag(cli_flags(o))->description(std::string(o.help));
-                } else {
-                    opt = sub->add_option(cli_flags(o))->description(std::string(o.help));
-                    opt->expected(1)->type_name(std::string(o.value_name));
-                    if (!o.default_text.empty()) opt->default_str(std::string(o.default_text));
-                    const Kind kind = o.kind;
-                    const std::string shown = display_name(o);
-                    const std::string usage = usage_of(&cmd);
-                    opt->check(CLI::Validator(
-                        [kind, shown, usage, failure](std::string& value) -> std::string {
-                            auto cause = check_value(kind, value);
-                            if (!cause) return {};
-                            if (failure->empty())
-                                *failure = *cause == INVALID_UTF8
-                                               ? usage_error(*cause, usage)
-                                               : usage_error(fmt::format("invalid value '{}' for '{}': {}", value,
-                                                                         shown, *cause),
-                                                             usage);
-                            return *cause;
-                        },
-                        ""));
-                }
-                opt->multi_option_policy(CLI::MultiOptionPolicy::Throw);
-                p.options.emplace_back(&o, opt);
-            });
-        }
-        // The two conflicts the parser itself refuses (CLI11 makes them symmetric).
-        if (auto* stack = p.find("stack")) stack->excludes(p.find("group"));
-        if (auto* window = p.find("window")) window->excludes(p.find("last"));
-        parsed.push_back(std::move(p));
-    }
-    CLI::App* help_sub = app.add_subcommand("help", std::string(HELP_ABOUT));
-    std::vector<std::string> help_names;
-    help_sub->add_option("commands", help_names, std::string(HELP_COMMANDS.help));
-
-    auto selected = [&]() -> const Parsed* {
-        for (const auto& p : parsed)
-            if (app.got_subcommand(std::string(p.cmd->name))) return &p;
-        return nullptr;
-    };
-    auto current_usage = [&]() -> std::string {
-        if (const Parsed* p = selected()) return usage_of(p->cmd);
-        if (app.got_subcommand("help")) return std::string(HELP_USAGE);
-        return usage_of(nullptr);
-    };
-
-    try {
-        app.parse(reversed);
-    } catch (const CLI::CallForHelp&) {
-        return std::unexpected(ParseExit{0, app.help(), ""});
-    } catch (const CLI::CallForVersion& e) {
-        return std::unexpected(ParseExit{0, std::string(e.what()) + "\n", ""});
-    } catch (const CLI::ValidationError& e) {
-        if (!failure->empty()) return std::unexpected(ParseExit{2, "", *failure});
-        return std::unexpected(ParseExit{2, "", usage_error(e.what(), current_usage())});
-    } catch (const CLI::ExcludesError&) {
-        // Name the pair in the order it was given.
-        const Parsed* p = selected();
-        std::vector<const OptionDef*> given;
-        if (p != nullptr) {
-            for (const CLI::Option* opt : app.get_subcommand(std::string(p->cmd->name))->parse_order())
-                for (const auto& [def, o] : p->options)
-                    if (o == opt &&
-                        (def->id == "stack" || def->id == "group" || def->id == "window" || def->id == "last") &&
-                        std::find(given.begin(), given.end(), def) == given.end())
-                        given.push_back(def);
-        }
-        if (given.size() >= 2)
-            return std::unexpected(ParseExit{2, "",
-                                             usage_error(fmt::format("the argument '{}' cannot be used with '{}'",
-                                                                     display_name(*given[1]), display_name(*given[0])),
-                                                         current_usage())});
-        return std::unexpected(ParseExit{2, "", usage_error("conflicting arguments", current_usage())});
-    } catch (const CLI::ArgumentMismatch& e) {
-        if (const Parsed* p = selected()) {
-            for (const auto& [def, o] : p->options)
-                if (o->count() > 1)
-                    return std::unexpected(ParseExit{
-                        2, "",
-                        usage_error(fmt::format("the argument '{}' cannot be used multiple times", display_name(*def)),
-                                    current_usage())});
-        }
-        return std::unexpected(ParseExit{2, "", usage_error(e.what(), current_usage())});
-    } catch (const CLI::RequiredError&) {
-        const auto rest = app.remaining();
-        if (!rest.empty()) {
-            const std::string& first = rest.front();
-            const std::string message = !first.empty() && first.front() == '-'
-                                            ? fmt::format("unexpected argument '{}' found", first)
-                                            : fmt::format("unrecognized subcommand '{}'", first);
-            return std::unexpected(ParseExit{2, "", usage_error(message, usage_of(nullptr))});
-        }
-        return std::unexpected(ParseExit{
-            2, "", usage_error("'vexlor' requires a subcommand but one was not provided", usage_of(nullptr))});
-    } catch (const CLI::ParseError& e) {
-        return std::unexpected(ParseExit{2, "", usage_error(e.what(), current_usage())});
-    }
-
-    // Anything CLI11 could not place: unknown options, surplus positionals.
-    // (CLI11 keeps the "--" that ends the options among them.)
-    for (const std::string& extra : app.remaining(false)) {
-        const std::string message = !extra.empty() && extra.front() == '-'
-                                        ? fmt::format("unexpected argument '{}' found", extra)
-                                        : fmt::format("unrecognized subcommand '{}'", extra);
-        return std::unexpected(ParseExit{2, "", usage_error(message, usage_of(nullptr))});
-    }
-    for (const std::string& extra : app.remaining(true)) {
-        if (extra == "--") continue;
-        return std::unexpected(
-            ParseExit{2, "", usage_error(fmt::format("unexpected argument '{}' found", extra), current_usage())});
-    }
-
-    if (app.got_subcommand("help")) {
-        if (help_names.empty()) return std::unexpected(ParseExit{0, top_help(), ""});
-        if (help_names.size() == 1) {
-            if (const CommandDef* cmd = find_command(help_names.front()))
-                return std::unexpected(ParseExit{0, command_help(*cmd), ""});
-            if (help_names.front() == "help") return std::unexpected(ParseExit{0, help_command_help(), ""});
-        }
-        // The first name that is no subcommand, or the first one past a leaf.
-        const std::string& bad =
-            help_names.size() == 1 || !find_command(help_names.front()) ? help_names.front() : help_names[1];
-        return std::unexpected(
-            ParseExit{2, "", usage_error(fmt::format("unrecognized subcommand '{}'", bad), std::string(HELP_USAGE))});
-    }
-
-    const Parsed* p = selected();
-    if (p == nullptr || p->cmd != first)  // unreachable: the subcommand opens every accepted line
-        return std::unexpected(ParseExit{2, "", usage_error("'vexlor' requires a subcommand", usage_of(nullptr))});
-    return Cli{read_chart(*p), false};
+    return Parser(args).parse();
 }
 
 }  // namespace vexlor

@@ -1,7 +1,6 @@
 #include "vexlor/dag.hpp"
 
 #include <fmt/format.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
@@ -9,14 +8,10 @@
 
 #include "vexlor/app.hpp"
 #include "vexlor/input.hpp"
-#include "vexlor/record.hpp"
-#include "vexlor/render.hpp"
 #include "vexlor_bind/helpers.hpp"
 #include "vexlor_core/fatal.hpp"
 #include "vexlor_core/force.hpp"
 #include "vexlor_core/utf8.hpp"
-#include "vexlor_term/detect.hpp"
-#include "vexlor_term/probe.hpp"
 #include "vexlor_tui/buffer.hpp"
 
 namespace vexlor::dag {
@@ -130,7 +125,12 @@ interactive::Hooks viewer_hooks(const vexlor_bind::dot::DotPlot& built) {
     return hooks;
 }
 
-int run(const DagArgs& args) {
+int run(const DagArgs& args, const output::Drivers& drivers) {
+    const output::Request request = output::request(args);
+    if (auto refusal = output::frame_refusal(std::nullopt, std::nullopt, request.out, request.size)) {
+        print_error(*refusal);
+        return EXIT_USAGE;
+    }
     std::optional<vexlor_core::layout::RankDir> rankdir;
     if (args.rankdir) {
         rankdir = vexlor_core::layout::parse_rank_dir(*args.rankdir);
@@ -150,38 +150,8 @@ int run(const DagArgs& args) {
         print_error(built.error().message);
         return EXIT_USAGE;
     }
-
-    if (args.out) {
-        if (auto written = record::record_static(built->plot, *args.out, args.size.first, args.size.second); !written) {
-            print_error(written.error().message);
-            return EXIT_IO;
-        }
-        return EXIT_OK;
-    }
-    const vexlor_term::RenderMode mode = vexlor_term::probe::detect_render_mode_asking_terminal();
-    if (mode == vexlor_term::RenderMode::Unsupported) {
-        print_unsupported_notice();
-        return EXIT_NO_GRAPHICS;
-    }
-    if (!args.static_mode && ::isatty(STDOUT_FILENO)) {
-        interactive::Hooks hooks = viewer_hooks(*built);
-        if (auto viewed =
-                interactive::run_with(std::move(built->plot), mode, args.width, args.height, std::move(hooks));
-            !viewed) {
-            print_error(viewed.error().message);
-            return EXIT_IO;
-        }
-        return EXIT_OK;
-    }
-    if (auto refusal = frame_refusal(args.width, args.height, std::nullopt, args.size)) {
-        print_error(*refusal);
-        return EXIT_USAGE;
-    }
-    if (auto shown = render::render_static(built->plot, mode, args.width, args.height); !shown) {
-        print_error(shown.error().message);
-        return EXIT_IO;
-    }
-    return EXIT_OK;
+    interactive::Hooks hooks = viewer_hooks(*built);
+    return output::route(std::move(built->plot), request, std::move(hooks), drivers);
 }
 
 }  // namespace vexlor::dag

@@ -419,10 +419,10 @@ interactive::Hooks hooks(std::shared_ptr<Follower> follower) {
 
 namespace vexlor {
 
-std::expected<void, std::string> run_follow(const build::ChartKind& kind, const Args& args,
-                                            vexlor_term::RenderMode mode) {
+std::expected<void, IoError> run_follow(const build::ChartKind& kind, const Args& args, vexlor_term::RenderMode mode,
+                                        const output::Drivers& drivers) {
     auto started = follow::start(kind, args.delimiter, args.header);
-    if (!started) return std::unexpected(std::move(started.error()));
+    if (!started) return std::unexpected(IoError{std::move(started.error())});
     vexlor_core::Plot plot = std::move(started->plot);
     auto follower = std::make_shared<follow::Follower>(std::move(started->follower));
 
@@ -435,12 +435,13 @@ std::expected<void, std::string> run_follow(const build::ChartKind& kind, const 
     } else {
         plot.range_slider = args.range_slider;
     }
-    if (auto applied = apply_axes(plot, args); !applied) return std::unexpected(std::move(applied.error().message));
+    if (auto applied = apply_axes(plot, args); !applied) return std::unexpected(IoError{applied.error().message});
 
-    auto viewed = interactive::run_with(std::move(plot), mode, args.width, args.height, follow::hooks(follower));
-    if (!viewed) return std::unexpected(std::move(viewed.error().message));
+    const output::Output viewer{output::Output::Interactive{mode}};
+    auto viewed = output::show(std::move(plot), output::request(args), viewer, follow::hooks(follower), drivers);
+    if (!viewed) return viewed;
     if (auto line = follower->report()) print_error(*line);
-    if (auto err = follower->rx.error()) return std::unexpected("stdin: " + *err);
+    if (auto err = follower->rx.error()) return std::unexpected(IoError{"stdin: " + *err});
     return {};
 }
 

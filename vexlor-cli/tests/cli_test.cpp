@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -309,6 +310,10 @@ TEST(ParseCli, UsageErrors) {
         {{"line", "--last", "30s", "--window", "50"},
          "the argument '--window <N>' cannot be used with '--last <SPAN>'"},
         {{"bar", "--stack", "--group"}, "the argument '--group' cannot be used with '--stack'"},
+        // The pair that conflicts is named, whatever else was given between them.
+        {{"bar", "--window", "5", "--stack", "--group"}, "the argument '--group' cannot be used with '--stack'"},
+        {{"bar", "--stack", "--last", "1s", "--window", "5", "--group"},
+         "the argument '--window <N>' cannot be used with '--last <SPAN>'"},
         {{"line", "--window", "abc"}, "invalid value 'abc' for '--window <N>'"},
         {{"line", "--window=-5"}, "invalid value '-5' for '--window <N>'"},
         {{"line", "-w", "70000"},
@@ -375,7 +380,7 @@ TEST(ParseCli, Version) {
         auto r = parse({flag});
         ASSERT_FALSE(r.has_value());
         EXPECT_EQ(r.error().status, 0);
-        EXPECT_EQ(r.error().out, "vexlor 0.6.0\n");
+        EXPECT_EQ(r.error().out, std::string("vexlor ") + VEXLOR_VERSION + "\n");
         EXPECT_EQ(r.error().err, "");
     }
 }
@@ -459,8 +464,31 @@ TEST(ParseCli, HelpSubcommandAndFlagAgree) {
               std::string::npos);
 }
 
+// The shape of every answer: a parsed line, help or version on stdout with
+// status 0, or one error block on stderr with status 2 whose message is one
+// line (the typed text escaped) and which ends with the usage. The empty
+// line is the one exception: the help, on stderr, with 2.
+void expect_one_of_three_shapes(const Strings& args, const std::expected<Cli, ParseExit>& r) {
+    if (r.has_value()) return;
+    const ParseExit& e = r.error();
+    ASSERT_TRUE(e.status == 0 || e.status == 2) << e.status;
+    if (e.status == 0) {
+        EXPECT_FALSE(e.out.empty());
+        EXPECT_TRUE(e.err.empty());
+        return;
+    }
+    EXPECT_TRUE(e.out.empty());
+    if (args.empty()) {
+        EXPECT_EQ(e.err.rfind("Plot data from stdin", 0), 0u);
+        return;
+    }
+    static const std::regex block(
+        "error: [^\\n]+\\n\\n(  tip: [^\\n]+\\n\\n)?Usage: vexlor [^\\n]+\\n\\nFor more information, try '--help'.\\n");
+    EXPECT_TRUE(std::regex_match(e.err, block)) << e.err;
+}
+
 // Random command lines built from the tree's own words and awkward values
-// never crash the parser, and every answer is one of its three shapes.
+// never crash or throw, and every answer has one of the three shapes.
 TEST(ParseCli, SeededRandomCommandLines) {
     const std::vector<std::string> pool = {"line",
                                            "bar",
@@ -516,17 +544,56 @@ TEST(ParseCli, SeededRandomCommandLines) {
         Strings args;
         const int n = static_cast<int>(rng() % 7);
         for (int i = 0; i < n; ++i) args.push_back(pool[rng() % pool.size()]);
-        auto r = parse(args);
-        if (r.has_value()) continue;
-        const ParseExit& e = r.error();
-        ASSERT_TRUE(e.status == 0 || e.status == 2);
-        if (e.status == 0) {
-            EXPECT_FALSE(e.out.empty());
-            EXPECT_TRUE(e.err.empty());
-        } else {
-            EXPECT_TRUE(e.out.empty());
-            EXPECT_FALSE(e.err.empty());
+        SCOPED_TRACE(iteration);
+        std::expected<Cli, ParseExit> r = std::unexpected(ParseExit{});
+        ASSERT_NO_THROW(r = parse(args));
+        expect_one_of_three_shapes(args, r);
+    }
+}
+
+// Lines that start with a subcommand and go on with its own options in every
+// spelling (long, "=value", short, clusters, attached values), valid values
+// and bad ones, control characters, "--" and stray words.
+TEST(ParseCli, SeededRandomOptionLines) {
+    const std::vector<std::string> commands = {"line", "scatter", "bar", "step", "hist", "box", "dag", "example"};
+    const std::vector<std::string> names = {"delimiter",  "header",  "width", "height", "static",    "range-slider",
+                                            "follow",     "window",  "last",  "title",  "x-title",   "y-title",
+                                            "x-range",    "y-range", "log-x", "log-y",  "out",       "size",
+                                            "horizontal", "stack",   "group", "bins",   "bin-width", "rankdir",
+                                            "list",       "frames",  "fps",   "help",   "version",   "bogus"};
+    const std::vector<std::string> shorts = {"d", "H", "w", "h", "f", "V", "Z", "Hf", "fH", "Hw", "Hd", "H-", "H5"};
+    const std::vector<std::string> values = {"5",       "0",   "65536", "+7",         "abc",  "",         "1.5",
+                                             "nan",     "30s", "5M",    "0:1",        "5:1",  "-1:2",     "2x2",
+                                             "1x1",     "lr",  "x.png", "4294967296", ";",    "\xff\xfe", "a\nb",
+                                             "\x1b[2J", "-",   "--",    "-5",         "line", "help"};
+    std::mt19937 rng(20260830);
+    for (int iteration = 0; iteration < 5000; ++iteration) {
+        Strings args{commands[rng() % commands.size()]};
+        const int n = static_cast<int>(rng() % 7);
+        for (int i = 0; i < n; ++i) {
+            const std::string& value = values[rng() % values.size()];
+            switch (rng() % 6) {
+                case 0:
+                    args.push_back("--" + names[rng() % names.size()]);
+                    break;
+                case 1:
+                    args.push_back("--" + names[rng() % names.size()] + "=" + value);
+                    break;
+                case 2:
+                    args.push_back("-" + shorts[rng() % shorts.size()]);
+                    break;
+                case 3:
+                    args.push_back("-" + shorts[rng() % shorts.size()] + value);
+                    break;
+                default:
+                    args.push_back(value);
+                    break;
+            }
         }
+        SCOPED_TRACE(iteration);
+        std::expected<Cli, ParseExit> r = std::unexpected(ParseExit{});
+        ASSERT_NO_THROW(r = parse(args));
+        expect_one_of_three_shapes(args, r);
     }
 }
 

@@ -59,7 +59,7 @@ protected:
 TEST_F(Program, VersionAndHelp) {
     auto v = run_vexlor({"--version"}, NO_KITTY);
     EXPECT_EQ(v.status, 0);
-    EXPECT_EQ(v.out, "vexlor 0.6.0\n");
+    EXPECT_EQ(v.out, std::string("vexlor ") + VEXLOR_VERSION + "\n");
     EXPECT_EQ(v.err, "");
 
     auto bare = run_vexlor({}, NO_KITTY);

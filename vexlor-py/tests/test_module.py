@@ -1,5 +1,7 @@
+import gc
 import inspect
 import os
+import pathlib
 import subprocess
 import sys
 
@@ -8,6 +10,9 @@ import pytest
 import vexlor
 from vexlor import _vexlor as vx
 
+# The one place the version is written.
+VERSION = (pathlib.Path(__file__).resolve().parents[2] / "VERSION").read_text().strip()
+
 ALL = ["Plot", "ForceLayout", "LayeredLayout", "from_dot", "reachable", "detect_render_mode",
        "detect_cell_px", "cell_px_from_winsize", "tmux_wrap", "__doc__", "__version__"]
 
@@ -15,8 +20,8 @@ ALL = ["Plot", "ForceLayout", "LayeredLayout", "from_dot", "reachable", "detect_
 def test_module_attributes():
     assert vx.__all__ == ALL
     assert vx.__doc__ == "Native rendering core for vexlor."
-    assert vx.__version__ == "0.6.0"
-    assert vexlor.__version__ == "0.6.0"
+    assert vx.__version__ == VERSION
+    assert vexlor.__version__ == VERSION
 
 
 def test_only_the_entry_is_exported():
@@ -285,9 +290,54 @@ del sys.modules["vexlor._vexlor"]
 import vexlor._vexlor as second
 assert second is not first and second.Plot is first.Plot and second.__all__ == first.__all__
 assert type(second.from_dot("digraph { a -> b }")) is second.Plot
-assert second.__file__ == first.__file__ and second.__version__ == "0.6.0"
+assert second.__file__ == first.__file__ and second.__version__ == first.__version__
 print("ok")
 """
     out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True)
     assert out.returncode == 0, out.stderr
     assert out.stdout.strip() == "ok"
+
+
+# Results made of several new objects: a tuple of strings, a list of tuples
+# of strings and colours, tuples of float lists. Each maker gives the bound
+# method that builds one.
+def _legend_entries():
+    p = vx.Plot()
+    p.set_legend_entries([("one", "line", "red", None, True), ("two", "disc", "blue", "white", True)])
+    return p.legend_entries
+
+
+RESULT_MAKERS = {
+    "input_map": lambda: vx.Plot().input_map,
+    "legend_entries": _legend_entries,
+    "layered positions": lambda: vx.LayeredLayout(3, [(0, 1), (1, 2), (0, 2)]).positions,
+    "force positions": lambda: vx.ForceLayout(3, [(0, 1)]).positions,
+}
+
+
+@pytest.mark.parametrize("name", list(RESULT_MAKERS))
+def test_a_memory_error_while_a_result_is_built_releases_what_was_made(name):
+    _testcapi = pytest.importorskip("_testcapi")
+    call = RESULT_MAKERS[name]()
+
+    # Python's allocator fails from the n-th allocation of the call on, for
+    # every n up to past the last allocation the call makes.
+    def fail_at_each_allocation():
+        for start in range(1, 60):
+            _testcapi.set_nomemory(start, 0)
+            try:
+                call()
+            except MemoryError:
+                pass
+            finally:
+                _testcapi.remove_mem_hooks()
+
+    fail_at_each_allocation()  # fills caches and free lists once
+    gc.collect()
+    before = sys.getallocatedblocks()
+    for _ in range(20):
+        fail_at_each_allocation()
+    gc.collect()
+    # A leak keeps at least one object per failed call that had made one;
+    # twenty rounds of them would leave dozens of blocks.
+    assert sys.getallocatedblocks() - before < 10

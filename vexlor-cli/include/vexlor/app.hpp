@@ -1,8 +1,10 @@
-// The program entry: dispatch on the subcommand, the option checks, the
-// choice of output path, and the exit-status convention shared by every path.
+// The program entry: dispatch on the subcommand, the option checks, and the
+// exit-status convention shared by every path (the output path itself is
+// chosen and driven by vexlor/output.hpp).
 //
-// Consumed by: main.cpp; the dag subcommand and the example scenes reuse the
-// statuses, the error line and the unsupported-terminal notice.
+// Consumed by: main.cpp; the output route, the dag subcommand and the
+// example scenes reuse the statuses, the error line and the
+// unsupported-terminal notice.
 #pragma once
 
 #include <cstdint>
@@ -42,17 +44,11 @@ void print_unsupported_notice();
 // vexlor_core::quote's Bare style.
 void print_error(std::string_view message);
 
-// The engine's frame limit: anything larger is refused as a usage error.
+// The engine's frame limit: anything larger is refused as a usage error
+// (output::frame_refusal).
 using vexlor_core::frame_fits;
 using vexlor_core::MAX_FRAME_PIXELS;
 using vexlor_core::MAX_FRAME_SIDE;
-// The refusal of a frame too large to allocate: the export size when `out`
-// is given, else --width/--height cells at the terminal's cell size. Only
-// still frames and exports take this check (after the terminal checks): the
-// viewer narrows its area to the terminal anyway.
-std::optional<std::string> frame_refusal(std::optional<std::uint16_t> width, std::optional<std::uint16_t> height,
-                                         const std::optional<std::string>& out,
-                                         std::pair<std::uint16_t, std::uint16_t> size);
 
 // The chart kind of a chart subcommand (bar mode Stack for --stack, Group for
 // --group, else Overlay); none for dag and example.

@@ -41,8 +41,8 @@ static_assert(detail::decimal(DEFAULT_EXPORT_SIZE_TEXT.substr(0, DEFAULT_EXPORT_
               detail::decimal(DEFAULT_EXPORT_SIZE_TEXT.substr(DEFAULT_EXPORT_SIZE_TEXT.find('x') + 1)) ==
                   DEFAULT_EXPORT_SIZE.second);
 
-// Version printed by -V / --version ("vexlor 0.6.0").
-inline constexpr std::string_view VERSION = "0.6.0";
+// Version printed by -V / --version ("vexlor 0.6.0"): the file VERSION, through CMake.
+inline constexpr std::string_view VERSION = VEXLOR_VERSION;
 
 // Options common to the six chart subcommands (line, scatter, bar, step,
 // hist, box). Absent options are none; flags are false unless given.
@@ -161,6 +161,11 @@ struct ParseExit {
 
 // Parses the arguments after the program name. Pure: reads no environment,
 // writes nothing; the caller prints a ParseExit and exits with its status.
+// A value follows its option ("--title T", "-w 80") or is attached to it
+// ("--x-range=-5:5", "-w80", "-w=80"); a separate value may not begin with
+// "-". Short flags bundle ("-Hf", "-Hw80"); "--" makes the later arguments
+// positional values. Usage errors are one message in the block "error:
+// {message}", an optional tip, the usage and a pointer to --help.
 std::expected<Cli, ParseExit> parse_cli(std::span<const std::string> args);
 
 // ---- value parsers (each gives the value or the message shown as the cause

@@ -13,6 +13,7 @@
 
 #include "vexlor/cli.hpp"
 #include "vexlor/interactive.hpp"
+#include "vexlor/output.hpp"
 #include "vexlor_bind/dot.hpp"
 #include "vexlor_core/plot.hpp"
 
@@ -23,13 +24,14 @@ namespace vexlor::dag {
 // much instead of filling memory.
 inline constexpr std::size_t MAX_DOT_BYTES = std::size_t{16} << 20;
 
-// Runs the subcommand and returns the exit status: 2 for an unknown
-// --rankdir (checked before anything is read), an unreadable or non-UTF-8
-// input, one larger than MAX_DOT_BYTES ("{input}: larger than 16 MiB, the
-// most this command reads"), or a DOT error; 1 when the export, the still
-// frame or the viewer fails; 3 on a terminal without Kitty graphics (not
-// checked for --out).
-int run(const DagArgs& args);
+// Runs the subcommand and returns the exit status: 2 for an export --size
+// too large or an unknown --rankdir (both checked before anything is read),
+// an unreadable or non-UTF-8 input, one larger than MAX_DOT_BYTES ("{input}:
+// larger than 16 MiB, the most this command reads"), a DOT error, or a still
+// frame too large for -w/-h; 1 when the export, the still frame or the
+// viewer fails; 3 on a terminal without Kitty graphics (not checked for
+// --out). The graph goes out through `drivers` (output::route).
+int run(const DagArgs& args, const output::Drivers& drivers = output::Drivers::system());
 
 // Colours the graph trace `graph` for a hovered node: with no focus the base
 // node colours and the base edge colours (none: each edge blends its ends);

@@ -1,7 +1,7 @@
-// The `example` subcommand: the catalogue of built-in scenes, the one choice
-// of where a scene's picture goes (viewer, still frame or file), the routing
-// that every scene shares, and the small scenes (scatter, graph, stream,
-// timeseries) with the seeded generator all scenes draw their data from.
+// The `example` subcommand: the catalogue of built-in scenes, the routing
+// that every scene shares (on top of the program's one output route), and
+// the small scenes (scatter, graph, stream, timeseries) with the seeded
+// generator all scenes draw their data from.
 //
 // Consumed by: the entry (app.cpp) and every scene module (lidar, ...).
 #pragma once
@@ -18,6 +18,7 @@
 #include "vexlor/cli.hpp"
 #include "vexlor/interactive.hpp"
 #include "vexlor/io_error.hpp"
+#include "vexlor/output.hpp"
 #include "vexlor/record.hpp"
 #include "vexlor_core/plot.hpp"
 #include "vexlor_term/detect.hpp"
@@ -25,83 +26,43 @@
 
 namespace vexlor::examples {
 
+// ---- where the picture goes ------------------------------------------------------------
+
+// The output of a run, decided once and handed to the scene by value, and
+// the drivers it goes through: the program's one route (vexlor/output.hpp).
+using Output = output::Output;
+using Drivers = output::Drivers;
+
 // ---- catalogue ------------------------------------------------------------------------
+
+// How a scene starts: it builds its picture for `output` and hands it to the
+// drivers; the I/O error of the output, if any.
+using SceneEntry = std::expected<void, IoError> (*)(const ExampleArgs&, Output, const Drivers&);
 
 struct Example {
     std::string_view name;         // matched exactly, case-sensitively
     std::string_view description;  // one line of the listing
+    SceneEntry entry;              // the scene itself
+    bool records;                  // a video output records an animation (else the scene is one still picture)
 };
 
 // The scenes in listing order.
-inline constexpr std::array<Example, 10> EXAMPLES = {{
-    {"scatter", "Rotating 3D scatter \u2014 three clusters (the website hero)"},
-    {"graph", "Interactive 3D graph \u2014 hover nodes and edges, click to inspect"},
-    {"stream", "Live streaming plot \u2014 three series appended at 20 Hz"},
-    {"timeseries", "A year of daily data with a range slider \u2014 drag it to zoom the x axis"},
-    {"deps", "vexlor's own dependency graph, laid out live by a force simulation"},
-    {"pipeline", "A nightly forecasting DAG running live \u2014 tasks turn green, one fails"},
-    {"lidar", "Streaming LiDAR sweep \u2014 a scanned room arriving beam by beam, height-colored"},
-    {"aizawa", "The Aizawa attractor drawing itself \u2014 an RK4 trajectory, colored by speed"},
-    {"protein", "A protein cartoon folding itself in \u2014 ubiquitin, ribbons from its own PDB file"},
-    {"mandelbulb", "The 3D cousin of the Mandelbrot set \u2014 a marching-cubes mesh, revealed slice by slice"},
-}};
+extern const std::array<Example, 10> EXAMPLES;
 
 // The listing written to standard output: a header, one empty line, one row
 // per scene ("  " + name padded to 12 + " " + description), one empty line
 // and how to run one.
 std::string listing();
 
-// ---- where the picture goes ------------------------------------------------------------
-
-// Decided once per run and handed to the scene by value.
-struct Output {
-    struct Interactive {
-        vexlor_term::RenderMode mode = vexlor_term::RenderMode::Unsupported;
-    };
-    struct Still {
-        vexlor_term::RenderMode mode = vexlor_term::RenderMode::Unsupported;
-    };
-    struct File {
-        record::RecordTarget target;
-    };
-    std::variant<Interactive, Still, File> kind;
-
-    // True for Still, and for a File whose path is a PNG (any letter case);
-    // an extension the export does not know counts as not still, so that the
-    // export itself reports it.
-    bool is_still() const;
-};
-
-// The output drivers and the terminal probes a run goes through. The real
-// ones are the viewer, the still frame, the export and the environment; tests
-// put their own in to check the routing without a terminal or ffmpeg.
-struct Drivers {
-    std::function<std::expected<void, IoError>(vexlor_core::Plot, vexlor_term::RenderMode, std::optional<std::uint16_t>,
-                                               std::optional<std::uint16_t>, interactive::Hooks)>
-        run_with;
-    std::function<std::expected<void, IoError>(const vexlor_core::Plot&, vexlor_term::RenderMode,
-                                               std::optional<std::uint16_t>, std::optional<std::uint16_t>)>
-        render_static;
-    std::function<std::expected<void, IoError>(vexlor_core::Plot, interactive::Hooks, const record::RecordTarget&)>
-        record;
-    std::function<std::expected<void, IoError>(const vexlor_core::Plot&, std::string_view, std::size_t, std::size_t)>
-        record_static;
-    std::function<vexlor_term::RenderMode()> detect_render_mode;
-    std::function<bool()> stdout_is_terminal;
-
-    // interactive::run_with, render::render_static, record::record,
-    // record::record_static, the environment's render path and isatty(1).
-    static const Drivers& system();
-};
-
 // ---- the subcommand --------------------------------------------------------------------
 
 // Lists the scenes (--list, or no name), or checks the name, decides the
 // output and runs the scene. Returns 0 on success, 1 when the output failed
-// with an I/O error (printed as "vexlor: {}"), 2 for an unknown name, a
-// scene not in this build, or a video recording whose --fps is not from 1 to
-// record::MAX_FPS or whose --frames is 0 (checked last, and only when a
-// recording is made), 3 when the terminal cannot show Kitty graphics.
+// with an I/O error (printed as "vexlor: {}"), 2 for an unknown name, then
+// an export --size or a still -w/-h frame too large, or a video recording
+// whose --fps is not from 1 to record::MAX_FPS or whose --frames is 0
+// (checked last, and only when a recording is made), 3 when the terminal
+// cannot show Kitty graphics.
 std::uint8_t run(const ExampleArgs& args, const Drivers& drivers = Drivers::system());
 
 // The output of a finished picture: Still goes to the still frame at the
@@ -190,8 +151,8 @@ struct StreamClock {
     StreamSampler sampler;
     double elapsed_ms = 0.0;  // time not yet spent on a sample
 
-    // The tick hook's body: the samples `dt_ms` pays for, each through
-    // plot_mut, then one more change when any was added. Returns their count.
+    // The tick hook's body: the samples `dt_ms` pays for, counted as one
+    // change of the plot when any was added. Returns their count.
     std::size_t tick(vexlor_tui::state::PlotState& state, double dt_ms);
 };
 

@@ -30,6 +30,8 @@
 #include "vexlor/cli.hpp"
 #include "vexlor/input.hpp"
 #include "vexlor/interactive.hpp"
+#include "vexlor/io_error.hpp"
+#include "vexlor/output.hpp"
 #include "vexlor_core/plot.hpp"
 #include "vexlor_term/detect.hpp"
 
@@ -232,11 +234,11 @@ namespace vexlor {
 
 // Follow mode after the entry's checks: start, the view rule from --window or
 // --last (which switch the range slider on), the axis options, the viewer
-// with the follow hooks; after the viewer, the skipped-lines report on
-// stderr. Errors are one message (the entry prints "vexlor: {}", status 2):
-// a failing start or axis option, a viewer I/O error, or "stdin: {}" when
-// reading standard input failed.
-std::expected<void, std::string> run_follow(const build::ChartKind& kind, const Args& args,
-                                            vexlor_term::RenderMode mode);
+// (through `drivers`) with the follow hooks; after the viewer, the
+// skipped-lines report on stderr. Errors are one message (the entry prints
+// "vexlor: {}", status 2): a failing start or axis option, a viewer I/O
+// error, or "stdin: {}" when reading standard input failed.
+std::expected<void, IoError> run_follow(const build::ChartKind& kind, const Args& args, vexlor_term::RenderMode mode,
+                                        const output::Drivers& drivers = output::Drivers::system());
 
 }  // namespace vexlor

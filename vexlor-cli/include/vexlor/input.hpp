@@ -1,10 +1,18 @@
-// Delimited-text tables for the chart subcommands: line numbering, delimiter
-// choice, an optional header row, numeric or ISO-8601 date x columns, and the
-// row reader that follow mode keeps using after the first rows.
+// Delimited-text tables for the chart subcommands: reading the input (a file
+// or standard input, a block at a time), and building the table from it:
+// line numbering, an optional header row, the columns, parsed in pieces on
+// the worker pool. The parts have their own headers, included here so that
+// callers find everything through this one: delimited text (lines, fields,
+// the delimiter) in vexlor/delimited.hpp, numbers and ISO-8601 dates in
+// vexlor/numbers.hpp, the row reader that follow mode keeps using after the
+// first rows in vexlor/rows.hpp.
 //
-// Every function is pure except `load`, which reads a file or standard input.
-// Failures are one human-readable message (the entry prints "vexlor: {}" and
-// exits with 2); nothing is printed here and no partial table is returned.
+// Sources: src/input/ (reader.cpp reads, table_builder.cpp builds).
+//
+// Every function is pure except `read_text` and `load`, which read a file or
+// standard input. Failures are one human-readable message (the entry prints
+// "vexlor: {}" and exits with 2); nothing is printed here and no partial
+// table is returned.
 #pragma once
 
 #include <cstddef>
@@ -14,43 +22,11 @@
 #include <string_view>
 #include <vector>
 
+#include "vexlor/delimited.hpp"
+#include "vexlor/numbers.hpp"
+#include "vexlor/rows.hpp"
+
 namespace vexlor::input {
-
-// The field separator: one Unicode scalar value, or runs of whitespace.
-struct Delimiter {
-    std::optional<char32_t> ch;  // none: fields are separated by runs of whitespace
-
-    static Delimiter whitespace() { return {}; }
-    static Delimiter character(char32_t c) { return {c}; }
-    bool is_whitespace() const { return !ch.has_value(); }
-    friend bool operator==(const Delimiter&, const Delimiter&) = default;
-};
-
-// One parsed data row: x and one value per series.
-struct Row {
-    float x = 0.0f;
-    std::vector<float> ys;
-};
-
-// How rows are read; fixed by the first data row and kept for every later one.
-struct Schema {
-    std::optional<double> epoch;  // UTC midnight (s since 1970) of the first date row
-    std::size_t ncols = 0;        // fields every data row must have
-    std::size_t next_index = 0;   // x of the next single-column row
-    Delimiter delimiter;
-    bool date_x = false;  // the first field is an ISO-8601 date
-
-    // Reads one data line (`line_no` is 1-based, used in messages). Sets
-    // `epoch` on the first date row and advances `next_index` for each
-    // single-column row. `first_row_without_header` adds the "use -H" hint to
-    // the not-a-number message.
-    std::expected<Row, std::string> parse_row(std::string_view line, std::size_t line_no,
-                                              bool first_row_without_header);
-    // The same, writing into `row` so that a loop reuses its storage; `row` is
-    // unspecified after a failure.
-    std::expected<void, std::string> parse_row_into(std::string_view line, std::size_t line_no,
-                                                    bool first_row_without_header, Row& row);
-};
 
 // The parsed input. `names` and `ys` have one entry per series (ncols - 1, or
 // 1 for single-column data); every series is as long as `xs`.
@@ -108,22 +84,6 @@ std::expected<Table, std::string> load(const std::optional<std::string>& path,
 std::expected<Table, std::string> parse(std::string_view text, const std::optional<std::string>& delimiter,
                                         bool header);
 
-// The fields of one line as views into it. Whitespace: split at runs of
-// Unicode White_Space, empty pieces dropped. A character: split at every
-// occurrence, each piece trimmed of White_Space, empty pieces kept.
-std::vector<std::string_view> fields(std::string_view line, const Delimiter& delimiter);
-
-// Seconds since 1970-01-01T00:00:00 UTC of "YYYY-MM-DD" with an optional
-// "T" or " " and "hh:mm" or "hh:mm:ss", and an optional trailing "Z"; none
-// for anything else (offsets, fractions, out-of-range fields).
-std::optional<double> parse_iso(std::string_view text);
-
-// A field as a 32-bit float, correctly rounded from the decimal text: an
-// optional sign, then digits with an optional fraction and exponent, or
-// inf / infinity / nan in any case. Out-of-range magnitudes become +-inf
-// (or +-0 when too small). None for anything else (no hex, no spaces).
-std::optional<float> read_number(std::string_view text);
-
 namespace detail {
 // How a table is read: how many threads parse at once and how the text is
 // cut. The defaults suit the machine; tests force many small pieces.
@@ -141,12 +101,6 @@ std::expected<Table, std::string> parse_with(std::string_view text, const std::o
 std::expected<Table, std::string> load_with(const std::optional<std::string>& path,
                                             const std::optional<std::string>& delimiter, bool header,
                                             const ParseOptions& options);
-// parse_iso without its fast path for the fixed-width forms: the reference
-// that the fast path must agree with.
-std::optional<double> parse_iso_reference(std::string_view text);
-// Schema::parse_row_into without its one-pass path for plain numeric rows.
-std::expected<void, std::string> parse_row_general(Schema& schema, std::string_view line, std::size_t line_no,
-                                                   bool first_row_without_header, Row& row);
 }  // namespace detail
 
 }  // namespace vexlor::input

@@ -1,12 +1,11 @@
-// The `example` subcommand's body: the listing, the name check, the one
-// decision about the output, and the dispatch to the scenes.
+// The `example` subcommand's body: the catalogue, the listing, the name
+// check and the start of the chosen scene.
 #include <fmt/format.h>
 #include <unistd.h>
 
 #include <optional>
 #include <string>
 
-#include "dispatch_pending.hpp"
 #include "vexlor/aizawa.hpp"
 #include "vexlor/app.hpp"
 #include "vexlor/deps.hpp"
@@ -21,24 +20,22 @@ namespace vexlor::examples {
 
 namespace {
 
-bool is_catalogued(std::string_view name) {
-    for (const Example& e : EXAMPLES)
-        if (e.name == name) return true;
-    return false;
+std::expected<void, IoError> run_scatter(const ExampleArgs& args, Output output, const Drivers& drivers) {
+    return run_spinning(build_scatter(), args, output, drivers);
 }
 
-// The output of this run, decided once: the file when --out is given (the
-// terminal is not looked at), else the terminal's render path, as a still
-// frame with --static or a redirected stdout, else the viewer. None when the
-// terminal cannot show Kitty graphics.
-std::optional<Output> choose_output(const ExampleArgs& args, const Drivers& drivers) {
-    if (args.out)
-        return Output{
-            Output::File{record::RecordTarget{*args.out, args.size.first, args.size.second, args.fps, args.frames}}};
-    const vexlor_term::RenderMode mode = drivers.detect_render_mode();
-    if (mode == vexlor_term::RenderMode::Unsupported) return std::nullopt;
-    if (args.static_mode || !drivers.stdout_is_terminal()) return Output{Output::Still{mode}};
-    return Output{Output::Interactive{mode}};
+std::expected<void, IoError> run_graph(const ExampleArgs& args, Output output, const Drivers& drivers) {
+    return run_spinning(build_graph(), args, output, drivers);
+}
+
+std::expected<void, IoError> run_timeseries(const ExampleArgs& args, Output output, const Drivers& drivers) {
+    return output::show(build_timeseries(), output::request(args), output, interactive::Hooks{}, drivers);
+}
+
+const Example* find_example(std::string_view name) {
+    for (const Example& e : EXAMPLES)
+        if (e.name == name) return &e;
+    return nullptr;
 }
 
 // The rate and the frame count of a recording, checked only where one is
@@ -57,45 +54,23 @@ std::optional<std::string> recording_refusal(const ExampleArgs& args, const Outp
     return std::nullopt;
 }
 
-std::expected<void, IoError> run_timeseries(const ExampleArgs& args, Output output, const Drivers& drivers) {
-    vexlor_core::Plot plot = build_timeseries();
-    if (const auto* viewer = std::get_if<Output::Interactive>(&output.kind))
-        return drivers.run_with(std::move(plot), viewer->mode, args.width, args.height, interactive::Hooks{});
-    return emit(plot, args, output, drivers);
-}
-
-// How each scene in this build starts; a catalogued scene missing here is
-// answered as not available yet.
-using SceneEntry = std::expected<void, IoError> (*)(const ExampleArgs&, Output, const Drivers&);
-
-struct RegisteredScene {
-    std::string_view name;
-    SceneEntry entry;
-    bool records;  // a video output records an animation (else the scene is one still picture)
-};
-
-constexpr std::array<RegisteredScene, 10> SCENES = {{
-    {"scatter", [](const ExampleArgs& a, Output o, const Drivers& d) { return run_spinning(build_scatter(), a, o, d); },
-     true},
-    {"graph", [](const ExampleArgs& a, Output o, const Drivers& d) { return run_spinning(build_graph(), a, o, d); },
-     true},
-    {"stream", &run_stream, true},
-    {"timeseries", &run_timeseries, false},
-    {"deps", &deps::run, true},
-    {"pipeline", &pipeline::run, true},
-    {"lidar", &lidar::run, true},
-    {"aizawa", &aizawa::run, true},
-    {"protein", &protein::run, true},
-    {"mandelbulb", &mandelbulb::run, true},
-}};
-
-const RegisteredScene* find_scene(std::string_view name) {
-    for (const RegisteredScene& s : SCENES)
-        if (s.name == name) return &s;
-    return nullptr;
-}
-
 }  // namespace
+
+constinit const std::array<Example, 10> EXAMPLES = {{
+    {"scatter", "Rotating 3D scatter \u2014 three clusters (the website hero)", &run_scatter, true},
+    {"graph", "Interactive 3D graph \u2014 hover nodes and edges, click to inspect", &run_graph, true},
+    {"stream", "Live streaming plot \u2014 three series appended at 20 Hz", &run_stream, true},
+    {"timeseries", "A year of daily data with a range slider \u2014 drag it to zoom the x axis", &run_timeseries,
+     false},
+    {"deps", "vexlor's own dependency graph, laid out live by a force simulation", &deps::run, true},
+    {"pipeline", "A nightly forecasting DAG running live \u2014 tasks turn green, one fails", &pipeline::run, true},
+    {"lidar", "Streaming LiDAR sweep \u2014 a scanned room arriving beam by beam, height-colored", &lidar::run, true},
+    {"aizawa", "The Aizawa attractor drawing itself \u2014 an RK4 trajectory, colored by speed", &aizawa::run, true},
+    {"protein", "A protein cartoon folding itself in \u2014 ubiquitin, ribbons from its own PDB file", &protein::run,
+     true},
+    {"mandelbulb", "The 3D cousin of the Mandelbrot set \u2014 a marching-cubes mesh, revealed slice by slice",
+     &mandelbulb::run, true},
+}};
 
 std::string listing() {
     std::string text = "Built-in examples (no input data needed):\n\n";
@@ -112,35 +87,23 @@ std::uint8_t run(const ExampleArgs& args, const Drivers& drivers) {
         }
         return EXIT_OK;
     }
-    const std::string& name = *args.name;
-    if (!is_catalogued(name)) {
-        print_error(fmt::format("unknown example '{}' (run `vexlor example` to list them)", name));
+    const Example* scene = find_example(*args.name);
+    if (!scene) {
+        print_error(fmt::format("unknown example '{}' (run `vexlor example` to list them)", *args.name));
         return EXIT_USAGE;
     }
-    std::optional<Output> output = choose_output(args, drivers);
-    if (!output) {
-        print_unsupported_notice();
-        return EXIT_NO_GRAPHICS;
-    }
-
-    if (output->is_still() && !args.out) {
-        if (auto refusal = frame_refusal(args.width, args.height, std::nullopt, args.size)) {
-            print_error(*refusal);
-            return EXIT_USAGE;
-        }
-    }
-
-    const RegisteredScene* scene = find_scene(name);
-    if (!scene) return static_cast<std::uint8_t>(pending_feature(fmt::format("the {} example", name)));
-    if (auto refusal = recording_refusal(args, *output, scene->records)) {
+    const output::Request request = output::request(args);
+    if (auto refusal = output::frame_refusal(std::nullopt, std::nullopt, request.out, request.size)) {
         print_error(*refusal);
         return EXIT_USAGE;
     }
-    if (auto shown = scene->entry(args, std::move(*output), drivers); !shown) {
-        print_error(shown.error().message);
-        return EXIT_IO;
+    std::expected<Output, int> chosen = output::choose(request, drivers);
+    if (!chosen) return static_cast<std::uint8_t>(chosen.error());
+    if (auto refusal = recording_refusal(args, *chosen, scene->records)) {
+        print_error(*refusal);
+        return EXIT_USAGE;
     }
-    return EXIT_OK;
+    return static_cast<std::uint8_t>(output::finish(scene->entry(args, std::move(*chosen), drivers), request));
 }
 
 }  // namespace vexlor::examples

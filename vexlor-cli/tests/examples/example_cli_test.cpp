@@ -70,6 +70,17 @@ TEST_F(ExampleCli, StatusesAndMessages) {
          "",
          2,
          "vexlor: unknown example 'nope' (run `vexlor example` to list them)\n"},
+        {"unknown name before an export frame too large",
+         {"example", "nope", "--out", "x.mp4", "--size", "65535x65535"},
+         "",
+         2,
+         "vexlor: unknown example 'nope' (run `vexlor example` to list them)\n"},
+        {"an export frame too large",
+         {"example", "stream", "--out", "x.mp4", "--size", "65535x65535", "--fps", "0"},
+         "",
+         2,
+         "vexlor: --size 65535x65535 is too large; the largest frame is 16384 pixels a side and 67108864 pixels "
+         "in all\n"},
         {"no kitty graphics", {"example", "scatter"}, "TERM=xterm", 3, notice},
         {"no kitty graphics with --static", {"example", "scatter", "--static"}, "TERM=xterm", 3, notice},
         {"a zero rate",
@@ -122,9 +133,9 @@ TEST_F(ExampleCli, StatusesAndMessages) {
 }
 
 // The rate and the frame count belong to recordings: a listing and a still
-// frame never look at them.
+// frame never look at them (nor does a listing look at the export size).
 TEST_F(ExampleCli, OnlyARecordingReadsTheRateAndTheFrameCount) {
-    const Result listed = vexlor({"example", "--list", "--fps", "0"});
+    const Result listed = vexlor({"example", "--list", "--fps", "0", "--out", "x.mp4", "--size", "65535x65535"});
     EXPECT_EQ(listed.status, 0);
     EXPECT_EQ(listed.err, "");
     EXPECT_EQ(listed.out.substr(0, 41), "Built-in examples (no input data needed):");

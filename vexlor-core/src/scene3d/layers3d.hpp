@@ -14,7 +14,7 @@
 #include "raster/discs2d.hpp"
 #include "raster/row_bands.hpp"
 #include "vexlor_core/framebuffer.hpp"
-#include "vexlor_core/render3d.hpp"
+#include "vexlor_core/scene3d.hpp"
 
 namespace vexlor_core::detail {
 
@@ -37,7 +37,7 @@ public:
 
 using Layers3d = std::vector<std::unique_ptr<Layer3d>>;
 
-// A layer per trace kind, drawn as the public drawers of render3d.hpp
+// A layer per trace kind, drawn as the public drawers of scene3d.hpp
 // describe. The scatter and graph layers take their flat node (and edge)
 // numbers from sc and advance them.
 std::unique_ptr<Layer3d> scatter_layer(Scene3d& sc, const Scatter3d& t);
@@ -52,7 +52,7 @@ std::unique_ptr<Layer3d> mesh_layer(const Scene3d& sc, const Mesh3d& t);
 // is drawn in one go between the bands of the layers before and after it.
 void draw_layers(Framebuffer& fb, std::span<const std::unique_ptr<Layer3d>> layers, unsigned bands);
 
-// line_segment and disc_run (render3d.hpp) limited to rows, as
+// line_segment and disc_run (scene3d.hpp) limited to rows, as
 // Framebuffer::line_rows is to line.
 void line_segment_rows(Framebuffer& fb, P3 a, P3 b, Rgb c, Rows rows);
 void disc_run_rows(Framebuffer& fb, P3 a, P3 b, float r, Rgb c, std::optional<float> fixed_depth, Rows rows);

@@ -319,25 +319,46 @@ TEST(Font, DegenerateCallsDrawNothing) {
 }
 
 // Huge sizes and far-away positions must end quickly and stay inside the frame.
+// Text far off the frame or far larger than it is cut to the frame: a
+// 32 x 32 frame gets exactly the top-left corner of what a 96 x 96 frame
+// gets, and text that lies wholly outside leaves the frame untouched.
 TEST(Font, ExtremeGeometryIsCutToTheFrame) {
     struct Case {
         const char* name;
         int x, y;
         float size;
+        bool off_frame;  // every glyph lies wholly outside both frames
     } cases[] = {
-        {"huge size", 0, 0, 1e30f},
-        {"max float size", -5, -5, 3.0e38f},
-        {"far right", std::numeric_limits<int>::max(), 10, 40.0f},
-        {"far left", std::numeric_limits<int>::min(), 10, 40.0f},
+        {"huge size", 0, 0, 1e30f, false},
+        {"max float size", -5, -5, 3.0e38f, false},
+        {"large size", -40, -60, 400.0f, false},
+        {"far right", std::numeric_limits<int>::max(), 10, 40.0f, true},
+        {"far left", std::numeric_limits<int>::min(), 10, 40.0f, true},
+    };
+    // Every primitive the font draws with, at one place and size.
+    const auto draw_all = [](Framebuffer& fb, const Case& c, bool rotated) {
+        font::draw(fb, c.x, c.y, "W@8", c.size, 0.0f, INK, BLACK, rotated);
+        font::draw_text(fb, c.x, c.y, "W\u2212", 1, 0.0f, INK);
+        font::draw_text_rot90(fb, c.x, c.y, "W\u2212", 1, 0.0f, INK);
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (bool rotated : {false, true}) {
-            Framebuffer fb(32, 32);
-            font::draw(fb, c.x, c.y, "W@8", c.size, 0.0f, INK, BLACK, rotated);
-            font::draw_text(fb, c.x, c.y, "W\u2212", 1, 0.0f, INK);
-            font::draw_text_rot90(fb, c.x, c.y, "W\u2212", 1, 0.0f, INK);
-            SUCCEED();
+            SCOPED_TRACE(rotated ? "rotated" : "upright");
+            Framebuffer small(32, 32), large(96, 96);
+            draw_all(small, c, rotated);
+            draw_all(large, c, rotated);
+            std::size_t drawn = 0;
+            for (std::size_t y = 0; y < 32; ++y) {
+                for (std::size_t x = 0; x < 32; ++x) {
+                    ASSERT_EQ(small.is_drawn(x, y), large.is_drawn(x, y)) << x << "," << y;
+                    ASSERT_EQ(small.pixel(x, y), large.pixel(x, y)) << x << "," << y;
+                    drawn += small.is_drawn(x, y) ? 1 : 0;
+                }
+            }
+            if (c.off_frame) {
+                EXPECT_EQ(drawn, 0u);
+            }
         }
     }
 }

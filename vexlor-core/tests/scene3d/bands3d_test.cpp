@@ -15,8 +15,8 @@
 #include "vexlor_core/framebuffer.hpp"
 #include "vexlor_core/marching.hpp"
 #include "vexlor_core/plot.hpp"
-#include "vexlor_core/render3d.hpp"
 #include "vexlor_core/ribbon.hpp"
+#include "vexlor_core/scene3d.hpp"
 
 namespace vexlor_core {
 namespace {

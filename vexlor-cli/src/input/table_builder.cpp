@@ -1,0 +1,321 @@
+// The table builder (input/table_builder_detail.hpp), `parse` and the
+// messages about a table's limits.
+#include <fmt/format.h>
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+
+#include "input/delimited_detail.hpp"
+#include "input/table_builder_detail.hpp"
+#include "vexlor_core/big_buffer.hpp"
+#include "vexlor_core/fatal.hpp"
+#include "vexlor_core/parallel.hpp"
+
+namespace vexlor::input {
+namespace {
+
+// Most rows `bytes` of text can hold: each data field takes at least a byte
+// and a separator.
+std::size_t most_rows(std::size_t bytes, std::size_t ncols) { return bytes / (2 * ncols + 1) + 1; }
+
+// Asks the system to back the byte ranges with writable memory now, on up to
+// `threads` threads, in pieces of 2 MiB: new memory is slow to come by on
+// some machines, and far less so when several threads ask at once. Only a
+// hint: where it is refused, the first writes fault the pages in as usual.
+void prefault(const std::vector<std::pair<char*, char*>>& spans, unsigned threads) {
+#ifdef MADV_POPULATE_WRITE
+    constexpr std::uintptr_t PAGE = 4096, CHUNK = std::uintptr_t{2} << 20;
+    std::vector<std::pair<std::uintptr_t, std::uintptr_t>> chunks;
+    for (const auto& [from, to] : spans) {
+        const std::uintptr_t lo = (reinterpret_cast<std::uintptr_t>(from) + PAGE - 1) / PAGE * PAGE;
+        const std::uintptr_t hi = reinterpret_cast<std::uintptr_t>(to) / PAGE * PAGE;
+        for (std::uintptr_t a = lo; a < hi; a = (a / CHUNK + 1) * CHUNK)
+            chunks.emplace_back(a, std::min(hi, (a / CHUNK + 1) * CHUNK));
+    }
+    std::atomic<std::size_t> next{0};
+    vexlor_core::parallel_for(std::min<std::size_t>(threads, chunks.size()), [&](std::size_t) {
+        for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < chunks.size();)
+            ::madvise(reinterpret_cast<void*>(chunks[i].first), chunks[i].second - chunks[i].first,
+                      MADV_POPULATE_WRITE);
+    });
+#else
+    (void)spans;
+    (void)threads;
+#endif
+}
+
+}  // namespace
+
+std::string detail::size_text(std::size_t bytes) {
+    constexpr std::size_t MIB = std::size_t{1} << 20;
+    if (bytes % MIB == 0) return fmt::format("{} MiB", bytes / MIB);
+    return fmt::format("{} bytes", bytes);
+}
+
+std::string line_too_long(std::size_t line_no, std::size_t max_line_bytes) {
+    return fmt::format("line {}: longer than a table line may be (at most {})", line_no,
+                       detail::size_text(max_line_bytes));
+}
+
+namespace detail {
+
+void TableBuilder::feed(std::string_view text, std::size_t total_bytes) {
+    if (error_) return;
+    std::string_view rest = text;
+    std::size_t base = line_base_;
+    if (stage_ != Stage::Rows) {
+        LineReader lines(text, options_.max_line_bytes);
+        std::string_view line;
+        std::size_t no = 0;
+        while (stage_ != Stage::Rows && lines.next(line, no)) {
+            no += line_base_;
+            if (refuse_long(line, no)) return;
+            if (stage_ == Stage::First) {
+                first_line(line);
+                if (error_) return;
+                if (header_) continue;
+            }
+            data_line(line, no, text, lines.rest(), total_bytes);
+            if (error_) return;
+        }
+        rest = lines.rest();
+        base = line_base_ + count_newlines(text.substr(0, text.size() - rest.size()));
+    }
+    if (stage_ == Stage::Rows) base += rows(rest, base);
+    line_base_ = base;
+}
+
+std::expected<Table, std::string> TableBuilder::finish() && {
+    if (error_) return std::unexpected(std::move(*error_));
+    if (stage_ == Stage::First) return std::unexpected(std::string("no data on input"));
+    if (stage_ == Stage::Data) return std::unexpected(std::string("no data on input (only a header row)"));
+    if (header_) {
+        const std::size_t nseries = table_.ys.size();
+        if (table_.schema.ncols < 2) {
+            if (!header_names_.empty()) table_.names[0] = std::move(header_names_[0]);
+        } else {
+            for (std::size_t k = 1; k <= nseries && k < header_names_.size(); ++k)
+                table_.names[k - 1] = std::move(header_names_[k]);
+        }
+    }
+    table_.x_epoch = table_.schema.epoch;
+    return std::move(table_);
+}
+
+void TableBuilder::first_line(std::string_view line) {
+    Delimiter delim;
+    if (delimiter_) {
+        auto d = parse_delimiter(*delimiter_);
+        if (!d) {
+            error_ = std::move(d.error());
+            return;
+        }
+        delim = *d;
+    } else {
+        delim = sniff_delimiter(line);
+    }
+    table_.schema.delimiter = delim;
+    if (header_) {
+        // Only names of series that can exist are kept (the x column's, then
+        // at most MAX_VALUE_COLUMNS), whatever the header's length.
+        FieldCursor cur(line, delim);
+        for (std::string_view f; header_names_.size() <= MAX_VALUE_COLUMNS && cur.next(f);)
+            header_names_.emplace_back(f);
+    }
+    stage_ = Stage::Data;
+}
+
+void TableBuilder::data_line(std::string_view line, std::size_t no, std::string_view text, std::string_view after,
+                             std::size_t total_bytes) {
+    Schema& schema = table_.schema;
+    {
+        FieldCursor cur(line, schema.delimiter);
+        std::string_view f0;
+        const bool has_first = cur.next(f0);
+        std::size_t n = has_first ? 1 : 0;
+        for (std::string_view f; cur.next(f);) ++n;
+        schema.ncols = n;
+        schema.date_x = n >= 2 && !read_number(f0) && parse_iso(f0).has_value();
+    }
+    const std::size_t nseries = schema.ncols >= 2 ? schema.ncols - 1 : 1;
+    if (nseries > MAX_VALUE_COLUMNS) {
+        error_ = fmt::format("line {}: {} value columns are more than a chart can show (at most {})", no, nseries,
+                             MAX_VALUE_COLUMNS);
+        return;
+    }
+    table_.ys.resize(nseries);
+    table_.names.resize(nseries);
+    reserve(text, after, total_bytes);
+
+    row_.ys.reserve(nseries);
+    if (auto r = schema.parse_row_into(line, no, !header_, row_); !r) {
+        error_ = std::move(r.error());
+        return;
+    }
+    append_row();
+    stage_ = Stage::Rows;
+}
+
+void TableBuilder::reserve(std::string_view text, std::string_view after, std::size_t total_bytes) {
+    const std::size_t ncols = table_.schema.ncols;
+    std::size_t hint;
+    if (total_bytes <= text.size()) {
+        hint = std::min(count_newlines(after) + 2, most_rows(text.size(), ncols));
+    } else {
+        std::string_view sample = after.substr(0, std::size_t{1} << 20);
+        if (const std::size_t nl = sample.rfind('\n'); nl != std::string_view::npos) sample = sample.substr(0, nl + 1);
+        const double per_byte =
+            sample.empty() ? 0.0 : static_cast<double>(count_newlines(sample)) / static_cast<double>(sample.size());
+        const double estimate = per_byte * static_cast<double>(total_bytes) * 1.125 + 64.0;
+        const std::size_t most = most_rows(total_bytes, ncols);
+        hint = estimate >= static_cast<double>(most) ? most : static_cast<std::size_t>(estimate);
+    }
+    vexlor_core::reserve_big(table_.xs, hint);
+    for (auto& s : table_.ys) vexlor_core::reserve_big(s, hint);
+}
+
+bool TableBuilder::refuse_long(std::string_view line, std::size_t no) {
+    if (line.size() <= options_.max_line_bytes) return false;
+    error_ = line_too_long(no, options_.max_line_bytes);
+    return true;
+}
+
+void TableBuilder::append_row() {
+    table_.xs.push_back(row_.x);
+    for (std::size_t k = 0; k < table_.ys.size(); ++k) table_.ys[k].push_back(row_.ys[k]);
+}
+
+std::size_t TableBuilder::rows(std::string_view text, std::size_t base) {
+    const unsigned threads = options_.threads != 0 ? options_.threads : vexlor_core::worker_threads();
+    if (threads <= 1 || text.size() < options_.min_parallel_bytes) {
+        LineReader lines(text, options_.max_line_bytes);
+        std::string_view line;
+        for (std::size_t no = 0; lines.next(line, no);) {
+            if (refuse_long(line, base + no)) return 0;
+            if (auto r = table_.schema.parse_row_into(line, base + no, false, row_); !r) {
+                error_ = std::move(r.error());
+                return 0;
+            }
+            append_row();
+        }
+        return lines.lines() - 1;
+    }
+
+    // Pieces of about `piece_bytes`, each ending right after a line feed
+    // (the last one where the text ends), so no line, "\r\n" pair or
+    // UTF-8 sequence is ever split.
+    const std::size_t step = std::max<std::size_t>(options_.piece_bytes, 1);
+    std::size_t count = 0;
+    for (std::size_t start = 0; start < text.size(); ++count) {
+        const std::size_t nl = text.find('\n', std::min(start + step - 1, text.size()));
+        const std::size_t end = nl == std::string_view::npos ? text.size() : nl + 1;
+        if (pieces_.size() <= count) pieces_.emplace_back();
+        pieces_[count] = Piece{};
+        pieces_[count].text = text.substr(start, end - start);
+        start = end;
+    }
+    const auto run = [&](const auto& fn) {
+        std::atomic<std::size_t> next{0};
+        vexlor_core::parallel_for(std::min<std::size_t>(threads, count), [&](std::size_t) {
+            for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;) fn(pieces_[i]);
+        });
+    };
+
+    // Room for one row per line, each piece's rows after the previous
+    // piece's room; the gaps that blank lines leave are closed below. A
+    // row that reads takes at least two bytes a field (a character and a
+    // separator or the line feed), so a run of blank lines after a wide
+    // first row asks for no more room than its text could fill.
+    const std::size_t ncols = table_.schema.ncols;
+    run([ncols](Piece& p) {
+        p.lines = count_newlines(p.text) + 1;
+        p.room = std::min(p.lines, p.text.size() / (2 * ncols - 1) + 1);
+    });
+    const std::size_t first = table_.xs.size();
+    std::size_t room = first;
+    for (std::size_t i = 0; i < count; ++i) {
+        pieces_[i].start = room;
+        room += pieces_[i].room;
+    }
+    if (room <= table_.xs.capacity()) {
+        std::vector<std::pair<char*, char*>> spans;
+        const auto add = [&](std::vector<float>& v) {
+            spans.emplace_back(reinterpret_cast<char*>(v.data() + first), reinterpret_cast<char*>(v.data() + room));
+        };
+        add(table_.xs);
+        for (auto& s : table_.ys) add(s);
+        prefault(spans, threads);
+    }
+    table_.xs.resize(room);
+    for (auto& s : table_.ys) s.resize(room);
+    run([&](Piece& p) { parse_piece(p); });
+
+    // In input order: the first piece that failed holds the earliest bad
+    // line. Its message is made again with the line's number in the
+    // whole input (the row reader's messages depend on nothing else).
+    std::size_t newlines = 0;
+    std::size_t at = first;
+    for (std::size_t i = 0; i < count && !error_; ++i) {
+        const Piece& p = pieces_[i];
+        if (p.failed) {
+            const std::size_t no = base + newlines + p.bad_no;
+            if (refuse_long(p.bad_line, no)) break;
+            Schema schema = table_.schema;
+            auto r = schema.parse_row_into(p.bad_line, no, false, row_);
+            error_ = r ? fmt::format("line {}: unreadable row", no) : std::move(r.error());
+            break;
+        }
+        if (at != p.start) {
+            std::memmove(table_.xs.data() + at, table_.xs.data() + p.start, p.rows * sizeof(float));
+            for (auto& s : table_.ys) std::memmove(s.data() + at, s.data() + p.start, p.rows * sizeof(float));
+        }
+        if (table_.schema.ncols < 2)
+            for (std::size_t r = 0; r < p.rows; ++r) table_.xs[at + r] = static_cast<float>(table_.schema.next_index++);
+        at += p.rows;
+        newlines += p.lines - 1;
+    }
+    table_.xs.resize(at);
+    for (auto& s : table_.ys) s.resize(at);
+    return newlines;
+}
+
+void TableBuilder::parse_piece(Piece& p) {
+    Schema schema = table_.schema;
+    const std::size_t nseries = table_.ys.size();
+    float* const xs = table_.xs.data() + p.start;
+    Row row;
+    row.ys.reserve(nseries);
+    LineReader lines(p.text, options_.max_line_bytes);
+    std::string_view line;
+    for (std::size_t no = 0; lines.next(line, no);) {
+        if (line.size() > options_.max_line_bytes || !schema.parse_row_into(line, no, false, row)) {
+            p.failed = true;
+            p.bad_line = line;
+            p.bad_no = no;
+            return;
+        }
+        if (p.rows == p.room) vexlor_core::fatal("table piece holds more rows than its text can");
+        xs[p.rows] = row.x;
+        for (std::size_t k = 0; k < nseries; ++k) table_.ys[k][p.start + p.rows] = row.ys[k];
+        ++p.rows;
+    }
+}
+
+}  // namespace detail
+
+std::expected<Table, std::string> detail::parse_with(std::string_view text, const std::optional<std::string>& delimiter,
+                                                     bool header, const ParseOptions& options) {
+    TableBuilder builder(delimiter, header, options);
+    builder.feed(text, text.size());
+    return std::move(builder).finish();
+}
+
+std::expected<Table, std::string> parse(std::string_view text, const std::optional<std::string>& delimiter,
+                                        bool header) {
+    return detail::parse_with(text, delimiter, header, {});
+}
+
+}  // namespace vexlor::input

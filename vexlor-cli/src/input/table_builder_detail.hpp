@@ -1,0 +1,97 @@
+// The table builder behind `parse` and `load`: text handed over a run of
+// whole lines at a time becomes the table's columns, parsed in pieces on the
+// worker pool once the first rows have fixed the schema.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vexlor/input.hpp"
+
+namespace vexlor::input::detail {
+
+// A size limit as messages name it: "64 MiB", or "{n} bytes" when it is not
+// a whole number of MiB (only tests set such limits).
+std::string size_text(std::size_t bytes);
+
+// Builds a table from text given a run of whole lines at a time, in input
+// order (the last run may end without a line feed). The first non-blank line
+// fixes the delimiter (and is the header when asked), the next one the
+// schema; later runs of enough text are cut into pieces at line feeds and
+// parsed on the worker pool, then joined in order. The first failure ends
+// the parse: later text is ignored, and `finish` returns its message.
+class TableBuilder {
+public:
+    TableBuilder(const std::optional<std::string>& delimiter, bool header, const ParseOptions& options)
+        : delimiter_(delimiter), header_(header), options_(options) {}
+
+    bool failed() const { return error_.has_value(); }
+
+    // `total_bytes`: the size of the whole input when known (0: unknown), to
+    // reserve the columns once instead of growing them.
+    void feed(std::string_view text, std::size_t total_bytes);
+
+    std::expected<Table, std::string> finish() &&;
+
+private:
+    enum class Stage : std::uint8_t { First, Data, Rows };
+
+    // One piece of text parsed on a worker thread, straight into the table's
+    // columns from row `start` on, where `room` rows are set aside for it.
+    struct Piece {
+        std::string_view text;
+        std::size_t lines = 0;  // physical lines: line feeds + 1
+        std::size_t start = 0;
+        std::size_t room = 0;  // rows it may write
+        std::size_t rows = 0;
+        bool failed = false;
+        std::string_view bad_line;  // the first line that failed, and its number within the piece
+        std::size_t bad_no = 0;
+    };
+
+    // The first non-blank line: the delimiter, and the names when it is a header.
+    void first_line(std::string_view line);
+
+    // The first data row: the schema, the columns, and the row itself.
+    // `after` is the text of this run after the row.
+    void data_line(std::string_view line, std::size_t no, std::string_view text, std::string_view after,
+                   std::size_t total_bytes);
+
+    // Reserves the columns for the rows ahead: at most one per remaining line,
+    // and never more than the input could hold, so a hostile input cannot ask
+    // for a huge allocation. When only part of the input is in hand, the
+    // count is estimated from the rows of the first megabyte, with slack.
+    void reserve(std::string_view text, std::string_view after, std::size_t total_bytes);
+
+    // Sets the refusal of a line longer than a table line may be; true when
+    // `line` is one.
+    bool refuse_long(std::string_view line, std::size_t no);
+
+    void append_row();
+
+    // Parses the data rows of `text`, whose first line is line `base` + 1;
+    // returns the number of line feeds in it.
+    std::size_t rows(std::string_view text, std::size_t base);
+
+    // Parses one piece with its own copy of the schema (the epoch is already
+    // fixed by the first data row; single-column x is set when joined).
+    void parse_piece(Piece& p);
+
+    std::optional<std::string> delimiter_;
+    bool header_;
+    ParseOptions options_;
+    Stage stage_ = Stage::First;
+    std::optional<std::string> error_;
+    std::size_t line_base_ = 0;  // lines of the runs before this one
+    std::vector<std::string> header_names_;
+    Table table_;
+    Row row_;
+    std::vector<Piece> pieces_;
+};
+
+}  // namespace vexlor::input::detail
