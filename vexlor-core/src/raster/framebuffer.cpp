@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -10,6 +11,10 @@
 #include "vexlor_core/fatal.hpp"
 #include "vexlor_core/numeric.hpp"
 #include "vexlor_core/parallel.hpp"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vexlor_core {
 
@@ -384,39 +389,44 @@ public:
         }
         const double p = dx * dy;
         usable_ = std::isfinite(area) && p < 1e36 && xb < EXACT_CENTRES && yb < EXACT_CENTRES;
-        margin_ = p * (128.0 * 0x1p-24 + 0x1p-40) + 0x1p-100;
+        // Stepping c from row to row adds at most 2^22 roundings of values
+        // within 3 P: far less than the 2^-40 P kept for f64 rounding.
+        const double margin = p * (128.0 * 0x1p-24 + 0x1p-40) + 0x1p-100;
         const double sign = area > 0.0f ? 1.0 : -1.0;
         for (int i = 0; i < 3; ++i) {
             const int j = (i + 1) % 3, k = (i + 2) % 3;
-            // s E(left + k, py) + M = slope k + (sj (yk - py) - sk (yj - py)) + M
+            // s E(left + k, top + r) + M = slope k + c, c = sj (yk - y) - sk (yj - y) + M
+            // at y = top + r, which changes by sk - sj a row.
             const double slope = sign * (ys[j] - ys[k]);
-            edge_[i] = Edge{
-                slope, slope != 0.0 ? 1.0 / slope : 0.0, sign * (xs[j] - left), sign * (xs[k] - left), ys[j], ys[k]};
+            const double sj = sign * (xs[j] - left), sk = sign * (xs[k] - left);
+            edge_[i] = Edge{slope, slope != 0.0 ? 1.0 / slope : 0.0, sj * (ys[k] - top) - sk * (ys[j] - top) + margin,
+                            sk - sj};
         }
     }
 
     bool usable() const { return usable_; }
 
-    // The columns [lo, hi] of the row whose pixel centres sit at py that can
+    // The columns [lo, hi] of the next row (the first is row ya) that can
     // pass the test; false when none can.
-    bool row(float py, std::int32_t& lo, std::int32_t& hi) const {
-        const double y = py;
+    bool next_row(std::int32_t& lo, std::int32_t& hi) {
         // Columns past xa, as doubles within [-2, width + 2]; every bound is
         // widened by a column, which also covers the f64 rounding here.
         double k_lo = 0.0, k_hi = width_;
-        for (const Edge& e : edge_) {
-            const double c = e.sj * (e.yk - y) - e.sk * (e.yj - y) + margin_;
+        bool open = true;
+        for (Edge& e : edge_) {
+            const double c = e.c;
+            e.c += e.dc;
             if (e.slope > 0.0) {
                 k_lo = std::max(k_lo, std::clamp(-c * e.inv, -1.0, width_ + 2.0) - 1.0);
             } else if (e.slope < 0.0) {
                 k_hi = std::min(k_hi, std::clamp(-c * e.inv, -2.0, width_ + 1.0) + 1.0);
             } else if (c < 0.0) {
-                return false;
+                open = false;
             }
         }
         // Truncation moves k_lo down (it is >= 0) and k_hi up or nowhere
         // (for a negative k_hi the run is empty anyway).
-        if (k_hi < 0.0) return false;
+        if (!open || k_hi < 0.0) return false;
         const auto a = static_cast<std::int32_t>(k_lo), b = static_cast<std::int32_t>(k_hi);
         if (a > b) return false;
         lo = xa_ + a, hi = xa_ + b;
@@ -425,21 +435,61 @@ public:
 
 private:
     struct Edge {
-        double slope;   // s (yj - yk): the change per column
-        double inv;     // 1 / slope (0 for a flat edge)
-        double sj, sk;  // s (xj - left), s (xk - left)
-        double yj, yk;
+        double slope;  // s (yj - yk): the change per column
+        double inv;    // 1 / slope (0 for a flat edge)
+        double c;      // the value at column xa of the next row
+        double dc;     // its change per row
     };
     std::int32_t xa_;
     double width_;
     bool usable_ = false;
-    double margin_ = 0.0;
     Edge edge_[3];
 };
 
 // Below this many columns a triangle tests its whole box: working out the
 // spans would cost more than the pixels they spare.
 constexpr std::int32_t MIN_SPAN_COLUMNS = 8;
+
+// The shading of one triangle, copied out of its vertices: the pixel writes
+// could otherwise alias them, and every pixel reads them again.
+struct Shading {
+    float x0, y0, x1, y1, x2, y2, area;
+    float z0, z1, z2;
+    float r0, r1, r2, g0, g1, g2, b0, b1, b2;
+};
+
+#if defined(__SSE2__)
+// Four neighbouring pixels of a row, centres px .. px + 3 at height py
+// (ey_i = y_i - py), shaded lane by lane with exactly the operations of the
+// one-pixel loop in tri_shaded_rows: the same weights, depths and truncated
+// channels (max/min with 0 and 255 pass a NaN on as 0, as trunc_channel
+// does). Returns the lanes inside the triangle as bits.
+inline int shade4(const Shading& s, __m128 px, __m128 ey0, __m128 ey1, __m128 ey2, float* z, std::int32_t* r,
+                  std::int32_t* g, std::int32_t* b) {
+    const __m128 area = _mm_set1_ps(s.area), zero = _mm_setzero_ps();
+    const __m128 dx0 = _mm_sub_ps(_mm_set1_ps(s.x0), px), dx1 = _mm_sub_ps(_mm_set1_ps(s.x1), px),
+                 dx2 = _mm_sub_ps(_mm_set1_ps(s.x2), px);
+    const __m128 w0 = _mm_div_ps(_mm_sub_ps(_mm_mul_ps(dx1, ey2), _mm_mul_ps(dx2, ey1)), area);
+    const __m128 w1 = _mm_div_ps(_mm_sub_ps(_mm_mul_ps(dx2, ey0), _mm_mul_ps(dx0, ey2)), area);
+    const __m128 w2 = _mm_sub_ps(_mm_sub_ps(_mm_set1_ps(1.0f), w0), w1);
+    const int inside =
+        _mm_movemask_ps(_mm_and_ps(_mm_and_ps(_mm_cmpge_ps(w0, zero), _mm_cmpge_ps(w1, zero)), _mm_cmpge_ps(w2, zero)));
+    if (inside == 0) return 0;
+    const auto blend = [&](float a, float b, float c) {
+        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(w0, _mm_set1_ps(a)), _mm_mul_ps(w1, _mm_set1_ps(b))),
+                          _mm_mul_ps(w2, _mm_set1_ps(c)));
+    };
+    const auto channel = [&](float a, float b, float c) {
+        const __m128 v = _mm_add_ps(blend(a, b, c), _mm_set1_ps(1.0f / 1024.0f));
+        return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(v, zero), _mm_set1_ps(255.0f)));
+    };
+    _mm_store_ps(z, blend(s.z0, s.z1, s.z2));
+    _mm_store_si128(reinterpret_cast<__m128i*>(r), channel(s.r0, s.r1, s.r2));
+    _mm_store_si128(reinterpret_cast<__m128i*>(g), channel(s.g0, s.g1, s.g2));
+    _mm_store_si128(reinterpret_cast<__m128i*>(b), channel(s.b0, s.b1, s.b2));
+    return inside;
+}
+#endif
 
 }  // namespace
 
@@ -463,36 +513,65 @@ void Framebuffer::tri_shaded_rows(const ShadedVertex& v0, const ShadedVertex& v1
     // Channels truncate toward zero. The three weights need not sum to exactly
     // 1 in f32, so a channel that should be a whole number can come out a hair
     // below it (255 -> 254.99998); a 1/1024 nudge keeps such values whole
-    // without touching genuine fractions. Everything the loop reads is copied
-    // into locals first: the pixel writes could otherwise alias the vertices.
-    const float z0 = v0.z, z1 = v1.z, z2 = v2.z;
-    const float r0 = v0.color.r, r1 = v1.color.r, r2 = v2.color.r;
-    const float g0 = v0.color.g, g1 = v1.color.g, g2 = v2.color.g;
-    const float b0 = v0.color.b, b1 = v1.color.b, b2 = v2.color.b;
-    const auto pixels =
-        [ =, this ](std::int32_t y, float py, std::int32_t lo, std::int32_t hi) __attribute__((always_inline)) {
+    // without touching genuine fractions.
+    const auto f = [](std::uint8_t c) { return static_cast<float>(c); };
+    const Shading sh{x0,
+                     y0,
+                     x1,
+                     y1,
+                     x2,
+                     y2,
+                     area,
+                     v0.z,
+                     v1.z,
+                     v2.z,
+                     f(v0.color.r),
+                     f(v1.color.r),
+                     f(v2.color.r),
+                     f(v0.color.g),
+                     f(v1.color.g),
+                     f(v2.color.g),
+                     f(v0.color.b),
+                     f(v1.color.b),
+                     f(v2.color.b)};
+    const auto pixels = [&](std::int32_t y, float py, std::int32_t lo, std::int32_t hi) __attribute__((always_inline)) {
         const std::size_t row = static_cast<std::size_t>(y) * width_;
-        const float ey0 = y0 - py, ey1 = y1 - py, ey2 = y2 - py;
-        for (std::int32_t x = lo; x <= hi; ++x) {
+        const float ey0 = sh.y0 - py, ey1 = sh.y1 - py, ey2 = sh.y2 - py;
+        std::int32_t x = lo;
+#if defined(__SSE2__)
+        // Four pixels at a time, then the rest one by one.
+        const __m128 vey0 = _mm_set1_ps(ey0), vey1 = _mm_set1_ps(ey1), vey2 = _mm_set1_ps(ey2);
+        for (; x + 3 <= hi; x += 4) {
+            alignas(16) float z[4];
+            alignas(16) std::int32_t r[4], g[4], b[4];
+            const __m128 px = _mm_add_ps(_mm_cvtepi32_ps(_mm_setr_epi32(x, x + 1, x + 2, x + 3)), _mm_set1_ps(0.5f));
+            for (int inside = shade4(sh, px, vey0, vey1, vey2, z, r, g, b); inside != 0; inside &= inside - 1) {
+                const int k = std::countr_zero(static_cast<unsigned>(inside));
+                write_index(row + static_cast<std::size_t>(x + k), z[k],
+                            Rgb{static_cast<std::uint8_t>(r[k]), static_cast<std::uint8_t>(g[k]),
+                                static_cast<std::uint8_t>(b[k])});
+            }
+        }
+#endif
+        for (; x <= hi; ++x) {
             const float px = static_cast<float>(x) + 0.5f;
-            const float w0 = ((x1 - px) * ey2 - (x2 - px) * ey1) / area;
-            const float w1 = ((x2 - px) * ey0 - (x0 - px) * ey2) / area;
+            const float w0 = ((sh.x1 - px) * ey2 - (sh.x2 - px) * ey1) / sh.area;
+            const float w1 = ((sh.x2 - px) * ey0 - (sh.x0 - px) * ey2) / sh.area;
             const float w2 = 1.0f - w0 - w1;
             if (!(w0 >= 0.0f && w1 >= 0.0f && w2 >= 0.0f)) continue;
-            const float z = w0 * z0 + w1 * z1 + w2 * z2;
-            const Rgb col{trunc_channel(w0 * r0 + w1 * r1 + w2 * r2 + 1.0f / 1024.0f),
-                          trunc_channel(w0 * g0 + w1 * g1 + w2 * g2 + 1.0f / 1024.0f),
-                          trunc_channel(w0 * b0 + w1 * b1 + w2 * b2 + 1.0f / 1024.0f)};
+            const float z = w0 * sh.z0 + w1 * sh.z1 + w2 * sh.z2;
+            const Rgb col{trunc_channel(w0 * sh.r0 + w1 * sh.r1 + w2 * sh.r2 + 1.0f / 1024.0f),
+                          trunc_channel(w0 * sh.g0 + w1 * sh.g1 + w2 * sh.g2 + 1.0f / 1024.0f),
+                          trunc_channel(w0 * sh.b0 + w1 * sh.b1 + w2 * sh.b2 + 1.0f / 1024.0f)};
             write_index(row + static_cast<std::size_t>(x), z, col);
         }
     };
     if (xb - xa >= MIN_SPAN_COLUMNS) {
-        const TriangleSpans spans(v0, v1, v2, area, xa, xb, ya, yb);
+        TriangleSpans spans(v0, v1, v2, area, xa, xb, ya, yb);
         if (spans.usable()) {
             for (std::int32_t y = ya; y <= yb; ++y) {
-                const float py = static_cast<float>(y) + 0.5f;
                 std::int32_t lo, hi;
-                if (spans.row(py, lo, hi)) pixels(y, py, lo, hi);
+                if (spans.next_row(lo, hi)) pixels(y, static_cast<float>(y) + 0.5f, lo, hi);
             }
             return;
         }
