@@ -617,7 +617,24 @@ void Framebuffer::mark_shape(float cx, float cy, float z, float s, float t, Rgb 
     for (std::int32_t y = ya; y <= yb; ++y) {
         const float dy = static_cast<float>(y) + 0.5f - cy;
         const std::size_t row = static_cast<std::size_t>(y) * width_;
-        for (std::int32_t x = xa; x <= xb; ++x) {
+        std::int32_t x = xa;
+#if defined(__SSE2__)
+        if constexpr (shape == Shape::Disc || shape == Shape::Dot) {
+            // Four pixels at a time, lane by lane the operations of
+            // mark_inside: sqrt(dx * dx + dy * dy) <= s (0.8 s for a dot).
+            const __m128 radius = _mm_set1_ps(shape == Shape::Disc ? s : 0.8f * s);
+            const __m128 dy2 = _mm_set1_ps(dy * dy), centre = _mm_set1_ps(cx);
+            for (; x + 3 <= xb; x += 4) {
+                const __m128 px =
+                    _mm_add_ps(_mm_cvtepi32_ps(_mm_setr_epi32(x, x + 1, x + 2, x + 3)), _mm_set1_ps(0.5f));
+                const __m128 dx = _mm_sub_ps(px, centre);
+                const __m128 d = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(dx, dx), dy2));
+                for (int in = _mm_movemask_ps(_mm_cmple_ps(d, radius)); in != 0; in &= in - 1)
+                    write_index(row + static_cast<std::size_t>(x + std::countr_zero(static_cast<unsigned>(in))), z, c);
+            }
+        }
+#endif
+        for (; x <= xb; ++x) {
             const float dx = static_cast<float>(x) + 0.5f - cx;
             if (!mark_inside<shape>(dx, dy, s, t)) continue;
             const std::size_t i = row + static_cast<std::size_t>(x);

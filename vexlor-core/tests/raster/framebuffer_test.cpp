@@ -291,6 +291,30 @@ TEST(Framebuffer, MarksMatchTheFullCandidateBoxOracle) {
     }
 }
 
+// Centres on and beside pixel centres and whole or half sizes put pixel
+// centres exactly on the edges of marks (3-4-5 distances among them), where
+// only the very same f32 operations decide alike.
+TEST(Framebuffer, MarksWithEdgesThroughPixelCentresMatchTheOracle) {
+    const Shape shapes[] = {Shape::Disc,    Shape::Ring,        Shape::Square, Shape::Triangle,
+                            Shape::Diamond, Shape::DiamondOpen, Shape::Dot,    Shape::Star};
+    const float offsets[] = {0.0f, 0.5f, 0.25f};
+    const float sizes[] = {0.5f, 1.0f, 2.5f, 3.0f, 5.0f, 6.25f, 10.0f, 13.0f};
+    for (const Shape shape : shapes)
+        for (const float offset : offsets)
+            for (const float s : sizes) {
+                const float cx = 20.0f + offset, cy = 19.0f + offset;
+                Framebuffer fb(40, 40);
+                fb.mark(cx, cy, 0.0f, s, shape, RED);
+                Pixels expected;
+                for (int y = 0; y < 40; ++y)
+                    for (int x = 0; x < 40; ++x)
+                        if (oracle_inside(shape, static_cast<float>(x) + 0.5f - cx, static_cast<float>(y) + 0.5f - cy,
+                                          s))
+                            expected.insert({x, y});
+                ASSERT_EQ(drawn_pixels(fb), expected) << keyword_of(shape) << " at " << cx << " size " << s;
+            }
+}
+
 // Independent oracle for shaded triangles: every pixel of the bounding box
 // cut to the frame and clip, tested and shaded with the formulas as plainly as
 // they read, under the frame's write rule.
