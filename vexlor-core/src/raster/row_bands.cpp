@@ -70,17 +70,16 @@ std::vector<Rows> split_by_work(const std::vector<double>& work, const WriteBox&
     return out;
 }
 
-void add_chunk_work(const ChunkRows& chunks, const WriteBox& box, std::vector<double>& work) {
+void add_list_work(const ListRows& rows, const WriteBox& box, std::vector<double>& work) {
     if (box.empty()) return;
     const std::int64_t height = static_cast<std::int64_t>(box.y1) - box.y0 + 1;
     // A difference array, summed below.
     std::vector<double> step(static_cast<std::size_t>(height) + 1, 0.0);
-    for (std::size_t c = 0; c < chunks.count(); ++c) {
-        const double lo = std::floor(chunks.lo[c]), hi = std::ceil(chunks.hi[c]);
-        if (!(lo <= hi) || hi < static_cast<double>(box.y0) || lo > static_cast<double>(box.y1)) continue;
-        const auto a = static_cast<std::int64_t>(std::max(lo, static_cast<double>(box.y0))) - box.y0;
-        const auto b = static_cast<std::int64_t>(std::min(hi, static_cast<double>(box.y1))) - box.y0;
-        const double w = chunks.work[c] / static_cast<double>(b - a + 1);
+    for (std::size_t c = 0; c < rows.chunk_first.size(); ++c) {
+        const std::int64_t a = std::max<std::int64_t>(rows.chunk_first[c], box.y0) - box.y0;
+        const std::int64_t b = std::min<std::int64_t>(rows.chunk_last[c], box.y1) - box.y0;
+        if (a > b) continue;
+        const double w = rows.chunk_work[c] / static_cast<double>(b - a + 1);
         step[static_cast<std::size_t>(a)] += w;
         step[static_cast<std::size_t>(b) + 1] -= w;
     }

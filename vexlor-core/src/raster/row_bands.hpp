@@ -114,43 +114,47 @@ struct RowSpan {
     double work = 0.0;
 };
 
-// A list of primitives cut into fixed chunks: the rows each chunk can write
-// (lo > hi when none) and the work of its primitives.
-struct ChunkRows {
-    static constexpr std::size_t SIZE = 64;
-    std::vector<double> lo, hi, work;
-
-    std::size_t count() const { return lo.size(); }
-    bool misses(std::size_t c, Rows rows) const {
-        return !(lo[c] <= static_cast<double>(rows.y1) && hi[c] >= static_cast<double>(rows.y0));
-    }
+// The rows each primitive of a list can write, cut to a little beyond a box
+// (first > last when none), and the same for fixed chunks of primitives,
+// with the chunk's work: a band looks at the primitives of the chunks that
+// reach it only, and at each of those without working out its span again.
+struct ListRows {
+    static constexpr std::size_t CHUNK = 64;
+    std::vector<std::int32_t> first, last;  // a pair per primitive
+    std::vector<std::int32_t> chunk_first, chunk_last;
+    std::vector<double> chunk_work;
 };
 
-// True when nothing of the span reaches the rows.
-inline bool misses(const RowSpan& s, Rows rows) {
-    return !(s.lo <= static_cast<double>(rows.y1) && s.hi >= static_cast<double>(rows.y0));
-}
-
-// The chunks of n primitives whose spans are span_of(i); worked out on the
-// worker threads when the list is long.
+// The rows of n primitives whose spans are span_of(i), within the box;
+// worked out on the worker threads when the list is long.
 template <class SpanOf>
-ChunkRows chunk_spans(std::size_t n, const SpanOf& span_of) {
-    ChunkRows out;
-    const std::size_t count = (n + ChunkRows::SIZE - 1) / ChunkRows::SIZE;
-    out.lo.assign(count, std::numeric_limits<double>::infinity());
-    out.hi.assign(count, -std::numeric_limits<double>::infinity());
-    out.work.assign(count, 0.0);
-    constexpr std::size_t GROUP = 256;  // chunks per piece of work
-    parallel_for((count + GROUP - 1) / GROUP, [&](std::size_t g) {
-        for (std::size_t c = g * GROUP; c < std::min(count, (g + 1) * GROUP); ++c) {
-            double lo = out.lo[c], hi = out.hi[c], work = 0.0;
-            for (std::size_t i = c * ChunkRows::SIZE; i < std::min(n, (c + 1) * ChunkRows::SIZE); ++i) {
+ListRows list_rows(std::size_t n, const WriteBox& box, const SpanOf& span_of) {
+    ListRows out;
+    const std::size_t chunks = (n + ListRows::CHUNK - 1) / ListRows::CHUNK;
+    out.first.resize(n), out.last.resize(n);
+    out.chunk_first.resize(chunks), out.chunk_last.resize(chunks), out.chunk_work.resize(chunks);
+    // Rows past the box's by more than one are all alike to its bands.
+    const double top = static_cast<double>(box.y0) - 1.0, bottom = static_cast<double>(box.y1) + 1.0;
+    constexpr std::size_t GROUP = 64;  // chunks per piece of work
+    parallel_for((chunks + GROUP - 1) / GROUP, [&](std::size_t g) {
+        for (std::size_t c = g * GROUP; c < std::min(chunks, (g + 1) * GROUP); ++c) {
+            std::int32_t c_first = std::numeric_limits<std::int32_t>::max();
+            std::int32_t c_last = std::numeric_limits<std::int32_t>::min();
+            double work = 0.0;
+            for (std::size_t i = c * ListRows::CHUNK; i < std::min(n, (c + 1) * ListRows::CHUNK); ++i) {
                 const RowSpan s = span_of(i);
-                if (!(s.lo <= s.hi)) continue;
-                // Work stays finite, so that the shares of the bands can be told.
-                lo = std::min(lo, s.lo), hi = std::max(hi, s.hi), work += std::fmin(std::fmax(s.work, 0.0), 1e15);
+                std::int32_t first = std::numeric_limits<std::int32_t>::max();
+                std::int32_t last = std::numeric_limits<std::int32_t>::min();
+                if (s.lo <= s.hi && s.lo <= bottom && s.hi >= top) {
+                    first = static_cast<std::int32_t>(std::floor(std::max(s.lo, top)));
+                    last = static_cast<std::int32_t>(std::ceil(std::min(s.hi, bottom)));
+                    // Work stays finite, so that the shares of the bands can be told.
+                    work += std::fmin(std::fmax(s.work, 0.0), 1e15);
+                }
+                out.first[i] = first, out.last[i] = last;
+                c_first = std::min(c_first, first), c_last = std::max(c_last, last);
             }
-            out.lo[c] = lo, out.hi[c] = hi, out.work[c] = work;
+            out.chunk_first[c] = c_first, out.chunk_last[c] = c_last, out.chunk_work[c] = work;
         }
     });
     return out;
@@ -158,20 +162,22 @@ ChunkRows chunk_spans(std::size_t n, const SpanOf& span_of) {
 
 // Adds each chunk's work, spread evenly over the rows of the box it reaches,
 // to work[y - box.y0] (which holds a row per row of the box).
-void add_chunk_work(const ChunkRows& chunks, const WriteBox& box, std::vector<double>& work);
+void add_list_work(const ListRows& rows, const WriteBox& box, std::vector<double>& work);
 
 // Calls draw(i) for the primitives 0..n-1 in order: all of them for the
-// whole frame (rows Rows{}), else those whose span_of(i) reaches the rows.
-template <class SpanOf, class Draw>
-void each_in_rows(std::size_t n, const ChunkRows& chunks, Rows rows, const SpanOf& span_of, const Draw& draw) {
+// whole frame (rows Rows{}), else those whose rows meet `rows` (within the
+// box the list's rows were worked out for).
+template <class Draw>
+void each_in_rows(std::size_t n, const ListRows& list, Rows rows, const Draw& draw) {
     if (rows.y0 == Rows{}.y0 && rows.y1 == Rows{}.y1) {
         for (std::size_t i = 0; i < n; ++i) draw(i);
         return;
     }
-    for (std::size_t c = 0; c < chunks.count(); ++c) {
-        if (chunks.misses(c, rows)) continue;
-        for (std::size_t i = c * ChunkRows::SIZE; i < std::min(n, (c + 1) * ChunkRows::SIZE); ++i)
-            if (!misses(span_of(i), rows)) draw(i);
+    const auto meets = [&](std::int32_t first, std::int32_t last) { return first <= rows.y1 && last >= rows.y0; };
+    for (std::size_t c = 0; c < list.chunk_first.size(); ++c) {
+        if (!meets(list.chunk_first[c], list.chunk_last[c])) continue;
+        for (std::size_t i = c * ListRows::CHUNK; i < std::min(n, (c + 1) * ListRows::CHUNK); ++i)
+            if (meets(list.first[i], list.last[i])) draw(i);
     }
 }
 

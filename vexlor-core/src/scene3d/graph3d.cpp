@@ -92,10 +92,8 @@ public:
 
     void draw(Framebuffer& fb, detail::Rows rows) const override {
         // Edges (not faded), then the nodes over them.
-        edges_.draw(
-            rows, [&](std::size_t e) { return edge_span(e); }, [&](std::size_t e) { draw_edge(fb, e, rows); });
-        nodes_.draw(
-            rows, [&](std::size_t l) { return node_span(l); }, [&](std::size_t l) { draw_node(fb, l, rows); });
+        edges_.draw(rows, [&](std::size_t e) { draw_edge(fb, e, rows); });
+        nodes_.draw(rows, [&](std::size_t l) { draw_node(fb, l, rows); });
     }
 
 private:

@@ -75,17 +75,17 @@ public:
 
     template <class SpanOf>
     void plan_rows(const WriteBox& box, std::vector<double>& work, const SpanOf& span_of) {
-        chunks_ = chunk_spans(n_, span_of);
-        add_chunk_work(chunks_, box, work);
+        rows_ = list_rows(n_, box, span_of);
+        add_list_work(rows_, box, work);
     }
-    template <class SpanOf, class Draw>
-    void draw(Rows rows, const SpanOf& span_of, const Draw& draw) const {
-        each_in_rows(n_, chunks_, rows, span_of, draw);
+    template <class Draw>
+    void draw(Rows rows, const Draw& draw) const {
+        each_in_rows(n_, rows_, rows, draw);
     }
 
 private:
     std::size_t n_;
-    ChunkRows chunks_;
+    ListRows rows_;
 };
 
 }  // namespace vexlor_core::detail

@@ -292,22 +292,20 @@ public:
     }
 
     void draw(Framebuffer& fb, Rows rows) const override {
-        list_.draw(
-            rows, [&](std::size_t i) { return span(i); },
-            [&](std::size_t i) {
-                const Point& p = points_[i];
-                if (!p.ok) return;
-                const auto [x, y, z] = p.q;
-                if (i == selected_) {
-                    // A white ring around an enlarged point in its own colour.
-                    fb.mark_rows(x, y, FRONT_DEPTH, r_ + 2.2f * ms_, Shape::Disc, HIGHLIGHT_COLOR, rows.y0, rows.y1);
-                    fb.mark_rows(x, y, FRONT_DEPTH, r_ + 0.6f * ms_, Shape::Disc, color_, rows.y0, rows.y1);
-                } else if (i == hovered_) {
-                    fb.mark_rows(x, y, FRONT_DEPTH, r_ + 1.2f * ms_, Shape::Disc, HIGHLIGHT_COLOR, rows.y0, rows.y1);
-                } else {
-                    fb.mark_rows(x, y, z, r_, Shape::Disc, p.faded, rows.y0, rows.y1);
-                }
-            });
+        list_.draw(rows, [&](std::size_t i) {
+            const Point& p = points_[i];
+            if (!p.ok) return;
+            const auto [x, y, z] = p.q;
+            if (i == selected_) {
+                // A white ring around an enlarged point in its own colour.
+                fb.mark_rows(x, y, FRONT_DEPTH, r_ + 2.2f * ms_, Shape::Disc, HIGHLIGHT_COLOR, rows.y0, rows.y1);
+                fb.mark_rows(x, y, FRONT_DEPTH, r_ + 0.6f * ms_, Shape::Disc, color_, rows.y0, rows.y1);
+            } else if (i == hovered_) {
+                fb.mark_rows(x, y, FRONT_DEPTH, r_ + 1.2f * ms_, Shape::Disc, HIGHLIGHT_COLOR, rows.y0, rows.y1);
+            } else {
+                fb.mark_rows(x, y, z, r_, Shape::Disc, p.faded, rows.y0, rows.y1);
+            }
+        });
     }
 
 private:
@@ -357,16 +355,14 @@ public:
     }
 
     void draw(Framebuffer& fb, Rows rows) const override {
-        list_.draw(
-            rows, [&](std::size_t i) { return span(i); },
-            [&](std::size_t i) {
-                const Segment& s = segments_[i];
-                if (hw_ <= 0.75f) {
-                    line_segment_rows(fb, s.a, s.b, s.c, rows);
-                } else {
-                    disc_run_rows(fb, s.a, s.b, hw_, s.c, std::nullopt, rows);
-                }
-            });
+        list_.draw(rows, [&](std::size_t i) {
+            const Segment& s = segments_[i];
+            if (hw_ <= 0.75f) {
+                line_segment_rows(fb, s.a, s.b, s.c, rows);
+            } else {
+                disc_run_rows(fb, s.a, s.b, hw_, s.c, std::nullopt, rows);
+            }
+        });
     }
 
 private:

@@ -155,27 +155,23 @@ public:
     }
 
     void draw(Framebuffer& fb, detail::Rows rows) const override {
-        cells_.draw(
-            rows, [&](std::size_t k) { return cell_span(k); },
-            [&](std::size_t k) {
-                const Cell c = cell(k);
-                if (!c.p00 || !c.p01 || !c.p11 || !c.p10) return;  // a hole
-                fb.tri_shaded_rows(*c.p00, *c.p01, *c.p11, rows.y0, rows.y1);
-                fb.tri_shaded_rows(*c.p00, *c.p11, *c.p10, rows.y0, rows.y1);
-            });
-        wires_.draw(
-            rows, [&](std::size_t k) { return wire_span(k); },
-            [&](std::size_t k) {
-                const auto [a, b] = wire(k);
-                if (!v_[a] || !v_[b]) return;
-                const Rgb base = hc_.at((t_.zs[a] + t_.zs[b]) * 0.5f);
-                const Rgb dim{trunc_channel(static_cast<float>(base.r) * WIRE_BRIGHTNESS),
-                              trunc_channel(static_cast<float>(base.g) * WIRE_BRIGHTNESS),
-                              trunc_channel(static_cast<float>(base.b) * WIRE_BRIGHTNESS)};
-                const Rgb c = sc_->fade(dim, (v_[a]->z + v_[b]->z) * 0.5f);
-                detail::line_segment_rows(fb, P3{v_[a]->x, v_[a]->y, v_[a]->z + bias_},
-                                          P3{v_[b]->x, v_[b]->y, v_[b]->z + bias_}, c, rows);
-            });
+        cells_.draw(rows, [&](std::size_t k) {
+            const Cell c = cell(k);
+            if (!c.p00 || !c.p01 || !c.p11 || !c.p10) return;  // a hole
+            fb.tri_shaded_rows(*c.p00, *c.p01, *c.p11, rows.y0, rows.y1);
+            fb.tri_shaded_rows(*c.p00, *c.p11, *c.p10, rows.y0, rows.y1);
+        });
+        wires_.draw(rows, [&](std::size_t k) {
+            const auto [a, b] = wire(k);
+            if (!v_[a] || !v_[b]) return;
+            const Rgb base = hc_.at((t_.zs[a] + t_.zs[b]) * 0.5f);
+            const Rgb dim{trunc_channel(static_cast<float>(base.r) * WIRE_BRIGHTNESS),
+                          trunc_channel(static_cast<float>(base.g) * WIRE_BRIGHTNESS),
+                          trunc_channel(static_cast<float>(base.b) * WIRE_BRIGHTNESS)};
+            const Rgb c = sc_->fade(dim, (v_[a]->z + v_[b]->z) * 0.5f);
+            detail::line_segment_rows(fb, P3{v_[a]->x, v_[a]->y, v_[a]->z + bias_},
+                                      P3{v_[b]->x, v_[b]->y, v_[b]->z + bias_}, c, rows);
+        });
     }
 
 private:
@@ -289,16 +285,14 @@ public:
     }
 
     void draw(Framebuffer& fb, detail::Rows rows) const override {
-        list_.draw(
-            rows, [&](std::size_t k) { return span(k); },
-            [&](std::size_t k) {
-                const auto& tri = t_.triangles[k];
-                if (tri[0] >= v_.size() || tri[1] >= v_.size() || tri[2] >= v_.size()) return;
-                const auto& a = v_[tri[0]];
-                const auto& b = v_[tri[1]];
-                const auto& c = v_[tri[2]];
-                if (a && b && c) fb.tri_shaded_rows(*a, *b, *c, rows.y0, rows.y1);
-            });
+        list_.draw(rows, [&](std::size_t k) {
+            const auto& tri = t_.triangles[k];
+            if (tri[0] >= v_.size() || tri[1] >= v_.size() || tri[2] >= v_.size()) return;
+            const auto& a = v_[tri[0]];
+            const auto& b = v_[tri[1]];
+            const auto& c = v_[tri[2]];
+            if (a && b && c) fb.tri_shaded_rows(*a, *b, *c, rows.y0, rows.y1);
+        });
     }
 
 private:
