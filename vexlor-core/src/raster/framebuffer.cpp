@@ -614,6 +614,15 @@ void Framebuffer::mark_shape(float cx, float cy, float z, float s, float t, Rgb 
                      std::min(std::ceil(cx + 1.3f * s), std::ceil(cx + reach) + 1.0f), box.x0, box.x1, xa, xb))
         return;
     if (!(z <= std::numeric_limits<float>::infinity())) return;
+    // Marks land anywhere in a big frame: asking for all their rows first
+    // lets the memory fetch them at once rather than one after another.
+    for (std::int32_t y = ya; y <= yb; ++y) {
+        const std::size_t a = static_cast<std::size_t>(y) * width_ + static_cast<std::size_t>(xa);
+        const std::size_t b = static_cast<std::size_t>(y) * width_ + static_cast<std::size_t>(xb);
+        __builtin_prefetch(depth_.data() + a, 1), __builtin_prefetch(depth_.data() + b, 1);
+        __builtin_prefetch(color_.data() + a, 1), __builtin_prefetch(color_.data() + b, 1);
+        __builtin_prefetch(drawn_.data() + a, 1);
+    }
     for (std::int32_t y = ya; y <= yb; ++y) {
         const float dy = static_cast<float>(y) + 0.5f - cy;
         const std::size_t row = static_cast<std::size_t>(y) * width_;
