@@ -193,7 +193,7 @@ private:
     }
 
     const Graph3d& t_;
-    const Scene3d& sc_;
+    Scene3d sc_;
     std::size_t first_edge_, first_node_;
     detail::PrimitiveList edges_, nodes_;
     std::size_t maxn_ = 0;

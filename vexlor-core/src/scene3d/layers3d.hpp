@@ -18,8 +18,9 @@
 
 namespace vexlor_core::detail {
 
-// One trace of a 3D frame, ready to draw band by band. draw() reads the
-// layer and writes pixels only: bands may draw it at the same time.
+// One trace of a 3D frame, ready to draw band by band. A layer keeps what
+// it needs of the scene state; draw() reads the layer and writes pixels
+// only: bands may draw it at the same time.
 class Layer3d {
 public:
     virtual ~Layer3d() = default;

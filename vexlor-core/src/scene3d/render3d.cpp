@@ -437,34 +437,41 @@ void draw_mesh3d(Framebuffer& fb, const Scene3d& sc, const Mesh3d& t, unsigned b
 }
 
 bool draw_traces3d(Framebuffer& fb, Scene3d& sc, const Plot& plot, unsigned bands) {
-    detail::Layers3d layers;
+    // The flat node and edge numbers each shown trace starts from: hidden
+    // and muted traces keep theirs too.
+    std::vector<std::pair<std::size_t, Scene3d>> shown;
     bool surface_drawn = false;
     for (std::size_t t = 0; t < plot.traces.size(); ++t) {
         const Trace& tr = plot.traces[t];
-        if (!plot.is_shown(t)) {
-            // Hidden and muted traces keep their flat node and edge numbers.
-            if (const auto* s = tr.as<Scatter3d>()) {
-                sc.node += s->points.size();
-            } else if (const auto* g = tr.as<Graph3d>()) {
-                sc.node += g->positions.size();
-                sc.edge += g->edges.size();
-            }
-            continue;
-        }
-        if (const auto* s = tr.as<Scatter3d>()) {
-            layers.push_back(detail::scatter_layer(sc, *s));
-        } else if (const auto* g = tr.as<Graph3d>()) {
-            layers.push_back(detail::graph_layer(sc, *g));
-        } else if (const auto* l = tr.as<Line3d>()) {
-            layers.push_back(detail::line_layer(sc, *l));
-        } else if (const auto* sf = tr.as<Surface3d>()) {
-            layers.push_back(detail::surface_layer(sc, *sf));
-            surface_drawn = true;
-        } else if (const auto* m = tr.as<Mesh3d>()) {
-            layers.push_back(detail::mesh_layer(sc, *m));
-        }
         // 2D kinds have no place in a 3D scene.
+        const bool drawn = plot.is_shown(t) && tr.is_3d();
+        if (drawn) shown.emplace_back(t, sc);
+        if (const auto* s = tr.as<Scatter3d>()) {
+            sc.node += s->points.size();
+        } else if (const auto* g = tr.as<Graph3d>()) {
+            sc.node += g->positions.size();
+            sc.edge += g->edges.size();
+        }
+        surface_drawn = surface_drawn || (drawn && tr.as<Surface3d>());
     }
+    // Each trace is worked out on its own (a layer takes what it needs of
+    // its scene state), so the traces are worked out side by side.
+    detail::Layers3d layers(shown.size());
+    parallel_for(shown.size(), [&](std::size_t k) {
+        Scene3d& local = shown[k].second;
+        const Trace& tr = plot.traces[shown[k].first];
+        if (const auto* s = tr.as<Scatter3d>()) {
+            layers[k] = detail::scatter_layer(local, *s);
+        } else if (const auto* g = tr.as<Graph3d>()) {
+            layers[k] = detail::graph_layer(local, *g);
+        } else if (const auto* l = tr.as<Line3d>()) {
+            layers[k] = detail::line_layer(local, *l);
+        } else if (const auto* sf = tr.as<Surface3d>()) {
+            layers[k] = detail::surface_layer(local, *sf);
+        } else if (const auto* m = tr.as<Mesh3d>()) {
+            layers[k] = detail::mesh_layer(local, *m);
+        }
+    });
     detail::draw_layers(fb, layers, bands);
     return surface_drawn;
 }

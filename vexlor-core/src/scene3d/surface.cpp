@@ -145,7 +145,7 @@ public:
         hc_ = height_color(t);
         // Pulled slightly towards the viewer so the lines win over their own surface.
         bias_ = -0.01f * sc.drange;
-        sc_ = &sc;
+        sc_ = sc;
         wires_ = detail::PrimitiveList(ny_ * (nx_ - 1) + nx_ * (ny_ - 1));
     }
 
@@ -168,7 +168,7 @@ public:
             const Rgb dim{trunc_channel(static_cast<float>(base.r) * WIRE_BRIGHTNESS),
                           trunc_channel(static_cast<float>(base.g) * WIRE_BRIGHTNESS),
                           trunc_channel(static_cast<float>(base.b) * WIRE_BRIGHTNESS)};
-            const Rgb c = sc_->fade(dim, (v_[a]->z + v_[b]->z) * 0.5f);
+            const Rgb c = sc_.fade(dim, (v_[a]->z + v_[b]->z) * 0.5f);
             detail::line_segment_rows(fb, P3{v_[a]->x, v_[a]->y, v_[a]->z + bias_},
                                       P3{v_[b]->x, v_[b]->y, v_[b]->z + bias_}, c, rows);
         });
@@ -213,7 +213,7 @@ private:
     detail::PrimitiveList cells_, wires_;
     HeightColor hc_;
     float bias_ = 0.0f;
-    const Scene3d* sc_ = nullptr;
+    Scene3d sc_;
 };
 
 }  // namespace
