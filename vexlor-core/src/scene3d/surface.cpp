@@ -16,6 +16,7 @@
 #include "scene3d/layers3d.hpp"
 #include "scene3d/projection_detail.hpp"
 #include "vexlor_core/numeric.hpp"
+#include "vexlor_core/parallel.hpp"
 #include "vexlor_core/plot.hpp"
 #include "vexlor_core/scene3d.hpp"
 
@@ -78,6 +79,20 @@ HeightColor height_color(const Surface3d& t) {
     return HeightColor{t.colormap, t.color, zmin, std::max(zmax - zmin, MIN_Z_RANGE)};
 }
 
+// Calls f(i) for every i < n, on the worker threads in pieces when n is
+// large; f must not depend on the order.
+template <class F>
+void each_index(std::size_t n, const F& f) {
+    constexpr std::size_t PIECE = 4096;
+    if (n < 2 * PIECE) {
+        for (std::size_t i = 0; i < n; ++i) f(i);
+        return;
+    }
+    parallel_for((n + PIECE - 1) / PIECE, [&](std::size_t k) {
+        for (std::size_t i = k * PIECE; i < std::min(n, (k + 1) * PIECE); ++i) f(i);
+    });
+}
+
 }  // namespace
 
 std::vector<std::optional<ShadedVertex>> shade_surface(const Scene3d& sc, const Surface3d& t) {
@@ -88,39 +103,30 @@ std::vector<std::optional<ShadedVertex>> shade_surface(const Scene3d& sc, const 
     if (t.zs.size() / nx < ny) return out;  // fewer than nx * ny heights (checked without overflow)
     const std::size_t cells = nx * ny;
 
-    // A grid point is a sample when its x, y and z are all finite.
+    // A grid point is a sample when its x, y and z are all finite. View
+    // coordinates once per grid point, shared by the normals of its neighbours.
     std::vector<std::uint8_t> ok(cells);
-    for (std::size_t j = 0; j < ny; ++j) {
-        for (std::size_t i = 0; i < nx; ++i) {
-            ok[j * nx + i] = std::isfinite(t.zs[j * nx + i]) && std::isfinite(t.xs[i]) && std::isfinite(t.ys[j]);
-        }
-    }
-    const HeightColor hc = height_color(t);
-
-    // View coordinates once per grid point, shared by the normals of its neighbours.
     std::vector<P3> view(cells);
-    for (std::size_t j = 0; j < ny; ++j) {
-        for (std::size_t i = 0; i < nx; ++i) {
-            const std::size_t k = j * nx + i;
-            if (ok[k]) view[k] = sc.proj.view(P3{t.xs[i], t.ys[j], t.zs[k]});
-        }
-    }
+    each_index(cells, [&](std::size_t k) {
+        const std::size_t j = k / nx, i = k % nx;
+        ok[k] = std::isfinite(t.zs[k]) && std::isfinite(t.xs[i]) && std::isfinite(t.ys[j]);
+        if (ok[k]) view[k] = sc.proj.view(P3{t.xs[i], t.ys[j], t.zs[k]});
+    });
+    const HeightColor hc = height_color(t);
     out.resize(cells);
-    for (std::size_t j = 0; j < ny; ++j) {
-        for (std::size_t i = 0; i < nx; ++i) {
-            const std::size_t k = j * nx + i;
-            if (!ok[k]) continue;
-            // Central differences, falling back to the point itself where a
-            // neighbour is missing.
-            const std::size_t im = (i > 0 && ok[k - 1]) ? k - 1 : k;
-            const std::size_t ip = (i + 1 < nx && ok[k + 1]) ? k + 1 : k;
-            const std::size_t jm = (j > 0 && ok[k - nx]) ? k - nx : k;
-            const std::size_t jp = (j + 1 < ny && ok[k + nx]) ? k + nx : k;
-            const P3 n = cross(sub(view[ip], view[im]), sub(view[jp], view[jm]));
-            const P3 q = sc.proj.place(view[k]);
-            out[k] = ShadedVertex{q[0], q[1], q[2], lit_color(sc, n, hc.at(t.zs[k]), q[2])};
-        }
-    }
+    each_index(cells, [&](std::size_t k) {
+        const std::size_t j = k / nx, i = k % nx;
+        if (!ok[k]) return;
+        // Central differences, falling back to the point itself where a
+        // neighbour is missing.
+        const std::size_t im = (i > 0 && ok[k - 1]) ? k - 1 : k;
+        const std::size_t ip = (i + 1 < nx && ok[k + 1]) ? k + 1 : k;
+        const std::size_t jm = (j > 0 && ok[k - nx]) ? k - nx : k;
+        const std::size_t jp = (j + 1 < ny && ok[k + nx]) ? k + nx : k;
+        const P3 n = cross(sub(view[ip], view[im]), sub(view[jp], view[jm]));
+        const P3 q = sc.proj.place(view[k]);
+        out[k] = ShadedVertex{q[0], q[1], q[2], lit_color(sc, n, hc.at(t.zs[k]), q[2])};
+    });
     return out;
 }
 
@@ -252,9 +258,9 @@ std::vector<std::optional<ShadedVertex>> shade_mesh(const Scene3d& sc, const Mes
     const HeightColor hc{t.colormap, t.color, zmin, std::max(zmax - zmin, MIN_Z_RANGE)};
 
     std::vector<P3> view(nv);
-    for (std::size_t v = 0; v < nv; ++v) {
+    each_index(nv, [&](std::size_t v) {
         if (ok[v]) view[v] = sc.proj.view(t.vertices[v]);
-    }
+    });
     // Area-weighted vertex normals: every triangle before any colour.
     std::vector<P3> normal(nv, P3{0.0f, 0.0f, 0.0f});
     for (const auto& tri : t.triangles) {
@@ -266,11 +272,11 @@ std::vector<std::optional<ShadedVertex>> shade_mesh(const Scene3d& sc, const Mes
         }
     }
     std::vector<std::optional<ShadedVertex>> out(nv);
-    for (std::size_t v = 0; v < nv; ++v) {
-        if (!ok[v]) continue;
+    each_index(nv, [&](std::size_t v) {
+        if (!ok[v]) return;
         const P3 q = sc.proj.place(view[v]);
         out[v] = ShadedVertex{q[0], q[1], q[2], lit_color(sc, normal[v], hc.at(t.vertices[v][2]), q[2])};
-    }
+    });
     return out;
 }
 
