@@ -238,7 +238,9 @@ namespace {
 // one go: handing bands out costs more than it saves.
 constexpr double MIN_BAND_WORK = 1 << 16;
 
-// The layers first..last-1, all bandable, in `bands` bands.
+// Bandable layers in order, in `bands` bands: cut by the work of each row,
+// every band drawing every layer; in one go on the caller when the work is
+// small or there is a single worker thread (AUTO_BANDS) or one band is asked.
 void draw_bandable(Framebuffer& fb, std::span<const std::unique_ptr<Layer3d>> layers, unsigned bands) {
     const WriteBox box = WriteBox::of(fb);
     if (box.empty() || bands == 1 || (bands == AUTO_BANDS && worker_threads() <= 1)) {
