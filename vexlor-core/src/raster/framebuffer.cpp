@@ -475,12 +475,12 @@ inline int shade4(const Shading& s, __m128 px, __m128 ey0, __m128 ey1, __m128 ey
     const int inside =
         _mm_movemask_ps(_mm_and_ps(_mm_and_ps(_mm_cmpge_ps(w0, zero), _mm_cmpge_ps(w1, zero)), _mm_cmpge_ps(w2, zero)));
     if (inside == 0) return 0;
-    const auto blend = [&](float a, float b, float c) {
-        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(w0, _mm_set1_ps(a)), _mm_mul_ps(w1, _mm_set1_ps(b))),
-                          _mm_mul_ps(w2, _mm_set1_ps(c)));
+    const auto blend = [&](float at0, float at1, float at2) {
+        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(w0, _mm_set1_ps(at0)), _mm_mul_ps(w1, _mm_set1_ps(at1))),
+                          _mm_mul_ps(w2, _mm_set1_ps(at2)));
     };
-    const auto channel = [&](float a, float b, float c) {
-        const __m128 v = _mm_add_ps(blend(a, b, c), _mm_set1_ps(1.0f / 1024.0f));
+    const auto channel = [&](float at0, float at1, float at2) {
+        const __m128 v = _mm_add_ps(blend(at0, at1, at2), _mm_set1_ps(1.0f / 1024.0f));
         return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(v, zero), _mm_set1_ps(255.0f)));
     };
     _mm_store_ps(z, blend(s.z0, s.z1, s.z2));
