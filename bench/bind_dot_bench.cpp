@@ -11,6 +11,7 @@
 #include <string>
 
 #include "vexlor_bind/dot.hpp"
+#include "vexlor_core/render.hpp"
 
 namespace {
 
@@ -84,7 +85,8 @@ void fans_drawn(benchmark::State& state) {
             state.SkipWithError(p.error().message.c_str());
             break;
         }
-        auto frame = p->plot.render(1600, 1000);
+        vexlor_core::Framebuffer frame(1600, 1000);
+        vexlor_core::render_at(p->plot, frame, 1600, 1000, 1.0);
         benchmark::DoNotOptimize(frame);
     }
     state.counters["bytes"] = static_cast<double>(text.size());

@@ -11,6 +11,7 @@
 
 #include "vexlor/build.hpp"
 #include "vexlor/input.hpp"
+#include "vexlor_core/render.hpp"
 
 namespace {
 
@@ -113,7 +114,9 @@ void BM_widest_line_chart(benchmark::State& state) {
         auto t = vexlor::input::parse(text, std::nullopt, false);
         if (!t) state.SkipWithError(t.error().c_str());
         const vexlor_core::Plot plot = vexlor::build::build_plot(vexlor::build::kind::Line{}, *t);
-        benchmark::DoNotOptimize(plot.render(960, 528));
+        vexlor_core::Framebuffer frame(960, 528);
+        vexlor_core::render_at(plot, frame, 960, 528, 1.0);
+        benchmark::DoNotOptimize(frame);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "vexlor_core/plot.hpp"
+#include "vexlor_core/render.hpp"
 
 namespace {
 
@@ -38,7 +39,8 @@ void render_bars(benchmark::State& state, BarMode mode) {
     const auto n = static_cast<std::size_t>(state.range(0));
     const Plot p = bar_chart(n, mode);
     for (auto _ : state) {
-        Framebuffer fb = p.render(1600, 1000);
+        Framebuffer fb(1600, 1000);
+        render_at(p, fb, 1600, 1000, 1.0);
         benchmark::DoNotOptimize(fb.color().data());
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "vexlor_core/plot.hpp"
+#include "vexlor_core/render.hpp"
 
 namespace {
 
@@ -32,7 +33,8 @@ Plot heatmap_chart(std::size_t n) {
 
 void render(benchmark::State& state, const Plot& p, std::size_t w, std::size_t h, std::int64_t items) {
     for (auto _ : state) {
-        Framebuffer fb = p.render(w, h);
+        Framebuffer fb(w, h);
+        render_at(p, fb, w, h, 1.0);
         benchmark::DoNotOptimize(fb.color().data());
     }
     state.SetItemsProcessed(state.iterations() * items);

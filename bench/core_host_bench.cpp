@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "vexlor_core/interact.hpp"
+#include "vexlor_core/layout2d.hpp"
 #include "vexlor_core/plot.hpp"
 
 namespace {
@@ -35,7 +37,7 @@ void BM_snap_px(benchmark::State& state) {
     const Plot p = lines(250'000);
     float px = 0.0f;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(p.hover2d_snap_px(W, H, px));
+        benchmark::DoNotOptimize(vexlor_core::hover2d_snap_px(p, vexlor_core::frame_geometry(p, W, H), px));
         px = px > static_cast<float>(W) ? 0.0f : px + 7.0f;
     }
 }
@@ -45,7 +47,8 @@ void BM_legend_hover(benchmark::State& state) {
     Plot p = lines(250'000);
     float py = 0.0f;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(p.set_legend_hover(W, H, static_cast<float>(W) - 60.0f, py));
+        benchmark::DoNotOptimize(
+            vexlor_core::set_legend_hover(p, vexlor_core::frame_geometry(p, W, H), static_cast<float>(W) - 60.0f, py));
         py = py > 200.0f ? 0.0f : py + 3.0f;
     }
 }
@@ -62,7 +65,7 @@ void BM_project_graph(benchmark::State& state) {
     }
     p.add_graph2d(std::move(pos), std::move(labels), {}, {}, false, std::nullopt, std::nullopt, std::nullopt,
                   std::nullopt);
-    for (auto _ : state) benchmark::DoNotOptimize(p.project_nodes(W, H));
+    for (auto _ : state) benchmark::DoNotOptimize(vexlor_core::project_nodes(p, vexlor_core::frame_geometry(p, W, H)));
 }
 BENCHMARK(BM_project_graph)->Name("core/host/project_nodes_graph2d_1e4")->Unit(benchmark::kMicrosecond);
 
@@ -74,7 +77,7 @@ void BM_project_scatter3d(benchmark::State& state) {
         pts[i] = {std::cos(t), std::sin(t), t * 0.001f};
     }
     p.add_scatter3d(std::move(pts), {80, 200, 80}, 2.0f, std::nullopt);
-    for (auto _ : state) benchmark::DoNotOptimize(p.project_nodes(W, H));
+    for (auto _ : state) benchmark::DoNotOptimize(vexlor_core::project_nodes(p, vexlor_core::frame_geometry(p, W, H)));
 }
 BENCHMARK(BM_project_scatter3d)->Name("core/host/project_nodes_scatter3d_1e5")->Unit(benchmark::kMicrosecond);
 

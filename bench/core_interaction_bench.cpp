@@ -12,8 +12,10 @@
 #include "vexlor_core/crosshair.hpp"
 #include "vexlor_core/frame_geometry.hpp"
 #include "vexlor_core/graph2d.hpp"
+#include "vexlor_core/interact.hpp"
 #include "vexlor_core/layout2d.hpp"
 #include "vexlor_core/plot.hpp"
+#include "vexlor_core/render.hpp"
 
 namespace {
 
@@ -58,14 +60,14 @@ Plot line_1e6() {
 
 // A pointer position over the middle of the graph, on a node's box.
 std::pair<float, float> node_pixel(const Plot& p, std::size_t i) {
-    const auto boxes = Plot::graph2d_boxes(*p.traces[0].as<Graph2d>(), p.layout_2d(W, H));
+    const auto boxes = graph2d_boxes(*p.traces[0].as<Graph2d>(), layout_2d(p, W, H));
     return {static_cast<float>(boxes[i].cx), static_cast<float>(boxes[i].cy)};
 }
 
 void BM_pick_graph(benchmark::State& state) {
     const Plot p = graph_1e4();
     const auto [x, y] = node_pixel(p, 5050);
-    for (auto _ : state) benchmark::DoNotOptimize(p.pick(W, H, x, y, 24.0f));
+    for (auto _ : state) benchmark::DoNotOptimize(pick(p, frame_geometry(p, W, H), x, y, 24.0f));
 }
 BENCHMARK(BM_pick_graph)->Name("core/interaction/pick_graph_1e4")->Unit(benchmark::kMillisecond);
 
@@ -74,8 +76,8 @@ BENCHMARK(BM_pick_graph)->Name("core/interaction/pick_graph_1e4")->Unit(benchmar
 void BM_pick_graph_geometry(benchmark::State& state) {
     const Plot p = graph_1e4();
     const auto [x, y] = node_pixel(p, 5050);
-    const FrameGeometry g = p.frame_geometry(W, H);
-    for (auto _ : state) benchmark::DoNotOptimize(p.pick(g, x, y, 24.0f));
+    const FrameGeometry g = frame_geometry(p, W, H);
+    for (auto _ : state) benchmark::DoNotOptimize(pick(p, g, x, y, 24.0f));
 }
 BENCHMARK(BM_pick_graph_geometry)->Name("core/interaction/pick_graph_1e4_geometry")->Unit(benchmark::kMillisecond);
 
@@ -84,8 +86,8 @@ void BM_pick_element_graph_geometry(benchmark::State& state) {
     const auto [x0, y0] = node_pixel(p, 5050);
     const auto [x1, y1] = node_pixel(p, 5150);
     const float x = (x0 + x1) / 2 + 3, y = (y0 + y1) / 2;
-    const FrameGeometry g = p.frame_geometry(W, H);
-    for (auto _ : state) benchmark::DoNotOptimize(p.pick_element(g, x, y, 2.0f, 18.0f));
+    const FrameGeometry g = frame_geometry(p, W, H);
+    for (auto _ : state) benchmark::DoNotOptimize(pick_element(p, g, x, y, 2.0f, 18.0f));
 }
 BENCHMARK(BM_pick_element_graph_geometry)
     ->Name("core/interaction/pick_element_graph_1e4_geometry")
@@ -97,14 +99,14 @@ void BM_pick_element_graph_miss(benchmark::State& state) {
     const auto [x0, y0] = node_pixel(p, 5050);
     const auto [x1, y1] = node_pixel(p, 5150);
     const float x = (x0 + x1) / 2 + 3, y = (y0 + y1) / 2;
-    for (auto _ : state) benchmark::DoNotOptimize(p.pick_element(W, H, x, y, 2.0f, 18.0f));
+    for (auto _ : state) benchmark::DoNotOptimize(pick_element(p, frame_geometry(p, W, H), x, y, 2.0f, 18.0f));
 }
 BENCHMARK(BM_pick_element_graph_miss)->Name("core/interaction/pick_element_graph_1e4")->Unit(benchmark::kMillisecond);
 
 void BM_pick_edge_graph(benchmark::State& state) {
     const Plot p = graph_1e4();
     const auto [x0, y0] = node_pixel(p, 5050);
-    for (auto _ : state) benchmark::DoNotOptimize(p.pick_edge(W, H, x0, y0 + 20, 18.0f));
+    for (auto _ : state) benchmark::DoNotOptimize(pick_edge(p, frame_geometry(p, W, H), x0, y0 + 20, 18.0f));
 }
 BENCHMARK(BM_pick_edge_graph)->Name("core/interaction/pick_edge_graph_1e4")->Unit(benchmark::kMillisecond);
 
@@ -112,7 +114,7 @@ void BM_drag_node_graph(benchmark::State& state) {
     Plot p = graph_1e4();
     float d = 1.0f;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(p.drag_node(W, H, 5050, d, 0.0f));
+        benchmark::DoNotOptimize(drag_node(p, frame_geometry(p, W, H), 5050, d, 0.0f));
         d = -d;
     }
 }
@@ -124,9 +126,9 @@ void BM_drag_node_graph_geometry(benchmark::State& state) {
     float d = 1.0f;
     for (auto _ : state) {
         state.PauseTiming();
-        const FrameGeometry g = p.frame_geometry(W, H);
+        const FrameGeometry g = frame_geometry(p, W, H);
         state.ResumeTiming();
-        benchmark::DoNotOptimize(p.drag_node(g, 5050, d, 0.0f));
+        benchmark::DoNotOptimize(drag_node(p, g, 5050, d, 0.0f));
         d = -d;
     }
 }
@@ -136,20 +138,21 @@ BENCHMARK(BM_drag_node_graph_geometry)
 
 void BM_layout_graph(benchmark::State& state) {
     const Plot p = graph_1e4();
-    for (auto _ : state) benchmark::DoNotOptimize(p.layout_2d(W, H));
+    for (auto _ : state) benchmark::DoNotOptimize(layout_2d(p, W, H));
 }
 BENCHMARK(BM_layout_graph)->Name("core/interaction/layout_graph_1e4")->Unit(benchmark::kMillisecond);
 
 void BM_hover_snap_line(benchmark::State& state) {
     const Plot p = line_1e6();
-    for (auto _ : state) benchmark::DoNotOptimize(p.hover2d_snap(512.3456));
+    for (auto _ : state) benchmark::DoNotOptimize(hover2d_snap(p, 512.3456));
 }
 BENCHMARK(BM_hover_snap_line)->Name("core/interaction/hover2d_snap_line_1e6")->Unit(benchmark::kMillisecond);
 
 void BM_pick_line(benchmark::State& state) {
     // A line chart has no nodes: the cost is the layout.
     const Plot p = line_1e6();
-    for (auto _ : state) benchmark::DoNotOptimize(p.pick_element(W, H, 800.0f, 500.0f, 24.0f, 18.0f));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(pick_element(p, frame_geometry(p, W, H), 800.0f, 500.0f, 24.0f, 18.0f));
 }
 BENCHMARK(BM_pick_line)->Name("core/interaction/pick_element_line_1e6")->Unit(benchmark::kMillisecond);
 
@@ -158,7 +161,7 @@ void BM_readout_line(benchmark::State& state) {
     Plot p = line_1e6();
     p.hover2d = 800.0f;
     for (auto _ : state) {
-        const Layout2d l = p.layout_2d(W, H);
+        const Layout2d l = layout_2d(p, W, H);
         benchmark::DoNotOptimize(crosshair_readout(p, l));
     }
 }
@@ -169,7 +172,8 @@ void BM_render_graph_selected(benchmark::State& state) {
     p.selected = Element::edge(9000);
     p.hovered = Element::node(5050);
     for (auto _ : state) {
-        Framebuffer fb = p.render(W, H);
+        Framebuffer fb(W, H);
+        render_at(p, fb, W, H, 1.0);
         benchmark::DoNotOptimize(fb.color().data());
     }
 }

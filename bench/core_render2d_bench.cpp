@@ -1,4 +1,4 @@
-// The 2D frame: whole charts rendered by Plot::render, the layout alone, and
+// The 2D frame: whole charts rendered by render_at, the layout alone, and
 // the graph scale floor that every gesture on a graph plot recomputes.
 #include <benchmark/benchmark.h>
 
@@ -9,6 +9,7 @@
 
 #include "vexlor_core/layout2d.hpp"
 #include "vexlor_core/plot.hpp"
+#include "vexlor_core/render.hpp"
 
 namespace {
 
@@ -52,7 +53,8 @@ Plot line_chart(std::size_t n, Shape2 shape = Shape2::Walk) {
 void render_line(benchmark::State& state, std::size_t n, std::size_t w, std::size_t h, Shape2 shape) {
     const Plot p = line_chart(n, shape);
     for (auto _ : state) {
-        Framebuffer fb = p.render(w, h);
+        Framebuffer fb(w, h);
+        render_at(p, fb, w, h, 1.0);
         benchmark::DoNotOptimize(fb.color().data());
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
@@ -88,7 +90,7 @@ Plot viewer_line(std::size_t n) {
 void render_reused(benchmark::State& state, const Plot& p, std::size_t n, std::size_t w, std::size_t h) {
     Framebuffer fb(1, 1);
     for (auto _ : state) {
-        p.render_into(fb, w, h, 1.0);
+        render_at(p, fb, w, h, 1.0);
         benchmark::DoNotOptimize(fb.color().data());
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
@@ -130,7 +132,8 @@ void render_empty(benchmark::State& state) {
     // The fixed cost of a frame: allocation, canvas, layout, grid, texts, legend.
     const Plot p = line_chart(2);
     for (auto _ : state) {
-        Framebuffer fb = p.render(1600, 1000);
+        Framebuffer fb(1600, 1000);
+        render_at(p, fb, 1600, 1000, 1.0);
         benchmark::DoNotOptimize(fb.color().data());
     }
 }
@@ -142,7 +145,7 @@ void render_empty_reused(benchmark::State& state) {
     const Plot p = line_chart(2);
     Framebuffer fb(1, 1);
     for (auto _ : state) {
-        p.render_into(fb, 1600, 1000, 1.0);
+        render_at(p, fb, 1600, 1000, 1.0);
         benchmark::DoNotOptimize(fb.color().data());
     }
 }
@@ -154,7 +157,8 @@ void render_line_window(benchmark::State& state) {
     p.x_window = Window{500.0, 510.0};
     p.range_slider = true;
     for (auto _ : state) {
-        Framebuffer fb = p.render(1600, 1000);
+        Framebuffer fb(1600, 1000);
+        render_at(p, fb, 1600, 1000, 1.0);
         benchmark::DoNotOptimize(fb.color().data());
     }
 }
@@ -180,7 +184,8 @@ void render_scatter(benchmark::State& state) {
     const std::size_t n = 1'000'000;
     const Plot p = scatter_cloud(n);
     for (auto _ : state) {
-        Framebuffer fb = p.render(1600, 1000);
+        Framebuffer fb(1600, 1000);
+        render_at(p, fb, 1600, 1000, 1.0);
         benchmark::DoNotOptimize(fb.color().data());
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
@@ -200,7 +205,7 @@ BENCHMARK(render_scatter_reused)
 void layout(benchmark::State& state) {
     const Plot p = line_chart(10'000);
     for (auto _ : state) {
-        Layout2d l = p.layout_2d(960, 576);
+        Layout2d l = layout_2d(p, 960, 576);
         benchmark::DoNotOptimize(l.x0);
     }
 }
@@ -226,7 +231,7 @@ Plot graph_plot(std::size_t n) {
 
 void scale_floor(benchmark::State& state) {
     const Plot p = graph_plot(static_cast<std::size_t>(state.range(0)));
-    for (auto _ : state) benchmark::DoNotOptimize(p.graph_scale_floor(2));
+    for (auto _ : state) benchmark::DoNotOptimize(graph_scale_floor(p, 2));
 }
 BENCHMARK(scale_floor)->Name("core/render2d/graph_scale_floor_1e4")->Arg(10'000)->Unit(benchmark::kMillisecond);
 
@@ -243,7 +248,7 @@ void graph_layout(benchmark::State& state) {
     // The layout every pointer move over a 1e4-node graph recomputes.
     const Plot p = graph_plot(10'000);
     for (auto _ : state) {
-        Layout2d l = p.layout_2d(1600, 1000);
+        Layout2d l = layout_2d(p, 1600, 1000);
         benchmark::DoNotOptimize(l.x0);
     }
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "vexlor_core/plot.hpp"
+#include "vexlor_core/render.hpp"
 
 namespace {
 
@@ -76,7 +77,8 @@ void render(benchmark::State& state) {
     const auto h = static_cast<std::size_t>(state.range(1));
     const double scale = static_cast<double>(state.range(2)) / 100.0;
     for (auto _ : state) {
-        auto fb = p.render_at(w, h, scale);
+        vexlor_core::Framebuffer fb(w, h);
+        render_at(p, fb, w, h, scale);
         benchmark::DoNotOptimize(fb.color().data());
     }
 }

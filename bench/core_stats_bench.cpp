@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "vexlor_core/plot.hpp"
+#include "vexlor_core/render.hpp"
 #include "vexlor_core/stats.hpp"
 
 namespace {
@@ -85,11 +86,11 @@ void build_and_two_frames(benchmark::State& state, const std::vector<float>& par
         const Plot p = build(std::move(values));
         build_ms += ms_since(t);
         t = std::chrono::steady_clock::now();
-        p.render_into(fb, 1600, 1000, 1.0);
+        render_at(p, fb, 1600, 1000, 1.0);
         frame1_ms += ms_since(t);
         benchmark::DoNotOptimize(fb.color().data());
         t = std::chrono::steady_clock::now();
-        p.render_into(fb, 1600, 1000, 1.0);
+        render_at(p, fb, 1600, 1000, 1.0);
         frame2_ms += ms_since(t);
         benchmark::DoNotOptimize(fb.color().data());
     }

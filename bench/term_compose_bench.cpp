@@ -17,6 +17,7 @@
 
 #include "vexlor_core/parallel.hpp"
 #include "vexlor_core/plot.hpp"
+#include "vexlor_core/render.hpp"
 #include "vexlor_protocol/payload.hpp"
 #include "vexlor_term/compose.hpp"
 
@@ -73,7 +74,11 @@ void register_all() {
             const std::string tag = std::string(scene.name) + "_" + r.name;
             const std::size_t w = std::size_t{r.cols} * r.cell_w, h = std::size_t{r.rows} * r.cell_h;
             benchmark::RegisterBenchmark(("term/compose/render/" + tag).c_str(), [plot, w, h](benchmark::State& st) {
-                for (auto _ : st) benchmark::DoNotOptimize(plot->render_at(w, h, 1.0));
+                for (auto _ : st) {
+                    vexlor_core::Framebuffer fb(w, h);
+                    vexlor_core::render_at(*plot, fb, w, h, 1.0);
+                    benchmark::DoNotOptimize(fb);
+                }
             })->Unit(benchmark::kMillisecond);
             for (const RenderMode mode : {RenderMode::Direct, RenderMode::Placeholder}) {
                 const std::string path = mode == RenderMode::Direct ? "direct/" : "placeholder/";
@@ -98,7 +103,9 @@ void register_stages() {
     const Region regions[] = {{"1600x1000", 80, 50, 20, 20}, {"2400x1200", 200, 50, 12, 24}};
     for (const Region& r : regions) {
         const std::size_t w = std::size_t{r.cols} * r.cell_w, h = std::size_t{r.rows} * r.cell_h;
-        const auto frame = std::make_shared<const vexlor_core::Framebuffer>(plot->render_at(w, h, 1.0));
+        auto drawn = std::make_shared<vexlor_core::Framebuffer>(w, h);
+        vexlor_core::render_at(*plot, *drawn, w, h, 1.0);
+        const std::shared_ptr<const vexlor_core::Framebuffer> frame = std::move(drawn);
         const std::size_t raw = w * h * 4;
         const auto zlib = std::make_shared<std::vector<std::uint8_t>>(vexlor_protocol::zlib_bound(raw));
         zlib->resize(vexlor_protocol::compress_frame_into(*frame, *zlib));
@@ -116,7 +123,7 @@ void register_stages() {
         };
         add("render", [plot, w, h](benchmark::State& st) {
             vexlor_core::Framebuffer fb(1, 1);
-            for (auto _ : st) plot->render_into(fb, w, h, 1.0);
+            for (auto _ : st) vexlor_core::render_at(*plot, fb, w, h, 1.0);
         });
         add("rgba", [frame, raw](benchmark::State& st) {
             std::vector<std::uint8_t> out(raw);

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "vexlor_core/draw2d.hpp"
 #include "vexlor_core/frame_geometry.hpp"
+#include "vexlor_core/layout2d.hpp"
 #include "vexlor_tui/state.hpp"
 #include "vexlor_tui/terminal.hpp"
 #include "vexlor_tui/widget.hpp"
@@ -111,7 +113,7 @@ void BM_drag_line_1e5(benchmark::State& bench) { drag_passes(bench, line_1e5());
 void drawing_only(benchmark::State& bench, const vexlor_core::Plot& plot) {
     vexlor_core::Framebuffer fb(1, 1);
     const std::size_t w = std::size_t{COLS} * 12, h = std::size_t{ROWS} * 24;
-    for (auto _ : bench) plot.render_2d_into(fb, plot.frame_geometry(w, h), false);
+    for (auto _ : bench) vexlor_core::render_2d_into(plot, fb, vexlor_core::frame_geometry(plot, w, h), false);
 }
 
 vexlor_core::Plot line_1e6() {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 
+#include "vexlor_core/interact.hpp"
 #include "vexlor_core/numeric.hpp"
 
 namespace vexlor_bind {
@@ -105,16 +106,19 @@ std::expected<vexlor_core::ControlBinding, BindError> parse_camera_control(std::
                     quote(word)));
 }
 
-std::optional<vexlor_core::Element> pick_element_px(const vexlor_core::Plot& plot, std::size_t px_w, std::size_t px_h,
-                                                    float px, float py, float node_radius,
-                                                    std::optional<float> edge_radius) {
-    return plot.pick_element(px_w, px_h, px, py, node_radius, edge_radius.value_or(0.75f * node_radius));
+std::optional<vexlor_core::Element> pick_element_px(const vexlor_core::Plot& plot,
+                                                    const vexlor_core::FrameGeometry& geom, float px, float py,
+                                                    float node_radius, std::optional<float> edge_radius) {
+    return vexlor_core::pick_element(plot, geom, px, py, node_radius, edge_radius.value_or(0.75f * node_radius));
 }
 
-bool set_hover2d_snapped(vexlor_core::Plot& plot, std::size_t px_w, std::size_t px_h, std::optional<float> px) {
-    const std::optional<float> before = plot.hover2d ? plot.hover2d_snap_px(px_w, px_h, *plot.hover2d) : std::nullopt;
+bool set_hover2d_snapped(vexlor_core::Plot& plot, const vexlor_core::FrameGeometry& geom, std::optional<float> px) {
+    // The crosshair is drawn over the laid-out frame: moving it leaves the
+    // geometry as it is, so one geometry serves both snaps.
+    const std::optional<float> before =
+        plot.hover2d ? vexlor_core::hover2d_snap_px(plot, geom, *plot.hover2d) : std::nullopt;
     plot.hover2d = px;
-    const std::optional<float> after = px ? plot.hover2d_snap_px(px_w, px_h, *px) : std::nullopt;
+    const std::optional<float> after = px ? vexlor_core::hover2d_snap_px(plot, geom, *px) : std::nullopt;
     if (before && after) return !(*before == *after);
     return before.has_value() != after.has_value();
 }

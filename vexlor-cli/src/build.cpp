@@ -65,7 +65,7 @@ void add_boxes(Plot& plot, TableRef& table, bool consume) {
 // a big table is then never held twice.
 template <class TableRef>
 vexlor_core::Plot build(const ChartKind& chart, TableRef& table, bool consume) {
-    Plot plot = Plot::new_plot();
+    Plot plot;
     const std::size_t nseries = table.ys.size();
     // The x values and the values of series i, moved when they are not needed again.
     const auto xs_for = [&](std::size_t i) -> std::vector<float> {

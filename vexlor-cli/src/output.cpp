@@ -17,6 +17,18 @@ bool is_png(std::string_view path) {
     return c && *c == record::Container::Png;
 }
 
+// The output options every subcommand has.
+template <class A>
+Request common_request(const A& args) {
+    Request r;
+    r.width = args.width;
+    r.height = args.height;
+    r.static_mode = args.static_mode;
+    r.out = args.out;
+    r.size = args.size;
+    return r;
+}
+
 }  // namespace
 
 bool Output::is_still() const {
@@ -38,33 +50,15 @@ const Drivers& Drivers::system() {
 }
 
 Request request(const Args& args) {
-    Request r;
-    r.width = args.width;
-    r.height = args.height;
-    r.static_mode = args.static_mode;
-    r.out = args.out;
-    r.size = args.size;
+    Request r = common_request(args);
     r.follow = args.follow;
     return r;
 }
 
-Request request(const DagArgs& args) {
-    Request r;
-    r.width = args.width;
-    r.height = args.height;
-    r.static_mode = args.static_mode;
-    r.out = args.out;
-    r.size = args.size;
-    return r;
-}
+Request request(const DagArgs& args) { return common_request(args); }
 
 Request request(const ExampleArgs& args) {
-    Request r;
-    r.width = args.width;
-    r.height = args.height;
-    r.static_mode = args.static_mode;
-    r.out = args.out;
-    r.size = args.size;
+    Request r = common_request(args);
     r.fps = args.fps;
     r.frames = args.frames;
     return r;

@@ -12,6 +12,7 @@
 #include <thread>
 #include <utility>
 
+#include "vexlor_core/render.hpp"
 #include "vexlor_core/utf8.hpp"
 
 extern char** environ;
@@ -223,7 +224,7 @@ std::vector<std::uint8_t> frame_rgba(const vexlor_core::Plot& plot, std::size_t 
 
 void frame_rgba_into(const vexlor_core::Plot& plot, std::size_t w, std::size_t h, vexlor_core::Framebuffer& fb,
                      std::vector<std::uint8_t>& px) {
-    plot.render_into(fb, w, h, 1.0);
+    vexlor_core::render_at(plot, fb, w, h, 1.0);
     px.resize(fb.width() * fb.height() * 4);
     fb.rgba_into(px);
     const vexlor_core::Rgb bg = plot.bg;

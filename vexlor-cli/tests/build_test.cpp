@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "vexlor_testing/render.hpp"
+
 namespace vexlor::build {
 namespace {
 
@@ -80,7 +82,7 @@ TEST(BuildPlot, TakingTheTableGivesTheSamePlot) {
         const Plot taken = build_plot(c.kind, std::move(moved_from));
         EXPECT_EQ(taken.x_epoch, copied.x_epoch);
         ASSERT_EQ(taken.traces.size(), copied.traces.size());
-        EXPECT_EQ(taken.render(320, 200).rgba(), copied.render(320, 200).rgba());
+        EXPECT_EQ(vexlor_testing::render(taken, 320, 200).rgba(), vexlor_testing::render(copied, 320, 200).rgba());
     }
 }
 
@@ -163,7 +165,7 @@ TEST(BuildPlot, DegenerateBinningStillRenders) {
     const kind::Hist cases[] = {{0, {}}, {{}, 0.0}, {{}, -1.0}, {{}, nan}, {{}, 1e-300}, {1'000'000'000, {}}};
     for (const auto& h : cases) {
         const Plot p = build_plot(h, t);
-        const auto fb = p.render(64, 48);
+        const auto fb = vexlor_testing::render(p, 64, 48);
         EXPECT_EQ(fb.width(), 64u);
     }
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/fake_drivers.hpp"
 #include "vexlor/app.hpp"
 #include "vexlor_core/fatal.hpp"
 
@@ -17,86 +18,8 @@ namespace {
 
 using vexlor_term::RenderMode;
 
-// What one driver call received.
-struct Call {
-    std::string driver;  // "run_with", "render_static", "record", "record_static"
-    std::optional<RenderMode> mode;
-    std::optional<std::uint16_t> width, height;
-    std::string path;
-    std::size_t px_width = 0, px_height = 0;
-    bool tick = false, key = false, event = false, pick = false;
-};
-
-struct FakeDrivers {
-    RenderMode detected = RenderMode::Placeholder;
-    bool tty = true;
-    std::optional<std::string> fail;  // every driver fails with this message
-    std::vector<Call> calls;
-    int probes = 0;
-
-    std::expected<void, IoError> result() const {
-        if (fail) return std::unexpected(IoError{*fail});
-        return {};
-    }
-    static Call with_hooks(std::string driver, const interactive::Hooks& h) {
-        Call c;
-        c.driver = std::move(driver);
-        c.tick = static_cast<bool>(h.on_tick);
-        c.key = static_cast<bool>(h.on_key);
-        c.event = static_cast<bool>(h.on_event);
-        c.pick = h.pick;
-        return c;
-    }
-
-    Drivers drivers() {
-        Drivers d;
-        d.run_with = [this](vexlor_core::Plot, RenderMode mode, std::optional<std::uint16_t> w,
-                            std::optional<std::uint16_t> h, interactive::Hooks hooks) {
-            Call c = with_hooks("run_with", hooks);
-            c.mode = mode;
-            c.width = w;
-            c.height = h;
-            calls.push_back(c);
-            return result();
-        };
-        d.render_static = [this](const vexlor_core::Plot&, RenderMode mode, std::optional<std::uint16_t> w,
-                                 std::optional<std::uint16_t> h) {
-            Call c;
-            c.driver = "render_static";
-            c.mode = mode;
-            c.width = w;
-            c.height = h;
-            calls.push_back(c);
-            return result();
-        };
-        d.record = [this](vexlor_core::Plot, interactive::Hooks hooks, const record::RecordTarget& target) {
-            Call c = with_hooks("record", hooks);
-            c.path = target.path;
-            c.px_width = target.width;
-            c.px_height = target.height;
-            calls.push_back(c);
-            return result();
-        };
-        d.record_static = [this](const vexlor_core::Plot&, std::string_view path, std::size_t w, std::size_t h) {
-            Call c;
-            c.driver = "record_static";
-            c.path = std::string(path);
-            c.px_width = w;
-            c.px_height = h;
-            calls.push_back(c);
-            return result();
-        };
-        d.detect_render_mode = [this] {
-            ++probes;
-            return detected;
-        };
-        d.stdout_is_terminal = [this] {
-            ++probes;
-            return tty;
-        };
-        return d;
-    }
-};
+using fakes::Call;
+using fakes::FakeDrivers;
 
 Request with(auto&& change) {
     Request r;
@@ -245,9 +168,9 @@ TEST(Route, OptionsReachTheDriversUnchanged) {
     }
     // The viewer gets the caller's hooks whole.
     EXPECT_TRUE(fake.calls[0].pick && fake.calls[0].tick && fake.calls[0].key && fake.calls[0].event);
-    EXPECT_EQ(fake.calls[2].path, "chart.png");
-    EXPECT_EQ(fake.calls[2].px_width, 320u);
-    EXPECT_EQ(fake.calls[2].px_height, 200u);
+    EXPECT_EQ(fake.calls[2].target.path, "chart.png");
+    EXPECT_EQ(fake.calls[2].target.width, 320u);
+    EXPECT_EQ(fake.calls[2].target.height, 200u);
 }
 
 // show draws a finished picture, play a moving one: they differ only for a

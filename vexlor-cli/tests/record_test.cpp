@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "vexlor/build.hpp"
+#include "vexlor_core/interact.hpp"
+#include "vexlor_testing/render.hpp"
 
 namespace vexlor::record {
 namespace {
@@ -101,7 +103,7 @@ vexlor_core::Plot small_plot() {
 TEST(FrameRgba, OpaqueWithTheBackgroundWhereNothingWasDrawn) {
     vexlor_core::Plot plot = small_plot();
     plot.bg = {1, 2, 3};
-    const auto fb = plot.render(40, 30);
+    const auto fb = vexlor_testing::render(plot, 40, 30);
     const auto px = frame_rgba(plot, 40, 30);
     ASSERT_EQ(px.size(), 40u * 30u * 4u);
     for (std::size_t y = 0; y < 30; ++y)
@@ -314,7 +316,7 @@ TEST_F(Export, RecordDrivesAViewerStateThroughTheHooks) {
     plot.add_scatter3d({{0, 0, 0}, {1, 1, 1}}, {230, 60, 120}, 4.0f, std::nullopt);
     const double yaw0 = plot.camera.yaw;
     vexlor_core::Plot after_one = plot.clone();
-    after_one.spin(0.02);
+    vexlor_core::spin(after_one, 0.02);
 
     std::vector<double> steps, yaws;
     interactive::Hooks hooks;

@@ -195,23 +195,6 @@ Ref py_float(double v) { return owned(PyFloat_FromDouble(v)); }
 Ref py_int(std::uint64_t v) { return owned(PyLong_FromUnsignedLongLong(v)); }
 Ref py_bool(bool v) { return Ref(Py_NewRef(v ? Py_True : Py_False)); }
 
-Ref py_tuple(std::initializer_list<PyObject*> stolen_items) {
-    // Own every item first, so none leaks when the tuple cannot be made.
-    std::vector<Ref> items;
-    items.reserve(stolen_items.size());
-    bool failed = false;
-    for (PyObject* item : stolen_items) {
-        failed = failed || item == nullptr;
-        items.emplace_back(item);
-    }
-    if (failed) throw Raised{};
-    Ref tuple = owned(PyTuple_New(static_cast<Py_ssize_t>(items.size())));
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        check(PyTuple_SetItem(tuple.get(), static_cast<Py_ssize_t>(i), items[i].release()));
-    }
-    return tuple;
-}
-
 Ref py_float_list(std::span<const float> values) {
     Ref list = owned(PyList_New(static_cast<Py_ssize_t>(values.size())));
     for (std::size_t i = 0; i < values.size(); ++i) {

@@ -10,6 +10,7 @@
 //   - None is taken only where the parameter's default is None.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -87,7 +88,17 @@ Ref py_str(std::string_view s);
 Ref py_float(double v);
 Ref py_int(std::uint64_t v);
 Ref py_bool(bool v);
-Ref py_tuple(std::initializer_list<PyObject*> stolen_items);
+// A tuple of the given owned items, which it takes over. Each item is made
+// (and owned) before the tuple is, so when making one fails, or the tuple
+// itself, the items made so far are released and nothing leaks.
+template <class... Items>
+requires(std::same_as<Items, Ref>&&...) Ref py_tuple(Items... items) {
+    Ref tuple = owned(PyTuple_New(static_cast<Py_ssize_t>(sizeof...(Items))));
+    Py_ssize_t i = 0;
+    // PyTuple_SetItem takes the item over even when it fails.
+    (check(PyTuple_SetItem(tuple.get(), i++, items.release())), ...);
+    return tuple;
+}
 // A list of floats from f32 values.
 Ref py_float_list(std::span<const float> values);
 

@@ -73,7 +73,7 @@ PyObject* detect_cell_px(PyObject*, PyObject* args, PyObject* kwargs) {
             h = to_u16(items[1], "fallback height");
         }
         const auto cell = vexlor_term::detect::detect_cell_px(w, h);
-        return py_tuple({PyLong_FromLong(cell.width), PyLong_FromLong(cell.height)}).release();
+        return py_tuple(py_int(cell.width), py_int(cell.height)).release();
     });
 }
 
@@ -88,7 +88,7 @@ PyObject* cell_px_from_winsize(PyObject*, PyObject* args, PyObject* kwargs) {
         const auto ypix = to_u16(a[3], "ypix");
         const auto cell = vexlor_term::detect::cell_px_from_winsize(rows, cols, xpix, ypix);
         if (!cell) return Py_NewRef(Py_None);
-        return py_tuple({PyLong_FromLong(cell->width), PyLong_FromLong(cell->height)}).release();
+        return py_tuple(py_int(cell->width), py_int(cell->height)).release();
     });
 }
 

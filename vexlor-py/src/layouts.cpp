@@ -78,7 +78,7 @@ PyObject* layered_positions(PyObject* self, PyObject* args, PyObject* kwargs) {
             xs[i] = pos[i][0];
             ys[i] = pos[i][1];
         }
-        return py_tuple({py_float_list(xs).release(), py_float_list(ys).release()}).release();
+        return py_tuple(py_float_list(xs), py_float_list(ys)).release();
     });
 }
 
@@ -114,7 +114,7 @@ PyObject* layered_routes(PyObject* self, PyObject* args, PyObject* kwargs) {
             for (std::size_t k = 0; k < count; ++k) {
                 const auto& p = points[start + k];
                 check(PyList_SetItem(route.get(), static_cast<Py_ssize_t>(k),
-                                     py_tuple({PyFloat_FromDouble(p[0]), PyFloat_FromDouble(p[1])}).release()));
+                                     py_tuple(py_float(p[0]), py_float(p[1])).release()));
             }
             check(PyList_SetItem(list.get(), static_cast<Py_ssize_t>(j), route.release()));
         }
@@ -186,8 +186,7 @@ PyObject* force_positions(PyObject* self, PyObject* args, PyObject* kwargs) {
             ys[i] = pos[i][1];
             zs[i] = pos[i][2];
         }
-        return py_tuple({py_float_list(xs).release(), py_float_list(ys).release(), py_float_list(zs).release()})
-            .release();
+        return py_tuple(py_float_list(xs), py_float_list(ys), py_float_list(zs)).release();
     });
 }
 

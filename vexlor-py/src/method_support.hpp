@@ -13,6 +13,8 @@
 #include "args.hpp"
 #include "convert.hpp"
 #include "plot_methods.hpp"
+#include "vexlor_core/frame_geometry.hpp"
+#include "vexlor_core/layout2d.hpp"
 
 namespace vexlor_py::methods {
 
@@ -20,31 +22,35 @@ enum class Borrow { Shared, Exclusive };
 
 // Binds the arguments to `params`, takes the plot's borrow and runs
 // body(bound arguments, engine plot), which returns the result reference.
-template <std::size_t N, class F>
-PyObject* call(const char* name, const Param (&params)[N], Borrow borrow, PyObject* self, PyObject* args,
-               PyObject* kwargs, F&& body) {
+// A reader (Borrow::Shared) is handed the plot as const, so it cannot change
+// what other shared borrowers may be reading; a writer (Borrow::Exclusive)
+// gets it mutable.
+template <Borrow B, std::size_t N, class F>
+PyObject* call(const char* name, const Param (&params)[N], PyObject* self, PyObject* args, PyObject* kwargs, F&& body) {
     return guarded([&]() -> PyObject* {
         PyObject* a[N == 0 ? 1 : N] = {};
         bind_args(name, args, kwargs, std::span<const Param>(params, N), std::span<PyObject*>(a, N));
-        if (borrow == Borrow::Exclusive) {
+        if constexpr (B == Borrow::Exclusive) {
             ExclusiveBorrow b(borrow_of(self));
             return body(a, plot_of(self)).release();
+        } else {
+            SharedBorrow b(borrow_of(self));
+            return body(a, std::as_const(plot_of(self))).release();
         }
-        SharedBorrow b(borrow_of(self));
-        return body(a, plot_of(self)).release();
     });
 }
 
-// The same for a method without arguments (METH_NOARGS).
-template <class F>
-PyObject* call0(Borrow borrow, PyObject* self, F&& body) {
+// The same for a method without arguments (METH_NOARGS) or a property getter.
+template <Borrow B, class F>
+PyObject* call0(PyObject* self, F&& body) {
     return guarded([&]() -> PyObject* {
-        if (borrow == Borrow::Exclusive) {
+        if constexpr (B == Borrow::Exclusive) {
             ExclusiveBorrow b(borrow_of(self));
             return body(plot_of(self)).release();
+        } else {
+            SharedBorrow b(borrow_of(self));
+            return body(std::as_const(plot_of(self))).release();
         }
-        SharedBorrow b(borrow_of(self));
-        return body(plot_of(self)).release();
     });
 }
 
@@ -146,9 +152,19 @@ inline std::optional<std::pair<double, double>> opt_pair(PyObject* o, const char
     return std::pair{lo, hi};
 }
 
+// The geometry of the full-resolution frame whose size two arguments give,
+// converted in order as "px_w" and "px_h": the layout the engine's pointer
+// operations map a method's pixels through, the same the render methods
+// draw at that size.
+inline vexlor_core::FrameGeometry frame_arg(const vexlor_core::Plot& plot, PyObject* px_w, PyObject* px_h) {
+    const std::size_t w = usize(px_w, "px_w");
+    const std::size_t h = usize(px_h, "px_h");
+    return vexlor_core::frame_geometry(plot, w, h);
+}
+
 // Python values out.
 inline Ref opt_str(const std::optional<std::string>& s) { return s ? py_str(*s) : none(); }
-inline Ref pair_tuple(double a, double b) { return py_tuple({PyFloat_FromDouble(a), PyFloat_FromDouble(b)}); }
+inline Ref pair_tuple(double a, double b) { return py_tuple(py_float(a), py_float(b)); }
 inline Ref opt_pair_tuple(const std::optional<std::pair<double, double>>& p) {
     return p ? pair_tuple(p->first, p->second) : none();
 }

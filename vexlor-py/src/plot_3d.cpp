@@ -15,6 +15,8 @@ namespace vexlor_py {
 
 namespace {
 
+using methods::Borrow;
+using methods::call;
 using methods::coords_arg;
 using methods::f32_or;
 using methods::flag_or;
@@ -58,12 +60,8 @@ std::optional<vexlor_core::Colormap> colormap_of(const std::optional<std::string
 }
 
 PyObject* add_scatter3d(PyObject* self, PyObject* args, PyObject* kwargs) {
-    return guarded([&]() -> PyObject* {
-        static constexpr Param P[] = {{"xs"}, {"ys"}, {"zs"}, {"color", true}, {"size", true}, {"name", true}};
-        PyObject* a[6];
-        bind_args("add_scatter3d", args, kwargs, P, a);
-        ExclusiveBorrow borrow(borrow_of(self));
-        Plot& plot = plot_of(self);
+    static constexpr Param P[] = {{"xs"}, {"ys"}, {"zs"}, {"color", true}, {"size", true}, {"name", true}};
+    return call<Borrow::Exclusive>("add_scatter3d", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
         auto xs = coords_arg(a[0], "xs");
         auto ys = coords_arg(a[1], "ys");
         auto zs = coords_arg(a[2], "zs");
@@ -73,17 +71,13 @@ PyObject* add_scatter3d(PyObject* self, PyObject* args, PyObject* kwargs) {
 
         const Rgb rgb = pick_color(plot, color);
         auto points = zip3(std::move(xs), std::move(ys), std::move(zs));
-        return py_int(plot.add_scatter3d(std::move(points), rgb, size, std::move(name))).release();
+        return py_int(plot.add_scatter3d(std::move(points), rgb, size, std::move(name)));
     });
 }
 
 PyObject* add_line3d(PyObject* self, PyObject* args, PyObject* kwargs) {
-    return guarded([&]() -> PyObject* {
-        static constexpr Param P[] = {{"xs"}, {"ys"}, {"zs"}, {"color", true}, {"width", true}, {"name", true}};
-        PyObject* a[6];
-        bind_args("add_line3d", args, kwargs, P, a);
-        ExclusiveBorrow borrow(borrow_of(self));
-        Plot& plot = plot_of(self);
+    static constexpr Param P[] = {{"xs"}, {"ys"}, {"zs"}, {"color", true}, {"width", true}, {"name", true}};
+    return call<Borrow::Exclusive>("add_line3d", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
         auto xs = coords_arg(a[0], "xs");
         auto ys = coords_arg(a[1], "ys");
         auto zs = coords_arg(a[2], "zs");
@@ -93,18 +87,14 @@ PyObject* add_line3d(PyObject* self, PyObject* args, PyObject* kwargs) {
 
         auto points = zip3(std::move(xs), std::move(ys), std::move(zs));
         const Rgb rgb = pick_color(plot, color);
-        return py_int(plot.add_line3d(std::move(points), rgb, width, std::move(name))).release();
+        return py_int(plot.add_line3d(std::move(points), rgb, width, std::move(name)));
     });
 }
 
 PyObject* add_surface3d(PyObject* self, PyObject* args, PyObject* kwargs) {
-    return guarded([&]() -> PyObject* {
-        static constexpr Param P[] = {
-            {"xs"}, {"ys"}, {"zs"}, {"color", true}, {"colormap", true}, {"wireframe", true}, {"name", true}};
-        PyObject* a[7];
-        bind_args("add_surface3d", args, kwargs, P, a);
-        ExclusiveBorrow borrow(borrow_of(self));
-        Plot& plot = plot_of(self);
+    static constexpr Param P[] = {
+        {"xs"}, {"ys"}, {"zs"}, {"color", true}, {"colormap", true}, {"wireframe", true}, {"name", true}};
+    return call<Borrow::Exclusive>("add_surface3d", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
         auto xs = coords_arg(a[0], "xs");
         auto ys = coords_arg(a[1], "ys");
         const auto rows = rows_arg(a[2], "zs");
@@ -118,18 +108,14 @@ PyObject* add_surface3d(PyObject* self, PyObject* args, PyObject* kwargs) {
         const Rgb rgb = pick_color(plot, color);
         const auto h =
             plot.add_surface3d(std::move(xs), std::move(ys), std::move(zs), rgb, cmap, wireframe, std::move(name));
-        return py_int(h).release();
+        return py_int(h);
     });
 }
 
 PyObject* add_mesh3d(PyObject* self, PyObject* args, PyObject* kwargs) {
-    return guarded([&]() -> PyObject* {
-        static constexpr Param P[] = {{"xs"},        {"ys"}, {"zs"}, {"tris"}, {"color", true}, {"colormap", true},
-                                      {"name", true}};
-        PyObject* a[7];
-        bind_args("add_mesh3d", args, kwargs, P, a);
-        ExclusiveBorrow borrow(borrow_of(self));
-        Plot& plot = plot_of(self);
+    static constexpr Param P[] = {{"xs"},        {"ys"}, {"zs"}, {"tris"}, {"color", true}, {"colormap", true},
+                                  {"name", true}};
+    return call<Borrow::Exclusive>("add_mesh3d", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
         auto xs = coords_arg(a[0], "xs");
         auto ys = coords_arg(a[1], "ys");
         auto zs = coords_arg(a[2], "zs");
@@ -146,7 +132,7 @@ PyObject* add_mesh3d(PyObject* self, PyObject* args, PyObject* kwargs) {
         const auto cmap = colormap_of(colormap);
         const Rgb rgb = pick_color(plot, color);
         const auto h = plot.add_mesh3d(std::move(vertices), std::move(tris), rgb, cmap, std::move(name));
-        return py_int(h).release();
+        return py_int(h);
     });
 }
 

@@ -7,8 +7,8 @@
 
 #include "method_support.hpp"
 #include "vexlor_bind/view_args.hpp"
+#include "vexlor_core/interact.hpp"
 #include "vexlor_core/projection.hpp"
-#include "vexlor_core/view.hpp"
 
 namespace vexlor_py {
 
@@ -20,7 +20,7 @@ using vexlor_core::Plot;
 
 PyObject* pan(PyObject* self, PyObject* args, PyObject* kwargs) {
     static constexpr Param P[] = {{"dx"}, {"dy"}};
-    return call("pan", P, Borrow::Exclusive, self, args, kwargs, [](PyObject** a, Plot& plot) {
+    return call<Borrow::Exclusive>("pan", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
         const double dx = f64(a[0], "dx");
         const double dy = f64(a[1], "dy");
         plot.camera.pan_x += dx;
@@ -31,7 +31,7 @@ PyObject* pan(PyObject* self, PyObject* args, PyObject* kwargs) {
 
 PyObject* rotate(PyObject* self, PyObject* args, PyObject* kwargs) {
     static constexpr Param P[] = {{"d_yaw"}, {"d_pitch"}};
-    return call("rotate", P, Borrow::Exclusive, self, args, kwargs, [](PyObject** a, Plot& plot) {
+    return call<Borrow::Exclusive>("rotate", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
         const double d_yaw = f64(a[0], "d_yaw");
         const double d_pitch = f64(a[1], "d_pitch");
         plot.camera.rotate(d_yaw, d_pitch);
@@ -41,7 +41,7 @@ PyObject* rotate(PyObject* self, PyObject* args, PyObject* kwargs) {
 
 PyObject* zoom_by(PyObject* self, PyObject* args, PyObject* kwargs) {
     static constexpr Param P[] = {{"factor"}};
-    return call("zoom_by", P, Borrow::Exclusive, self, args, kwargs, [](PyObject** a, Plot& plot) {
+    return call<Borrow::Exclusive>("zoom_by", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
         plot.camera.zoom_by(f64(a[0], "factor"));
         return none();
     });
@@ -49,30 +49,29 @@ PyObject* zoom_by(PyObject* self, PyObject* args, PyObject* kwargs) {
 
 PyObject* spin(PyObject* self, PyObject* args, PyObject* kwargs) {
     static constexpr Param P[] = {{"step"}};
-    return call("spin", P, Borrow::Exclusive, self, args, kwargs, [](PyObject** a, Plot& plot) {
-        plot.spin(f64(a[0], "step"));
+    return call<Borrow::Exclusive>("spin", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
+        vexlor_core::spin(plot, f64(a[0], "step"));
         return none();
     });
 }
 
 PyObject* reset(PyObject* self, PyObject*) {
-    return call0(Borrow::Exclusive, self, [](Plot& plot) {
+    return call0<Borrow::Exclusive>(self, [](Plot& plot) {
         plot.camera = vexlor_core::Camera{};
         return none();
     });
 }
 
 PyObject* camera_state(PyObject* self, PyObject*) {
-    return call0(Borrow::Shared, self, [](const Plot& plot) {
+    return call0<Borrow::Shared>(self, [](const Plot& plot) {
         const auto& c = plot.camera;
-        return py_tuple({PyFloat_FromDouble(c.yaw), PyFloat_FromDouble(c.pitch), PyFloat_FromDouble(c.zoom),
-                         PyFloat_FromDouble(c.pan_x), PyFloat_FromDouble(c.pan_y)});
+        return py_tuple(py_float(c.yaw), py_float(c.pitch), py_float(c.zoom), py_float(c.pan_x), py_float(c.pan_y));
     });
 }
 
 PyObject* set_camera_state(PyObject* self, PyObject* args, PyObject* kwargs) {
     static constexpr Param P[] = {{"yaw"}, {"pitch"}, {"zoom"}, {"pan_x"}, {"pan_y"}};
-    return call("set_camera_state", P, Borrow::Exclusive, self, args, kwargs, [](PyObject** a, Plot& plot) {
+    return call<Borrow::Exclusive>("set_camera_state", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
         const double yaw = f64(a[0], "yaw");
         const double pitch = f64(a[1], "pitch");
         const double zoom = f64(a[2], "zoom");
@@ -97,7 +96,7 @@ void set_input_map(Plot& plot, const std::optional<std::string> (&words)[4]) {
 
 PyObject* set_input_map_method(PyObject* self, PyObject* args, PyObject* kwargs) {
     static constexpr Param P[] = {{"drag_x", true}, {"drag_y", true}, {"shift_drag_x", true}, {"shift_drag_y", true}};
-    return call("set_input_map", P, Borrow::Exclusive, self, args, kwargs, [](PyObject** a, Plot& plot) {
+    return call<Borrow::Exclusive>("set_input_map", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
         const std::optional<std::string> words[4] = {opt_text(a[0], "drag_x"), opt_text(a[1], "drag_y"),
                                                      opt_text(a[2], "shift_drag_x"), opt_text(a[3], "shift_drag_y")};
         set_input_map(plot, words);
@@ -113,18 +112,17 @@ std::string binding_word(ControlBinding b) {
 }
 
 PyObject* input_map(PyObject* self, PyObject*) {
-    return call0(Borrow::Shared, self, [](const Plot& plot) {
+    return call0<Borrow::Shared>(self, [](const Plot& plot) {
         const auto& m = plot.input_map;
-        return py_tuple({py_str(binding_word(m.drag_x)).release(), py_str(binding_word(m.drag_y)).release(),
-                         py_str(binding_word(m.shift_drag_x)).release(),
-                         py_str(binding_word(m.shift_drag_y)).release()});
+        return py_tuple(py_str(binding_word(m.drag_x)), py_str(binding_word(m.drag_y)),
+                        py_str(binding_word(m.shift_drag_x)), py_str(binding_word(m.shift_drag_y)));
     });
 }
 
 PyObject* apply_drag(PyObject* self, PyObject* args, PyObject* kwargs) {
     static constexpr Param P[] = {{"dx"},          {"dy"},          {"shift"},     {"rotate_scale"},
                                   {"pan_x_scale"}, {"pan_y_scale"}, {"zoom_scale"}};
-    return call("apply_drag", P, Borrow::Exclusive, self, args, kwargs, [](PyObject** a, Plot& plot) {
+    return call<Borrow::Exclusive>("apply_drag", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
         const double dx = f64(a[0], "dx");
         const double dy = f64(a[1], "dy");
         const bool shift = flag(a[2], "shift");
@@ -133,7 +131,7 @@ PyObject* apply_drag(PyObject* self, PyObject* args, PyObject* kwargs) {
         scales.pan_x = f64(a[4], "pan_x_scale");
         scales.pan_y = f64(a[5], "pan_y_scale");
         scales.zoom = f64(a[6], "zoom_scale");
-        plot.apply_drag(dx, dy, shift, scales);
+        vexlor_core::apply_drag(plot, dx, dy, shift, scales);
         return none();
     });
 }
@@ -142,73 +140,68 @@ PyObject* apply_drag(PyObject* self, PyObject* args, PyObject* kwargs) {
 
 PyObject* pick_px(PyObject* self, PyObject* args, PyObject* kwargs) {
     static constexpr Param P[] = {{"px_w"}, {"px_h"}, {"px"}, {"py"}, {"radius"}};
-    return call("pick_px", P, Borrow::Shared, self, args, kwargs, [](PyObject** a, Plot& plot) {
-        const std::size_t w = usize(a[0], "px_w");
-        const std::size_t h = usize(a[1], "px_h");
+    return call<Borrow::Shared>("pick_px", P, self, args, kwargs, [](PyObject** a, const Plot& plot) {
+        const vexlor_core::FrameGeometry geom = frame_arg(plot, a[0], a[1]);
         const float px = f32(a[2], "px");
         const float py = f32(a[3], "py");
         const float radius = f32(a[4], "radius");
-        return opt_int(std::as_const(plot).pick(w, h, px, py, radius));
+        return opt_int(vexlor_core::pick(plot, geom, px, py, radius));
     });
 }
 
 Ref element_tuple(const std::optional<vexlor_core::Element>& e) {
     if (!e) return none();
-    return py_tuple({py_str(e->is_node() ? "node" : "edge").release(), py_int(e->index).release()});
+    return py_tuple(py_str(e->is_node() ? "node" : "edge"), py_int(e->index));
 }
 
 PyObject* pick_element_px(PyObject* self, PyObject* args, PyObject* kwargs) {
     static constexpr Param P[] = {{"px_w"}, {"px_h"}, {"px"}, {"py"}, {"node_radius"}, {"edge_radius", true}};
-    return call("pick_element_px", P, Borrow::Shared, self, args, kwargs, [](PyObject** a, Plot& plot) {
-        const std::size_t w = usize(a[0], "px_w");
-        const std::size_t h = usize(a[1], "px_h");
+    return call<Borrow::Shared>("pick_element_px", P, self, args, kwargs, [](PyObject** a, const Plot& plot) {
+        const vexlor_core::FrameGeometry geom = frame_arg(plot, a[0], a[1]);
         const float px = f32(a[2], "px");
         const float py = f32(a[3], "py");
         const float node_radius = f32(a[4], "node_radius");
         const auto edge_radius = opt_f32(a[5], "edge_radius");
-        return element_tuple(vexlor_bind::pick_element_px(plot, w, h, px, py, node_radius, edge_radius));
+        return element_tuple(vexlor_bind::pick_element_px(plot, geom, px, py, node_radius, edge_radius));
     });
 }
 
 PyObject* drag_node(PyObject* self, PyObject* args, PyObject* kwargs) {
     static constexpr Param P[] = {{"px_w"}, {"px_h"}, {"flat"}, {"dx_px"}, {"dy_px"}};
-    return call("drag_node", P, Borrow::Exclusive, self, args, kwargs, [](PyObject** a, Plot& plot) {
-        const std::size_t w = usize(a[0], "px_w");
-        const std::size_t h = usize(a[1], "px_h");
+    return call<Borrow::Exclusive>("drag_node", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
+        const vexlor_core::FrameGeometry geom = frame_arg(plot, a[0], a[1]);
         const std::size_t flat = usize(a[2], "flat");
         const float dx = f32(a[3], "dx_px");
         const float dy = f32(a[4], "dy_px");
-        const auto moved = plot.drag_node(w, h, flat, dx, dy);
+        const auto moved = vexlor_core::drag_node(plot, geom, flat, dx, dy);
         return moved ? pair_tuple(moved->first, moved->second) : none();
     });
 }
 
 PyObject* project_nodes(PyObject* self, PyObject* args, PyObject* kwargs) {
     static constexpr Param P[] = {{"px_w"}, {"px_h"}};
-    return call("project_nodes", P, Borrow::Shared, self, args, kwargs, [](PyObject** a, Plot& plot) {
-        const std::size_t w = usize(a[0], "px_w");
-        const std::size_t h = usize(a[1], "px_h");
-        const auto points = std::as_const(plot).project_nodes(w, h);
+    return call<Borrow::Shared>("project_nodes", P, self, args, kwargs, [](PyObject** a, const Plot& plot) {
+        const auto points = vexlor_core::project_nodes(plot, frame_arg(plot, a[0], a[1]));
         Ref list = owned(PyList_New(static_cast<Py_ssize_t>(points.size())));
         for (std::size_t i = 0; i < points.size(); ++i) {
             const auto& p = points[i];
-            Ref t = py_tuple({PyFloat_FromDouble(p[0]), PyFloat_FromDouble(p[1]), PyFloat_FromDouble(p[2])});
-            PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), t.release());
+            Ref t = py_tuple(py_float(p[0]), py_float(p[1]), py_float(p[2]));
+            check(PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), t.release()));
         }
         return list;
     });
 }
 
 PyObject* is_3d(PyObject* self, PyObject*) {
-    return call0(Borrow::Shared, self, [](const Plot& plot) { return py_bool(plot.is_3d()); });
+    return call0<Borrow::Shared>(self, [](const Plot& plot) { return py_bool(plot.is_3d()); });
 }
 
 PyObject* node_count_method(PyObject* self, PyObject*) {
-    return call0(Borrow::Shared, self, [](const Plot& plot) { return py_int(plot.node_count()); });
+    return call0<Borrow::Shared>(self, [](const Plot& plot) { return py_int(plot.node_count()); });
 }
 
 PyObject* vertex_count(PyObject* self, PyObject*) {
-    return call0(Borrow::Shared, self, [](const Plot& plot) { return py_int(plot.vertex_count()); });
+    return call0<Borrow::Shared>(self, [](const Plot& plot) { return py_int(plot.vertex_count()); });
 }
 
 PyObject* mark_scale(PyObject*, PyObject* args, PyObject* kwargs) {
@@ -229,7 +222,7 @@ std::optional<vexlor_core::Element> element_arg(PyObject* o) {
 
 PyObject* set_hovered(PyObject* self, PyObject* args, PyObject* kwargs) {
     static constexpr Param P[] = {{"element", true}};
-    return call("set_hovered", P, Borrow::Exclusive, self, args, kwargs, [](PyObject** a, Plot& plot) {
+    return call<Borrow::Exclusive>("set_hovered", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
         const auto element = element_arg(a[0]);
         const bool changed = element != plot.hovered;
         plot.hovered = element;
@@ -239,7 +232,7 @@ PyObject* set_hovered(PyObject* self, PyObject* args, PyObject* kwargs) {
 
 PyObject* set_selected(PyObject* self, PyObject* args, PyObject* kwargs) {
     static constexpr Param P[] = {{"element", true}};
-    return call("set_selected", P, Borrow::Exclusive, self, args, kwargs, [](PyObject** a, Plot& plot) {
+    return call<Borrow::Exclusive>("set_selected", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
         plot.selected = element_arg(a[0]);
         return none();
     });

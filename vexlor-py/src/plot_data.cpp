@@ -4,6 +4,7 @@
 
 #include "args.hpp"
 #include "convert.hpp"
+#include "method_support.hpp"
 #include "plot_methods.hpp"
 #include "vexlor_bind/series_ops.hpp"
 
@@ -11,6 +12,9 @@ namespace vexlor_py {
 
 namespace {
 
+using methods::Borrow;
+using methods::call;
+using methods::none;
 using vexlor_core::Plot;
 
 void raise_if(const std::expected<void, vexlor_bind::BindError>& r) {
@@ -30,12 +34,8 @@ std::vector<float> numbers_or_empty(PyObject* o, const char* what) {
 }
 
 PyObject* extend(PyObject* self, PyObject* args, PyObject* kwargs) {
-    return guarded([&]() -> PyObject* {
-        static constexpr Param P[] = {{"handle"}, {"xs"}, {"ys"}, {"zs", true}};
-        PyObject* a[4];
-        bind_args("extend", args, kwargs, P, a);
-        ExclusiveBorrow borrow(borrow_of(self));
-        Plot& plot = plot_of(self);
+    static constexpr Param P[] = {{"handle"}, {"xs"}, {"ys"}, {"zs", true}};
+    return call<Borrow::Exclusive>("extend", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
         const std::size_t handle = handle_arg(a[0], "handle");
         refuse_none(a[1], "xs");
         auto xs = XCoords::from(a[1], "xs");
@@ -56,31 +56,24 @@ PyObject* extend(PyObject* self, PyObject* args, PyObject* kwargs) {
                                            zs ? std::optional<std::span<const float>>(*zs) : std::nullopt);
         raise_if(r);
         commit_x(plot, x);
-        Py_RETURN_NONE;
+        return none();
     });
 }
 
 PyObject* extend_values(PyObject* self, PyObject* args, PyObject* kwargs) {
-    return guarded([&]() -> PyObject* {
-        static constexpr Param P[] = {{"handle"}, {"values"}};
-        PyObject* a[2];
-        bind_args("extend_values", args, kwargs, P, a);
-        ExclusiveBorrow borrow(borrow_of(self));
+    static constexpr Param P[] = {{"handle"}, {"values"}};
+    return call<Borrow::Exclusive>("extend_values", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
         const std::size_t handle = handle_arg(a[0], "handle");
         refuse_none(a[1], "values");
         const auto values = to_coords(a[1], "values");
-        raise_if(vexlor_bind::extend_values(plot_of(self), handle, values));
-        Py_RETURN_NONE;
+        raise_if(vexlor_bind::extend_values(plot, handle, values));
+        return none();
     });
 }
 
 PyObject* set_error_bars(PyObject* self, PyObject* args, PyObject* kwargs) {
-    return guarded([&]() -> PyObject* {
-        static constexpr Param P[] = {
-            {"handle"}, {"y_plus", true}, {"y_minus", true}, {"x_plus", true}, {"x_minus", true}};
-        PyObject* a[5];
-        bind_args("set_error_bars", args, kwargs, P, a);
-        ExclusiveBorrow borrow(borrow_of(self));
+    static constexpr Param P[] = {{"handle"}, {"y_plus", true}, {"y_minus", true}, {"x_plus", true}, {"x_minus", true}};
+    return call<Borrow::Exclusive>("set_error_bars", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
         const std::size_t handle = handle_arg(a[0], "handle");
         auto y_plus = numbers_or_empty(a[1], "y_plus");
         auto y_minus = numbers_or_empty(a[2], "y_minus");
@@ -88,17 +81,14 @@ PyObject* set_error_bars(PyObject* self, PyObject* args, PyObject* kwargs) {
         auto x_minus = numbers_or_empty(a[4], "x_minus");
         auto y = vexlor_bind::error_bars(std::move(y_plus), std::move(y_minus));
         auto x = vexlor_bind::error_bars(std::move(x_plus), std::move(x_minus));
-        raise_if(vexlor_bind::set_error_bars(plot_of(self), handle, std::move(x), std::move(y)));
-        Py_RETURN_NONE;
+        raise_if(vexlor_bind::set_error_bars(plot, handle, std::move(x), std::move(y)));
+        return none();
     });
 }
 
 PyObject* set_point_styles(PyObject* self, PyObject* args, PyObject* kwargs) {
-    return guarded([&]() -> PyObject* {
-        static constexpr Param P[] = {{"handle"}, {"colors", true}, {"sizes", true}, {"shapes", true}};
-        PyObject* a[4];
-        bind_args("set_point_styles", args, kwargs, P, a);
-        ExclusiveBorrow borrow(borrow_of(self));
+    static constexpr Param P[] = {{"handle"}, {"colors", true}, {"sizes", true}, {"shapes", true}};
+    return call<Borrow::Exclusive>("set_point_styles", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
         const std::size_t handle = handle_arg(a[0], "handle");
         std::vector<ColorArg> colors;
         if (a[1] != nullptr && !is_none(a[1])) {
@@ -113,39 +103,33 @@ PyObject* set_point_styles(PyObject* self, PyObject* args, PyObject* kwargs) {
         std::vector<vexlor_core::Rgb> rgb;
         rgb.reserve(colors.size());
         for (const auto& c : colors) rgb.push_back(c.rgb());
-        raise_if(vexlor_bind::set_point_styles(plot_of(self), handle, std::move(rgb), sizes, shapes));
-        Py_RETURN_NONE;
+        raise_if(vexlor_bind::set_point_styles(plot, handle, std::move(rgb), sizes, shapes));
+        return none();
     });
 }
 
 PyObject* set_line_dash(PyObject* self, PyObject* args, PyObject* kwargs) {
-    return guarded([&]() -> PyObject* {
-        static constexpr Param P[] = {{"trace"}, {"dash"}};
-        PyObject* a[2];
-        bind_args("set_line_dash", args, kwargs, P, a);
-        ExclusiveBorrow borrow(borrow_of(self));
+    static constexpr Param P[] = {{"trace"}, {"dash"}};
+    return call<Borrow::Exclusive>("set_line_dash", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
         const std::size_t handle = handle_arg(a[0], "trace");
         std::optional<std::pair<float, float>> dash;
         if (!is_none(a[1])) {
             const auto items = tuple_items(a[1], "dash", 2);
             dash = std::pair{to_f32(items[0], "dash"), to_f32(items[1], "dash")};
         }
-        if (auto r = plot_of(self).set_line_dash(handle, dash); !r) trace_to_py(r.error());
-        Py_RETURN_NONE;
+        if (auto r = plot.set_line_dash(handle, dash); !r) trace_to_py(r.error());
+        return none();
     });
 }
 
 PyObject* set_visible(PyObject* self, PyObject* args, PyObject* kwargs) {
-    return guarded([&]() -> PyObject* {
-        static constexpr Param P[] = {{"handle"}, {"visible"}};
-        PyObject* a[2];
-        bind_args("set_visible", args, kwargs, P, a);
-        ExclusiveBorrow borrow(borrow_of(self));
+    static constexpr Param P[] = {{"handle"}, {"visible"}};
+    return call<Borrow::Exclusive>("set_visible", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
         const std::size_t handle = handle_arg(a[0], "handle");
         const bool visible = to_flag(a[1], "visible");
-        const auto changed = plot_of(self).set_visible(handle, visible);
+        const auto changed = plot.set_visible(handle, visible);
         if (!changed) value_error(fmt::format("unknown trace handle {}", handle));
-        return py_bool(*changed).release();
+        return py_bool(*changed);
     });
 }
 

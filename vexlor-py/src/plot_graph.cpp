@@ -57,9 +57,12 @@ std::vector<std::vector<vexlor_core::P2>> to_routes(PyObject* o, const char* wha
 
 namespace {
 
+using methods::Borrow;
+using methods::call;
 using methods::coords_arg;
 using methods::f32_or;
 using methods::flag_or;
+using methods::none;
 using methods::opt_color;
 using methods::opt_text;
 using methods::value_or_raise;
@@ -91,25 +94,19 @@ Rgb pick_color(const Plot& plot, const std::optional<ColorArg>& color) {
     return plot.resolve_color(color ? std::optional<Rgb>(color->rgb()) : std::nullopt);
 }
 
-PyObject* none() { Py_RETURN_NONE; }
-
 PyObject* add_graph2d(PyObject* self, PyObject* args, PyObject* kwargs) {
-    return guarded([&]() -> PyObject* {
-        static constexpr Param P[] = {{"xs"},
-                                      {"ys"},
-                                      {"edges"},
-                                      {"labels", true},
-                                      {"directed", true},
-                                      {"node_colors", true},
-                                      {"color", true},
-                                      {"node_shapes", true},
-                                      {"edge_colors", true},
-                                      {"routes", true},
-                                      {"name", true}};
-        PyObject* a[11];
-        bind_args("add_graph2d", args, kwargs, P, a);
-        ExclusiveBorrow borrow(borrow_of(self));
-        Plot& plot = plot_of(self);
+    static constexpr Param P[] = {{"xs"},
+                                  {"ys"},
+                                  {"edges"},
+                                  {"labels", true},
+                                  {"directed", true},
+                                  {"node_colors", true},
+                                  {"color", true},
+                                  {"node_shapes", true},
+                                  {"edge_colors", true},
+                                  {"routes", true},
+                                  {"name", true}};
+    return call<Borrow::Exclusive>("add_graph2d", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
         const auto xs = coords_arg(a[0], "xs");
         const auto ys = coords_arg(a[1], "ys");
         auto edges = edges_arg(a[2], "edges");
@@ -146,27 +143,23 @@ PyObject* add_graph2d(PyObject* self, PyObject* args, PyObject* kwargs) {
         const auto h =
             plot.add_graph2d(std::move(positions), std::move(node_labels), std::move(colors), std::move(edges),
                              directed, std::move(shapes), std::move(edge_rgb), std::move(flat), std::move(name));
-        return py_int(h).release();
+        return py_int(h);
     });
 }
 
 PyObject* add_graph3d(PyObject* self, PyObject* args, PyObject* kwargs) {
-    return guarded([&]() -> PyObject* {
-        static constexpr Param P[] = {{"xs"},
-                                      {"ys"},
-                                      {"zs"},
-                                      {"edges"},
-                                      {"node_colors", true},
-                                      {"color", true},
-                                      {"size", true},
-                                      {"node_sizes", true},
-                                      {"edge_colors", true},
-                                      {"node_shapes", true},
-                                      {"name", true}};
-        PyObject* a[11];
-        bind_args("add_graph3d", args, kwargs, P, a);
-        ExclusiveBorrow borrow(borrow_of(self));
-        Plot& plot = plot_of(self);
+    static constexpr Param P[] = {{"xs"},
+                                  {"ys"},
+                                  {"zs"},
+                                  {"edges"},
+                                  {"node_colors", true},
+                                  {"color", true},
+                                  {"size", true},
+                                  {"node_sizes", true},
+                                  {"edge_colors", true},
+                                  {"node_shapes", true},
+                                  {"name", true}};
+    return call<Borrow::Exclusive>("add_graph3d", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
         auto xs = coords_arg(a[0], "xs");
         auto ys = coords_arg(a[1], "ys");
         auto zs = coords_arg(a[2], "zs");
@@ -190,18 +183,14 @@ PyObject* add_graph3d(PyObject* self, PyObject* args, PyObject* kwargs) {
         if (shape_words) shapes = value_or_raise(vexlor_bind::parse_shapes(std::span<const std::string>(*shape_words)));
         const auto h = plot.add_graph3d(std::move(positions), std::move(colors), std::move(edges), size,
                                         std::move(node_sizes), std::move(edge_rgb), std::move(shapes), std::move(name));
-        return py_int(h).release();
+        return py_int(h);
     });
 }
 
 PyObject* extend_graph(PyObject* self, PyObject* args, PyObject* kwargs) {
-    return guarded([&]() -> PyObject* {
-        static constexpr Param P[] = {{"handle"},      {"xs"},          {"ys"}, {"zs"}, {"node_colors", true},
-                                      {"edges", true}, {"labels", true}};
-        PyObject* a[7];
-        bind_args("extend_graph", args, kwargs, P, a);
-        ExclusiveBorrow borrow(borrow_of(self));
-        Plot& plot = plot_of(self);
+    static constexpr Param P[] = {{"handle"},      {"xs"},          {"ys"}, {"zs"}, {"node_colors", true},
+                                  {"edges", true}, {"labels", true}};
+    return call<Borrow::Exclusive>("extend_graph", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
         const std::size_t h = handle_arg(a[0]);
         auto xs = coords_arg(a[1], "xs");
         auto ys = coords_arg(a[2], "ys");
@@ -219,12 +208,8 @@ PyObject* extend_graph(PyObject* self, PyObject* args, PyObject* kwargs) {
 }
 
 PyObject* set_graph_positions(PyObject* self, PyObject* args, PyObject* kwargs) {
-    return guarded([&]() -> PyObject* {
-        static constexpr Param P[] = {{"handle"}, {"xs"}, {"ys"}, {"zs"}};
-        PyObject* a[4];
-        bind_args("set_graph_positions", args, kwargs, P, a);
-        ExclusiveBorrow borrow(borrow_of(self));
-        Plot& plot = plot_of(self);
+    static constexpr Param P[] = {{"handle"}, {"xs"}, {"ys"}, {"zs"}};
+    return call<Borrow::Exclusive>("set_graph_positions", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
         const std::size_t h = handle_arg(a[0]);
         auto xs = coords_arg(a[1], "xs");
         auto ys = coords_arg(a[2], "ys");
@@ -237,12 +222,8 @@ PyObject* set_graph_positions(PyObject* self, PyObject* args, PyObject* kwargs) 
 }
 
 PyObject* set_graph_colors(PyObject* self, PyObject* args, PyObject* kwargs) {
-    return guarded([&]() -> PyObject* {
-        static constexpr Param P[] = {{"handle"}, {"node_colors"}, {"edge_colors", true}};
-        PyObject* a[3];
-        bind_args("set_graph_colors", args, kwargs, P, a);
-        ExclusiveBorrow borrow(borrow_of(self));
-        Plot& plot = plot_of(self);
+    static constexpr Param P[] = {{"handle"}, {"node_colors"}, {"edge_colors", true}};
+    return call<Borrow::Exclusive>("set_graph_colors", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
         const std::size_t h = handle_arg(a[0]);
         refuse_none(a[1], "node_colors");
         const auto node_colors = to_color_list(a[1], "node_colors");
@@ -256,12 +237,8 @@ PyObject* set_graph_colors(PyObject* self, PyObject* args, PyObject* kwargs) {
 }
 
 PyObject* set_graph_labels(PyObject* self, PyObject* args, PyObject* kwargs) {
-    return guarded([&]() -> PyObject* {
-        static constexpr Param P[] = {{"handle"}, {"labels", true}, {"color", true}};
-        PyObject* a[3];
-        bind_args("set_graph_labels", args, kwargs, P, a);
-        ExclusiveBorrow borrow(borrow_of(self));
-        Plot& plot = plot_of(self);
+    static constexpr Param P[] = {{"handle"}, {"labels", true}, {"color", true}};
+    return call<Borrow::Exclusive>("set_graph_labels", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
         const std::size_t h = handle_arg(a[0]);
         auto labels = opt_texts(a[1], "labels");
         const auto color = opt_color(a[2], "color");
@@ -273,12 +250,8 @@ PyObject* set_graph_labels(PyObject* self, PyObject* args, PyObject* kwargs) {
 }
 
 PyObject* set_graph_borders(PyObject* self, PyObject* args, PyObject* kwargs) {
-    return guarded([&]() -> PyObject* {
-        static constexpr Param P[] = {{"handle"}, {"colors", true}};
-        PyObject* a[2];
-        bind_args("set_graph_borders", args, kwargs, P, a);
-        ExclusiveBorrow borrow(borrow_of(self));
-        Plot& plot = plot_of(self);
+    static constexpr Param P[] = {{"handle"}, {"colors", true}};
+    return call<Borrow::Exclusive>("set_graph_borders", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
         const std::size_t h = handle_arg(a[0]);
         const auto colors = opt_color_list(a[1], "colors");
 
@@ -289,12 +262,8 @@ PyObject* set_graph_borders(PyObject* self, PyObject* args, PyObject* kwargs) {
 }
 
 PyObject* set_graph_routes(PyObject* self, PyObject* args, PyObject* kwargs) {
-    return guarded([&]() -> PyObject* {
-        static constexpr Param P[] = {{"handle"}, {"routes"}};
-        PyObject* a[2];
-        bind_args("set_graph_routes", args, kwargs, P, a);
-        ExclusiveBorrow borrow(borrow_of(self));
-        Plot& plot = plot_of(self);
+    static constexpr Param P[] = {{"handle"}, {"routes"}};
+    return call<Borrow::Exclusive>("set_graph_routes", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
         const std::size_t h = handle_arg(a[0]);
         refuse_none(a[1], "routes");
         const auto routes = to_routes(a[1], "routes");

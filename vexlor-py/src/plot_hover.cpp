@@ -7,6 +7,7 @@
 
 #include "method_support.hpp"
 #include "vexlor_bind/view_args.hpp"
+#include "vexlor_core/interact.hpp"
 
 namespace vexlor_py {
 
@@ -22,11 +23,12 @@ std::optional<std::size_t> opt_usize(PyObject* o, const char* what) {
 
 PyObject* set_hover2d(PyObject* self, PyObject* args, PyObject* kwargs) {
     static constexpr Param P[] = {{"px", true}, {"px_w", true}, {"px_h", true}};
-    return call("set_hover2d", P, Borrow::Exclusive, self, args, kwargs, [](PyObject** a, Plot& plot) {
+    return call<Borrow::Exclusive>("set_hover2d", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
         const auto px = opt_f32(a[0], "px");
         const auto w = opt_usize(a[1], "px_w");
         const auto h = opt_usize(a[2], "px_h");
-        if (w && h) return py_bool(vexlor_bind::set_hover2d_snapped(plot, *w, *h, px));
+        if (w && h)
+            return py_bool(vexlor_bind::set_hover2d_snapped(plot, vexlor_core::frame_geometry(plot, *w, *h), px));
         // Without a frame size only the raw positions can be compared (NaN always moves).
         const auto old = plot.hover2d;
         const bool changed = old.has_value() != px.has_value() || (old && !(*old == *px));
@@ -37,48 +39,45 @@ PyObject* set_hover2d(PyObject* self, PyObject* args, PyObject* kwargs) {
 
 PyObject* hover2d_snap_px(PyObject* self, PyObject* args, PyObject* kwargs) {
     static constexpr Param P[] = {{"px_w"}, {"px_h"}, {"px"}};
-    return call("hover2d_snap_px", P, Borrow::Shared, self, args, kwargs, [](PyObject** a, Plot& plot) {
-        const std::size_t w = usize(a[0], "px_w");
-        const std::size_t h = usize(a[1], "px_h");
+    return call<Borrow::Shared>("hover2d_snap_px", P, self, args, kwargs, [](PyObject** a, const Plot& plot) {
+        const vexlor_core::FrameGeometry geom = frame_arg(plot, a[0], a[1]);
         const float px = f32(a[2], "px");
-        const auto s = std::as_const(plot).hover2d_snap_px(w, h, px);
+        const auto s = vexlor_core::hover2d_snap_px(plot, geom, px);
         return s ? py_float(*s) : none();
     });
 }
 
 // legend_row_at and legend_entry_hit: the same arguments.
-template <std::optional<std::size_t> (Plot::*Test)(std::size_t, std::size_t, float, float) const>
+template <std::optional<std::size_t> (*Test)(const Plot&, const vexlor_core::FrameGeometry&, float, float)>
 PyObject* legend_test(const char* name, PyObject* self, PyObject* args, PyObject* kwargs) {
     static constexpr Param P[] = {{"px_w"}, {"px_h"}, {"px"}, {"py"}};
-    return call(name, P, Borrow::Shared, self, args, kwargs, [](PyObject** a, Plot& plot) {
-        const std::size_t w = usize(a[0], "px_w");
-        const std::size_t h = usize(a[1], "px_h");
+    return call<Borrow::Shared>(name, P, self, args, kwargs, [](PyObject** a, const Plot& plot) {
+        const vexlor_core::FrameGeometry geom = frame_arg(plot, a[0], a[1]);
         const float px = f32(a[2], "px");
         const float py = f32(a[3], "py");
-        return opt_int((std::as_const(plot).*Test)(w, h, px, py));
+        return opt_int(Test(plot, geom, px, py));
     });
 }
 PyObject* legend_row_at(PyObject* self, PyObject* args, PyObject* kwargs) {
-    return legend_test<&Plot::legend_row_at>("legend_row_at", self, args, kwargs);
+    return legend_test<&vexlor_core::legend_row_at>("legend_row_at", self, args, kwargs);
 }
 PyObject* legend_entry_hit(PyObject* self, PyObject* args, PyObject* kwargs) {
-    return legend_test<&Plot::legend_entry_hit>("legend_entry_hit", self, args, kwargs);
+    return legend_test<&vexlor_core::legend_entry_hit>("legend_entry_hit", self, args, kwargs);
 }
 
 PyObject* set_legend_hover(PyObject* self, PyObject* args, PyObject* kwargs) {
     static constexpr Param P[] = {{"px_w"}, {"px_h"}, {"px", true}, {"py", true}};
-    return call("set_legend_hover", P, Borrow::Exclusive, self, args, kwargs, [](PyObject** a, Plot& plot) {
-        const std::size_t w = usize(a[0], "px_w");
-        const std::size_t h = usize(a[1], "px_h");
+    return call<Borrow::Exclusive>("set_legend_hover", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
+        const vexlor_core::FrameGeometry geom = frame_arg(plot, a[0], a[1]);
         const auto px = opt_f32(a[2], "px");
         const auto py = opt_f32(a[3], "py");
-        return py_bool(plot.set_legend_hover(w, h, px, py));
+        return py_bool(vexlor_core::set_legend_hover(plot, geom, px, py));
     });
 }
 
 PyObject* set_legend_hover_index(PyObject* self, PyObject* args, PyObject* kwargs) {
     static constexpr Param P[] = {{"index", true}};
-    return call("set_legend_hover_index", P, Borrow::Exclusive, self, args, kwargs, [](PyObject** a, Plot& plot) {
+    return call<Borrow::Exclusive>("set_legend_hover_index", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
         const auto index = opt_usize(a[0], "index");
         const bool changed = index != plot.legend_hover;
         plot.legend_hover = index;
@@ -87,93 +86,89 @@ PyObject* set_legend_hover_index(PyObject* self, PyObject* args, PyObject* kwarg
 }
 
 PyObject* legend_hover(PyObject* self, PyObject*) {
-    return call0(Borrow::Shared, self, [](const Plot& plot) { return opt_int(plot.legend_hover); });
+    return call0<Borrow::Shared>(self, [](const Plot& plot) { return opt_int(plot.legend_hover); });
 }
 
 // ---- x window and range slider ----------------------------------------------------
 
 PyObject* set_x_window(PyObject* self, PyObject* args, PyObject* kwargs) {
     static constexpr Param P[] = {{"window"}};
-    return call("set_x_window", P, Borrow::Exclusive, self, args, kwargs, [](PyObject** a, Plot& plot) {
+    return call<Borrow::Exclusive>("set_x_window", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
         const auto window = opt_pair(a[0], "window");
         return py_bool(value_or_raise(vexlor_bind::set_x_window(plot, window)));
     });
 }
 
 PyObject* x_window(PyObject* self, PyObject*) {
-    return call0(Borrow::Shared, self, [](const Plot& plot) { return opt_pair_tuple(plot.x_window); });
+    return call0<Borrow::Shared>(self, [](const Plot& plot) { return opt_pair_tuple(plot.x_window); });
 }
 
 PyObject* pan_x_window(PyObject* self, PyObject* args, PyObject* kwargs) {
     static constexpr Param P[] = {{"px_w"}, {"px_h"}, {"dx_px"}};
-    return call("pan_x_window", P, Borrow::Exclusive, self, args, kwargs, [](PyObject** a, Plot& plot) {
-        const std::size_t w = usize(a[0], "px_w");
-        const std::size_t h = usize(a[1], "px_h");
+    return call<Borrow::Exclusive>("pan_x_window", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
+        const vexlor_core::FrameGeometry geom = frame_arg(plot, a[0], a[1]);
         const float dx = f32(a[2], "dx_px");
-        return py_bool(plot.pan_x_window(w, h, dx));
+        return py_bool(vexlor_core::pan_x_window(plot, geom, dx));
     });
 }
 
 PyObject* zoom_x_window(PyObject* self, PyObject* args, PyObject* kwargs) {
     static constexpr Param P[] = {{"px_w"}, {"px_h"}, {"px"}, {"factor"}};
-    return call("zoom_x_window", P, Borrow::Exclusive, self, args, kwargs, [](PyObject** a, Plot& plot) {
-        const std::size_t w = usize(a[0], "px_w");
-        const std::size_t h = usize(a[1], "px_h");
+    return call<Borrow::Exclusive>("zoom_x_window", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
+        const vexlor_core::FrameGeometry geom = frame_arg(plot, a[0], a[1]);
         const float px = f32(a[2], "px");
         const double factor = f64(a[3], "factor");
-        return py_bool(plot.zoom_x_window(w, h, px, factor));
+        return py_bool(vexlor_core::zoom_x_window(plot, geom, px, factor));
     });
 }
 
 PyObject* jump_x_window(PyObject* self, PyObject* args, PyObject* kwargs) {
     static constexpr Param P[] = {{"px_w"}, {"px_h"}, {"px"}};
-    return call("jump_x_window", P, Borrow::Exclusive, self, args, kwargs, [](PyObject** a, Plot& plot) {
-        const std::size_t w = usize(a[0], "px_w");
-        const std::size_t h = usize(a[1], "px_h");
+    return call<Borrow::Exclusive>("jump_x_window", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
+        const vexlor_core::FrameGeometry geom = frame_arg(plot, a[0], a[1]);
         const float px = f32(a[2], "px");
-        return py_bool(plot.jump_x_window(w, h, px));
+        return py_bool(vexlor_core::jump_x_window(plot, geom, px));
     });
 }
 
 PyObject* shift_x_window(PyObject* self, PyObject* args, PyObject* kwargs) {
     static constexpr Param P[] = {{"frac"}};
-    return call("shift_x_window", P, Borrow::Exclusive, self, args, kwargs,
-                [](PyObject** a, Plot& plot) { return py_bool(plot.shift_x_window(f64(a[0], "frac"))); });
+    return call<Borrow::Exclusive>("shift_x_window", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
+        return py_bool(vexlor_core::shift_x_window(plot, f64(a[0], "frac")));
+    });
 }
 
 // The strip part words, parsed before the plot is touched.
-bool drag_x_window(Plot& plot, std::size_t w, std::size_t h, const std::string& part, float dx) {
+bool drag_x_window(Plot& plot, const vexlor_core::FrameGeometry& geom, const std::string& part, float dx) {
     const auto p = value_or_raise(vexlor_bind::range_hit_from_parts(part));
-    return plot.drag_x_window(w, h, p, dx);
+    return vexlor_core::drag_x_window(plot, geom, p, dx);
 }
 
 PyObject* drag_x_window_method(PyObject* self, PyObject* args, PyObject* kwargs) {
     static constexpr Param P[] = {{"px_w"}, {"px_h"}, {"part"}, {"dx_px"}};
-    return call("drag_x_window", P, Borrow::Exclusive, self, args, kwargs, [](PyObject** a, Plot& plot) {
-        const std::size_t w = usize(a[0], "px_w");
-        const std::size_t h = usize(a[1], "px_h");
+    return call<Borrow::Exclusive>("drag_x_window", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
+        const vexlor_core::FrameGeometry geom = frame_arg(plot, a[0], a[1]);
         const std::string part = word(a[2], "part");
         const float dx = f32(a[3], "dx_px");
-        return py_bool(drag_x_window(plot, w, h, part, dx));
+        return py_bool(drag_x_window(plot, geom, part, dx));
     });
 }
 
-std::optional<std::string_view> range_slider_hit(const Plot& plot, std::size_t w, std::size_t h, float px, float py,
-                                                 float tol) {
-    const auto part = plot.range_slider_hit(w, h, px, py, tol);
+std::optional<std::string_view> slider_part_word(const Plot& plot, const vexlor_core::FrameGeometry& geom, float px,
+                                                 float py, float tol) {
+    const auto part = vexlor_core::range_slider_hit(plot, geom, px, py, tol);
     if (!part) return std::nullopt;
     return vexlor_core::keyword_of(*part);
 }
 
 PyObject* range_slider_hit_method(PyObject* self, PyObject* args, PyObject* kwargs) {
     static constexpr Param P[] = {{"px_w"}, {"px_h"}, {"px"}, {"py"}, {"tol_px"}};
-    return call("range_slider_hit", P, Borrow::Shared, self, args, kwargs, [](PyObject** a, Plot& plot) {
-        const std::size_t w = usize(a[0], "px_w");
-        const std::size_t h = usize(a[1], "px_h");
+    return call<Borrow::Shared>("range_slider_hit", P, self, args, kwargs, [](PyObject** a, const Plot& plot) {
+        const vexlor_core::FrameGeometry geom = frame_arg(plot, a[0], a[1]);
         const float px = f32(a[2], "px");
         const float py = f32(a[3], "py");
         const float tol = f32(a[4], "tol_px");
-        const auto part = range_slider_hit(plot, w, h, px, py, tol);
+        const auto part = slider_part_word(plot, geom, px, py, tol);
         return part ? py_str(*part) : none();
     });
 }

@@ -6,11 +6,13 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <span>
 
 #include "convert.hpp"
 #include "plot_methods.hpp"
 #include "vexlor_core/frame_limits.hpp"
 #include "vexlor_core/numeric.hpp"
+#include "vexlor_core/render.hpp"
 #include "vexlor_protocol/kitty.hpp"
 #include "vexlor_term/policy.hpp"
 
@@ -54,9 +56,7 @@ bool flag_arg(PyObject* o, const char* what) {
     refuse_none(o, what);
     return to_flag(o, what);
 }
-Ref color_tuple(vexlor_core::Rgb c) {
-    return py_tuple({PyLong_FromLong(c.r), PyLong_FromLong(c.g), PyLong_FromLong(c.b)});
-}
+Ref color_tuple(vexlor_core::Rgb c) { return py_tuple(py_int(c.r), py_int(c.g), py_int(c.b)); }
 struct CellArgs {
     std::uint16_t cols, rows, cell_w, cell_h;
 };
@@ -74,13 +74,19 @@ PyObject* render_rgba(PyObject* self, PyObject* args, PyObject* kwargs) {
         check_frame(std::max<std::size_t>(w, 1), std::max<std::size_t>(h, 1));
         SharedBorrow borrow(borrow_of(self));
         const auto& plot = plot_of(self);
-        std::vector<std::uint8_t> rgba;
+        // The pixels are written straight into the bytes object, which no
+        // other code can see before it is returned. A frame is at least 1 x 1.
+        const std::size_t n = std::max<std::size_t>(w, 1) * std::max<std::size_t>(h, 1) * 4;
+        Ref bytes = owned(PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(n)));
+        char* const out = PyBytes_AsString(bytes.get());
+        if (out == nullptr) throw Raised{};
         {
             GilRelease unlocked;
-            rgba = plot.render(w, h).rgba();
+            vexlor_core::Framebuffer frame(w, h);
+            vexlor_core::render_at(plot, frame, w, h, 1.0);
+            frame.rgba_into(std::span(reinterpret_cast<std::uint8_t*>(out), n));
         }
-        return PyBytes_FromStringAndSize(reinterpret_cast<const char*>(rgba.data()),
-                                         static_cast<Py_ssize_t>(rgba.size()));
+        return bytes.release();
     });
 }
 
@@ -104,7 +110,8 @@ PyObject* render_kitty(PyObject* self, PyObject* args, PyObject* kwargs) {
         std::string escape;
         {
             GilRelease unlocked;
-            const auto frame = plot.render_at(dims.w, dims.h, dims.scale);
+            vexlor_core::Framebuffer frame(dims.w, dims.h);
+            vexlor_core::render_at(plot, frame, dims.w, dims.h, dims.scale);
             if (!compat) {
                 // The protocol's own framing always deletes and reuses the default image.
                 escape = vexlor_protocol::kitty(frame, c.cols, c.rows);
@@ -134,13 +141,15 @@ PyObject* render_kitty_placeholder(PyObject* self, PyObject* args, PyObject* kwa
         vexlor_protocol::PlaceholderRows out;
         {
             GilRelease unlocked;
-            out = vexlor_protocol::kitty_placeholder(plot.render(w, h), c.cols, c.rows);
+            vexlor_core::Framebuffer frame(w, h);
+            vexlor_core::render_at(plot, frame, w, h, 1.0);
+            out = vexlor_protocol::kitty_placeholder(frame, c.cols, c.rows);
         }
         Ref rows = owned(PyList_New(static_cast<Py_ssize_t>(out.rows.size())));
         for (std::size_t i = 0; i < out.rows.size(); ++i) {
             check(PyList_SetItem(rows.get(), static_cast<Py_ssize_t>(i), py_str(out.rows[i]).release()));
         }
-        return py_tuple({py_str(out.transmit).release(), color_tuple(out.color).release(), rows.release()}).release();
+        return py_tuple(py_str(out.transmit), color_tuple(out.color), std::move(rows)).release();
     });
 }
 
@@ -160,8 +169,10 @@ PyObject* render_kitty_placeholder_cells(PyObject* self, PyObject* args, PyObjec
         vexlor_protocol::PlaceholderCells out;
         {
             GilRelease unlocked;
-            out = vexlor_protocol::kitty_placeholder_cells_with_id(plot.render_at(dims.w, dims.h, dims.scale), c.cols,
-                                                                   c.rows, image_id.value_or(DEFAULT_IMAGE_ID));
+            vexlor_core::Framebuffer frame(dims.w, dims.h);
+            vexlor_core::render_at(plot, frame, dims.w, dims.h, dims.scale);
+            out = vexlor_protocol::kitty_placeholder_cells_with_id(frame, c.cols, c.rows,
+                                                                   image_id.value_or(DEFAULT_IMAGE_ID));
         }
         Ref rows = owned(PyList_New(static_cast<Py_ssize_t>(out.cells.size())));
         for (std::size_t y = 0; y < out.cells.size(); ++y) {
@@ -172,7 +183,7 @@ PyObject* render_kitty_placeholder_cells(PyObject* self, PyObject* args, PyObjec
             }
             check(PyList_SetItem(rows.get(), static_cast<Py_ssize_t>(y), row.release()));
         }
-        return py_tuple({py_str(out.transmit).release(), color_tuple(out.color).release(), rows.release()}).release();
+        return py_tuple(py_str(out.transmit), color_tuple(out.color), std::move(rows)).release();
     });
 }
 

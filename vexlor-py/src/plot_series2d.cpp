@@ -13,6 +13,8 @@ namespace vexlor_py {
 
 namespace {
 
+using methods::Borrow;
+using methods::call;
 using methods::coords_arg;
 using methods::f32_or;
 using methods::flag_or;
@@ -46,12 +48,8 @@ Rgb pick_color(const Plot& plot, const std::optional<ColorArg>& color) {
 Ref handle(std::size_t h) { return py_int(h); }
 
 PyObject* add_scatter(PyObject* self, PyObject* args, PyObject* kwargs) {
-    return guarded([&]() -> PyObject* {
-        static constexpr Param P[] = {{"xs"}, {"ys"}, {"color", true}, {"size", true}, {"name", true}, {"axis", true}};
-        PyObject* a[6];
-        bind_args("add_scatter", args, kwargs, P, a);
-        ExclusiveBorrow borrow(borrow_of(self));
-        Plot& plot = plot_of(self);
+    static constexpr Param P[] = {{"xs"}, {"ys"}, {"color", true}, {"size", true}, {"name", true}, {"axis", true}};
+    return call<Borrow::Exclusive>("add_scatter", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
         auto xs = x_arg(a[0], "xs");
         auto ys = coords_arg(a[1], "ys");
         const auto color = opt_color(a[2], "color");
@@ -64,65 +62,56 @@ PyObject* add_scatter(PyObject* self, PyObject* args, PyObject* kwargs) {
         const auto y_axis = value_or_raise(vexlor_bind::parse_axis(axis));
         const auto h = plot.add_scatter2d(std::move(x.values), std::move(ys), rgb, size, std::move(name), y_axis);
         commit_x(plot, x);
-        return handle(h).release();
+        return handle(h);
     });
 }
 
-// add_line and add_step: the same arguments, the step mode aside.
-PyObject* add_line_like(PyObject* self, PyObject* args, PyObject* kwargs, bool step) {
-    return guarded([&]() -> PyObject* {
-        static constexpr Param LINE[] = {{"xs"},         {"ys"},         {"color", true}, {"width", true},
-                                         {"name", true}, {"axis", true}, {"dash", true}};
-        static constexpr Param STEP[] = {{"xs"},           {"ys"},         {"color", true}, {"width", true},
-                                         {"where_", true}, {"name", true}, {"axis", true},  {"dash", true}};
-        PyObject* a[8] = {};
-        if (step) {
-            bind_args("add_step", args, kwargs, STEP, a);
-        } else {
-            bind_args("add_line", args, kwargs, LINE, std::span<PyObject*>(a, 7));
-            a[7] = a[6];  // dash
-            a[6] = a[5];  // axis
-            a[5] = a[4];  // name
-            a[4] = nullptr;
-        }
-        ExclusiveBorrow borrow(borrow_of(self));
-        Plot& plot = plot_of(self);
-        auto xs = x_arg(a[0], "xs");
-        auto ys = coords_arg(a[1], "ys");
-        const auto color = opt_color(a[2], "color");
-        const float width = f32_or(a[3], "width", 2.0f);
-        const std::string where = step ? word_or(a[4], "where_", "post") : std::string();
-        auto name = opt_text(a[5], "name");
-        const std::string axis = word_or(a[6], "axis", "y");
-        const auto dash = dash_arg(a[7]);
+// add_line and add_step: the same arguments, the step mode aside. `a` holds
+// add_step's arguments (xs, ys, color, width, where_, name, axis, dash);
+// where_ is null for a line.
+Ref add_line_like(PyObject* const* a, Plot& plot, bool step) {
+    auto xs = x_arg(a[0], "xs");
+    auto ys = coords_arg(a[1], "ys");
+    const auto color = opt_color(a[2], "color");
+    const float width = f32_or(a[3], "width", 2.0f);
+    const std::string where = step ? word_or(a[4], "where_", "post") : std::string();
+    auto name = opt_text(a[5], "name");
+    const std::string axis = word_or(a[6], "axis", "y");
+    const auto dash = dash_arg(a[7]);
 
-        const Rgb rgb = pick_color(plot, color);
-        const auto mode = step ? std::optional(value_or_raise(vexlor_bind::parse_interp(where))) : std::nullopt;
-        auto x = resolve_x(plot, std::move(xs));
-        const auto y_axis = value_or_raise(vexlor_bind::parse_axis(axis));
-        const auto h =
-            mode ? plot.add_step2d(std::move(x.values), std::move(ys), rgb, width, *mode, std::move(name), y_axis)
-                 : plot.add_line2d(std::move(x.values), std::move(ys), rgb, width, std::move(name), y_axis);
-        commit_x(plot, x);
-        if (dash) {
-            if (auto r = plot.set_line_dash(h, dash); !r) trace_to_py(r.error());
-        }
-        return handle(h).release();
-    });
+    const Rgb rgb = pick_color(plot, color);
+    const auto mode = step ? std::optional(value_or_raise(vexlor_bind::parse_interp(where))) : std::nullopt;
+    auto x = resolve_x(plot, std::move(xs));
+    const auto y_axis = value_or_raise(vexlor_bind::parse_axis(axis));
+    const auto h = mode
+                       ? plot.add_step2d(std::move(x.values), std::move(ys), rgb, width, *mode, std::move(name), y_axis)
+                       : plot.add_line2d(std::move(x.values), std::move(ys), rgb, width, std::move(name), y_axis);
+    commit_x(plot, x);
+    if (dash) {
+        if (auto r = plot.set_line_dash(h, dash); !r) trace_to_py(r.error());
+    }
+    return handle(h);
 }
+
 PyObject* add_line(PyObject* self, PyObject* args, PyObject* kwargs) {
-    return add_line_like(self, args, kwargs, false);
+    static constexpr Param P[] = {{"xs"},         {"ys"},         {"color", true}, {"width", true},
+                                  {"name", true}, {"axis", true}, {"dash", true}};
+    return call<Borrow::Exclusive>("add_line", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
+        PyObject* const step_order[] = {a[0], a[1], a[2], a[3], nullptr, a[4], a[5], a[6]};
+        return add_line_like(step_order, plot, false);
+    });
 }
-PyObject* add_step(PyObject* self, PyObject* args, PyObject* kwargs) { return add_line_like(self, args, kwargs, true); }
+PyObject* add_step(PyObject* self, PyObject* args, PyObject* kwargs) {
+    static constexpr Param P[] = {{"xs"},           {"ys"},         {"color", true}, {"width", true},
+                                  {"where_", true}, {"name", true}, {"axis", true},  {"dash", true}};
+    return call<Borrow::Exclusive>("add_step", P, self, args, kwargs,
+                                   [](PyObject** a, Plot& plot) { return add_line_like(a, plot, true); });
+}
 
 PyObject* add_bar(PyObject* self, PyObject* args, PyObject* kwargs) {
-    return guarded([&]() -> PyObject* {
-        static constexpr Param P[] = {{"xs"},         {"heights"},   {"color", true}, {"orientation", true},
-                                      {"name", true}, {"axis", true}};
-        PyObject* a[6];
-        bind_args("add_bar", args, kwargs, P, a);
-        ExclusiveBorrow borrow(borrow_of(self));
-        Plot& plot = plot_of(self);
+    static constexpr Param P[] = {{"xs"},         {"heights"},   {"color", true}, {"orientation", true},
+                                  {"name", true}, {"axis", true}};
+    return call<Borrow::Exclusive>("add_bar", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
         auto xs = x_arg(a[0], "xs");
         auto heights = coords_arg(a[1], "heights");
         const auto color = opt_color(a[2], "color");
@@ -137,18 +126,13 @@ PyObject* add_bar(PyObject* self, PyObject* args, PyObject* kwargs) {
         const auto h =
             plot.add_bar2d_oriented(std::move(x.values), std::move(heights), rgb, orient, std::move(name), y_axis);
         commit_x(plot, x);
-        return handle(h).release();
+        return handle(h);
     });
 }
 
 PyObject* add_box(PyObject* self, PyObject* args, PyObject* kwargs) {
-    return guarded([&]() -> PyObject* {
-        static constexpr Param P[] = {
-            {"groups"}, {"color", true}, {"orientation", true}, {"name", true}, {"axis", true}};
-        PyObject* a[5];
-        bind_args("add_box", args, kwargs, P, a);
-        ExclusiveBorrow borrow(borrow_of(self));
-        Plot& plot = plot_of(self);
+    static constexpr Param P[] = {{"groups"}, {"color", true}, {"orientation", true}, {"name", true}, {"axis", true}};
+    return call<Borrow::Exclusive>("add_box", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
         const auto groups = rows_arg(a[0], "groups");
         const auto color = opt_color(a[1], "color");
         const std::string orientation = word_or(a[2], "orientation", "vertical");
@@ -161,17 +145,13 @@ PyObject* add_box(PyObject* self, PyObject* args, PyObject* kwargs) {
         const auto y_axis = value_or_raise(vexlor_bind::parse_axis(axis));
         const auto h =
             plot.add_box2d(std::move(flat.samples), std::move(flat.group_starts), rgb, orient, std::move(name), y_axis);
-        return handle(h).release();
+        return handle(h);
     });
 }
 
 PyObject* add_band(PyObject* self, PyObject* args, PyObject* kwargs) {
-    return guarded([&]() -> PyObject* {
-        static constexpr Param P[] = {{"xs"}, {"lo"}, {"hi"}, {"color", true}, {"name", true}, {"axis", true}};
-        PyObject* a[6];
-        bind_args("add_band", args, kwargs, P, a);
-        ExclusiveBorrow borrow(borrow_of(self));
-        Plot& plot = plot_of(self);
+    static constexpr Param P[] = {{"xs"}, {"lo"}, {"hi"}, {"color", true}, {"name", true}, {"axis", true}};
+    return call<Borrow::Exclusive>("add_band", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
         auto xs = x_arg(a[0], "xs");
         auto lo = coords_arg(a[1], "lo");
         auto hi = coords_arg(a[2], "hi");
@@ -184,18 +164,14 @@ PyObject* add_band(PyObject* self, PyObject* args, PyObject* kwargs) {
         const auto y_axis = value_or_raise(vexlor_bind::parse_axis(axis));
         const auto h = plot.add_band2d(std::move(x.values), std::move(lo), std::move(hi), rgb, std::move(name), y_axis);
         commit_x(plot, x);
-        return handle(h).release();
+        return handle(h);
     });
 }
 
 PyObject* add_histogram(PyObject* self, PyObject* args, PyObject* kwargs) {
-    return guarded([&]() -> PyObject* {
-        static constexpr Param P[] = {{"values"},      {"bins", true}, {"bin_width", true},
-                                      {"color", true}, {"name", true}, {"axis", true}};
-        PyObject* a[6];
-        bind_args("add_histogram", args, kwargs, P, a);
-        ExclusiveBorrow borrow(borrow_of(self));
-        Plot& plot = plot_of(self);
+    static constexpr Param P[] = {{"values"},      {"bins", true}, {"bin_width", true},
+                                  {"color", true}, {"name", true}, {"axis", true}};
+    return call<Borrow::Exclusive>("add_histogram", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
         auto values = coords_arg(a[0], "values");
         std::optional<std::uint64_t> bins;
         if (a[1] != nullptr && !is_none(a[1])) bins = to_unsigned(a[1], "bins", UINT64_MAX);
@@ -209,18 +185,14 @@ PyObject* add_histogram(PyObject* self, PyObject* args, PyObject* kwargs) {
         const Rgb rgb = pick_color(plot, color);
         const auto y_axis = value_or_raise(vexlor_bind::parse_axis(axis));
         const auto h = plot.add_histogram2d(std::move(values), rule, rgb, std::move(name), y_axis);
-        return handle(h).release();
+        return handle(h);
     });
 }
 
 PyObject* add_heatmap(PyObject* self, PyObject* args, PyObject* kwargs) {
-    return guarded([&]() -> PyObject* {
-        static constexpr Param P[] = {{"xs"},          {"ys"},        {"zs"}, {"colormap", true}, {"colorbar", true},
-                                      {"label", true}, {"name", true}};
-        PyObject* a[7];
-        bind_args("add_heatmap", args, kwargs, P, a);
-        ExclusiveBorrow borrow(borrow_of(self));
-        Plot& plot = plot_of(self);
+    static constexpr Param P[] = {{"xs"},          {"ys"},        {"zs"}, {"colormap", true}, {"colorbar", true},
+                                  {"label", true}, {"name", true}};
+    return call<Borrow::Exclusive>("add_heatmap", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
         auto xs = coords_arg(a[0], "xs");
         auto ys = coords_arg(a[1], "ys");
         const auto zs = rows_arg(a[2], "zs");
@@ -240,7 +212,7 @@ PyObject* add_heatmap(PyObject* self, PyObject* args, PyObject* kwargs) {
                     vexlor_core::Colorbar{std::move(label), *range, cmap.value_or(vexlor_core::Colormap::Viridis)};
             }
         }
-        return handle(h).release();
+        return handle(h);
     });
 }
 

@@ -22,7 +22,7 @@ template <const char* Which>
 PyObject* set_title_like(PyObject* self, PyObject* args, PyObject* kwargs) {
     static constexpr Param P[] = {{"text"}};
     static const std::string name = std::string(Which) == "title" ? "set_title" : fmt::format("set_{}_title", Which);
-    return call(name.c_str(), P, Borrow::Exclusive, self, args, kwargs, [](PyObject** a, Plot& plot) {
+    return call<Borrow::Exclusive>(name.c_str(), P, self, args, kwargs, [](PyObject** a, Plot& plot) {
         auto text = opt_text(a[0], "text");
         return py_bool(value_or_raise(vexlor_bind::set_title(plot, Which, std::move(text))));
     });
@@ -32,56 +32,56 @@ constexpr char X[] = "x";
 constexpr char Y[] = "y";
 
 PyObject* title(PyObject* self, PyObject*) {
-    return call0(Borrow::Shared, self, [](const Plot& p) { return opt_str(p.title); });
+    return call0<Borrow::Shared>(self, [](const Plot& p) { return opt_str(p.title); });
 }
 PyObject* x_title(PyObject* self, PyObject*) {
-    return call0(Borrow::Shared, self, [](const Plot& p) { return opt_str(p.x_title); });
+    return call0<Borrow::Shared>(self, [](const Plot& p) { return opt_str(p.x_title); });
 }
 PyObject* y_title(PyObject* self, PyObject*) {
-    return call0(Borrow::Shared, self, [](const Plot& p) { return opt_str(p.y_title); });
+    return call0<Borrow::Shared>(self, [](const Plot& p) { return opt_str(p.y_title); });
 }
 
 template <const char* Axis>
 PyObject* set_log(PyObject* self, PyObject* args, PyObject* kwargs) {
     static constexpr Param P[] = {{"on"}};
     static const std::string name = fmt::format("set_{}_log", Axis);
-    return call(name.c_str(), P, Borrow::Exclusive, self, args, kwargs, [](PyObject** a, Plot& plot) {
+    return call<Borrow::Exclusive>(name.c_str(), P, self, args, kwargs, [](PyObject** a, Plot& plot) {
         const bool on = flag(a[0], "on");
         return py_bool(value_or_raise(vexlor_bind::set_log(plot, Axis, on)));
     });
 }
 PyObject* x_log(PyObject* self, PyObject*) {
-    return call0(Borrow::Shared, self, [](const Plot& p) { return py_bool(p.x_log); });
+    return call0<Borrow::Shared>(self, [](const Plot& p) { return py_bool(p.x_log); });
 }
 PyObject* y_log(PyObject* self, PyObject*) {
-    return call0(Borrow::Shared, self, [](const Plot& p) { return py_bool(p.y_log); });
+    return call0<Borrow::Shared>(self, [](const Plot& p) { return py_bool(p.y_log); });
 }
 
 template <const char* Axis>
 PyObject* set_range(PyObject* self, PyObject* args, PyObject* kwargs) {
     static constexpr Param P[] = {{"range"}};
     static const std::string name = fmt::format("set_{}_range", Axis);
-    return call(name.c_str(), P, Borrow::Exclusive, self, args, kwargs, [](PyObject** a, Plot& plot) {
+    return call<Borrow::Exclusive>(name.c_str(), P, self, args, kwargs, [](PyObject** a, Plot& plot) {
         const auto range = opt_pair(a[0], "range");
         return py_bool(value_or_raise(vexlor_bind::set_range(plot, Axis, range)));
     });
 }
 PyObject* x_range(PyObject* self, PyObject*) {
-    return call0(Borrow::Shared, self, [](const Plot& p) { return opt_pair_tuple(p.x_range); });
+    return call0<Borrow::Shared>(self, [](const Plot& p) { return opt_pair_tuple(p.x_range); });
 }
 PyObject* y_range(PyObject* self, PyObject*) {
-    return call0(Borrow::Shared, self, [](const Plot& p) { return opt_pair_tuple(p.y_range); });
+    return call0<Borrow::Shared>(self, [](const Plot& p) { return opt_pair_tuple(p.y_range); });
 }
 
 PyObject* set_x_epoch(PyObject* self, PyObject* args, PyObject* kwargs) {
     static constexpr Param P[] = {{"epoch"}};
-    return call("set_x_epoch", P, Borrow::Exclusive, self, args, kwargs, [](PyObject** a, Plot& plot) {
+    return call<Borrow::Exclusive>("set_x_epoch", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
         const auto epoch = opt_f64(a[0], "epoch");
         return py_bool(value_or_raise(vexlor_bind::set_x_epoch(plot, epoch)));
     });
 }
 PyObject* x_epoch(PyObject* self, PyObject*) {
-    return call0(Borrow::Shared, self, [](const Plot& p) { return p.x_epoch ? py_float(*p.x_epoch) : none(); });
+    return call0<Borrow::Shared>(self, [](const Plot& p) { return p.x_epoch ? py_float(*p.x_epoch) : none(); });
 }
 
 // ---- units, categories, bar mode --------------------------------------------
@@ -96,7 +96,7 @@ std::optional<std::string>& unit_field(Plot& plot, const std::string& axis) {
 
 PyObject* set_axis_unit(PyObject* self, PyObject* args, PyObject* kwargs) {
     static constexpr Param P[] = {{"axis"}, {"unit"}};
-    return call("set_axis_unit", P, Borrow::Exclusive, self, args, kwargs, [](PyObject** a, Plot& plot) {
+    return call<Borrow::Exclusive>("set_axis_unit", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
         const std::string axis = word(a[0], "axis");
         auto unit = opt_text(a[1], "unit");
         if (unit && unit->empty()) unit.reset();
@@ -108,13 +108,14 @@ PyObject* set_axis_unit(PyObject* self, PyObject* args, PyObject* kwargs) {
 }
 PyObject* axis_unit(PyObject* self, PyObject* args, PyObject* kwargs) {
     static constexpr Param P[] = {{"axis"}};
-    return call("axis_unit", P, Borrow::Exclusive, self, args, kwargs,
-                [](PyObject** a, Plot& plot) { return opt_str(unit_field(plot, word(a[0], "axis"))); });
+    return call<Borrow::Exclusive>("axis_unit", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
+        return opt_str(unit_field(plot, word(a[0], "axis")));
+    });
 }
 
 PyObject* set_categories(PyObject* self, PyObject* args, PyObject* kwargs) {
     static constexpr Param P[] = {{"axis"}, {"names"}};
-    return call("set_categories", P, Borrow::Exclusive, self, args, kwargs, [](PyObject** a, Plot& plot) {
+    return call<Borrow::Exclusive>("set_categories", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
         const std::string axis = word(a[0], "axis");
         refuse_none(a[1], "names");
         auto names = to_string_list(a[1], "names");
@@ -124,7 +125,7 @@ PyObject* set_categories(PyObject* self, PyObject* args, PyObject* kwargs) {
 
 PyObject* set_barmode(PyObject* self, PyObject* args, PyObject* kwargs) {
     static constexpr Param P[] = {{"mode"}};
-    return call("set_barmode", P, Borrow::Exclusive, self, args, kwargs, [](PyObject** a, Plot& plot) {
+    return call<Borrow::Exclusive>("set_barmode", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
         const std::string mode = word(a[0], "mode");
         return py_bool(value_or_raise(vexlor_bind::set_barmode(plot, mode)));
     });
@@ -134,7 +135,7 @@ PyObject* set_barmode(PyObject* self, PyObject* args, PyObject* kwargs) {
 
 PyObject* set_colorway(PyObject* self, PyObject* args, PyObject* kwargs) {
     static constexpr Param P[] = {{"colorway"}};
-    return call("set_colorway", P, Borrow::Exclusive, self, args, kwargs, [](PyObject** a, Plot& plot) {
+    return call<Borrow::Exclusive>("set_colorway", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
         refuse_none(a[0], "colorway");
         const auto arg = ColorwayArg::from(a[0], "colorway");
         std::vector<Rgb> colors;
@@ -162,7 +163,7 @@ std::optional<Rgb> chrome_color(PyObject* o, const char* what) {
 PyObject* set_chrome(PyObject* self, PyObject* args, PyObject* kwargs) {
     static constexpr Param P[] = {{"bg", true},  {"frame", true},      {"grid", true},
                                   {"ink", true}, {"ink_bright", true}, {"canvas", true}};
-    return call("set_chrome", P, Borrow::Exclusive, self, args, kwargs, [](PyObject** a, Plot& plot) {
+    return call<Borrow::Exclusive>("set_chrome", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
         const auto bg = chrome_color(a[0], "bg");
         const auto frame = chrome_color(a[1], "frame");
         const auto grid = chrome_color(a[2], "grid");
@@ -181,7 +182,7 @@ PyObject* set_chrome(PyObject* self, PyObject* args, PyObject* kwargs) {
 
 PyObject* set_keep_out(PyObject* self, PyObject* args, PyObject* kwargs) {
     static constexpr Param P[] = {{"rects"}};
-    return call("set_keep_out", P, Borrow::Exclusive, self, args, kwargs, [](PyObject** a, Plot& plot) {
+    return call<Borrow::Exclusive>("set_keep_out", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
         refuse_none(a[0], "rects");
         std::vector<vexlor_core::KeepOut> rects;
         for_each_item(a[0], "rects", [&](PyObject* item, std::size_t) {
@@ -198,13 +199,12 @@ PyObject* set_keep_out(PyObject* self, PyObject* args, PyObject* kwargs) {
     });
 }
 PyObject* keep_out(PyObject* self, PyObject*) {
-    return call0(Borrow::Shared, self, [](const Plot& p) {
+    return call0<Borrow::Shared>(self, [](const Plot& p) {
         Ref list = owned(PyList_New(static_cast<Py_ssize_t>(p.keep_out.size())));
         for (std::size_t i = 0; i < p.keep_out.size(); ++i) {
             const auto& r = p.keep_out[i];
-            Ref t = py_tuple({PyFloat_FromDouble(r[0]), PyFloat_FromDouble(r[1]), PyFloat_FromDouble(r[2]),
-                              PyFloat_FromDouble(r[3])});
-            PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), t.release());
+            Ref t = py_tuple(py_float(r[0]), py_float(r[1]), py_float(r[2]), py_float(r[3]));
+            check(PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), t.release()));
         }
         return list;
     });
@@ -212,7 +212,7 @@ PyObject* keep_out(PyObject* self, PyObject*) {
 
 PyObject* set_show_box(PyObject* self, PyObject* args, PyObject* kwargs) {
     static constexpr Param P[] = {{"show"}};
-    return call("set_show_box", P, Borrow::Exclusive, self, args, kwargs, [](PyObject** a, Plot& plot) {
+    return call<Borrow::Exclusive>("set_show_box", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
         plot.show_box = flag(a[0], "show");
         return none();
     });
@@ -226,7 +226,7 @@ std::optional<vexlor_core::P3> corner(PyObject* o, const char* what) {
 
 PyObject* set_bounds(PyObject* self, PyObject* args, PyObject* kwargs) {
     static constexpr Param P[] = {{"lo"}, {"hi"}};
-    return call("set_bounds", P, Borrow::Exclusive, self, args, kwargs, [](PyObject** a, Plot& plot) {
+    return call<Borrow::Exclusive>("set_bounds", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
         const auto lo = corner(a[0], "lo");
         const auto hi = corner(a[1], "hi");
         // The corners are kept as given; the 3D pass copes with any frame.
@@ -247,7 +247,7 @@ int refuse_delete(PyObject* value) {
 }
 
 PyObject* get_show_axes(PyObject* self, void*) {
-    return call0(Borrow::Shared, self, [](const Plot& p) { return p.show_axes ? py_bool(*p.show_axes) : none(); });
+    return call0<Borrow::Shared>(self, [](const Plot& p) { return p.show_axes ? py_bool(*p.show_axes) : none(); });
 }
 int set_show_axes(PyObject* self, PyObject* value, void*) {
     if (refuse_delete(value) != 0) return -1;
@@ -261,7 +261,7 @@ int set_show_axes(PyObject* self, PyObject* value, void*) {
 }
 
 PyObject* get_legend_visible(PyObject* self, void*) {
-    return call0(Borrow::Shared, self, [](const Plot& p) { return py_bool(p.legend_visible); });
+    return call0<Borrow::Shared>(self, [](const Plot& p) { return py_bool(p.legend_visible); });
 }
 int set_legend_visible(PyObject* self, PyObject* value, void*) {
     if (refuse_delete(value) != 0) return -1;
@@ -275,11 +275,11 @@ int set_legend_visible(PyObject* self, PyObject* value, void*) {
 
 // ---- legend entries, corner, readout -----------------------------------------
 
-Ref color_tuple(Rgb c) { return py_tuple({PyLong_FromLong(c.r), PyLong_FromLong(c.g), PyLong_FromLong(c.b)}); }
+Ref color_tuple(Rgb c) { return py_tuple(py_int(c.r), py_int(c.g), py_int(c.b)); }
 
 PyObject* set_legend_entries(PyObject* self, PyObject* args, PyObject* kwargs) {
     static constexpr Param P[] = {{"entries"}};
-    return call("set_legend_entries", P, Borrow::Exclusive, self, args, kwargs, [](PyObject** a, Plot& plot) {
+    return call<Borrow::Exclusive>("set_legend_entries", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
         refuse_none(a[0], "entries");
         std::vector<vexlor_core::LegendEntry> entries;
         for_each_item(a[0], "entries", [&](PyObject* item, std::size_t) {
@@ -302,14 +302,13 @@ PyObject* set_legend_entries(PyObject* self, PyObject* args, PyObject* kwargs) {
     });
 }
 PyObject* legend_entries(PyObject* self, PyObject*) {
-    return call0(Borrow::Shared, self, [](const Plot& p) {
+    return call0<Borrow::Shared>(self, [](const Plot& p) {
         Ref list = owned(PyList_New(static_cast<Py_ssize_t>(p.legend_entries.size())));
         for (std::size_t i = 0; i < p.legend_entries.size(); ++i) {
             const auto& e = p.legend_entries[i];
-            Ref t = py_tuple({py_str(e.label).release(), py_str(vexlor_core::keyword_of(e.swatch)).release(),
-                              color_tuple(e.color).release(), (e.border ? color_tuple(*e.border) : none()).release(),
-                              py_bool(e.visible).release()});
-            PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), t.release());
+            Ref t = py_tuple(py_str(e.label), py_str(vexlor_core::keyword_of(e.swatch)), color_tuple(e.color),
+                             (e.border ? color_tuple(*e.border) : none()), py_bool(e.visible));
+            check(PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), t.release()));
         }
         return list;
     });
@@ -317,7 +316,7 @@ PyObject* legend_entries(PyObject* self, PyObject*) {
 
 PyObject* set_legend_corner(PyObject* self, PyObject* args, PyObject* kwargs) {
     static constexpr Param P[] = {{"corner"}};
-    return call("set_legend_corner", P, Borrow::Exclusive, self, args, kwargs, [](PyObject** a, Plot& plot) {
+    return call<Borrow::Exclusive>("set_legend_corner", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
         const std::string w = word(a[0], "corner");
         const auto corner = vexlor_core::parse_keyword<vexlor_core::LegendCorner>(w);
         if (!corner) value_error(fmt::format("corner must be top-right or top-left, not {}", vexlor_bind::quote(w)));
@@ -328,7 +327,7 @@ PyObject* set_legend_corner(PyObject* self, PyObject* args, PyObject* kwargs) {
 
 PyObject* set_readout_order(PyObject* self, PyObject* args, PyObject* kwargs) {
     static constexpr Param P[] = {{"order"}};
-    return call("set_readout_order", P, Borrow::Exclusive, self, args, kwargs, [](PyObject** a, Plot& plot) {
+    return call<Borrow::Exclusive>("set_readout_order", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
         const std::string w = word(a[0], "order");
         const auto order = vexlor_core::parse_keyword<vexlor_core::ReadoutOrder>(w);
         if (!order)
@@ -339,14 +338,14 @@ PyObject* set_readout_order(PyObject* self, PyObject* args, PyObject* kwargs) {
     });
 }
 PyObject* readout_order(PyObject* self, PyObject*) {
-    return call0(Borrow::Shared, self, [](const Plot& p) { return py_str(vexlor_core::keyword_of(p.readout_order)); });
+    return call0<Borrow::Shared>(self, [](const Plot& p) { return py_str(vexlor_core::keyword_of(p.readout_order)); });
 }
 
 // A flag field with a changed answer.
 template <bool Plot::*Field>
 PyObject* set_flag_field(const char* name, PyObject* self, PyObject* args, PyObject* kwargs) {
     static constexpr Param P[] = {{"on"}};
-    return call(name, P, Borrow::Exclusive, self, args, kwargs, [](PyObject** a, Plot& plot) {
+    return call<Borrow::Exclusive>(name, P, self, args, kwargs, [](PyObject** a, Plot& plot) {
         const bool on = flag(a[0], "on");
         const bool changed = plot.*Field != on;
         plot.*Field = on;
@@ -357,18 +356,18 @@ PyObject* set_readout_split_axes(PyObject* self, PyObject* args, PyObject* kwarg
     return set_flag_field<&Plot::readout_split_axes>("set_readout_split_axes", self, args, kwargs);
 }
 PyObject* readout_split_axes(PyObject* self, PyObject*) {
-    return call0(Borrow::Shared, self, [](const Plot& p) { return py_bool(p.readout_split_axes); });
+    return call0<Borrow::Shared>(self, [](const Plot& p) { return py_bool(p.readout_split_axes); });
 }
 PyObject* set_range_slider(PyObject* self, PyObject* args, PyObject* kwargs) {
     return set_flag_field<&Plot::range_slider>("set_range_slider", self, args, kwargs);
 }
 PyObject* range_slider(PyObject* self, PyObject*) {
-    return call0(Borrow::Shared, self, [](const Plot& p) { return py_bool(p.range_slider); });
+    return call0<Borrow::Shared>(self, [](const Plot& p) { return py_bool(p.range_slider); });
 }
 
 PyObject* set_readout_x_label(PyObject* self, PyObject* args, PyObject* kwargs) {
     static constexpr Param P[] = {{"text"}};
-    return call("set_readout_x_label", P, Borrow::Exclusive, self, args, kwargs, [](PyObject** a, Plot& plot) {
+    return call<Borrow::Exclusive>("set_readout_x_label", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
         auto text = opt_text(a[0], "text");
         if (text && text->empty()) text.reset();
         const bool changed = plot.readout_x_label != text;
@@ -377,7 +376,7 @@ PyObject* set_readout_x_label(PyObject* self, PyObject* args, PyObject* kwargs) 
     });
 }
 PyObject* readout_x_label(PyObject* self, PyObject*) {
-    return call0(Borrow::Shared, self, [](const Plot& p) { return opt_str(p.readout_x_label); });
+    return call0<Borrow::Shared>(self, [](const Plot& p) { return opt_str(p.readout_x_label); });
 }
 
 constexpr int KW = METH_VARARGS | METH_KEYWORDS;

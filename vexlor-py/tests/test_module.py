@@ -1,3 +1,4 @@
+import gc
 import inspect
 import os
 import pathlib
@@ -295,3 +296,48 @@ print("ok")
     out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True)
     assert out.returncode == 0, out.stderr
     assert out.stdout.strip() == "ok"
+
+
+# Results made of several new objects: a tuple of strings, a list of tuples
+# of strings and colours, tuples of float lists. Each maker gives the bound
+# method that builds one.
+def _legend_entries():
+    p = vx.Plot()
+    p.set_legend_entries([("one", "line", "red", None, True), ("two", "disc", "blue", "white", True)])
+    return p.legend_entries
+
+
+RESULT_MAKERS = {
+    "input_map": lambda: vx.Plot().input_map,
+    "legend_entries": _legend_entries,
+    "layered positions": lambda: vx.LayeredLayout(3, [(0, 1), (1, 2), (0, 2)]).positions,
+    "force positions": lambda: vx.ForceLayout(3, [(0, 1)]).positions,
+}
+
+
+@pytest.mark.parametrize("name", list(RESULT_MAKERS))
+def test_a_memory_error_while_a_result_is_built_releases_what_was_made(name):
+    _testcapi = pytest.importorskip("_testcapi")
+    call = RESULT_MAKERS[name]()
+
+    # Python's allocator fails from the n-th allocation of the call on, for
+    # every n up to past the last allocation the call makes.
+    def fail_at_each_allocation():
+        for start in range(1, 60):
+            _testcapi.set_nomemory(start, 0)
+            try:
+                call()
+            except MemoryError:
+                pass
+            finally:
+                _testcapi.remove_mem_hooks()
+
+    fail_at_each_allocation()  # fills caches and free lists once
+    gc.collect()
+    before = sys.getallocatedblocks()
+    for _ in range(20):
+        fail_at_each_allocation()
+    gc.collect()
+    # A leak keeps at least one object per failed call that had made one;
+    # twenty rounds of them would leave dozens of blocks.
+    assert sys.getallocatedblocks() - before < 10

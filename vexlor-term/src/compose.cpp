@@ -1,5 +1,6 @@
 #include "vexlor_term/compose.hpp"
 
+#include "vexlor_core/render.hpp"
 #include "vexlor_protocol/kitty.hpp"
 #include "vexlor_term/policy.hpp"
 #include "vexlor_term/tmux.hpp"
@@ -20,7 +21,7 @@ FrameOutput compose_frame(const vexlor_core::Plot& plot, const FrameRequest& req
                           vexlor_core::Framebuffer& scratch) {
     if (request.mode == RenderMode::Unsupported) return {};
     const policy::ScaledDims dims = frame_dims(request);
-    plot.render_into(scratch, dims.w, dims.h, dims.scale);
+    vexlor_core::render_at(plot, scratch, dims.w, dims.h, dims.scale);
     return encode_frame(scratch, request);
 }
 

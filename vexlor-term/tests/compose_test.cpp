@@ -7,6 +7,7 @@
 
 #include "vexlor_protocol/kitty.hpp"
 #include "vexlor_testing/kitty_reader.hpp"
+#include "vexlor_testing/render.hpp"
 
 namespace {
 
@@ -81,7 +82,8 @@ TEST(ComposeFrame, DirectPathSizesAndFraming) {
         EXPECT_TRUE(
             direct->escape.starts_with(c.replace ? "\x1b[s" + keys : "\x1b[s\x1b_Ga=d,d=i,i=77,q=2\x1b\\" + keys));
         EXPECT_TRUE(direct->escape.ends_with("\x1b\\\x1b[u"));
-        EXPECT_EQ(kitty_reader::pixels(data_chunks(direct->escape)), plot.render_at(c.w, c.h, c.drawn_scale).rgba());
+        EXPECT_EQ(kitty_reader::pixels(data_chunks(direct->escape)),
+                  vexlor_testing::render(plot, c.w, c.h, c.drawn_scale).rgba());
     }
 }
 
@@ -107,8 +109,8 @@ TEST(ComposeFrame, PlaceholderPath) {
         const FrameOutput out = compose_frame(plot, r);
         const auto* p = std::get_if<FrameOutput::Placeholder>(&out.kind);
         ASSERT_NE(p, nullptr);
-        const vexlor_protocol::PlaceholderCells want =
-            vexlor_protocol::kitty_placeholder_cells_with_id(plot.render_at(480, 240, 0.5), 80, 20, r.image_id);
+        const vexlor_protocol::PlaceholderCells want = vexlor_protocol::kitty_placeholder_cells_with_id(
+            vexlor_testing::render(plot, 480, 240, 0.5), 80, 20, r.image_id);
         // Inside tmux the transmission is wrapped; the cells never are.
         EXPECT_EQ(tmux ? unwrap_tmux(p->transmit) : std::optional(p->transmit), want.transmit);
         EXPECT_EQ(p->cells, want.cells);
@@ -146,7 +148,7 @@ std::string sent(const FrameOutput& f) {
 TEST(EncodeFrameInto, SameAsEncodeFrame) {
     vexlor_core::Plot plot;
     plot.title = "held";
-    const vexlor_core::Framebuffer frame = plot.render_at(480, 240, 1.0);
+    const vexlor_core::Framebuffer frame = vexlor_testing::render(plot, 480, 240, 1.0);
     const FrameRequest held = [] {
         FrameRequest r = request(RenderMode::Placeholder);
         r.image_id = 16777216 + 4242;

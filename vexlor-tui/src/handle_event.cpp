@@ -4,7 +4,7 @@
 #include <type_traits>
 
 #include "state_detail.hpp"
-#include "vexlor_core/view.hpp"
+#include "vexlor_core/interact.hpp"
 #include "vexlor_tui/state.hpp"
 
 namespace vexlor_tui::state {
@@ -98,7 +98,7 @@ std::optional<PlotEvent> InputHandling::key(PlotState& s, const KeyEvent& k) {
         case U']': {
             if (!s.plot().x_window) return std::nullopt;
             const double frac = k.code.ch == U'[' ? -WINDOW_STEP : WINDOW_STEP;
-            if (!s.plot_.shift_x_window(frac)) return std::nullopt;
+            if (!vexlor_core::shift_x_window(s.plot_, frac)) return std::nullopt;
             s.count(PlotState::Change::Chart);
             return PlotEvent{PlotEvent::XWindowChanged{s.plot().x_window}};
         }
@@ -123,7 +123,7 @@ std::optional<PlotEvent> InputHandling::left_down(PlotState& s, const MouseEvent
     const auto& g = p.geometry;
     vexlor_core::Plot& plot = s.plot_;
 
-    if (const auto trace = plot.legend_hit(s.geometry(g.px_w, g.px_h), g.x, g.y)) {
+    if (const auto trace = vexlor_core::legend_hit(plot, s.geometry(g.px_w, g.px_h), g.x, g.y)) {
         const auto was_muted = plot.toggle_muted(*trace);
         if (!was_muted) return std::nullopt;  // the hit named no trace: nothing to toggle
         s.count(PlotState::Change::Chart);
@@ -139,9 +139,10 @@ std::optional<PlotEvent> InputHandling::left_down(PlotState& s, const MouseEvent
 
     if (!plot.is_3d() && plot.range_slider) {
         const float tol = static_cast<float>(px_per_cell(s.cell_w));
-        if (const auto part = plot.range_slider_hit(s.geometry(g.px_w, g.px_h), g.x, g.y, tol)) {
+        if (const auto part = vexlor_core::range_slider_hit(plot, s.geometry(g.px_w, g.px_h), g.x, g.y, tol)) {
             if (*part == SliderPart::Track) {
-                if (plot.jump_x_window(s.geometry(g.px_w, g.px_h), g.x)) s.count(PlotState::Change::Chart);
+                if (vexlor_core::jump_x_window(plot, s.geometry(g.px_w, g.px_h), g.x))
+                    s.count(PlotState::Change::Chart);
                 s.slider_grab = SliderPart::Window;
             } else {
                 s.slider_grab = *part;
@@ -151,7 +152,7 @@ std::optional<PlotEvent> InputHandling::left_down(PlotState& s, const MouseEvent
     if (s.slider_grab) return std::nullopt;
 
     if (s.drag_nodes && !plot.is_3d()) {
-        if (const auto n = plot.pick(s.geometry(g.px_w, g.px_h), g.x, g.y, g.cell_h))
+        if (const auto n = vexlor_core::pick(plot, s.geometry(g.px_w, g.px_h), g.x, g.y, g.cell_h))
             s.node_drag = NodeDrag{*n, std::nullopt};
     }
     return std::nullopt;
@@ -170,25 +171,26 @@ std::optional<PlotEvent> InputHandling::left_drag(PlotState& s, const MouseEvent
 
     if (s.node_drag) {
         const auto dy = static_cast<float>(dr * px_per_cell(s.cell_h));
-        if (const auto pos = plot.drag_node(s.geometry(g.px_w, g.px_h), s.node_drag->node, dx, dy)) {
+        if (const auto pos = vexlor_core::drag_node(plot, s.geometry(g.px_w, g.px_h), s.node_drag->node, dx, dy)) {
             s.node_drag->last = *pos;
             s.count(PlotState::Change::Chart);
         }
         return std::nullopt;
     }
     if (s.slider_grab) {
-        if (plot.drag_x_window(s.geometry(g.px_w, g.px_h), *s.slider_grab, dx)) s.count(PlotState::Change::Chart);
+        if (vexlor_core::drag_x_window(plot, s.geometry(g.px_w, g.px_h), *s.slider_grab, dx))
+            s.count(PlotState::Change::Chart);
         return std::nullopt;
     }
     const bool shift = has_modifier(m.modifiers, KeyModifiers::Shift);
     if (shift || plot.is_3d() || !plot.x_window) {
         const vexlor_core::Camera before = plot.camera;
-        plot.apply_drag(dc, dr, shift, drag_scales(s));
+        vexlor_core::apply_drag(plot, dc, dr, shift, drag_scales(s));
         s.count(s.camera_change(before));
         return std::nullopt;
     }
     // A 2D plot with an x window: the window follows the hand; vertical motion is unused.
-    if (plot.pan_x_window(s.geometry(g.px_w, g.px_h), dx)) s.count(PlotState::Change::Chart);
+    if (vexlor_core::pan_x_window(plot, s.geometry(g.px_w, g.px_h), dx)) s.count(PlotState::Change::Chart);
     return std::nullopt;
 }
 
@@ -233,7 +235,7 @@ std::optional<PlotEvent> InputHandling::motion(PlotState& s, const MouseEvent& m
     if (!plot.is_3d() && s.hover_readout && plot.hover2d != g.x) move_readout(g.x);
     if (!s.pick_elements) return std::nullopt;
     const std::optional<Element> e =
-        plot.pick_element(s.geometry(g.px_w, g.px_h), g.x, g.y, g.cell_h, EDGE_RADIUS * g.cell_h);
+        vexlor_core::pick_element(plot, s.geometry(g.px_w, g.px_h), g.x, g.y, g.cell_h, EDGE_RADIUS * g.cell_h);
     if (!e) {
         if (!s.hover) return std::nullopt;
         s.hover.reset();

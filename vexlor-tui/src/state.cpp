@@ -5,6 +5,10 @@
 
 #include "state_detail.hpp"
 #include "vexlor_core/crosshair.hpp"
+#include "vexlor_core/draw2d.hpp"
+#include "vexlor_core/interact.hpp"
+#include "vexlor_core/layout2d.hpp"
+#include "vexlor_core/render.hpp"
 #include "vexlor_protocol/kitty.hpp"
 #include "vexlor_term/ids.hpp"
 #include "vexlor_term/policy.hpp"
@@ -69,7 +73,7 @@ void PlotState::count(Change c) {
 PlotState::Change PlotState::camera_change(const vexlor_core::Camera& before) const {
     const vexlor_core::Camera& now = plot_.camera;
     if (now == before) return Change::None;
-    if (plot_.drawn_3d()) return Change::Chart;
+    if (plot_.takes_3d_pass()) return Change::Chart;
     const bool shown = !(now.zoom == before.zoom && now.pan_x == before.pan_x && now.pan_y == before.pan_y);
     return shown ? Change::Chart : Change::None;
 }
@@ -77,7 +81,7 @@ PlotState::Change PlotState::camera_change(const vexlor_core::Camera& before) co
 const vexlor_core::FrameGeometry& PlotState::geometry(std::size_t px_w, std::size_t px_h) {
     const ChartKey key{&plot_, chart_generation_, px_w, px_h};
     if (!geometry_key_ || *geometry_key_ != key) {
-        geometry_ = plot_.frame_geometry(px_w, px_h);
+        geometry_ = vexlor_core::frame_geometry(plot_, px_w, px_h);
         geometry_key_ = key;
     }
     return geometry_;
@@ -104,7 +108,7 @@ vexlor_core::Plot& PlotState::plot_mut() {
 void PlotState::tick() {
     if (!auto_spin) return;
     const vexlor_core::Camera before = plot_.camera;
-    plot_.spin(SPIN_STEP);
+    vexlor_core::spin(plot_, SPIN_STEP);
     // A spin that cannot turn this plot (2D, or drag_x not bound to yaw)
     // changes nothing and must not recompose 30 times a second.
     const Change c = camera_change(before);
@@ -144,7 +148,7 @@ void PlotState::ensure_frame(std::uint16_t cols, std::uint16_t rows) {
     request.mode = mode;
     request.replace = replace;
     request.in_tmux = in_tmux;
-    if (s == 1.0 && !plot_.drawn_3d()) {
+    if (s == 1.0 && !plot_.takes_3d_pass()) {
         // A 2D chart comes in two layers: the chart, kept as the base frame
         // until the chart itself changes, and the crosshair readout, drawn
         // last by the 2D pass and so drawn here on a copy of the base.
@@ -152,7 +156,7 @@ void PlotState::ensure_frame(std::uint16_t cols, std::uint16_t rows) {
         const vexlor_core::FrameGeometry& g = geometry(dims.w, dims.h);
         const ChartKey base_key{&plot_, chart_generation_, dims.w, dims.h};
         if (!base_key_ || *base_key_ != base_key) {
-            plot_.render_2d_into(base_, g, false);
+            vexlor_core::render_2d_into(plot_, base_, g, false);
             base_key_ = base_key;
         }
         if (!plot_.hover2d) {
@@ -160,12 +164,12 @@ void PlotState::ensure_frame(std::uint16_t cols, std::uint16_t rows) {
             return;
         }
         pixels_ = base_;
-        plot_.draw_crosshair(pixels_, g);
+        vexlor_core::draw_crosshair(plot_, pixels_, g);
         encode_into_frame(pixels_, request);
         return;
     }
     const vexlor_term::policy::ScaledDims dims = vexlor_term::compose::frame_dims(request);
-    plot_.render_into(pixels_, dims.w, dims.h, dims.scale);
+    vexlor_core::render_at(plot_, pixels_, dims.w, dims.h, dims.scale);
     encode_into_frame(pixels_, request);
 }
 
@@ -188,7 +192,8 @@ std::optional<PlotEvent> PlotState::scroll(std::uint16_t column, std::uint16_t r
         return std::nullopt;
     }
     const detail::Pointer p = detail::pointer_at(*this, column, row);
-    if (!plot_.zoom_x_window(geometry(p.geometry.px_w, p.geometry.px_h), p.geometry.x, factor)) return std::nullopt;
+    if (!vexlor_core::zoom_x_window(plot_, geometry(p.geometry.px_w, p.geometry.px_h), p.geometry.x, factor))
+        return std::nullopt;
     count(Change::Chart);
     return PlotEvent{PlotEvent::XWindowChanged{plot_.x_window}};
 }
@@ -206,11 +211,11 @@ PlotEvent PlotState::click_at(std::uint16_t column, std::uint16_t row) {
         count(Change::Chart);
     };
     if (pick_elements) {
-        const std::optional<vexlor_core::Element> e = plot_.pick_element(geom, g.x, g.y, h, 0.75f * h);
+        const std::optional<vexlor_core::Element> e = vexlor_core::pick_element(plot_, geom, g.x, g.y, h, 0.75f * h);
         select(e);
         return PlotEvent{PlotEvent::ElementClicked{e}};
     }
-    const std::optional<std::size_t> n = plot_.pick(geom, g.x, g.y, h);
+    const std::optional<std::size_t> n = vexlor_core::pick(plot_, geom, g.x, g.y, h);
     select(n ? std::optional(vexlor_core::Element::node(*n)) : std::nullopt);
     return PlotEvent{PlotEvent::NodeClicked{n}};
 }

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "state_fixtures.hpp"
-#include "vexlor_core/view.hpp"
+#include "vexlor_core/interact.hpp"
+#include "vexlor_core/layout2d.hpp"
 #include "vexlor_tui/state.hpp"
 
 namespace vexlor_tui::state {
@@ -29,14 +30,16 @@ Cellxy cell_where(const PlotState& s, const std::function<bool(std::size_t, std:
 
 Cellxy node_cell(const PlotState& s, std::size_t node) {
     return cell_where(s, [&](std::size_t w, std::size_t h, float x, float y) {
-        return s.plot().pick(w, h, x, y, static_cast<float>(CELL_H)) == std::optional<std::size_t>(node);
+        return vexlor_core::pick(s.plot(), vexlor_core::frame_geometry(s.plot(), w, h), x, y,
+                                 static_cast<float>(CELL_H)) == std::optional<std::size_t>(node);
     });
 }
 
 Cellxy empty_cell(const PlotState& s) {
     return cell_where(s, [&](std::size_t w, std::size_t h, float x, float y) {
-        return !s.plot().pick_element(w, h, x, y, static_cast<float>(CELL_H), 0.75f * CELL_H) &&
-               !s.plot().legend_hit(w, h, x, y);
+        return !vexlor_core::pick_element(s.plot(), vexlor_core::frame_geometry(s.plot(), w, h), x, y,
+                                          static_cast<float>(CELL_H), 0.75f * CELL_H) &&
+               !vexlor_core::legend_hit(s.plot(), vexlor_core::frame_geometry(s.plot(), w, h), x, y);
     });
 }
 
@@ -172,7 +175,8 @@ TEST(HandleEvent, WindowKeys) {
 TEST(HandleEvent, LegendPressTogglesMuting) {
     PlotState s = make_state(two_lines());
     const Cellxy row = cell_where(s, [&](std::size_t w, std::size_t h, float x, float y) {
-        return s.plot().legend_hit(w, h, x, y) == std::optional<std::size_t>(1);
+        return vexlor_core::legend_hit(s.plot(), vexlor_core::frame_geometry(s.plot(), w, h), x, y) ==
+               std::optional<std::size_t>(1);
     });
     EXPECT_EQ(s.handle_event(mouse(MK::Down, row)), (PlotEvent{PlotEvent::LegendToggled{1, false}}));
     EXPECT_FALSE(s.plot().is_shown(1));
@@ -279,7 +283,8 @@ TEST(HandleEvent, DragWithAWindowPansTheWindow) {
 // Finds the terminal cell whose range-slider hit is `part`.
 Cellxy slider_cell(const PlotState& s, SliderPart part) {
     return cell_where(s, [&](std::size_t w, std::size_t h, float x, float y) {
-        return s.plot().range_slider_hit(w, h, x, y, static_cast<float>(CELL_W)) == std::optional(part);
+        return vexlor_core::range_slider_hit(s.plot(), vexlor_core::frame_geometry(s.plot(), w, h), x, y,
+                                             static_cast<float>(CELL_W)) == std::optional(part);
     });
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "state_fixtures.hpp"
+#include "vexlor_core/interact.hpp"
+#include "vexlor_core/layout2d.hpp"
 #include "vexlor_protocol/kitty.hpp"
 
 namespace vexlor_tui::state {
@@ -87,6 +89,18 @@ TEST(PlotState, PlotMutAndSetVisibleCountChanges) {
     EXPECT_EQ(s.generation(), 2u);
     s.mark_changed();
     EXPECT_EQ(s.generation(), 3u);
+}
+
+TEST(PlotState, EditPlotCountsOneChangeOnlyWhenTheEditChangedThePlot) {
+    PlotState s(two_lines(), options());
+    EXPECT_FALSE(s.edit_plot([](vexlor_core::Plot&) { return false; }));
+    EXPECT_EQ(s.generation(), 0u);
+    EXPECT_TRUE(s.edit_plot([](vexlor_core::Plot& p) {
+        p.title = "changed";
+        return true;
+    }));
+    EXPECT_EQ(s.generation(), 1u);
+    EXPECT_EQ(s.plot().title, "changed");
 }
 
 TEST(PlotState, TickSpinsOnlyWhenItTurnsTheCamera) {
@@ -227,11 +241,13 @@ TEST(PlotState, ScrollZoomsCameraOrWindow) {
 TEST(PlotState, ClickAtReplacesTheSelection) {
     PlotState s = make_state(small_graph());
     const auto node_cell = find_cell(s, [&](std::size_t w, std::size_t h, float x, float y) {
-        return s.plot().pick(w, h, x, y, static_cast<float>(CELL_H)) == std::optional<std::size_t>(1);
+        return vexlor_core::pick(s.plot(), vexlor_core::frame_geometry(s.plot(), w, h), x, y,
+                                 static_cast<float>(CELL_H)) == std::optional<std::size_t>(1);
     });
     ASSERT_TRUE(node_cell);
     const auto empty_cell = find_cell(s, [&](std::size_t w, std::size_t h, float x, float y) {
-        return !s.plot().pick_element(w, h, x, y, static_cast<float>(CELL_H), 0.75f * CELL_H);
+        return !vexlor_core::pick_element(s.plot(), vexlor_core::frame_geometry(s.plot(), w, h), x, y,
+                                          static_cast<float>(CELL_H), 0.75f * CELL_H);
     });
     ASSERT_TRUE(empty_cell);
 
@@ -334,7 +350,8 @@ TEST(PlotState, HeldFramesMatchAFreshComposition) {
         {"legend row toggled",
          [](PlotState& s) {
              const auto cell = find_cell(s, [&](std::size_t w, std::size_t h, float x, float y) {
-                 return s.plot().legend_hit(w, h, x, y).has_value();
+                 return vexlor_core::legend_hit(s.plot(), vexlor_core::frame_geometry(s.plot(), w, h), x, y)
+                     .has_value();
              });
              ASSERT_TRUE(cell);
              s.handle_event(mouse(MouseKind::Down, *cell));

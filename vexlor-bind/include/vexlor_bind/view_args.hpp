@@ -15,6 +15,7 @@
 
 #include "vexlor_bind/helpers.hpp"
 #include "vexlor_core/enums.hpp"
+#include "vexlor_core/frame_geometry.hpp"
 #include "vexlor_core/plot.hpp"
 
 namespace vexlor_bind {
@@ -35,13 +36,13 @@ std::expected<void, BindError> check_colorway(std::span<const vexlor_core::Rgb> 
 // optionally prefixed with "-" to invert the axis.
 std::expected<vexlor_core::ControlBinding, BindError> parse_camera_control(std::string_view word);
 // A node within node_radius, else an edge within edge_radius (default: three
-// quarters of node_radius).
-std::optional<vexlor_core::Element> pick_element_px(const vexlor_core::Plot& plot, std::size_t px_w, std::size_t px_h,
-                                                    float px, float py, float node_radius,
-                                                    std::optional<float> edge_radius);
+// quarters of node_radius), at pixel (px, py) of the frame `geom` describes.
+std::optional<vexlor_core::Element> pick_element_px(const vexlor_core::Plot& plot,
+                                                    const vexlor_core::FrameGeometry& geom, float px, float py,
+                                                    float node_radius, std::optional<float> edge_radius);
 // Moves the crosshair to pixel column px (none clears it); true when the
-// sample it snaps to in a px_w x px_h frame changed.
-bool set_hover2d_snapped(vexlor_core::Plot& plot, std::size_t px_w, std::size_t px_h, std::optional<float> px);
+// sample it snaps to in the frame `geom` describes changed.
+bool set_hover2d_snapped(vexlor_core::Plot& plot, const vexlor_core::FrameGeometry& geom, std::optional<float> px);
 // Sets (finite lo < hi) or clears the x window; true when it changed.
 std::expected<bool, BindError> set_x_window(vexlor_core::Plot& plot, std::optional<std::pair<double, double>> window);
 // "left", "right", "window" or "track".

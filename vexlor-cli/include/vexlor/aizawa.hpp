@@ -74,7 +74,7 @@ struct Scene {
     // end). At most one append per band. True when any point was appended.
     bool feed(vexlor_core::Plot& plot, double dt);
     // The tick hook's body: nothing once the trajectory is complete, else
-    // feed through plot_mut, and one more change when points were appended.
+    // feed, counted as one change of the plot when points were appended.
     void tick(vexlor_tui::state::PlotState& state, double dt);
 };
 

@@ -172,7 +172,8 @@ struct Scene {
 };
 
 // The tick hook's clock: steps every STEP_MS (remainder carried), a package
-// every ARRIVAL_MS (the arrival timer starts over from 0).
+// every ARRIVAL_MS (the arrival timer starts over from 0). Each step and
+// each package that arrives is one change of the plot.
 struct Clock {
     double step_ms = 0.0;
     double arrival_ms = 0.0;

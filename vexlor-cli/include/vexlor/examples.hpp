@@ -151,8 +151,8 @@ struct StreamClock {
     StreamSampler sampler;
     double elapsed_ms = 0.0;  // time not yet spent on a sample
 
-    // The tick hook's body: the samples `dt_ms` pays for, each through
-    // plot_mut, then one more change when any was added. Returns their count.
+    // The tick hook's body: the samples `dt_ms` pays for, counted as one
+    // change of the plot when any was added. Returns their count.
     std::size_t tick(vexlor_tui::state::PlotState& state, double dt_ms);
 };
 

@@ -24,8 +24,9 @@
 namespace vexlor::interactive {
 
 // How a caller customises the viewer. Every callback gets the viewer state;
-// to change the chart it goes through PlotState::plot_mut. Callbacks that
-// share data hold one std::shared_ptr to it.
+// to change the chart it goes through PlotState::plot_mut (or edit_plot when
+// it may find nothing to change). Callbacks that share data hold one
+// std::shared_ptr to it.
 struct Hooks {
     // Once per pass, before the auto-spin and the draw; milliseconds since
     // the previous pass, at most 250.

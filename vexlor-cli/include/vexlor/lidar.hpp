@@ -88,8 +88,8 @@ struct Scene {
     // Scans the columns `dt` milliseconds pay for and appends their points,
     // one append per band; true when any point was appended.
     bool feed(vexlor_core::Plot& plot, double dt);
-    // The tick hook's body: nothing once the scan is complete, else feed
-    // through plot_mut, and one more change when points were appended.
+    // The tick hook's body: nothing once the scan is complete, else feed,
+    // counted as one change of the plot when points were appended.
     void tick(vexlor_tui::state::PlotState& state, double dt);
 };
 

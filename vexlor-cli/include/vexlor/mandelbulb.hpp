@@ -59,8 +59,8 @@ struct Scene {
     static Scene build(vexlor_core::Plot& plot, std::vector<vexlor_core::Mesh> bands);
     // Shows the bands `dt` milliseconds pay for; how many.
     std::size_t advance(vexlor_core::Plot& plot, double dt);
-    // The tick hook's body: nothing once every band shows, else advance
-    // through plot_mut, and one more change when a band was revealed.
+    // The tick hook's body: nothing once every band shows, else advance,
+    // counted as one change of the plot when a band was revealed.
     void tick(vexlor_tui::state::PlotState& state, double dt);
 };
 

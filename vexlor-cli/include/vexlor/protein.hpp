@@ -127,8 +127,8 @@ struct Scene {
     static Scene build(vexlor_core::Plot& plot, std::string_view text = PDB);
     // Shows the parts whose delays `dt` milliseconds pay for; how many.
     std::size_t advance(vexlor_core::Plot& plot, double dt);
-    // The tick hook's body: nothing once every part shows, else advance
-    // through plot_mut, and one more change when a part was revealed.
+    // The tick hook's body: nothing once every part shows, else advance,
+    // counted as one change of the plot when a part was revealed.
     void tick(vexlor_tui::state::PlotState& state, double dt);
 };
 

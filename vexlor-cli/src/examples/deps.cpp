@@ -142,8 +142,12 @@ void Clock::tick(Scene& scene, vexlor_tui::state::PlotState& state, double dt_ms
     }
     if (arrival_ms >= ARRIVAL_MS) {
         arrival_ms = 0.0;
-        if (const auto label = scene.spawn_next(state.plot_mut()))
-            state.set_overlay({caption(fmt::format(" + {} ", *label), ARRIVAL_FG)});
+        std::optional<std::string_view> label;
+        state.edit_plot([&](vexlor_core::Plot& plot) {
+            label = scene.spawn_next(plot);
+            return label.has_value();
+        });
+        if (label) state.set_overlay({caption(fmt::format(" + {} ", *label), ARRIVAL_FG)});
     }
 }
 

@@ -111,7 +111,7 @@ bool Scene::feed(vexlor_core::Plot& plot, double dt) {
 
 void Scene::tick(vexlor_tui::state::PlotState& state, double dt) {
     if (step >= COLUMNS) return;
-    if (feed(state.plot_mut(), dt)) state.mark_changed();
+    state.edit_plot([&](vexlor_core::Plot& plot) { return feed(plot, dt); });
 }
 
 std::expected<void, IoError> run(const ExampleArgs& args, examples::Output output, const examples::Drivers& drivers) {

@@ -143,7 +143,7 @@ std::size_t Scene::advance(vexlor_core::Plot& plot, double dt) {
 
 void Scene::tick(vexlor_tui::state::PlotState& state, double dt) {
     if (next >= handles.size()) return;
-    if (advance(state.plot_mut(), dt) > 0) state.mark_changed();
+    state.edit_plot([&](vexlor_core::Plot& plot) { return advance(plot, dt) > 0; });
 }
 
 std::expected<void, IoError> run(const ExampleArgs& args, examples::Output output, const examples::Drivers& drivers) {

@@ -122,7 +122,6 @@ std::size_t build(vexlor_core::Plot& plot) {
 void tick(Run& run, std::size_t graph, vexlor_tui::state::PlotState& state, double dt_ms) {
     if (!run.tick(dt_ms)) return;
     apply_state_colors(state.plot_mut(), graph, run);
-    state.mark_changed();
 }
 
 void on_event(const Run& run, std::size_t graph, vexlor_tui::state::PlotState& state,

@@ -56,12 +56,14 @@ void StreamSampler::sample(vexlor_core::Plot& plot) {
 std::size_t StreamClock::tick(vexlor_tui::state::PlotState& state, double dt_ms) {
     elapsed_ms += dt_ms;
     std::size_t added = 0;
-    while (elapsed_ms >= SAMPLE_MS) {
-        sampler.sample(state.plot_mut());
-        elapsed_ms -= SAMPLE_MS;
-        ++added;
-    }
-    if (added > 0) state.mark_changed();
+    state.edit_plot([&](vexlor_core::Plot& plot) {
+        while (elapsed_ms >= SAMPLE_MS) {
+            sampler.sample(plot);
+            elapsed_ms -= SAMPLE_MS;
+            ++added;
+        }
+        return added > 0;
+    });
     return added;
 }
 

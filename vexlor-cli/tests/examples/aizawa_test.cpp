@@ -144,11 +144,11 @@ TEST(AizawaScene, TickMarksChangesUntilTheTrajectoryIsComplete) {
     Scene scene = Scene::build(plot);
     PlotState state = state_of(std::move(plot));
     std::uint64_t before = state.generation();
-    scene.tick(state, 0.6);  // takes the plot, computes nothing
-    EXPECT_EQ(state.generation() - before, 1u);
+    scene.tick(state, 0.6);  // computes nothing: no change
+    EXPECT_EQ(state.generation() - before, 0u);
     before = state.generation();
-    scene.tick(state, 0.6);  // one point: one more change
-    EXPECT_EQ(state.generation() - before, 2u);
+    scene.tick(state, 0.6);  // one point: one change
+    EXPECT_EQ(state.generation() - before, 1u);
     EXPECT_EQ(scene.count, 1u);
     while (scene.count < POINTS) scene.tick(state, 250.0);
     before = state.generation();

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "vexlor_testing/render.hpp"
+
 namespace vexlor::deps {
 namespace {
 
@@ -329,7 +331,7 @@ TEST(DepsScene, AnArrivalDuringAHighlightDrawsItsEdgesInTheDefaultColour) {
     EXPECT_EQ(g.edge_colors->size(), 69u);
     // The shorter list draws: the frame renders and a hover onto the new
     // node colours every present edge.
-    const auto frame = live.state->plot().render(96, 64);
+    const auto frame = vexlor_testing::render(live.state->plot(), 96, 64);
     EXPECT_EQ(frame.width(), 96u);
     live.hover(Element::node(52));
     EXPECT_EQ(live.graph().edge_colors->size(), 71u);
@@ -356,10 +358,10 @@ std::vector<std::size_t> differing(const vexlor_core::Framebuffer& a, const vexl
 
 TEST(Graph3dEdgeColours, AShortListFallsBackToTheDefaultPastItsEnd) {
     const Rgb white{255, 255, 255};
-    const auto short_list = two_edges({{0, 1}, {2, 3}}, std::vector<Rgb>{white}).render(160, 120);
-    const auto defaults = two_edges({{0, 1}, {2, 3}}, std::nullopt).render(160, 120);
-    const auto first_only = two_edges({{0, 1}}, std::vector<Rgb>{white}).render(160, 120);
-    const auto first_default = two_edges({{0, 1}}, std::nullopt).render(160, 120);
+    const auto short_list = vexlor_testing::render(two_edges({{0, 1}, {2, 3}}, std::vector<Rgb>{white}), 160, 120);
+    const auto defaults = vexlor_testing::render(two_edges({{0, 1}, {2, 3}}, std::nullopt), 160, 120);
+    const auto first_only = vexlor_testing::render(two_edges({{0, 1}}, std::vector<Rgb>{white}), 160, 120);
+    const auto first_default = vexlor_testing::render(two_edges({{0, 1}}, std::nullopt), 160, 120);
     // Only the first edge's pixels tell the short list from no list: the
     // second is drawn exactly as by default.
     const auto diff = differing(short_list, defaults);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "vexlor_core/layout2d.hpp"
 #include "vexlor_core/legend.hpp"
 
 namespace vexlor::pipeline {
@@ -144,7 +145,7 @@ TEST(PipelineScene, BuildsTheTaskGraphAndTheLegend) {
     }
     // What the frame's legend shows: the four rows in order, and no row for
     // the unnamed task graph.
-    const auto box = plot.legend_box(0, 800, 0, 1, false);
+    const auto box = vexlor_core::legend_box(plot, 0, 800, 0, 1, false);
     ASSERT_TRUE(box);
     ASSERT_EQ(box->rows.size(), legend.size());
     for (std::size_t i = 0; i < legend.size(); ++i) {
@@ -161,7 +162,7 @@ TEST(PipelineScene, TheTickHookShowsEachStateChange) {
     live.hooks.on_tick(*live.state, 1000.0);
     EXPECT_EQ(live.state->generation(), gen);  // nothing changed, nothing shown
     live.hooks.on_tick(*live.state, 200.0);
-    EXPECT_EQ(live.state->generation() - gen, 2u);
+    EXPECT_EQ(live.state->generation() - gen, 1u);
     // The step shows the plain state colours: the highlight is gone.
     EXPECT_FALSE(live.g().edge_colors);
     EXPECT_EQ(live.g().node_colors[0], (Rgb{69, 200, 209}));

@@ -42,7 +42,7 @@ Outcome drive(S& scene, PlotState& state, const std::vector<double>& dts, Count 
         scene.tick(state, dts[i]);
         const std::size_t now = count(scene);
         const std::uint64_t changes = state.generation() - before;
-        EXPECT_EQ(changes, idle ? 0u : (now > was ? 2u : 1u)) << "tick " << i + 1;
+        EXPECT_EQ(changes, !idle && now > was ? 1u : 0u) << "tick " << i + 1;
         if (!out.done_at && now >= finished) out.done_at = i + 1;
     }
     out.count = count(scene);

@@ -346,9 +346,9 @@ TEST(LidarScene, TickStopsTouchingThePlotOnceTheScanIsComplete) {
     lidar::Scene scene = lidar::Scene::build(plot);
     PlotState state = state_of(std::move(plot));
     scene.tick(state, 15.0);
-    EXPECT_EQ(state.generation(), 2u);  // plot_mut, then points appended
+    EXPECT_EQ(state.generation(), 1u);  // points appended: one change
     scene.tick(state, 10.0);
-    EXPECT_EQ(state.generation(), 3u);  // plot_mut only: nothing scanned yet
+    EXPECT_EQ(state.generation(), 1u);  // nothing scanned yet: no change
     while (scene.step < lidar::COLUMNS) scene.tick(state, 250.0);
     const std::uint64_t done = state.generation();
     for (int i = 0; i < 5; ++i) scene.tick(state, 250.0);
@@ -393,8 +393,8 @@ TEST(SceneClocks, ElapsedTimeBecomesWholeStepsAndARemainder) {
             for (double dt : c.dts) {
                 const std::uint64_t before = state.generation();
                 const std::size_t added = clock.tick(state, dt);
-                // One change per sample, one more for the batch; none when idle.
-                EXPECT_EQ(state.generation() - before, added == 0 ? 0 : added + 1);
+                // One change for the batch; none when idle.
+                EXPECT_EQ(state.generation() - before, added == 0 ? 0u : 1u);
                 count += added;
             }
             EXPECT_EQ(trace_as<vexlor_core::Line2d>(state.plot(), 0).xs.size(), count);

@@ -1,5 +1,5 @@
 // The crosshair readout of a 2D frame, the last step of the 2D pass
-// (Plot::draw_crosshair, plot.hpp): at the plot's hover2d pixel it snaps to
+// (draw_crosshair, draw2d.hpp): at the plot's hover2d pixel it snaps to
 // the nearest sample x, draws a vertical guide, a marker on every series
 // sampled there, and a panel with a header ("x  12.5") and one row per series
 // (swatch, name, value). The panel goes beside the guide where it covers as
@@ -57,6 +57,12 @@ struct Readout {
     std::vector<std::size_t> rules_before;
     std::vector<ReadoutMarker> markers;
 };
+
+// The sample x (data units) nearest to x among the shown 2D series (scatter,
+// line, band, heatmap columns, vertical bars, histogram bin centres) inside
+// the x window; the first of equally near samples wins. None for a NaN x or
+// when no sample qualifies.
+std::optional<float> hover2d_snap(const Plot& plot, double x);
 
 // Builds the readout for the layout's frame: none when hover2d is unset, no
 // sample is near it, or the snapped x falls outside the plot rectangle. The

@@ -1,7 +1,7 @@
 // The geometry of one full-resolution frame of a plot: for a 2D frame the
 // laid-out plot area (Layout2d, with its range-slider strip), and for either
 // kind of frame the legend's panel and rows. It is a pure function of the
-// plot and the frame size (Plot::frame_geometry, plot.hpp), so a front end
+// plot and the frame size (frame_geometry, layout2d.hpp), so a front end
 // computes it once per change of the plot and size and hands the same value
 // to drawing, picking and the view operations; one pixel then means the same
 // data value in all of them.

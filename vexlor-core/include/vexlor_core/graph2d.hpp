@@ -2,12 +2,13 @@
 // sized from their labels, where a ray leaves a box's outline, edge paths
 // clipped at both boxes and rounded at their corners, node bodies, and the
 // order and colours in which edges are drawn. Shared by the 2D graph drawing
-// (Plot::draw_graph2d), the hit tests (pick.hpp) and the layered layout.
+// (the 2D pass), the hit tests (interact.hpp) and the layered layout.
 //
 // Node positions and route points are layout units (data coordinates of the
 // plot's axes); boxes and paths are frame pixels. Boxes are sized in pixels
 // from the label, so zooming spreads a graph apart while boxes keep their size.
-// Plot::graph2d_boxes and Plot::graph2d_edge_path are declared in plot.hpp.
+// The boxes and edge paths of a laid-out frame, graph2d_boxes and
+// graph2d_edge_path, are layout operations (layout2d.hpp).
 #pragma once
 
 #include <array>
@@ -22,6 +23,7 @@
 #include "vexlor_core/color.hpp"
 #include "vexlor_core/enums.hpp"
 #include "vexlor_core/framebuffer.hpp"
+#include "vexlor_core/layout2d.hpp"
 #include "vexlor_core/trace.hpp"
 
 namespace vexlor_core {
@@ -80,12 +82,12 @@ Rgb graph2d_edge_color(const Graph2d& graph, std::size_t e);
 std::vector<std::uint32_t> graph2d_edge_order(const Graph2d& graph);
 
 // A pixel rectangle (x0, y0, x1, y1) holding every point of edge e's path
-// (Plot::graph2d_edge_path with no pull-back): both end boxes and the edge's
+// (graph2d_edge_path with no pull-back): both end boxes and the edge's
 // route points mapped through `map`; corner rounding stays inside their hull.
 // None when an end is past the boxes or a bound is not finite. Lets callers
 // skip edges far from a pixel or outside the frame without building paths.
 std::optional<std::array<double, 4>> graph2d_edge_bounds(const Graph2d& graph, std::size_t e,
-                                                         std::span<const NodeBox> boxes, const struct AxisMap& map);
+                                                         std::span<const NodeBox> boxes, const AxisMap& map);
 
 // First flat node index of trace `handle`: the nodes of all earlier
 // Scatter3d, Graph3d and Graph2d traces, hidden and muted ones included.

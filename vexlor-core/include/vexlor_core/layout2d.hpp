@@ -1,24 +1,29 @@
 // The laid-out 2D frame: text scale, plot rectangle, the data-to-pixel
 // mappings of the x axis and of the y, y2 and y3 axes, ticks and tick labels,
-// kept titles, the colorbar and the range-slider strip. Plot::layout_2d
-// builds one per frame size; drawing, view gestures and hit tests all use the
-// layout of the full-resolution frame (computed once per change of the plot
-// and size and shared through a FrameGeometry, frame_geometry.hpp), so one
-// pixel always means the same data value.
+// kept titles, the colorbar and the range-slider strip; and the stage's
+// operations, which lay a plot out for one frame size: layout_2d, the frame
+// geometry, legend boxes and 2D graph boxes. Drawing, view gestures and hit
+// tests all use the layout of the full-resolution frame (computed once per
+// change of the plot and size and shared through a FrameGeometry,
+// frame_geometry.hpp), so one pixel always means the same data value.
 //
 // Pixel coordinates are frame pixels, x to the right, y downwards; integer
 // rectangles are inclusive.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "vexlor_core/enums.hpp"
 #include "vexlor_core/font.hpp"
+#include "vexlor_core/trace.hpp"
 
 namespace vexlor_core {
 
@@ -103,8 +108,61 @@ struct Layout2d {
 std::int64_t text_width(std::string_view text, std::int32_t s);
 
 class Plot;
+struct FrameGeometry;  // frame_geometry.hpp
+struct LegendBox;      // legend.hpp
+struct NodeBox;        // graph2d.hpp
+
+// ---- the 2D layout (layout2d.cpp) ----
+
+// The laid-out 2D frame for a w x h frame (0 taken as 1); a pure function of
+// the plot and the size, so it can be kept until either changes.
+Layout2d layout_2d(const Plot& plot, std::size_t w, std::size_t h);
+// Half size (ix, iy) in pixels of the largest node box of the shown 2D graphs
+// at text scale s, plus a margin of 3s; (0, 0) without nodes.
+std::pair<std::int32_t, std::int32_t> graph_box_inset(const Plot& plot, std::int32_t s);
+// Smallest pixels-per-unit scale at which no two node boxes of the shown 2D
+// graphs overlap (apart in at least one direction); 0 when no pair of
+// distinct finite centres constrains it.
+double graph_scale_floor(const Plot& plot, std::int32_t s);
+
+// ---- the frame geometry (frame_geometry.cpp) ----
+
+// The geometry of a full-resolution w x h frame: the 2D layout (for a plot
+// without 3D traces) and the legend the frame draws. What layout_2d and
+// legend_box give for that frame; computed once, it serves drawing, picking
+// and the view operations until the plot or the size changes.
+FrameGeometry frame_geometry(const Plot& plot, std::size_t w, std::size_t h);
+
+// ---- legend boxes (legend_box.cpp) ----
+
+// The legend of a plot area with left edge x0, right edge x1 and top edge y0
+// (frame pixels) at text scale s: the host's legend entries, else the named
+// visible traces of the frame's kind (3D traces when frame_3d, 2D
+// otherwise). None when the legend is hidden or has no rows.
+std::optional<LegendBox> legend_box(const Plot& plot, std::int32_t x0, std::int32_t x1, std::int32_t y0, std::int32_t s,
+                                    bool frame_3d);
+// The legend of a 3D frame w x h: the whole frame (at least one pixel wide)
+// is its plot area and its text scale follows the frame's own height.
+std::optional<LegendBox> legend_box_3d(const Plot& plot, std::size_t w, std::size_t h);
+
+// ---- 2D graph boxes and edge paths (graph2d_geom.cpp) ----
+
+// The box of every node of a 2D graph in frame pixels, in node order: centre
+// through the layout's primary mapping, half sizes from the label length at
+// the layout's text scale.
+std::vector<NodeBox> graph2d_boxes(const Graph2d& graph, const Layout2d& layout);
+// The pixel path of edge `edge` of 2D graph trace `handle`: from the outline
+// of its from-box through its mapped route points to the outline of its
+// to-box, the end pulled back by `pull_back` pixels when the last segment is
+// longer, corners rounded. None for a trace that is no 2D graph, a bad edge
+// index, a self edge, an end past the nodes or boxes, or an end with a
+// non-finite position.
+std::optional<std::vector<std::array<double, 2>>> graph2d_edge_path(std::span<const Trace> traces, std::size_t handle,
+                                                                    std::span<const NodeBox> boxes, double pull_back,
+                                                                    const Layout2d& layout, std::size_t edge);
+
 namespace detail {
-// The plain pairwise form of Plot::graph_scale_floor (every pair of nodes
+// The plain pairwise form of graph_scale_floor (every pair of nodes
 // compared) that the fast sweep must match exactly.
 double graph_scale_floor_reference(const Plot& plot, std::int32_t s);
 // A log axis's range made positive: hi' = hi when hi > 0, else 10;

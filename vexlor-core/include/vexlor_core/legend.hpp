@@ -1,7 +1,8 @@
 // The legend's rows and geometry: a rounded panel in a top corner of the plot
 // area listing one row per named series (or per host-declared entry), each a
-// swatch in the series' colour followed by its name. `Plot::legend_box`
-// (declared in plot.hpp) lays it out; drawing and hit testing start from it.
+// swatch in the series' colour followed by its name. legend_box and
+// legend_box_3d (layout2d.hpp) lay it out; drawing (draw_legend) and the hit
+// tests (legend_hit, legend_row_at) start from it.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +13,7 @@
 
 #include "vexlor_core/color.hpp"
 #include "vexlor_core/enums.hpp"
+#include "vexlor_core/layout2d.hpp"
 #include "vexlor_core/plot.hpp"
 
 namespace vexlor_core {

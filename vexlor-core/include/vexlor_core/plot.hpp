@@ -1,11 +1,22 @@
 // The chart model: an ordered list of traces, their cached metadata, and every
 // setting and piece of view state that a render or an interaction reads or
 // changes. A plot is a plain value with a single owner; it is moved, never
-// copied implicitly. Its fields are read and written directly.
+// copied implicitly. Its fields are read and written directly, except the
+// palette, which is kept non-empty.
 //
-// Member functions are implemented by the module that owns each behaviour
-// (builders in plot.cpp, extents in extents.cpp, rendering in render*.cpp,
-// view operations in view.cpp, picking in pick.cpp, ...).
+// Plot holds the data and the model's own operations: builders, extenders
+// and setters, metadata, visibility and muting, the data extents, node
+// counts and the palette. What is done with a plot lives in the stage that
+// owns it, as free functions that take the plot and, for anything in
+// pixels, the FrameGeometry of one frame:
+//   layout2d.hpp   2D layout, frame geometry, legend boxes, 2D graph boxes
+//   draw2d.hpp     the 2D pass, crosshair readout and legend drawing
+//   scene3d.hpp    the 3D projection and the parts of the 3D scene pass
+//   render.hpp     render_at: a plot drawn into a frame
+//   interact.hpp   view operations (camera, x window) and hit tests
+//
+// "The host", here and in the stages, is the front end that embeds the
+// engine and draws its frames: the interactive viewer or the Python module.
 #pragma once
 
 #include <array>
@@ -20,7 +31,6 @@
 
 #include "vexlor_core/color.hpp"
 #include "vexlor_core/enums.hpp"
-#include "vexlor_core/framebuffer.hpp"
 #include "vexlor_core/trace.hpp"
 
 namespace vexlor_core {
@@ -55,7 +65,7 @@ struct InputMap {
     ControlBinding shift_drag_y{CameraControl::PanY, false};
 };
 
-// A host-declared legend row.
+// A legend row declared by the host (shown instead of the per-trace rows).
 struct LegendEntry {
     std::string label;
     Swatch swatch = Swatch::Square;
@@ -122,7 +132,6 @@ public:
     // push_trace, which appends the metadata with them.
     InStepList<Trace> traces;
     InStepList<TraceMeta> meta;
-    std::vector<Rgb> colorway = default_colorway();  // never empty
 
     // ---- titles, units, categories ----
     std::optional<std::string> title;
@@ -179,19 +188,34 @@ public:
     Plot& operator=(const Plot&) = delete;
     Plot clone() const { return Plot(*this); }
 
-    // A plot with every field at its default (the same as Plot()).
-    static Plot new_plot() { return Plot(); }
-
-    // ---- model accessors ----
+    // ---- queries (plot.cpp) ----
     // True when any trace, shown or not, is of a 3D kind.
     bool is_3d() const;
+    // True when frames of this plot take the 3D scene pass: it has a 3D
+    // trace, or no trace at all. Only an empty plot differs from is_3d: it is
+    // drawn by the 3D pass (an empty scene), while its layout, view
+    // operations and hit tests stay those of a 2D plot.
+    bool takes_3d_pass() const { return traces.empty() || is_3d(); }
     // The optional unit of a y axis: y_unit, y2_unit or y3_unit.
     const std::optional<std::string>& axis_unit(YAxis axis) const;
     // True when trace `h` is shown (visible and not muted); a handle past the
     // traces counts as shown.
     bool is_shown(std::size_t h) const;
+    // Flat list of node positions in flat node order (Graph2d nodes with z = 0).
+    std::vector<P3> node_points() const;
+    // Sum of the drawn vertex counts.
+    std::size_t vertex_count() const;
 
-    // ---- builders: each appends one trace and returns its handle ----
+    // ---- palette (plot.cpp) ----
+    // The palette of traces added without a colour of their own; never empty.
+    const std::vector<Rgb>& colorway() const { return colorway_; }
+    // Replaces the palette of traces added from now on; an empty list is
+    // ignored so the palette is never empty.
+    void set_colorway(std::vector<Rgb> colors);
+    // The given colour, or the palette slot of the trace about to be added.
+    Rgb resolve_color(std::optional<Rgb> color) const;
+
+    // ---- builders (plot.cpp): each appends one trace and returns its handle ----
     std::size_t add_scatter2d(std::vector<float> xs, std::vector<float> ys, Rgb color, float size,
                               std::optional<std::string> name, YAxis axis);
     std::size_t add_line2d(std::vector<float> xs, std::vector<float> ys, Rgb color, float width,
@@ -204,30 +228,36 @@ public:
                           Orientation orientation, std::optional<std::string> name, YAxis axis);
     std::size_t add_histogram2d(std::vector<float> values, Bins bins, Rgb color, std::optional<std::string> name,
                                 YAxis axis);
-    std::size_t add_scatter3d(std::vector<P3> points, Rgb color, float size, std::optional<std::string> name);
-    std::size_t add_line3d(std::vector<P3> points, Rgb color, float width, std::optional<std::string> name);
-    std::size_t add_mesh3d(std::vector<P3> vertices, std::vector<std::array<std::uint32_t, 3>> triangles, Rgb color,
-                           std::optional<Colormap> colormap, std::optional<std::string> name);
-    std::size_t add_graph3d(std::vector<P3> positions, std::vector<Rgb> node_colors, std::vector<EdgeIdx> edges,
-                            float size, std::optional<std::vector<float>> node_sizes,
-                            std::optional<std::vector<Rgb>> edge_colors, std::optional<std::vector<Shape>> node_shapes,
-                            std::optional<std::string> name);
+    // A Band2d (lists stored as given, lengths unchecked); cannot fail.
+    std::size_t add_band2d(std::vector<float> xs, std::vector<float> lo, std::vector<float> hi, Rgb color,
+                           std::optional<std::string> name, YAxis axis);
+    // A Heatmap2d (zs row-major, len(ys) rows of len(xs) expected; the caller
+    // checks the grid).
+    std::size_t add_heatmap2d(std::vector<float> xs, std::vector<float> ys, std::vector<float> zs, Colormap colormap,
+                              std::optional<std::string> name);
     std::size_t add_graph2d(std::vector<P2> positions, std::vector<std::string> labels, std::vector<Rgb> node_colors,
                             std::vector<EdgeIdx> edges, bool directed,
                             std::optional<std::vector<NodeShape>> node_shapes,
                             std::optional<std::vector<Rgb>> edge_colors,
                             std::optional<std::pair<std::vector<P2>, std::vector<std::uint32_t>>> routes,
                             std::optional<std::string> name);
+    std::size_t add_scatter3d(std::vector<P3> points, Rgb color, float size, std::optional<std::string> name);
+    std::size_t add_line3d(std::vector<P3> points, Rgb color, float width, std::optional<std::string> name);
+    std::size_t add_mesh3d(std::vector<P3> vertices, std::vector<std::array<std::uint32_t, 3>> triangles, Rgb color,
+                           std::optional<Colormap> colormap, std::optional<std::string> name);
+    // A Surface3d built from its arguments unchanged (zs row-major, len(xs) *
+    // len(ys) heights expected; the caller checks the grid).
+    std::size_t add_surface3d(std::vector<float> xs, std::vector<float> ys, std::vector<float> zs, Rgb color,
+                              std::optional<Colormap> colormap, bool wireframe, std::optional<std::string> name);
+    std::size_t add_graph3d(std::vector<P3> positions, std::vector<Rgb> node_colors, std::vector<EdgeIdx> edges,
+                            float size, std::optional<std::vector<float>> node_sizes,
+                            std::optional<std::vector<Rgb>> edge_colors, std::optional<std::vector<Shape>> node_shapes,
+                            std::optional<std::string> name);
 
-    // ---- core trace operations ----
+    // ---- metadata, visibility and muting (plot.cpp) ----
     // Computes the new trace's metadata, appends both and returns the new
     // handle. The only way a trace (and its metadata) joins the plot.
     std::size_t push_trace(Trace trace);
-    // The given colour, or the palette slot of the trace about to be added.
-    Rgb resolve_color(std::optional<Rgb> color) const;
-    // Makes `meta` exactly as long as `traces`: the lists are kept in step by
-    // construction, so this has nothing left to do.
-    void resync_meta();
     // Recomputes one trace's metadata keeping its visible and muted flags; a
     // bad handle is a fatal internal error.
     void rebuild_meta(std::size_t handle);
@@ -235,15 +265,11 @@ public:
     std::expected<bool, TraceError> set_visible(std::size_t handle, bool visible);
     // Flips the muted flag and returns its value before the flip.
     std::expected<bool, TraceError> toggle_muted(std::size_t handle);
-    // Flat list of node positions in flat node order (Graph2d nodes with z = 0).
-    std::vector<P3> node_points() const;
-    // Sum of the drawn vertex counts.
-    std::size_t vertex_count() const;
 
-    // ---- extenders and graph setters ----
-    // UnknownTrace for a handle that
-    // names no trace; on any error the plot is unchanged. Appends move a
-    // selected or hovered node/edge that lies past the grown trace's block.
+    // ---- extenders and graph setters (plot.cpp) ----
+    // UnknownTrace for a handle that names no trace; on any error the plot is
+    // unchanged. Appends move a selected or hovered node/edge that lies past
+    // the grown trace's block.
     //
     // Appends points to a Scatter3d or Line3d, widening the cached extent in
     // place (O(new)). Graph3d, Surface3d, Mesh3d: Structural; 2D: WrongKind.
@@ -269,119 +295,25 @@ public:
     std::expected<void, TraceError> set_graph_colors(std::size_t handle, std::vector<Rgb> node_colors,
                                                      std::optional<std::vector<Rgb>> edge_colors);
 
-    // ---- data extents and bar geometry (extents.cpp) ----
-    // Data ranges of x, y, y2 and y3 of the shown 2D series, over everything
-    // or (only the y axes) over an x window, each padded 5% per side (in
-    // decades on a log axis) or replaced by a default when empty; a window,
-    // x_range and y_range are used unchanged. Non-finite values and values
-    // <= 0 on a log axis are skipped.
-    Bounds2d bounds_2d_in(std::optional<Window> window) const;
-    // (position lo, position hi, value lo, value hi) of one bar of trace
-    // `handle` under the bar mode, in data units: grouped bars share 2w in
-    // slots, stacked bars start on the earlier shown series' bars of the same
-    // sign at this exact position. Rescans earlier series (use for one bar).
-    std::array<double, 4> bar_geometry(std::size_t handle, float position, double height, double half_width) const;
+    // ---- graph labels, borders and routes, node count (graph_setters.cpp) ----
+    // Each checks the handle (UnknownTrace), then the kind (WrongKind), then
+    // the lengths (LengthMismatch); on error the plot is unchanged.
+    //
+    // Replaces a 3D graph's labels (one per node; none clears them) and the
+    // ink shared by all labels (none: each label contrasts with its node).
+    std::expected<void, TraceError> set_graph_labels(std::size_t handle, std::optional<std::vector<std::string>> labels,
+                                                     std::optional<Rgb> label_color);
+    // Replaces a 3D graph's node outline colours (one per node; none removes them).
+    std::expected<void, TraceError> set_graph_borders(std::size_t handle, std::optional<std::vector<Rgb>> borders);
+    // Replaces a 2D graph's edge routes: the waypoints of all edges and, per
+    // edge, where its run begins (empty starts: every edge straight).
+    std::expected<void, TraceError> set_graph_routes(std::size_t handle, std::vector<P2> route_points,
+                                                     std::vector<std::uint32_t> route_starts);
+    // Pickable nodes of the whole plot (3D scatter points and graph nodes,
+    // hidden traces included).
+    std::size_t node_count() const;
 
-    // ---- frame entry (render.cpp) ----
-    // Full-resolution shorthand for render_at(w, h, 1.0).
-    Framebuffer render(std::size_t w, std::size_t h) const;
-    // Rasterises the plot into a new w x h frame; `scale` is this frame's
-    // resolution relative to the full-resolution frame. A plot with at least
-    // one trace and no 3D trace takes the 2D pass, every other plot the 3D pass.
-    Framebuffer render_at(std::size_t w, std::size_t h, double scale) const;
-    // The same frame as render_at, drawn into `fb`, which is reset to w x h
-    // first: a caller that keeps one framebuffer reuses its pixel storage.
-    void render_into(Framebuffer& fb, std::size_t w, std::size_t h, double scale) const;
-    // True when frames of this plot take the 3D scene pass: it has a 3D
-    // trace, or no trace at all.
-    bool drawn_3d() const { return traces.empty() || is_3d(); }
-
-    // ---- frame geometry (frame_geometry.cpp; type in frame_geometry.hpp) ----
-    // The geometry of a full-resolution w x h frame: the 2D layout (for a plot
-    // without 3D traces) and the legend the frame draws. What layout_2d and
-    // legend_box would give for that frame; computed once, it serves drawing,
-    // picking and the view operations until the plot or the size changes.
-    struct FrameGeometry frame_geometry(std::size_t w, std::size_t h) const;
-    // The legend of a 3D frame w x h: the whole frame is its plot area and
-    // its text scale follows the frame's own height.
-    std::optional<struct LegendBox> legend_box_3d(std::size_t w, std::size_t h) const;
-
-    // ---- 3D projection, 3D scene, surfaces (projection.cpp, render3d.cpp, surface.cpp) ----
-    // The orthographic projection of a w x h frame (see projection.hpp); `scale`
-    // is the frame's resolution relative to the full-size frame and only scales the pan.
-    struct Projector projector(std::size_t w, std::size_t h, double scale) const;
-    // The 3D points of shown traces that count for the data frame and the depth
-    // range; points with a non-finite coordinate are left out.
-    std::vector<P3> visible_extent_points() const;
-    // The 3D scene pass into a new w x h frame (also used for a plot without traces).
-    Framebuffer render_3d(std::size_t w, std::size_t h, double scale) const;
-    // The 3D scene pass into `fb`, reset to w x h first.
-    void render_3d_into(Framebuffer& fb, std::size_t w, std::size_t h, double scale) const;
-    // The 2D pass into a new w x h frame (render2d.cpp; declared once, here).
-    Framebuffer render_2d(std::size_t w, std::size_t h) const;
-    // The 2D pass of the frame `geom` was made for, into `fb` (reset to that
-    // size first). Without `crosshair` the last step, the crosshair readout,
-    // is left out: drawing it later with draw_crosshair gives the full frame.
-    void render_2d_into(Framebuffer& fb, const struct FrameGeometry& geom, bool crosshair) const;
-    // Appends a Surface3d built from its arguments unchanged (zs row-major,
-    // len(xs) * len(ys) heights expected; the caller checks the grid).
-    std::size_t add_surface3d(std::vector<float> xs, std::vector<float> ys, std::vector<float> zs, Rgb color,
-                              std::optional<Colormap> colormap, bool wireframe, std::optional<std::string> name);
-
-    // ---- further operations are declared below by their modules ----
-
-    // ---- 2D frame: layout, legend drawing, range slider (layout2d.cpp, legend_draw.cpp, labels2d.cpp) ----
-    // The laid-out 2D frame for a w x h frame (0 taken as 1); a pure function
-    // of the plot and the size, so it can be kept until either changes.
-    struct Layout2d layout_2d(std::size_t w, std::size_t h) const;
-    // Half size (ix, iy) in pixels of the largest node box of the shown 2D
-    // graphs at text scale s, plus a margin of 3s; (0, 0) without nodes.
-    std::pair<std::int32_t, std::int32_t> graph_box_inset(std::int32_t s) const;
-    // Smallest pixels-per-unit scale at which no two node boxes of the shown
-    // 2D graphs overlap (apart in at least one direction); 0 when no pair of
-    // distinct finite centres constrains it.
-    double graph_scale_floor(std::int32_t s) const;
-    // Draws the legend of legend_box(x0, x1, y0, s, frame_3d) at `depth`:
-    // panel, lit row, swatches and texts, faded rows for muted series.
-    // Nothing when there is no legend.
-    void draw_legend(Framebuffer& fb, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t s, float depth,
-                     bool frame_3d) const;
-    // Draws a legend laid out by legend_box at text scale s; nothing for none.
-    void draw_legend(Framebuffer& fb, const std::optional<struct LegendBox>& box, std::int32_t s, float depth) const;
-    // Trace handle of the legend row under pixel (px, py) of a px_w x px_h
-    // frame; none with host legend entries, without a legend, or outside it.
-    std::optional<std::size_t> legend_hit(std::size_t px_w, std::size_t px_h, float px, float py) const;
-    // The same for the frame `geom` was made for.
-    std::optional<std::size_t> legend_hit(const struct FrameGeometry& geom, float px, float py) const;
-    // The range-slider strip of a 2D frame: outline, dimmed overview with the
-    // x window in full colour, window handles. Nothing without a strip.
-    void draw_range_slider(Framebuffer& fb, const struct Layout2d& layout) const;
-    // Steps of the 2D pass owned by the graph and readout modules
-    // (graph2d_draw.cpp, crosshair.cpp): one Graph2d trace, and the crosshair
-    // readout when hover2d is set.
-    void draw_graph2d(Framebuffer& fb, std::size_t handle, const struct Layout2d& layout) const;
-    void draw_crosshair(Framebuffer& fb, const struct Layout2d& layout) const;
-    // The crosshair readout of the frame `geom` was made for (a 2D frame of
-    // fb's size), placed clear of the geometry's legend.
-    void draw_crosshair(Framebuffer& fb, const struct FrameGeometry& geom) const;
-
-    // ---- legend geometry (legend_box.cpp; types in legend.hpp) ----
-    // The legend of a plot area with left edge x0, right edge x1 and top edge
-    // y0 (frame pixels) at text scale s: host entries, else the named visible
-    // traces of the frame's kind (3D traces when frame_3d, 2D otherwise).
-    // None when the legend is hidden or has no rows.
-    std::optional<struct LegendBox> legend_box(std::int32_t x0, std::int32_t x1, std::int32_t y0, std::int32_t s,
-                                               bool frame_3d) const;
-
-    // ---- bands, heatmaps and line dashes (series_ops.cpp) ----
-    // Appends a Band2d (lists stored as given, lengths unchecked) and returns
-    // its handle; cannot fail.
-    std::size_t add_band2d(std::vector<float> xs, std::vector<float> lo, std::vector<float> hi, Rgb color,
-                           std::optional<std::string> name, YAxis axis);
-    // Appends a Heatmap2d (zs row-major, len(ys) rows of len(xs) expected;
-    // the caller checks the grid) and returns its handle.
-    std::size_t add_heatmap2d(std::vector<float> xs, std::vector<float> ys, std::vector<float> zs, Colormap colormap,
-                              std::optional<std::string> name);
+    // ---- heatmap range and line dashes (series_ops.cpp) ----
     // (smallest, largest) finite value of a Heatmap2d's zs, in f64; none for a
     // handle that names no heatmap or a heatmap without a finite value.
     std::optional<std::pair<double, double>> heatmap_range(std::size_t handle) const;
@@ -403,139 +335,24 @@ public:
                                                      std::optional<std::vector<float>> sizes,
                                                      std::optional<std::vector<Shape>> shapes);
 
-    // ---- 2D graph geometry (graph2d_geom.cpp; types in graph2d.hpp) ----
-    // The box of every node of a 2D graph in frame pixels, in node order:
-    // centre through the layout's primary mapping, half sizes from the label
-    // length at the layout's text scale.
-    static std::vector<struct NodeBox> graph2d_boxes(const Graph2d& graph, const struct Layout2d& layout);
-    // The pixel path of edge `edge` of 2D graph trace `handle`: from the
-    // outline of its from-box through its mapped route points to the outline
-    // of its to-box, the end pulled back by `pull_back` pixels when the last
-    // segment is longer, corners rounded. None for a trace that is no 2D
-    // graph, a bad edge index, a self edge, an end past the nodes or boxes, or
-    // an end with a non-finite position.
-    static std::optional<std::vector<std::array<double, 2>>> graph2d_edge_path(
-        std::span<const Trace> traces, std::size_t handle, std::span<const struct NodeBox> boxes, double pull_back,
-        const struct Layout2d& layout, std::size_t edge);
-
-    // ---- view operations (view.cpp; DragScales in view.hpp) ----
-    // Routes a pointer drag (dx, dy pointer units) through the input map:
-    // shift selects the shift bindings. On a 2D plot Yaw acts as PanX and
-    // Pitch as PanY; rotations and zoom subtract (a rightward drag lowers yaw).
-    // True when the camera changed.
-    bool apply_drag(double dx, double dy, bool shift, const struct DragScales& scales);
-    // Auto-spin step: apply_drag(step, 0, no shift, rotate-only calibration);
-    // true when the camera changed.
-    bool spin(double step);
-    // The x-window operations take pixels of the full-resolution px_w x px_h
-    // frame and return true exactly when the stored window changed. They
-    // refuse (false, plot unchanged) 3D plots, stored windows that are
-    // reversed or not finite, and deltas or anchors without a finite data
-    // value; on a log x axis shifts are taken in decades.
-    // Slides a set window with the data under the pointer (dragging right
-    // shows smaller x), kept inside the full x extent.
-    bool pan_x_window(std::size_t px_w, std::size_t px_h, float dx);
-    bool pan_x_window(const struct FrameGeometry& geom, float dx);
-    // Zooms the window about the data under pixel x `px` (factor > 1 zooms
-    // in), no narrower than 2% of the full x extent; without a window the
-    // full extent is the starting range.
-    bool zoom_x_window(std::size_t px_w, std::size_t px_h, float px, double factor);
-    bool zoom_x_window(const struct FrameGeometry& geom, float px, double factor);
-    // Centres the window on a click at pixel x `px` of the range-slider strip
-    // (a new window spans 10% of the strip's range); false without a strip.
-    bool jump_x_window(std::size_t px_w, std::size_t px_h, float px);
-    bool jump_x_window(const struct FrameGeometry& geom, float px);
-    // Keyboard step: moves a set window by frac of its span (positive: larger x).
-    bool shift_x_window(double frac);
-    // Moves the slider part grabbed by range_slider_hit by dx strip pixels
-    // (not negated): the window as a whole, or one handle (kept 2% of the
-    // strip's range from the other). False without a strip.
-    bool drag_x_window(std::size_t px_w, std::size_t px_h, SliderPart part, float dx);
-    bool drag_x_window(const struct FrameGeometry& geom, SliderPart part, float dx);
-    // The range-slider part under (px, py) with tolerance `tol` pixels
-    // (negative or NaN as 0): a handle within tol (the nearer, Left on a
-    // tie), else Window strictly between the handles, else Track. None
-    // outside the grown strip, on a 3D plot, or without a strip.
-    std::optional<SliderPart> range_slider_hit(std::size_t px_w, std::size_t px_h, float px, float py, float tol) const;
-    // Each pixel operation above also takes the precomputed geometry of the
-    // px_w x px_h frame in place of the size (the same result, no layout).
-    std::optional<SliderPart> range_slider_hit(const struct FrameGeometry& geom, float px, float py, float tol) const;
-
-    // ---- picking and hover (pick.cpp; see pick.hpp) ----
-    // Flat index of the nearest shown node within `radius` pixels of (px, py)
-    // in a px_w x px_h frame: projected Scatter3d/Graph3d nodes on a 3D plot,
-    // 2D graph node boxes (distance 0 inside) otherwise. Ties: the last wins.
-    std::optional<std::size_t> pick(std::size_t px_w, std::size_t px_h, float px, float py, float radius) const;
-    std::optional<std::size_t> pick(const struct FrameGeometry& geom, float px, float py, float radius) const;
-    // Flat index of the nearest shown graph edge within `radius` pixels
-    // (Graph3d segments on a 3D plot, 2D graph edge paths otherwise).
-    std::optional<std::size_t> pick_edge(std::size_t px_w, std::size_t px_h, float px, float py, float radius) const;
-    std::optional<std::size_t> pick_edge(const struct FrameGeometry& geom, float px, float py, float radius) const;
-    // A node within node_radius, else an edge within edge_radius, else none.
-    std::optional<Element> pick_element(std::size_t px_w, std::size_t px_h, float px, float py, float node_radius,
-                                        float edge_radius) const;
-    // The pixel operations here also take the precomputed geometry of the
-    // px_w x px_h frame in place of the size (the same result, no layout).
-    std::optional<Element> pick_element(const struct FrameGeometry& geom, float px, float py, float node_radius,
-                                        float edge_radius) const;
-    // Moves 2D graph node `flat` by (dx, dy) pixels and returns its new
-    // position (layout units); the camera pan absorbs the re-centring of the
-    // frame so the rest of the graph stays still. None (plot unchanged) on a
-    // 3D plot, for an index past the nodes or not of a 2D graph, or for a
-    // non-finite position or result.
-    std::optional<std::pair<float, float>> drag_node(std::size_t px_w, std::size_t px_h, std::size_t flat, float dx,
-                                                     float dy);
-    // drag_node from the geometry of the frame before the move (it lays out
-    // once more after it); the geometry is stale once a node has moved.
-    std::optional<std::pair<float, float>> drag_node(const struct FrameGeometry& geom, std::size_t flat, float dx,
-                                                     float dy);
-    // The sample x (data units) nearest to x among the shown 2D series
-    // (scatter, line, band, heatmap columns, vertical bars, histogram bin
-    // centres) inside the x window; the first of equally near samples wins.
-    std::optional<float> hover2d_snap(double x) const;
-
-    // ---- graph labels, borders and routes, node count (graph_setters.cpp) ----
-    // Each checks the handle (UnknownTrace), then the kind (WrongKind), then
-    // the lengths (LengthMismatch); on error the plot is unchanged.
-    //
-    // Replaces a 3D graph's labels (one per node; none clears them) and the
-    // ink shared by all labels (none: each label contrasts with its node).
-    std::expected<void, TraceError> set_graph_labels(std::size_t handle, std::optional<std::vector<std::string>> labels,
-                                                     std::optional<Rgb> label_color);
-    // Replaces a 3D graph's node outline colours (one per node; none removes them).
-    std::expected<void, TraceError> set_graph_borders(std::size_t handle, std::optional<std::vector<Rgb>> borders);
-    // Replaces a 2D graph's edge routes: the waypoints of all edges and, per
-    // edge, where its run begins (empty starts: every edge straight).
-    std::expected<void, TraceError> set_graph_routes(std::size_t handle, std::vector<P2> route_points,
-                                                     std::vector<std::uint32_t> route_starts);
-    // Pickable nodes of the whole plot (3D scatter points and graph nodes,
-    // hidden traces included).
-    std::size_t node_count() const;
-
-    // ---- host operations on pixels of a px_w x px_h frame (host_ops.cpp) ----
-    // Replaces the palette of traces added from now on; an empty list is
-    // ignored so the palette is never empty.
-    void set_colorway(std::vector<Rgb> colors);
-    // (x, y, depth) in frame pixels of every node in flat node order: the 3D
-    // projection on a 3D plot, the 2D layout's mapping of 2D graph nodes
-    // (depth 0) otherwise.
-    std::vector<P3> project_nodes(std::size_t px_w, std::size_t px_h) const;
-    // The sample x the crosshair at pixel column px snaps to, when that
-    // sample's column lies inside the plot rectangle; none on a 3D plot or
-    // an empty frame.
-    std::optional<float> hover2d_snap_px(std::size_t px_w, std::size_t px_h, float px) const;
-    // Index of the legend row under (px, py): the host entry's position, or
-    // the trace handle of a named trace's row. None outside the legend.
-    std::optional<std::size_t> legend_row_at(std::size_t px_w, std::size_t px_h, float px, float py) const;
-    // As legend_row_at, but only for host-declared entries (none otherwise).
-    std::optional<std::size_t> legend_entry_hit(std::size_t px_w, std::size_t px_h, float px, float py) const;
-    // Lights the legend row under (px, py) (none clears); true when the lit
-    // row changed.
-    bool set_legend_hover(std::size_t px_w, std::size_t px_h, std::optional<float> px, std::optional<float> py);
+    // ---- data extents and bar geometry (extents.cpp) ----
+    // Data ranges of x, y, y2 and y3 of the shown 2D series, over everything
+    // or (only the y axes) over an x window, each padded 5% per side (in
+    // decades on a log axis) or replaced by a default when empty; a window,
+    // x_range and y_range are used unchanged. Non-finite values and values
+    // <= 0 on a log axis are skipped.
+    Bounds2d bounds_2d_in(std::optional<Window> window) const;
+    // (position lo, position hi, value lo, value hi) of one bar of trace
+    // `handle` under the bar mode, in data units: grouped bars share 2w in
+    // slots, stacked bars start on the earlier shown series' bars of the same
+    // sign at this exact position. Rescans earlier series (use for one bar).
+    std::array<double, 4> bar_geometry(std::size_t handle, float position, double height, double half_width) const;
 
 private:
     // Memberwise copy, reachable only through clone() so no plot is copied by accident.
     Plot(const Plot&) = default;
+
+    std::vector<Rgb> colorway_ = default_colorway();  // never empty: set_colorway ignores an empty list
 };
 
 // A fresh metadata entry for a trace (visible, not muted).

@@ -31,7 +31,7 @@ inline float to_f32(double x) {
 }
 
 // The projection of one frame; a plain value holding no reference into the
-// plot. Build it with Plot::projector (or Projector::make); it does not
+// plot. Build it with projector (scene3d.hpp) or Projector::make; it does not
 // follow later camera or data changes.
 struct Projector {
     double unit_px = 0.0;         // pixels per normalised unit: min(w, h) * 0.42 * zoom

@@ -1,5 +1,5 @@
 // Shaded surfaces and meshes: the check a host runs on mesh triangles before
-// adding a mesh. (Drawing lives in the 3D scene pass, render3d.hpp; the
+// adding a mesh. (Drawing lives in the 3D scene pass, scene3d.hpp; the
 // surface builder is Plot::add_surface3d.)
 #pragma once
 

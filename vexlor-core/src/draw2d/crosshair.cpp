@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 
+#include "vexlor_core/draw2d.hpp"
 #include "vexlor_core/font.hpp"
 #include "vexlor_core/frame_geometry.hpp"
 #include "vexlor_core/layout2d.hpp"
@@ -172,6 +173,50 @@ std::string_view visible_part(std::string_view text, std::int64_t x, float advan
     return text.substr(0, pos);
 }
 
+// Which samples hover snapping may take: finite ones inside the x window
+// (ends included) when there is one.
+struct SnapFilter {
+    bool windowed = false;
+    double lo = 0.0, hi = 0.0;
+    bool inside(double v) const { return !windowed || (v >= lo && v <= hi); }
+};
+
+// (least |v - x|, index of the first sample at that distance) over the
+// samples the filter admits, for a finite x; none when it admits none. Four
+// independent lanes, each keeping its first minimum with selects instead of
+// branches; of lanes that tie, the smallest index is the first sample.
+std::optional<std::pair<double, std::size_t>> nearest_sample(std::span<const float> xs, double x, const SnapFilter& f) {
+    constexpr double INF = std::numeric_limits<double>::infinity();
+    // Non-finite samples give NaN or inf and never beat a lane's minimum.
+    const auto dist = [&](float s) {
+        const double v = s;
+        const double d = std::fabs(v - x);
+        return f.inside(v) ? d : INF;
+    };
+    double lane[4] = {INF, INF, INF, INF};
+    std::size_t at[4] = {0, 0, 0, 0};
+    const std::size_t n = xs.size(), n4 = n - n % 4;
+    for (std::size_t i = 0; i < n4; i += 4)
+        for (std::size_t k = 0; k < 4; ++k) {
+            const double d = dist(xs[i + k]);
+            const bool better = d < lane[k];
+            at[k] = better ? i + k : at[k];
+            lane[k] = better ? d : lane[k];
+        }
+    for (std::size_t i = n4; i < n; ++i) {
+        const double d = dist(xs[i]);
+        const bool better = d < lane[0];
+        at[0] = better ? i : at[0];
+        lane[0] = better ? d : lane[0];
+    }
+    std::optional<std::pair<double, std::size_t>> out;
+    for (std::size_t k = 0; k < 4; ++k) {
+        if (!(lane[k] < INF)) continue;
+        if (!out || lane[k] < out->first || (lane[k] == out->first && at[k] < out->second)) out = {lane[k], at[k]};
+    }
+    return out;
+}
+
 }  // namespace
 
 std::vector<std::string> align_readout_rows(std::span<const ReadoutRow> rows) {
@@ -235,10 +280,61 @@ std::pair<std::int32_t, std::int32_t> readout_slot(const PixelRect& plot_rect, s
     return {sat_i32(x), sat_i32(y)};
 }
 
+std::optional<float> hover2d_snap(const Plot& plot, double x) {
+    const auto& traces = plot.traces;
+    const std::optional<Window>& x_window = plot.x_window;
+    if (traces.empty() || std::isnan(x)) return std::nullopt;
+    const SnapFilter f{x_window.has_value(), x_window ? x_window->first : 0.0, x_window ? x_window->second : 0.0};
+    // Only a strictly nearer sample replaces the best: the first of equally
+    // near samples, in trace and sample order, wins.
+    double best = std::numeric_limits<double>::infinity();
+    std::optional<float> found;
+    const auto scan = [&](std::span<const float> xs) {
+        if (!std::isfinite(x)) {
+            // Every sample is infinitely far: the first one counts.
+            if (found) return;
+            for (const float v : xs)
+                if (std::isfinite(v) && f.inside(v)) {
+                    found = v;
+                    return;
+                }
+            return;
+        }
+        const auto hit = nearest_sample(xs, x, f);
+        if (hit && hit->first < best) {
+            best = hit->first;
+            found = xs[hit->second];
+        }
+    };
+    HistBins scratch;
+    std::vector<float> centres;
+    for (std::size_t h = 0; h < traces.size(); ++h) {
+        if (!plot.is_shown(h)) continue;
+        const Trace& t = traces[h];
+        if (const auto* s = t.as<Scatter2d>())
+            scan(s->xs);
+        else if (const auto* l = t.as<Line2d>())
+            scan(l->xs);
+        else if (const auto* b = t.as<Band2d>())
+            scan(b->xs);
+        else if (const auto* m = t.as<Heatmap2d>())
+            scan(m->xs);
+        else if (const auto* bar = t.as<Bar2d>()) {
+            if (bar->orientation == Orientation::Vertical) scan(bar->xs);
+        } else if (const auto* hist = t.as<Histogram2d>()) {
+            const HistBins& bins = histogram_bins(*hist, &plot.meta[h], scratch);
+            centres.resize(bins.counts.size());
+            for (std::size_t k = 0; k < centres.size(); ++k) centres[k] = hist_bin_centre(bins, k);
+            scan(centres);
+        }
+    }
+    return found;
+}
+
 std::optional<Readout> crosshair_readout(const Plot& plot, const Layout2d& layout) {
     if (!plot.hover2d) return std::nullopt;
     const AxisMap& map = layout.map;
-    const auto snapped = plot.hover2d_snap(map.x_value(static_cast<double>(*plot.hover2d)));
+    const auto snapped = hover2d_snap(plot, map.x_value(static_cast<double>(*plot.hover2d)));
     if (!snapped) return std::nullopt;
     const float sv = *snapped;
     const std::int32_t gx = round_i32(map.x_px(sv));
@@ -266,19 +362,11 @@ std::optional<Readout> crosshair_readout(const Plot& plot, const Layout2d& layou
     return out;
 }
 
-void Plot::draw_crosshair(Framebuffer& fb, const Layout2d& layout) const {
-    FrameGeometry geom;
-    geom.width = fb.width();
-    geom.height = fb.height();
-    geom.layout = layout;
-    geom.legend = legend_box(layout.x0, layout.x1, layout.y0, static_cast<std::int32_t>(layout.scale), false);
-    draw_crosshair(fb, geom);
-}
-
-void Plot::draw_crosshair(Framebuffer& fb, const FrameGeometry& geom) const {
+void draw_crosshair(const Plot& plot, Framebuffer& fb, const FrameGeometry& geom) {
+    const Rgb bg = plot.bg, frame = plot.frame, ink = plot.ink, ink_bright = plot.ink_bright;
     const Layout2d& layout = geom.layout;
     const std::optional<LegendBox>& legend = geom.legend;
-    const auto ro = crosshair_readout(*this, layout);
+    const auto ro = crosshair_readout(plot, layout);
     if (!ro) return;
     const std::int32_t s = static_cast<std::int32_t>(layout.scale);
     const float sf = static_cast<float>(s);
@@ -306,7 +394,7 @@ void Plot::draw_crosshair(Framebuffer& fb, const FrameGeometry& geom) const {
     std::vector<PixelRect> obstacles;
     if (legend) obstacles.push_back({legend->x0, legend->y0, legend->x1, legend->y1});
     const float fw = static_cast<float>(fb.width()), fh = static_cast<float>(fb.height());
-    for (const KeepOut& k : keep_out)
+    for (const KeepOut& k : plot.keep_out)
         obstacles.push_back({floor_i32(k[0] * fw), floor_i32(k[1] * fh), ceil_i32(k[2] * fw), ceil_i32(k[3] * fh)});
     std::vector<std::int32_t> marker_ys;
     for (const ReadoutMarker& m : ro->markers) marker_ys.push_back(m.y);

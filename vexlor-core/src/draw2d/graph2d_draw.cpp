@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "draw2d/render2d_detail.hpp"
 #include "raster/discs2d.hpp"
 #include "vexlor_core/fatal.hpp"
 #include "vexlor_core/font.hpp"
@@ -23,7 +24,7 @@ constexpr Rgb WHITE{255, 255, 255};
 // Highlighted edges lie in front of everything drawn at depth 0.
 constexpr float HIGHLIGHT_Z = -1e9f;
 
-std::uint8_t add_sat(std::uint8_t v, unsigned d) { return static_cast<std::uint8_t>(std::min(255u, v + d)); }
+std::uint8_t lift_channel(std::uint8_t v, unsigned d) { return static_cast<std::uint8_t>(std::min(255u, v + d)); }
 
 // Range of k in [0, n] whose centre a + (b - a) k / n lies within [lo, hi]
 // along one axis, widened by one step on each side; empty when lo > hi.
@@ -84,7 +85,8 @@ void round_stroke(Framebuffer& fb, std::span<const PointPx> path, double r, floa
 
 }  // namespace
 
-void Plot::draw_graph2d(Framebuffer& fb, std::size_t handle, const Layout2d& layout) const {
+void detail::draw_graph2d(const Plot& plot, Framebuffer& fb, std::size_t handle, const Layout2d& layout) {
+    const auto& traces = plot.traces;
     if (handle >= traces.size()) return;
     const Graph2d* g = traces[handle].as<Graph2d>();
     if (!g) return;
@@ -121,11 +123,11 @@ void Plot::draw_graph2d(Framebuffer& fb, std::size_t handle, const Layout2d& lay
         if (!path) continue;
         if (path->size() < 2) fatal("2D edge path with fewer than two points");
         const std::size_t flat = edge_base + e;
-        if (is(selected, Element::Kind::Edge, flat)) {
+        if (is(plot.selected, Element::Kind::Edge, flat)) {
             round_stroke(fb, *path, std::max(1.6 * s, 0.5), HIGHLIGHT_Z, WHITE);
             continue;
         }
-        if (is(hovered, Element::Kind::Edge, flat)) {
+        if (is(plot.hovered, Element::Kind::Edge, flat)) {
             round_stroke(fb, *path, std::max(s, 0.5), HIGHLIGHT_Z, WHITE);
             continue;
         }
@@ -159,7 +161,7 @@ void Plot::draw_graph2d(Framebuffer& fb, std::size_t handle, const Layout2d& lay
     }
 
     // Nodes in index order: highlight ring, body, label.
-    const Rgb fill{add_sat(bg.r, 8), add_sat(bg.g, 8), add_sat(bg.b, 8)};
+    const Rgb fill{lift_channel(plot.bg.r, 8), lift_channel(plot.bg.g, 8), lift_channel(plot.bg.b, 8)};
     const std::int32_t si = static_cast<std::int32_t>(layout.scale);
     for (std::size_t i = 0; i < g->positions.size() && i < boxes.size(); ++i) {
         const P2& pos = g->positions[i];
@@ -169,9 +171,9 @@ void Plot::draw_graph2d(Framebuffer& fb, std::size_t handle, const Layout2d& lay
         if (off_frame(box.cx - box.hw, box.cy - box.hh, box.cx + box.hw, box.cy + box.hh)) continue;
         const std::size_t flat = node_base + i;
         double grow = 0.0;
-        if (is(selected, Element::Kind::Node, flat))
+        if (is(plot.selected, Element::Kind::Node, flat))
             grow = 2.2 * s;
-        else if (is(hovered, Element::Kind::Node, flat))
+        else if (is(plot.hovered, Element::Kind::Node, flat))
             grow = 1.2 * s;
         if (grow > 0.0) draw_node_body(fb, NodeBox{box.cx, box.cy, box.hw + grow, box.hh + grow}, shape, WHITE, WHITE);
         const Rgb outline = i < g->node_colors.size() ? g->node_colors[i] : GRAPH2D_DEFAULT_NODE_COLOR;
@@ -179,7 +181,8 @@ void Plot::draw_graph2d(Framebuffer& fb, std::size_t handle, const Layout2d& lay
         if (i >= g->labels.size() || g->labels[i].empty()) continue;
         const std::string& label = g->labels[i];
         const double width = static_cast<double>(count_scalars(label)) * 6.0 * std::max(s, 1.0);
-        font::draw_text(fb, round_i32(box.cx - width / 2.0), round_i32(box.cy - 3.5 * s), label, si, 0.0f, ink_bright);
+        font::draw_text(fb, round_i32(box.cx - width / 2.0), round_i32(box.cy - 3.5 * s), label, si, 0.0f,
+                        plot.ink_bright);
     }
 }
 

@@ -1,8 +1,8 @@
-// Drawing the legend laid out by Plot::legend_box, and the hit test that
-// tells which row lies under a pixel.
+// Drawing the legend laid out by legend_box.
 #include <algorithm>
 #include <cmath>
 
+#include "vexlor_core/draw2d.hpp"
 #include "vexlor_core/font.hpp"
 #include "vexlor_core/frame_geometry.hpp"
 #include "vexlor_core/layout2d.hpp"
@@ -33,17 +33,13 @@ Rgb faded(Rgb k, Rgb bg) {
 
 }  // namespace
 
-void Plot::draw_legend(Framebuffer& fb, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t s, float depth,
-                       bool frame_3d) const {
-    draw_legend(fb, legend_box(x0, x1, y0, s, frame_3d), s, depth);
-}
-
-void Plot::draw_legend(Framebuffer& fb, const std::optional<LegendBox>& box, std::int32_t s, float depth) const {
+void draw_legend(const Plot& plot, Framebuffer& fb, const std::optional<LegendBox>& box, std::int32_t s, float depth) {
     if (!box) return;
+    const Rgb bg = plot.bg, ink = plot.ink, ink_bright = plot.ink_bright;
     const LegendBox& b = *box;
     const std::int32_t h = 7 * s;
 
-    rounded_panel(fb, b.x0, b.y0, b.x1, b.y1, bg, b.radius, static_cast<float>(s), depth, frame);
+    rounded_panel(fb, b.x0, b.y0, b.x1, b.y1, bg, b.radius, static_cast<float>(s), depth, plot.frame);
 
     const Rgb lit = toward(bg, ink_bright, 0.18f);
     const Rgb faded_text = toward(ink, bg, 0.62f);
@@ -56,7 +52,7 @@ void Plot::draw_legend(Framebuffer& fb, const std::optional<LegendBox>& box, std
     for (std::size_t i = 0; i < b.rows.size(); ++i) {
         const LegendRow& row = b.rows[i];
         const std::int32_t ry = b.y0 + b.pad_y + static_cast<std::int32_t>(i) * b.pitch;
-        if (legend_hover && *legend_hover == i) {
+        if (plot.legend_hover && *plot.legend_hover == i) {
             const std::int32_t half = (b.pitch - h) / 2;
             rounded_panel(fb, b.x0 + s + 1, ry - half, b.x1 - s - 1, ry + half + h - 1, lit,
                           0.21f * static_cast<float>(h), 0.0f, depth, lit);
@@ -101,24 +97,6 @@ void Plot::draw_legend(Framebuffer& fb, const std::optional<LegendBox>& box, std
         }
         font::draw(fb, cx + 2 * sw, ry, row.label, std::max(b.font_size, 1.0f), depth, text_c, bg, false);
     }
-}
-
-std::optional<std::size_t> Plot::legend_hit(std::size_t px_w, std::size_t px_h, float px, float py) const {
-    if (!legend_entries.empty()) return std::nullopt;
-    return legend_hit(frame_geometry(px_w, px_h), px, py);
-}
-
-std::optional<std::size_t> Plot::legend_hit(const FrameGeometry& geom, float px, float py) const {
-    if (!legend_entries.empty()) return std::nullopt;
-    const std::optional<LegendBox>& box = geom.legend;
-    if (!box || box->rows.empty()) return std::nullopt;
-    const std::int32_t x = round_i32(px), y = round_i32(py);
-    if (x < box->x0 || x > box->x1 || y < box->y0 || y > box->y1) return std::nullopt;
-    const std::int64_t top = static_cast<std::int64_t>(box->y0) + box->pad_y;
-    const std::int64_t pitch = std::max(box->pitch, 1);
-    const std::int64_t row = std::min<std::int64_t>(std::max<std::int64_t>(y - top, 0) / pitch,
-                                                    static_cast<std::int64_t>(box->rows.size()) - 1);
-    return box->rows[static_cast<std::size_t>(row)].index;
 }
 
 }  // namespace vexlor_core

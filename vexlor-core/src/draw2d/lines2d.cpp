@@ -7,9 +7,9 @@
 
 #include "draw2d/render2d_detail.hpp"
 #include "draw2d/row_bands.hpp"
+#include "vexlor_core/draw2d.hpp"
 #include "vexlor_core/numeric.hpp"
 #include "vexlor_core/parallel.hpp"
-#include "vexlor_core/render2d.hpp"
 
 namespace vexlor_core {
 

@@ -128,7 +128,9 @@ struct StripTrace {
 
 }  // namespace
 
-void Plot::draw_range_slider(Framebuffer& fb, const Layout2d& layout) const {
+void detail::draw_range_slider(const Plot& plot, Framebuffer& fb, const Layout2d& layout) {
+    const auto& traces = plot.traces;
+    const Rgb frame = plot.frame;
     if (!layout.slider) return;
     const SliderLayout& sl = *layout.slider;
     const std::int32_t s = static_cast<std::int32_t>(layout.scale);
@@ -144,11 +146,11 @@ void Plot::draw_range_slider(Framebuffer& fb, const Layout2d& layout) const {
     const std::int32_t wr = round_i32(sl.handle_x1);
     if (!traces.empty()) {
         const auto overview = [&](bool dim) {
-            detail::BarPlanner bars(*this);
+            detail::BarPlanner bars(plot);
             for (std::size_t i = 0; i < traces.size(); ++i) {
                 const Trace& t = traces[i];
-                if (t.is_3d() || !is_shown(i)) continue;
-                std::visit(StripTrace{*this, i, fb, sl.map_for(t.axis()), s, dim, bars}, t.kind);
+                if (t.is_3d() || !plot.is_shown(i)) continue;
+                std::visit(StripTrace{plot, i, fb, sl.map_for(t.axis()), s, dim, bars}, t.kind);
             }
         };
         fb.clip = ClipRect{sl.x0 + 1, sl.y0 + 1, sl.x1 - 1, sl.y1 - 1};
@@ -166,7 +168,7 @@ void Plot::draw_range_slider(Framebuffer& fb, const Layout2d& layout) const {
         const std::int64_t a = std::max<std::int64_t>(static_cast<std::int64_t>(e) - s, sl.x0);
         const std::int64_t b = std::min<std::int64_t>(static_cast<std::int64_t>(e) + s - 1, sl.x1);
         if (a > b) continue;
-        fb.rect_fill(static_cast<std::int32_t>(a), sl.y0, static_cast<std::int32_t>(b), sl.y1, ink_bright, 0.0f);
+        fb.rect_fill(static_cast<std::int32_t>(a), sl.y0, static_cast<std::int32_t>(b), sl.y1, plot.ink_bright, 0.0f);
     }
 }
 

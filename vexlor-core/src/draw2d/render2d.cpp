@@ -6,6 +6,7 @@
 
 #include "draw2d/render2d_detail.hpp"
 #include "model/bar_series.hpp"
+#include "vexlor_core/draw2d.hpp"
 #include "vexlor_core/frame_geometry.hpp"
 #include "vexlor_core/layout2d.hpp"
 #include "vexlor_core/numeric.hpp"
@@ -31,35 +32,30 @@ bool axes_shown(const Plot& plot) {
 
 }  // namespace
 
-Framebuffer Plot::render_2d(std::size_t w, std::size_t h) const {
-    Framebuffer fb(w, h);
-    render_2d_into(fb, frame_geometry(w, h), true);
-    return fb;
-}
-
-void Plot::render_2d_into(Framebuffer& fb, const FrameGeometry& geom, bool crosshair) const {
+void render_2d_into(const Plot& plot, Framebuffer& fb, const FrameGeometry& geom, bool crosshair) {
+    const auto& traces = plot.traces;
     // Frame, canvas, layout.
     fb.reset(geom.width, geom.height);
     const auto fw = static_cast<std::int32_t>(std::min<std::size_t>(fb.width(), INT32_MAX));
     const auto fh = static_cast<std::int32_t>(std::min<std::size_t>(fb.height(), INT32_MAX));
-    if (canvas) fb.rect_fill(0, 0, fw - 1, fh - 1, *canvas, 0.0f);
+    if (plot.canvas) fb.rect_fill(0, 0, fw - 1, fh - 1, *plot.canvas, 0.0f);
     const Layout2d& layout = geom.layout;
     const std::int32_t s = static_cast<std::int32_t>(layout.scale);
 
     // Grid rows at the primary y ticks, strictly inside the rectangle.
     for (double v : layout.y_ticks) {
         const std::int32_t py = round_i32(layout.map.y_px(v));
-        if (layout.y0 < py && py < layout.y1) fb.rect_fill(layout.x0, py, layout.x1, py, grid, 0.0f);
+        if (layout.y0 < py && py < layout.y1) fb.rect_fill(layout.x0, py, layout.x1, py, plot.grid, 0.0f);
     }
 
     // Traces inside the plot rectangle, one pixel in from its edges.
     fb.clip = ClipRect{layout.x0 + 1, layout.y0 + 1, layout.x1 - 1, layout.y1 - 1};
-    detail::BarPlanner bars(*this);
+    detail::BarPlanner bars(plot);
     for (std::size_t i = 0; i < traces.size(); ++i) {
         const Trace& t = traces[i];
-        if (t.is_3d() || !is_shown(i)) continue;
-        const detail::SeriesFrame f{*this,    i,    fb, layout, layout.map_for(t.axis()), s, x_window.has_value(),
-                                    &meta[i], &bars};
+        if (t.is_3d() || !plot.is_shown(i)) continue;
+        const detail::SeriesFrame f{
+            plot, i, fb, layout, layout.map_for(t.axis()), s, plot.x_window.has_value(), &plot.meta[i], &bars};
         std::visit(
             [&](const auto& k) {
                 using K = std::decay_t<decltype(k)>;
@@ -78,27 +74,27 @@ void Plot::render_2d_into(Framebuffer& fb, const FrameGeometry& geom, bool cross
                 else if constexpr (std::is_same_v<K, Heatmap2d>)
                     detail::draw_heatmap2d(k, f);
                 else if constexpr (std::is_same_v<K, Graph2d>)
-                    draw_graph2d(fb, i, layout);
+                    detail::draw_graph2d(plot, fb, i, layout);
             },
             t.kind);
     }
     fb.clip.reset();
 
     // Axis lines: bottom, left, and right when a secondary axis is shown.
-    if (axes_shown(*this)) {
-        fb.rect_fill(layout.x0, layout.y1, layout.x1, layout.y1, frame, 0.0f);
-        fb.rect_fill(layout.x0, layout.y0, layout.x0, layout.y1, frame, 0.0f);
-        if (layout.has_y2 || layout.has_y3) fb.rect_fill(layout.x1, layout.y0, layout.x1, layout.y1, frame, 0.0f);
+    if (axes_shown(plot)) {
+        fb.rect_fill(layout.x0, layout.y1, layout.x1, layout.y1, plot.frame, 0.0f);
+        fb.rect_fill(layout.x0, layout.y0, layout.x0, layout.y1, plot.frame, 0.0f);
+        if (layout.has_y2 || layout.has_y3) fb.rect_fill(layout.x1, layout.y0, layout.x1, layout.y1, plot.frame, 0.0f);
     }
 
     // Chrome on top.
-    detail::draw_axis_labels(*this, fb, layout);
-    detail::draw_titles(*this, fb, layout);
-    detail::draw_secondary_labels(*this, fb, layout);
-    if (layout.colorbar && colorbar) detail::draw_colorbar(*this, fb, layout);
-    draw_legend(fb, geom.legend, s, 0.0f);
-    if (layout.slider) draw_range_slider(fb, layout);
-    if (crosshair && hover2d) draw_crosshair(fb, geom);
+    detail::draw_axis_labels(plot, fb, layout);
+    detail::draw_titles(plot, fb, layout);
+    detail::draw_secondary_labels(plot, fb, layout);
+    if (layout.colorbar && plot.colorbar) detail::draw_colorbar(plot, fb, layout);
+    draw_legend(plot, fb, geom.legend, s, 0.0f);
+    if (layout.slider) detail::draw_range_slider(plot, fb, layout);
+    if (crosshair && plot.hover2d) draw_crosshair(plot, fb, geom);
 }
 
 }  // namespace vexlor_core

@@ -1,4 +1,4 @@
-// Internal steps of the 2D pass (Plot::render_2d). Each series step draws one
+// Internal steps of the 2D pass (render_2d_into). Each series step draws one
 // shown trace into the frame with the clip rectangle already set to the
 // inside of the plot rectangle; every pixel is written at depth 0, so the
 // drawing order is the stacking order.
@@ -68,6 +68,14 @@ void draw_axis_labels(const Plot& plot, Framebuffer& fb, const Layout2d& layout)
 void draw_titles(const Plot& plot, Framebuffer& fb, const Layout2d& layout);
 // Tick labels of the y2 and then the y3 axis, when shown.
 void draw_secondary_labels(const Plot& plot, Framebuffer& fb, const Layout2d& layout);
+
+// ---- graphs and the range slider (graph2d_draw.cpp, range_slider.cpp) ----
+// One Graph2d trace: edges, arrowheads, node bodies and labels, highlights.
+// Nothing for a handle that names no 2D graph.
+void draw_graph2d(const Plot& plot, Framebuffer& fb, std::size_t handle, const Layout2d& layout);
+// The range-slider strip of a 2D frame: outline, dimmed overview with the x
+// window in full colour, window handles. Nothing without a strip.
+void draw_range_slider(const Plot& plot, Framebuffer& fb, const Layout2d& layout);
 
 // ---- disc and thin-line stamping (discs2d.cpp) ----
 

@@ -1,19 +1,17 @@
-// Picking and hover: nearest node, nearest edge, node-or-edge, 2D node
-// drag with pan compensation, and the crosshair's sample snapping. Every
-// call lays the frame out afresh (2D) or builds the frame's projector (3D),
-// so a pixel means what it means in the drawing.
-#include "vexlor_core/pick.hpp"
-
+// Picking: nearest node, nearest edge, node-or-edge, and the 2D node drag
+// with pan compensation. A 2D
+// test maps pixels through the caller's frame geometry, a 3D test builds the
+// frame's projector, so a pixel means what it means in the drawing.
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "vexlor_core/frame_geometry.hpp"
 #include "vexlor_core/graph2d.hpp"
+#include "vexlor_core/interact.hpp"
 #include "vexlor_core/layout2d.hpp"
 #include "vexlor_core/plot.hpp"
 #include "vexlor_core/projection.hpp"
-#include "vexlor_core/stats.hpp"
+#include "vexlor_core/scene3d.hpp"
 
 namespace vexlor_core {
 
@@ -66,7 +64,7 @@ std::optional<std::size_t> pick_nodes_2d(const Plot& plot, const Layout2d& layou
         const auto* g = plot.traces[h].as<Graph2d>();
         if (!g) continue;
         if (plot.is_shown(h)) {
-            const std::vector<NodeBox> boxes = Plot::graph2d_boxes(*g, layout);
+            const std::vector<NodeBox> boxes = graph2d_boxes(*g, layout);
             for (std::size_t i = 0; i < boxes.size(); ++i)
                 if (finite2(g->positions[i])) near.offer(box_dist2(boxes[i], x, y), base + i);
         }
@@ -84,12 +82,12 @@ std::optional<std::size_t> pick_edges_2d(const Plot& plot, const Layout2d& layou
         const auto* g = traces[h].as<Graph2d>();
         if (!g) continue;
         if (plot.is_shown(h)) {
-            const std::vector<NodeBox> boxes = Plot::graph2d_boxes(*g, layout);
+            const std::vector<NodeBox> boxes = graph2d_boxes(*g, layout);
             for (std::size_t e = 0; e < g->edges.size(); ++e) {
                 // Most edges are far away: rule them out before building paths.
                 const double reach = std::sqrt(static_cast<double>(near.best));
                 if (std::isfinite(reach) && edge_out_of_reach(*g, e, boxes, layout.map, px, py, reach)) continue;
-                const auto path = Plot::graph2d_edge_path(traces, h, boxes, 0.0, layout, e);
+                const auto path = graph2d_edge_path(traces, h, boxes, 0.0, layout, e);
                 if (!path) continue;
                 for (std::size_t k = 0; k + 1 < path->size(); ++k) {
                     const PointPx& a = (*path)[k];
@@ -105,50 +103,6 @@ std::optional<std::size_t> pick_edges_2d(const Plot& plot, const Layout2d& layou
     return near.index;
 }
 
-// Which samples hover snapping may take: finite ones inside the x window
-// (ends included) when there is one.
-struct SnapFilter {
-    bool windowed = false;
-    double lo = 0.0, hi = 0.0;
-    bool inside(double v) const { return !windowed || (v >= lo && v <= hi); }
-};
-
-// (least |v - x|, index of the first sample at that distance) over the
-// samples the filter admits, for a finite x; none when it admits none. Four
-// independent lanes, each keeping its first minimum with selects instead of
-// branches; of lanes that tie, the smallest index is the first sample.
-std::optional<std::pair<double, std::size_t>> nearest_sample(std::span<const float> xs, double x, const SnapFilter& f) {
-    constexpr double INF = std::numeric_limits<double>::infinity();
-    // Non-finite samples give NaN or inf and never beat a lane's minimum.
-    const auto dist = [&](float s) {
-        const double v = s;
-        const double d = std::fabs(v - x);
-        return f.inside(v) ? d : INF;
-    };
-    double lane[4] = {INF, INF, INF, INF};
-    std::size_t at[4] = {0, 0, 0, 0};
-    const std::size_t n = xs.size(), n4 = n - n % 4;
-    for (std::size_t i = 0; i < n4; i += 4)
-        for (std::size_t k = 0; k < 4; ++k) {
-            const double d = dist(xs[i + k]);
-            const bool better = d < lane[k];
-            at[k] = better ? i + k : at[k];
-            lane[k] = better ? d : lane[k];
-        }
-    for (std::size_t i = n4; i < n; ++i) {
-        const double d = dist(xs[i]);
-        const bool better = d < lane[0];
-        at[0] = better ? i : at[0];
-        lane[0] = better ? d : lane[0];
-    }
-    std::optional<std::pair<double, std::size_t>> out;
-    for (std::size_t k = 0; k < 4; ++k) {
-        if (!(lane[k] < INF)) continue;
-        if (!out || lane[k] < out->first || (lane[k] == out->first && at[k] < out->second)) out = {lane[k], at[k]};
-    }
-    return out;
-}
-
 }  // namespace
 
 float segment_dist2(float px, float py, float ax, float ay, float bx, float by) {
@@ -160,13 +114,10 @@ float segment_dist2(float px, float py, float ax, float ay, float bx, float by) 
     return dx * dx + dy * dy;
 }
 
-std::optional<std::size_t> Plot::pick(std::size_t px_w, std::size_t px_h, float px, float py, float radius) const {
-    return pick(frame_geometry(px_w, px_h), px, py, radius);
-}
-
-std::optional<std::size_t> Plot::pick(const FrameGeometry& geom, float px, float py, float radius) const {
-    if (is_3d()) {
-        const Projector pr = projector(geom.width, geom.height, 1.0);
+std::optional<std::size_t> pick(const Plot& plot, const FrameGeometry& geom, float px, float py, float radius) {
+    const auto& traces = plot.traces;
+    if (plot.is_3d()) {
+        const Projector pr = projector(plot, geom.width, geom.height, 1.0);
         Nearest<float> near{radius * radius, std::nullopt};
         std::size_t base = 0;
         const auto scan = [&](std::span<const P3> pts, bool shown) {
@@ -181,29 +132,26 @@ std::optional<std::size_t> Plot::pick(const FrameGeometry& geom, float px, float
         };
         for (std::size_t h = 0; h < traces.size(); ++h) {
             if (const auto* s = traces[h].as<Scatter3d>())
-                scan(s->points, is_shown(h));
+                scan(s->points, plot.is_shown(h));
             else if (const auto* g = traces[h].as<Graph3d>())
-                scan(g->positions, is_shown(h));
+                scan(g->positions, plot.is_shown(h));
         }
         return near.index;
     }
 
-    return pick_nodes_2d(*this, geom.layout, px, py, radius);
+    return pick_nodes_2d(plot, geom.layout, px, py, radius);
 }
 
-std::optional<std::size_t> Plot::pick_edge(std::size_t px_w, std::size_t px_h, float px, float py, float radius) const {
-    return pick_edge(frame_geometry(px_w, px_h), px, py, radius);
-}
-
-std::optional<std::size_t> Plot::pick_edge(const FrameGeometry& geom, float px, float py, float radius) const {
+std::optional<std::size_t> pick_edge(const Plot& plot, const FrameGeometry& geom, float px, float py, float radius) {
+    const auto& traces = plot.traces;
     Nearest<float> near{radius * radius, std::nullopt};
     std::size_t base = 0;
-    if (is_3d()) {
-        const Projector pr = projector(geom.width, geom.height, 1.0);
+    if (plot.is_3d()) {
+        const Projector pr = projector(plot, geom.width, geom.height, 1.0);
         for (std::size_t h = 0; h < traces.size(); ++h) {
             const auto* g = traces[h].as<Graph3d>();
             if (!g) continue;
-            if (is_shown(h)) {
+            if (plot.is_shown(h)) {
                 const std::size_t n = g->positions.size();
                 for (std::size_t e = 0; e < g->edges.size(); ++e) {
                     const auto [a, b] = g->edges[e];
@@ -218,30 +166,20 @@ std::optional<std::size_t> Plot::pick_edge(const FrameGeometry& geom, float px, 
         return near.index;
     }
 
-    return pick_edges_2d(*this, geom.layout, px, py, radius);
+    return pick_edges_2d(plot, geom.layout, px, py, radius);
 }
 
-std::optional<Element> Plot::pick_element(std::size_t px_w, std::size_t px_h, float px, float py, float node_radius,
-                                          float edge_radius) const {
-    return pick_element(frame_geometry(px_w, px_h), px, py, node_radius, edge_radius);
-}
-
-std::optional<Element> Plot::pick_element(const FrameGeometry& geom, float px, float py, float node_radius,
-                                          float edge_radius) const {
-    if (const auto n = pick(geom, px, py, node_radius)) return Element::node(*n);
-    if (const auto e = pick_edge(geom, px, py, edge_radius)) return Element::edge(*e);
+std::optional<Element> pick_element(const Plot& plot, const FrameGeometry& geom, float px, float py, float node_radius,
+                                    float edge_radius) {
+    if (const auto n = pick(plot, geom, px, py, node_radius)) return Element::node(*n);
+    if (const auto e = pick_edge(plot, geom, px, py, edge_radius)) return Element::edge(*e);
     return std::nullopt;
 }
 
-std::optional<std::pair<float, float>> Plot::drag_node(std::size_t px_w, std::size_t px_h, std::size_t flat, float dx,
-                                                       float dy) {
-    if (is_3d()) return std::nullopt;
-    return drag_node(frame_geometry(px_w, px_h), flat, dx, dy);
-}
-
-std::optional<std::pair<float, float>> Plot::drag_node(const FrameGeometry& geom, std::size_t flat, float dx,
-                                                       float dy) {
-    if (is_3d()) return std::nullopt;
+std::optional<std::pair<float, float>> drag_node(Plot& plot, const FrameGeometry& geom, std::size_t flat, float dx,
+                                                 float dy) {
+    if (plot.is_3d()) return std::nullopt;
+    auto& traces = plot.traces;
 
     // The node's trace in the numbering over Scatter3d, Graph3d and 2D graphs.
     std::size_t handle = traces.size(), local = 0, base = 0;
@@ -273,66 +211,17 @@ std::optional<std::pair<float, float>> Plot::drag_node(const FrameGeometry& geom
     if (!std::isfinite(nx) || !std::isfinite(ny)) return std::nullopt;
 
     g->positions[local] = {nx, ny};
-    rebuild_meta(handle);
+    plot.rebuild_meta(handle);
 
     // The new extent may move and rescale the frame; the pan takes up the
     // shift it gives the old position so the rest of the graph stays put.
-    const Layout2d l2 = layout_2d(geom.width, geom.height);
+    const Layout2d l2 = layout_2d(plot, geom.width, geom.height);
     const double sx = l2.map.x_px(old[0]) - p_x, sy = l2.map.y_px(old[1]) - p_y;
     if (std::isfinite(sx) && std::isfinite(sy)) {
-        camera.pan_x -= sx;
-        camera.pan_y -= sy;
+        plot.camera.pan_x -= sx;
+        plot.camera.pan_y -= sy;
     }
     return std::pair{nx, ny};
-}
-
-std::optional<float> Plot::hover2d_snap(double x) const {
-    if (traces.empty() || std::isnan(x)) return std::nullopt;
-    const SnapFilter f{x_window.has_value(), x_window ? x_window->first : 0.0, x_window ? x_window->second : 0.0};
-    // Only a strictly nearer sample replaces the best: the first of equally
-    // near samples, in trace and sample order, wins.
-    double best = std::numeric_limits<double>::infinity();
-    std::optional<float> found;
-    const auto scan = [&](std::span<const float> xs) {
-        if (!std::isfinite(x)) {
-            // Every sample is infinitely far: the first one counts.
-            if (found) return;
-            for (const float v : xs)
-                if (std::isfinite(v) && f.inside(v)) {
-                    found = v;
-                    return;
-                }
-            return;
-        }
-        const auto hit = nearest_sample(xs, x, f);
-        if (hit && hit->first < best) {
-            best = hit->first;
-            found = xs[hit->second];
-        }
-    };
-    HistBins scratch;
-    std::vector<float> centres;
-    for (std::size_t h = 0; h < traces.size(); ++h) {
-        if (!is_shown(h)) continue;
-        const Trace& t = traces[h];
-        if (const auto* s = t.as<Scatter2d>())
-            scan(s->xs);
-        else if (const auto* l = t.as<Line2d>())
-            scan(l->xs);
-        else if (const auto* b = t.as<Band2d>())
-            scan(b->xs);
-        else if (const auto* m = t.as<Heatmap2d>())
-            scan(m->xs);
-        else if (const auto* bar = t.as<Bar2d>()) {
-            if (bar->orientation == Orientation::Vertical) scan(bar->xs);
-        } else if (const auto* hist = t.as<Histogram2d>()) {
-            const HistBins& bins = histogram_bins(*hist, &meta[h], scratch);
-            centres.resize(bins.counts.size());
-            for (std::size_t k = 0; k < centres.size(); ++k) centres[k] = hist_bin_centre(bins, k);
-            scan(centres);
-        }
-    }
-    return found;
 }
 
 }  // namespace vexlor_core

@@ -1,20 +1,19 @@
 // View operations: camera rotation and zoom, drags routed through the input
 // map, the auto-spin step, the x-window gestures and the range-slider hit
-// test. Pixel arguments are pixels of the full-resolution frame; every
-// gesture lays that frame out afresh so one pixel means the same x as in the
-// drawing.
+// test. Pixel arguments are pixels of the full-resolution frame whose
+// geometry the caller hands in, the same geometry the drawing uses, so one
+// pixel means the same x in both.
 //
 // Window arithmetic runs in axis units: data units on a linear x axis,
 // decades on a log one, so a one-decade drag moves (10, 100) to (100, 1000)
 // rather than to (11, 101). An end that does not move keeps its stored value
 // bit for bit, and an end stopped at the full range takes that range's end
 // exactly, so no round trip through log10 and back changes it.
-#include "vexlor_core/view.hpp"
-
 #include <algorithm>
 #include <cmath>
 
 #include "vexlor_core/frame_geometry.hpp"
+#include "vexlor_core/interact.hpp"
 #include "vexlor_core/layout2d.hpp"
 #include "vexlor_core/plot.hpp"
 
@@ -94,11 +93,20 @@ bool Camera::zoom_by(double factor) {
     return !(zoom == before);
 }
 
-bool Plot::apply_drag(double dx, double dy, bool shift, const DragScales& scales) {
+void Camera::set_state(double new_yaw, double new_pitch, double new_zoom, double new_pan_x, double new_pan_y) {
+    yaw = new_yaw;
+    pitch = clamp_to(new_pitch, -PITCH_LIMIT, PITCH_LIMIT);
+    zoom = clamp_to(new_zoom, ZOOM_MIN, ZOOM_MAX);
+    pan_x = new_pan_x;
+    pan_y = new_pan_y;
+}
+
+bool apply_drag(Plot& plot, double dx, double dy, bool shift, const DragScales& scales) {
+    Camera& camera = plot.camera;
     const Camera before = camera;
-    const ControlBinding bx = shift ? input_map.shift_drag_x : input_map.drag_x;
-    const ControlBinding by = shift ? input_map.shift_drag_y : input_map.drag_y;
-    const bool flat = !is_3d();
+    const ControlBinding bx = shift ? plot.input_map.shift_drag_x : plot.input_map.drag_x;
+    const ControlBinding by = shift ? plot.input_map.shift_drag_y : plot.input_map.drag_y;
+    const bool flat = !plot.is_3d();
     const auto apply = [&](ControlBinding b, double d) {
         if (b.inverted) d = -d;
         CameraControl c = b.control;
@@ -132,19 +140,16 @@ bool Plot::apply_drag(double dx, double dy, bool shift, const DragScales& scales
     return !(camera == before);
 }
 
-bool Plot::spin(double step) { return apply_drag(step, 0.0, false, SPIN_SCALES); }
+bool spin(Plot& plot, double step) { return apply_drag(plot, step, 0.0, false, SPIN_SCALES); }
 
 // ---- the x window --------------------------------------------------------------
 
-bool Plot::pan_x_window(std::size_t px_w, std::size_t px_h, float dx) {
-    return pan_x_window(frame_geometry(px_w, px_h), dx);
-}
-
-bool Plot::pan_x_window(const FrameGeometry& geom, float dx) {
-    if (is_3d() || !x_window || !usable(*x_window)) return false;
+bool pan_x_window(Plot& plot, const FrameGeometry& geom, float dx) {
+    std::optional<Window>& x_window = plot.x_window;
+    if (plot.is_3d() || !x_window || !usable(*x_window)) return false;
     const Layout2d& layout = geom.layout;
     const XUnits xu{layout.map.x_log};
-    const Window full = full_x_extent(*this, xu.log);
+    const Window full = full_x_extent(plot, xu.log);
     // Grabbing the data: dragging right brings smaller x into view.
     const double d = -static_cast<double>(dx) / layout.map.sx;
     if (!std::isfinite(d)) return false;
@@ -153,10 +158,11 @@ bool Plot::pan_x_window(const FrameGeometry& geom, float dx) {
     return store(x_window, *moved);
 }
 
-bool Plot::shift_x_window(double frac) {
-    if (is_3d() || !std::isfinite(frac) || !x_window || !usable(*x_window)) return false;
-    const XUnits xu{x_axis_is_log()};
-    const Window full = full_x_extent(*this, xu.log);
+bool shift_x_window(Plot& plot, double frac) {
+    std::optional<Window>& x_window = plot.x_window;
+    if (plot.is_3d() || !std::isfinite(frac) || !x_window || !usable(*x_window)) return false;
+    const XUnits xu{plot.x_axis_is_log()};
+    const Window full = full_x_extent(plot, xu.log);
     const double d = frac * (xu.to(x_window->second) - xu.to(x_window->first));
     if (!std::isfinite(d)) return false;
     const auto moved = slide(xu, *x_window, full, d);
@@ -164,16 +170,13 @@ bool Plot::shift_x_window(double frac) {
     return store(x_window, *moved);
 }
 
-bool Plot::zoom_x_window(std::size_t px_w, std::size_t px_h, float px, double factor) {
-    return zoom_x_window(frame_geometry(px_w, px_h), px, factor);
-}
-
-bool Plot::zoom_x_window(const FrameGeometry& geom, float px, double factor) {
-    if (is_3d() || !std::isfinite(factor) || !(factor > 0.0)) return false;
+bool zoom_x_window(Plot& plot, const FrameGeometry& geom, float px, double factor) {
+    std::optional<Window>& x_window = plot.x_window;
+    if (plot.is_3d() || !std::isfinite(factor) || !(factor > 0.0)) return false;
     if (x_window && !usable(*x_window)) return false;
     const Layout2d& layout = geom.layout;
     const bool log = layout.map.x_log;
-    const auto [lo_f, hi_f] = full_x_extent(*this, log);
+    const auto [lo_f, hi_f] = full_x_extent(plot, log);
     const auto [lo_c, hi_c] = x_window ? *x_window : Window{lo_f, hi_f};
 
     // The data under the pointer stays where it is.
@@ -194,12 +197,9 @@ bool Plot::zoom_x_window(const FrameGeometry& geom, float px, double factor) {
     return store(x_window, {lo, hi});
 }
 
-bool Plot::jump_x_window(std::size_t px_w, std::size_t px_h, float px) {
-    return jump_x_window(frame_geometry(px_w, px_h), px);
-}
-
-bool Plot::jump_x_window(const FrameGeometry& geom, float px) {
-    if (is_3d()) return false;
+bool jump_x_window(Plot& plot, const FrameGeometry& geom, float px) {
+    std::optional<Window>& x_window = plot.x_window;
+    if (plot.is_3d()) return false;
     if (x_window && !usable(*x_window)) return false;
     const Layout2d& layout = geom.layout;
     if (!layout.slider) return false;
@@ -212,12 +212,9 @@ bool Plot::jump_x_window(const FrameGeometry& geom, float px) {
     return store(x_window, {lo, lo + span});
 }
 
-bool Plot::drag_x_window(std::size_t px_w, std::size_t px_h, SliderPart part, float dx) {
-    return drag_x_window(frame_geometry(px_w, px_h), part, dx);
-}
-
-bool Plot::drag_x_window(const FrameGeometry& geom, SliderPart part, float dx) {
-    if (is_3d()) return false;
+bool drag_x_window(Plot& plot, const FrameGeometry& geom, SliderPart part, float dx) {
+    std::optional<Window>& x_window = plot.x_window;
+    if (plot.is_3d()) return false;
     if (x_window && !usable(*x_window)) return false;
     const Layout2d& layout = geom.layout;
     if (!layout.slider) return false;
@@ -247,14 +244,8 @@ bool Plot::drag_x_window(const FrameGeometry& geom, SliderPart part, float dx) {
     return store(x_window, back_to_data(xu, w, ul, uh, nl, nh, strip, ubl, ubh));
 }
 
-std::optional<SliderPart> Plot::range_slider_hit(std::size_t px_w, std::size_t px_h, float px, float py,
-                                                 float tol) const {
-    if (is_3d()) return std::nullopt;
-    return range_slider_hit(frame_geometry(px_w, px_h), px, py, tol);
-}
-
-std::optional<SliderPart> Plot::range_slider_hit(const FrameGeometry& geom, float px, float py, float tol) const {
-    if (is_3d()) return std::nullopt;
+std::optional<SliderPart> range_slider_hit(const Plot& plot, const FrameGeometry& geom, float px, float py, float tol) {
+    if (plot.is_3d()) return std::nullopt;
     const Layout2d& layout = geom.layout;
     if (!layout.slider) return std::nullopt;
     const SliderLayout& sl = *layout.slider;

@@ -5,27 +5,24 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "vexlor_core/layout2d.hpp"
 #include "vexlor_core/plot.hpp"
 
 namespace vexlor_core {
 
-std::optional<LegendBox> Plot::legend_box_3d(std::size_t w, std::size_t h) const {
-    const auto s = static_cast<std::int32_t>(text_scale_2d(h));
-    return legend_box(0, static_cast<std::int32_t>(std::min<std::size_t>(w, INT32_MAX)) - 1, 0, s, true);
-}
-
-FrameGeometry Plot::frame_geometry(std::size_t w, std::size_t h) const {
+FrameGeometry frame_geometry(const Plot& plot, std::size_t w, std::size_t h) {
     FrameGeometry g;
     g.width = w;
     g.height = h;
-    g.frame_3d = drawn_3d();
+    g.frame_3d = plot.takes_3d_pass();
     // A plot without traces is drawn by the 3D pass, but its view operations
     // and hit tests still work on the 2D layout.
-    if (!is_3d()) g.layout = layout_2d(w, h);
+    if (!plot.is_3d()) g.layout = layout_2d(plot, w, h);
     if (g.frame_3d) {
-        g.legend = legend_box_3d(w, h);
+        g.legend = legend_box_3d(plot, w, h);
     } else {
-        g.legend = legend_box(g.layout.x0, g.layout.x1, g.layout.y0, static_cast<std::int32_t>(g.layout.scale), false);
+        g.legend =
+            legend_box(plot, g.layout.x0, g.layout.x1, g.layout.y0, static_cast<std::int32_t>(g.layout.scale), false);
     }
     return g;
 }

@@ -93,7 +93,7 @@ std::pair<float, float> node_size_units(std::string_view label) {
     return {w, 13.0f / 6.0f};
 }
 
-std::vector<NodeBox> Plot::graph2d_boxes(const Graph2d& graph, const Layout2d& layout) {
+std::vector<NodeBox> graph2d_boxes(const Graph2d& graph, const Layout2d& layout) {
     const double s = static_cast<double>(layout.scale);
     const double s6 = 6.0 * std::max(s, 1.0);
     const double hh = 13.0 * s / 2.0;
@@ -108,9 +108,9 @@ std::vector<NodeBox> Plot::graph2d_boxes(const Graph2d& graph, const Layout2d& l
     return out;
 }
 
-std::optional<std::vector<PointPx>> Plot::graph2d_edge_path(std::span<const Trace> traces, std::size_t handle,
-                                                            std::span<const NodeBox> boxes, double pull_back,
-                                                            const Layout2d& layout, std::size_t edge) {
+std::optional<std::vector<PointPx>> graph2d_edge_path(std::span<const Trace> traces, std::size_t handle,
+                                                      std::span<const NodeBox> boxes, double pull_back,
+                                                      const Layout2d& layout, std::size_t edge) {
     if (handle >= traces.size()) return std::nullopt;
     const Graph2d* g = traces[handle].as<Graph2d>();
     if (!g || edge >= g->edges.size()) return std::nullopt;

@@ -135,12 +135,12 @@ std::int64_t text_width(std::string_view text, std::int32_t s) {
     return static_cast<std::int64_t>(count_scalars(text)) * GLYPH_ADVANCE * std::max(s, 1);
 }
 
-std::pair<std::int32_t, std::int32_t> Plot::graph_box_inset(std::int32_t s) const {
+std::pair<std::int32_t, std::int32_t> graph_box_inset(const Plot& plot, std::int32_t s) {
     std::int64_t e = -1;
     const std::int64_t s6 = GLYPH_ADVANCE * std::max(s, 1);
-    for (std::size_t i = 0; i < traces.size(); ++i) {
-        const auto* g = traces[i].as<Graph2d>();
-        if (!g || !is_shown(i)) continue;
+    for (std::size_t i = 0; i < plot.traces.size(); ++i) {
+        const auto* g = plot.traces[i].as<Graph2d>();
+        if (!g || !plot.is_shown(i)) continue;
         for (std::size_t n = 0; n < g->positions.size(); ++n) {
             const std::int64_t c = n < g->labels.size() ? static_cast<std::int64_t>(count_scalars(g->labels[n])) : 0;
             const std::int64_t bw = std::max<std::int64_t>(NODE_BOX_PAD * s, NODE_BOX_PAD * s + c * s6);
@@ -277,9 +277,9 @@ private:
 
 }  // namespace
 
-double Plot::graph_scale_floor(std::int32_t s) const {
-    if (s >= 1) return ScaleFloors(*this).at(s);
-    const std::vector<FloorNode> nodes = distinct_nodes(floor_nodes(*this, s));
+double graph_scale_floor(const Plot& plot, std::int32_t s) {
+    if (s >= 1) return ScaleFloors(plot).at(s);
+    const std::vector<FloorNode> nodes = distinct_nodes(floor_nodes(plot, s));
     if (nodes.size() < 2) return 0.0;
     return sweep_pairs(nodes, static_cast<double>(NODE_BOX_HEIGHT) * s / 2.0, 0.0, nullptr);
 }
@@ -367,7 +367,7 @@ private:
 
     std::int32_t largest_fitting_scale() {
         for (std::int32_t sc = s_; sc >= 2; --sc) {
-            const auto [ix, iy] = plot_.graph_box_inset(sc);
+            const auto [ix, iy] = graph_box_inset(plot_, sc);
             const std::int64_t l = legend_reserve(sc);
             const double fl = std::max(scale_floor(sc), MIN_GRAPH_SCALE * sc);
             const std::int64_t margins = 2 * EDGE_MARGIN * sc;
@@ -380,7 +380,7 @@ private:
 
     // Width the legend takes at the right of the plot at text scale sc.
     std::int64_t legend_reserve(std::int32_t sc) const {
-        const auto box = plot_.legend_box(0, static_cast<std::int32_t>(w_ - 1), 0, sc, false);
+        const auto box = legend_box(plot_, 0, static_cast<std::int32_t>(w_ - 1), 0, sc, false);
         if (!box) return 0;
         return static_cast<std::int64_t>(box->x1) - box->x0 + box->margin;
     }
@@ -421,7 +421,7 @@ private:
     // height and the plot keeps at least a few rows.
     void plan_vertical_bands() {
         axes_ = plot_.show_axes ? *plot_.show_axes : !graph_plot_;
-        std::tie(ix_, iy_) = plot_.graph_box_inset(s_);
+        std::tie(ix_, iy_) = graph_box_inset(plot_, s_);
         legend_l_ = ix_ >= 1 ? legend_reserve(s_) : 0;
 
         title_kept_ = plot_.title && h_ >= TITLE_MIN_HEIGHT * S_;
@@ -687,6 +687,8 @@ private:
 
 }  // namespace
 
-Layout2d Plot::layout_2d(std::size_t w_in, std::size_t h_in) const { return LayoutBuilder(*this, w_in, h_in).build(); }
+Layout2d layout_2d(const Plot& plot, std::size_t w_in, std::size_t h_in) {
+    return LayoutBuilder(plot, w_in, h_in).build();
+}
 
 }  // namespace vexlor_core

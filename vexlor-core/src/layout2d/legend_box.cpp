@@ -1,8 +1,9 @@
-// Legend rows and panel geometry.
+// Legend rows and panel geometry, of a 2D plot area or of a whole 3D frame.
 #include <algorithm>
 #include <cstdint>
 #include <limits>
 
+#include "vexlor_core/layout2d.hpp"
 #include "vexlor_core/legend.hpp"
 #include "vexlor_core/numeric.hpp"
 #include "vexlor_core/utf8.hpp"
@@ -23,9 +24,11 @@ std::int32_t legend_size(float factor, float h) { return std::max(round_i32(fact
 
 }  // namespace
 
-std::optional<LegendBox> Plot::legend_box(std::int32_t x0, std::int32_t x1, std::int32_t y0, std::int32_t s,
-                                          bool frame_3d) const {
-    if (!legend_visible) return std::nullopt;
+std::optional<LegendBox> legend_box(const Plot& plot, std::int32_t x0, std::int32_t x1, std::int32_t y0, std::int32_t s,
+                                    bool frame_3d) {
+    if (!plot.legend_visible) return std::nullopt;
+    const std::vector<LegendEntry>& legend_entries = plot.legend_entries;
+    const auto& traces = plot.traces;
 
     LegendBox box;
     if (!legend_entries.empty()) {
@@ -40,7 +43,7 @@ std::optional<LegendBox> Plot::legend_box(std::int32_t x0, std::int32_t x1, std:
             const Trace& t = traces[h];
             const auto& name = t.name();
             if (!name || t.is_3d() != frame_3d) continue;
-            const TraceMeta& m = meta[h];
+            const TraceMeta& m = plot.meta[h];
             if (!m.visible) continue;
             // Muted series stay listed (faded) so a click can bring them back.
             box.rows.push_back({*name, h, t.color(), Swatch::Square, std::nullopt, !m.muted});
@@ -69,7 +72,7 @@ std::optional<LegendBox> Plot::legend_box(std::int32_t x0, std::int32_t x1, std:
     }
     const std::int64_t width = text_w + 2 * std::int64_t{box.swatch} + 2 * std::int64_t{box.pad_x};
 
-    if (legend_corner == LegendCorner::TopLeft) {
+    if (plot.legend_corner == LegendCorner::TopLeft) {
         box.x0 = clamp_i32(std::int64_t{x0} + box.margin);
         box.x1 = clamp_i32(std::int64_t{box.x0} + width);
     } else {
@@ -80,6 +83,13 @@ std::optional<LegendBox> Plot::legend_box(std::int32_t x0, std::int32_t x1, std:
     const auto rows = static_cast<std::int64_t>(box.rows.size());
     box.y1 = clamp_i32(std::int64_t{box.y0} + 2 * std::int64_t{box.pad_y} + h + (rows - 1) * box.pitch);
     return box;
+}
+
+std::optional<LegendBox> legend_box_3d(const Plot& plot, std::size_t w, std::size_t h) {
+    const auto s = static_cast<std::int32_t>(text_scale_2d(h));
+    // The frame is at least one pixel wide, whatever width it is asked for.
+    const auto right = static_cast<std::int32_t>(std::clamp<std::size_t>(w, 1, INT32_MAX)) - 1;
+    return legend_box(plot, 0, right, 0, s, true);
 }
 
 }  // namespace vexlor_core

@@ -170,15 +170,11 @@ std::size_t Plot::push_trace(Trace trace) {
 
 Rgb Plot::resolve_color(std::optional<Rgb> color) const {
     if (color) return *color;
-    // An empty colorway breaks the model's invariant; fall back to the
-    // default one rather than divide by zero.
-    if (colorway.empty()) return DEFAULT_COLORWAY[traces.size() % DEFAULT_COLORWAY.size()];
-    return colorway[traces.size() % colorway.size()];
+    return colorway_[traces.size() % colorway_.size()];
 }
 
-void Plot::resync_meta() {
-    // Only push_trace changes the lengths and it appends to both, so there
-    // is never an entry to add or drop; kept for callers of the model API.
+void Plot::set_colorway(std::vector<Rgb> colors) {
+    if (!colors.empty()) colorway_ = std::move(colors);
 }
 
 void Plot::rebuild_meta(std::size_t handle) {

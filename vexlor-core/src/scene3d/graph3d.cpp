@@ -10,7 +10,7 @@
 #include "scene3d/projection_detail.hpp"
 #include "vexlor_core/font.hpp"
 #include "vexlor_core/numeric.hpp"
-#include "vexlor_core/render3d.hpp"
+#include "vexlor_core/scene3d.hpp"
 #include "vexlor_core/utf8.hpp"
 
 namespace vexlor_core {

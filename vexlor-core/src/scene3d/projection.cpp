@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "scene3d/projection_detail.hpp"
+#include "vexlor_core/scene3d.hpp"
 
 namespace vexlor_core {
 
@@ -81,14 +82,14 @@ Bounds3d detail::data_frame(const Plot& plot) {
     return {lo, hi};
 }
 
-Projector Plot::projector(std::size_t w, std::size_t h, double scale) const {
-    const auto [lo, hi] = detail::data_frame(*this);
-    return Projector::make(camera, lo, hi, w, h, scale);
+Projector projector(const Plot& plot, std::size_t w, std::size_t h, double scale) {
+    const auto [lo, hi] = detail::data_frame(plot);
+    return Projector::make(plot.camera, lo, hi, w, h, scale);
 }
 
-std::vector<P3> Plot::visible_extent_points() const {
+std::vector<P3> visible_extent_points(const Plot& plot) {
     std::vector<P3> out;
-    detail::for_each_visible_extent_point(*this, [&](P3 p) { out.push_back(p); });
+    detail::for_each_visible_extent_point(plot, [&](P3 p) { out.push_back(p); });
     return out;
 }
 

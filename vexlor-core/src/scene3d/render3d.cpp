@@ -1,7 +1,5 @@
 // The 3D scene pass: scene state, depth fade, box, floor, Scatter3d and
 // Line3d traces, and the order in which the pass draws everything.
-#include "vexlor_core/render3d.hpp"
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -11,10 +9,14 @@
 
 #include "raster/discs2d.hpp"
 #include "scene3d/projection_detail.hpp"
+#include "scene3d/render3d_detail.hpp"
+#include "vexlor_core/draw2d.hpp"
 #include "vexlor_core/font.hpp"
+#include "vexlor_core/layout2d.hpp"
 #include "vexlor_core/legend.hpp"
 #include "vexlor_core/numeric.hpp"
 #include "vexlor_core/plot.hpp"
+#include "vexlor_core/scene3d.hpp"
 
 namespace vexlor_core {
 
@@ -54,7 +56,7 @@ Rgb Scene3d::fade(Rgb c, float depth) const {
 
 Scene3d make_scene3d(const Plot& plot, std::size_t w, std::size_t h, double scale) {
     Scene3d sc;
-    sc.proj = plot.projector(w, h, scale);
+    sc.proj = projector(plot, w, h, scale);
     float dmin = INF;
     float dmax = -INF;
     detail::for_each_visible_extent_point(plot, [&](P3 p) {
@@ -237,26 +239,20 @@ void draw_line3d(Framebuffer& fb, const Scene3d& sc, const Line3d& t) {
     }
 }
 
-Framebuffer Plot::render_3d(std::size_t w, std::size_t h, double scale) const {
-    Framebuffer fb(w, h);
-    render_3d_into(fb, w, h, scale);
-    return fb;
-}
-
-void Plot::render_3d_into(Framebuffer& fb, std::size_t w, std::size_t h, double scale) const {
+void detail::render_3d_into(const Plot& plot, Framebuffer& fb, std::size_t w, std::size_t h, double scale) {
     fb.reset(w, h);
-    if (canvas) {
+    if (plot.canvas) {
         // Painted and marked drawn, but at depth +inf so everything covers it.
         fb.rect_fill(0, 0, static_cast<std::int32_t>(std::min<std::size_t>(fb.width(), INT32_MAX)) - 1,
-                     static_cast<std::int32_t>(std::min<std::size_t>(fb.height(), INT32_MAX)) - 1, *canvas, INF);
+                     static_cast<std::int32_t>(std::min<std::size_t>(fb.height(), INT32_MAX)) - 1, *plot.canvas, INF);
     }
-    Scene3d sc = make_scene3d(*this, w, h, scale);
-    if (show_box) draw_box3d(fb, sc);
+    Scene3d sc = make_scene3d(plot, w, h, scale);
+    if (plot.show_box) draw_box3d(fb, sc);
 
     bool surface_drawn = false;
-    for (std::size_t t = 0; t < traces.size(); ++t) {
-        const Trace& tr = traces[t];
-        if (!is_shown(t)) {
+    for (std::size_t t = 0; t < plot.traces.size(); ++t) {
+        const Trace& tr = plot.traces[t];
+        if (!plot.is_shown(t)) {
             // Hidden and muted traces keep their flat node and edge numbers.
             if (const auto* s = tr.as<Scatter3d>()) {
                 sc.node += s->points.size();
@@ -280,10 +276,10 @@ void Plot::render_3d_into(Framebuffer& fb, std::size_t w, std::size_t h, double 
         }
         // 2D kinds have no place in a 3D scene.
     }
-    if (surface_drawn && show_box) draw_floor3d(fb, sc);
+    if (surface_drawn && plot.show_box) draw_floor3d(fb, sc);
 
     // The legend of a 3D frame sits in front of everything.
-    draw_legend(fb, legend_box_3d(w, h), static_cast<std::int32_t>(text_scale_2d(h)), FRONT_DEPTH);
+    draw_legend(plot, fb, legend_box_3d(plot, w, h), static_cast<std::int32_t>(text_scale_2d(h)), FRONT_DEPTH);
 }
 
 }  // namespace vexlor_core

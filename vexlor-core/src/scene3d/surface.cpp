@@ -15,7 +15,7 @@
 #include "scene3d/projection_detail.hpp"
 #include "vexlor_core/numeric.hpp"
 #include "vexlor_core/plot.hpp"
-#include "vexlor_core/render3d.hpp"
+#include "vexlor_core/scene3d.hpp"
 
 namespace vexlor_core {
 

@@ -12,6 +12,7 @@
 #include "vexlor_core/layout2d.hpp"
 #include "vexlor_core/legend.hpp"
 #include "vexlor_core/plot.hpp"
+#include "vexlor_testing/render.hpp"
 
 namespace vexlor_core {
 namespace {
@@ -21,9 +22,9 @@ const std::string EN_DASH = "\xE2\x80\x93";
 
 // The readout of a W x H frame with the pointer over data x.
 std::optional<Readout> readout_at(Plot& p, double x) {
-    const Layout2d l = p.layout_2d(W, H);
+    const Layout2d l = layout_2d(p, W, H);
     p.hover2d = static_cast<float>(l.map.x_px(x));
-    return crosshair_readout(p, p.layout_2d(W, H));
+    return crosshair_readout(p, layout_2d(p, W, H));
 }
 
 std::vector<std::string> labels(const Readout& r) {
@@ -238,7 +239,7 @@ TEST(Readout, GuideAndMarkers) {
     line(p, {0, 1, 2}, {0, 1, 100}, std::string("b"));
     const auto r = readout_at(p, 2.0);
     ASSERT_TRUE(r.has_value());
-    const Layout2d l = p.layout_2d(W, H);
+    const Layout2d l = layout_2d(p, W, H);
     EXPECT_EQ(r->gx, static_cast<std::int32_t>(std::lround(l.map.x_px(2.0))));
     // Both values (2 and 100) lie above y = 1.5: no marker, both rows stay.
     EXPECT_TRUE(r->markers.empty());
@@ -250,7 +251,7 @@ TEST(Readout, GuideAndMarkers) {
     // No hover, no sample, a snapped x outside the plot rectangle: none.
     Plot q;
     line(q, {0, 1}, {0, 1}, std::string("a"));
-    EXPECT_FALSE(crosshair_readout(q, q.layout_2d(W, H)).has_value());
+    EXPECT_FALSE(crosshair_readout(q, layout_2d(q, W, H)).has_value());
     q.x_range = Window{0.5, 0.9};
     EXPECT_FALSE(readout_at(q, 0.9).has_value());  // snaps to 1, right of the rectangle
     Plot e;
@@ -300,9 +301,9 @@ TEST(Readout, Slot) {
 TEST(Readout, DrawnPanelAndGuide) {
     Plot p;
     line(p, {0, 1, 2}, {0, 0.2f, 2}, std::string("alpha"));  // the marker in the lower half: panel at the top
-    const Layout2d l = p.layout_2d(W, H);
+    const Layout2d l = layout_2d(p, W, H);
     p.hover2d = static_cast<float>(l.map.x_px(1.0));
-    const Framebuffer fb = p.render(W, H);
+    const Framebuffer fb = vexlor_testing::render(p, W, H);
     const auto gx = static_cast<std::size_t>(std::lround(l.map.x_px(1.0)));
     // The guide runs through the plot rectangle; above and below the marker it is ink.
     EXPECT_EQ(fb.pixel(gx, static_cast<std::size_t>(l.y1 - 2)), p.ink);
@@ -310,7 +311,7 @@ TEST(Readout, DrawnPanelAndGuide) {
     const auto my = static_cast<std::size_t>(std::lround(l.map.y_px(0.2f)));
     EXPECT_EQ(fb.pixel(gx, my), (Rgb{10, 20, 30}));
     // The panel lies right of the guide; its background is bg.
-    const Layout2d l2 = p.layout_2d(W, H);
+    const Layout2d l2 = layout_2d(p, W, H);
     const std::int32_t s = static_cast<std::int32_t>(l2.scale);
     std::size_t bg_px = 0;
     for (std::size_t x = gx + 20; x < gx + 60; ++x)
@@ -325,9 +326,9 @@ TEST(Readout, AbsurdLabelsDoNotCrash) {
     line(p, {0, 1}, {0, 2}, std::string("short"));
     p.readout_x_label = std::string(100000, 'x');
     p.keep_out = {{0.1f, 0.1f, 0.9f, 0.9f}, {NAN, -1e30f, 1e30f, INFINITY}};
-    const Layout2d l = p.layout_2d(W, H);
+    const Layout2d l = layout_2d(p, W, H);
     p.hover2d = static_cast<float>(l.map.x_px(1.0));
-    const Framebuffer fb = p.render(W, H);
+    const Framebuffer fb = vexlor_testing::render(p, W, H);
     EXPECT_EQ(fb.width(), W);
 }
 

@@ -11,7 +11,9 @@
 
 #include "fill2d_stage.hpp"
 #include "vexlor_core/color.hpp"
+#include "vexlor_core/layout2d.hpp"
 #include "vexlor_core/numeric.hpp"
+#include "vexlor_testing/render.hpp"
 
 namespace vexlor_core {
 namespace {
@@ -317,8 +319,8 @@ TEST(Colorbar, RenderedBesideAHeatmap) {
     const auto range = p.heatmap_range(h);
     ASSERT_TRUE(range.has_value());
     p.colorbar = Colorbar{std::string("level"), *range, Colormap::Viridis};
-    const Framebuffer fb = p.render(480, 240);
-    const Layout2d layout = p.layout_2d(480, 240);
+    const Framebuffer fb = vexlor_testing::render(p, 480, 240);
+    const Layout2d layout = layout_2d(p, 480, 240);
     ASSERT_TRUE(layout.colorbar.has_value());
     const ColorbarLayout& cb = *layout.colorbar;
     const int mid = (cb.y0 + cb.y1) / 2;

@@ -12,6 +12,7 @@
 #include "vexlor_core/numeric.hpp"
 #include "vexlor_core/plot.hpp"
 #include "vexlor_core/stats.hpp"
+#include "vexlor_testing/render.hpp"
 
 namespace vexlor_core {
 namespace {
@@ -197,8 +198,8 @@ Plot strip_plot() {
 TEST(RangeSlider, DimOverviewFullColourWindowAndHandles) {
     Plot p = strip_plot();
     p.x_window = Window{25.0, 75.0};
-    const Framebuffer fb = p.render(800, 480);
-    const Layout2d l = p.layout_2d(800, 480);
+    const Framebuffer fb = vexlor_testing::render(p, 800, 480);
+    const Layout2d l = layout_2d(p, 800, 480);
     ASSERT_TRUE(l.slider);
     const SliderLayout& sl = *l.slider;
     const auto row = static_cast<std::size_t>(round_i32(sl.map.y_px(5.0)));
@@ -218,8 +219,8 @@ TEST(RangeSlider, DimOverviewFullColourWindowAndHandles) {
 
 TEST(RangeSlider, WithoutWindowAllInColourAndHalfHandlesAtTheEnds) {
     const Plot p = strip_plot();
-    const Framebuffer fb = p.render(800, 480);
-    const SliderLayout sl = *p.layout_2d(800, 480).slider;
+    const Framebuffer fb = vexlor_testing::render(p, 800, 480);
+    const SliderLayout sl = *layout_2d(p, 800, 480).slider;
     const auto row = static_cast<std::size_t>(round_i32(sl.map.y_px(5.0)));
     EXPECT_EQ(fb.pixel(static_cast<std::size_t>(sl.x0 + 20), row), LINE);
     EXPECT_EQ(fb.pixel(static_cast<std::size_t>(sl.x1 - 20), row), LINE);
@@ -234,8 +235,8 @@ TEST(RangeSlider, MutedSeriesAreAbsent) {
     Plot p = strip_plot();
     p.x_window = Window{25.0, 75.0};
     ASSERT_TRUE(p.toggle_muted(0).has_value());
-    const Framebuffer fb = p.render(800, 480);
-    const SliderLayout sl = *p.layout_2d(800, 480).slider;
+    const Framebuffer fb = vexlor_testing::render(p, 800, 480);
+    const SliderLayout sl = *layout_2d(p, 800, 480).slider;
     for (std::int32_t y = sl.y0 + 1; y < sl.y1; ++y)
         for (std::int32_t x = sl.x0 + 1; x < sl.x1; ++x) {
             const Rgb c = fb.pixel(static_cast<std::size_t>(x), static_cast<std::size_t>(y));
@@ -257,8 +258,8 @@ TEST(RangeSlider, OverviewBarsMatchBarGeometry) {
         p.add_bar2d_oriented({0, 1, 3}, {1.5f, -1, 2}, colors[2], Orientation::Vertical, {}, YAxis::Y);
         p.add_bar2d_oriented({1, 2}, {4, 1}, colors[3], Orientation::Vertical, {}, YAxis::Y);
         ASSERT_TRUE(p.toggle_muted(1).has_value());
-        const Framebuffer fb = p.render(800, 480);
-        const SliderLayout sl = *p.layout_2d(800, 480).slider;
+        const Framebuffer fb = vexlor_testing::render(p, 800, 480);
+        const SliderLayout sl = *layout_2d(p, 800, 480).slider;
 
         Framebuffer ref(800, 480);
         ref.clip = ClipRect{sl.x0 + 1, sl.y0 + 1, sl.x1 - 1, sl.y1 - 1};
@@ -273,7 +274,7 @@ TEST(RangeSlider, OverviewBarsMatchBarGeometry) {
             }
         }
         // Inside the strip, clear of the window handles at its ends.
-        const auto s = static_cast<std::int32_t>(p.layout_2d(800, 480).scale);
+        const auto s = static_cast<std::int32_t>(layout_2d(p, 800, 480).scale);
         for (std::int32_t y = sl.y0 + 1; y < sl.y1; ++y)
             for (std::int32_t x = sl.x0 + s + 1; x < sl.x1 - s; ++x) {
                 const auto ux = static_cast<std::size_t>(x), uy = static_cast<std::size_t>(y);
@@ -288,9 +289,9 @@ TEST(RangeSlider, OverviewBarsMatchBarGeometry) {
 
 TEST(RangeSlider, NoStripInShortFrames) {
     const Plot p = strip_plot();
-    EXPECT_FALSE(p.layout_2d(400, 159).slider);
+    EXPECT_FALSE(layout_2d(p, 400, 159).slider);
     Framebuffer fb(400, 159);
-    p.draw_range_slider(fb, p.layout_2d(400, 159));  // nothing to draw
+    detail::draw_range_slider(p, fb, layout_2d(p, 400, 159));  // nothing to draw
     EXPECT_TRUE(bbox_of(fb, p.ink_bright).empty());
 }
 

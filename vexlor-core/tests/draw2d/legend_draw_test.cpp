@@ -5,11 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "vexlor_core/draw2d.hpp"
+#include "vexlor_core/interact.hpp"
 #include "vexlor_core/layout2d.hpp"
 #include "vexlor_core/legend.hpp"
 #include "vexlor_core/numeric.hpp"
 #include "vexlor_core/panel.hpp"
 #include "vexlor_core/plot.hpp"
+#include "vexlor_testing/render.hpp"
 
 namespace vexlor_core {
 namespace {
@@ -27,8 +30,8 @@ Plot two_lines() {
 }
 
 LegendBox box_of(const Plot& p, std::size_t w, std::size_t h) {
-    const Layout2d l = p.layout_2d(w, h);
-    return *p.legend_box(l.x0, l.x1, l.y0, static_cast<std::int32_t>(l.scale), false);
+    const Layout2d l = layout_2d(p, w, h);
+    return *legend_box(p, l.x0, l.x1, l.y0, static_cast<std::int32_t>(l.scale), false);
 }
 
 // ---- hit test ------------------------------------------------------------------------
@@ -53,14 +56,14 @@ TEST(LegendHit, RowsPaddingsAndOutside) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(p.legend_hit(800, 480, c.x, c.y), c.want);
+        EXPECT_EQ(legend_hit(p, frame_geometry(p, 800, 480), c.x, c.y), c.want);
     }
     // A muted series keeps its row and still answers, so a second click unmutes it.
     ASSERT_TRUE(p.toggle_muted(1).has_value());
-    EXPECT_EQ(p.legend_hit(800, 480, mid_x, static_cast<float>(b.y1)), 1u);
+    EXPECT_EQ(legend_hit(p, frame_geometry(p, 800, 480), mid_x, static_cast<float>(b.y1)), 1u);
     // Hidden: gone from the legend.
     ASSERT_TRUE(p.set_visible(0, false).has_value());
-    EXPECT_EQ(p.legend_hit(800, 480, mid_x, static_cast<float>(b.y0)), 1u);
+    EXPECT_EQ(legend_hit(p, frame_geometry(p, 800, 480), mid_x, static_cast<float>(b.y0)), 1u);
 }
 
 TEST(LegendHit, HostEntriesAndMissingLegend) {
@@ -68,27 +71,31 @@ TEST(LegendHit, HostEntriesAndMissingLegend) {
     const LegendBox b = box_of(p, 800, 480);
     p.legend_entries.push_back(LegendEntry{"host", Swatch::Square, A, std::nullopt, true});
     for (int y = b.y0; y <= b.y1; y += 3)
-        EXPECT_FALSE(p.legend_hit(800, 480, static_cast<float>(b.x0 + 5), static_cast<float>(y)));
+        EXPECT_FALSE(legend_hit(p, frame_geometry(p, 800, 480), static_cast<float>(b.x0 + 5), static_cast<float>(y)));
     Plot hidden = two_lines();
     hidden.legend_visible = false;
-    EXPECT_FALSE(hidden.legend_hit(800, 480, static_cast<float>(b.x0 + 5), static_cast<float>(b.y0 + 5)));
+    EXPECT_FALSE(legend_hit(hidden, frame_geometry(hidden, 800, 480), static_cast<float>(b.x0 + 5),
+                            static_cast<float>(b.y0 + 5)));
 }
 
 TEST(LegendHit, ThreeDPlotsUseTheWholeFrame) {
     Plot p;
     p.add_scatter3d({{0.0f, 0.0f, 0.0f}}, A, 1.0f, std::string("cloud"));
-    const auto b = p.legend_box(0, 799, 0, 2, true);  // 480 / 240 = scale 2
+    const auto b = legend_box(p, 0, 799, 0, 2, true);  // 480 / 240 = scale 2
     ASSERT_TRUE(b);
-    EXPECT_EQ(p.legend_hit(800, 480, static_cast<float>(b->x0 + 3), static_cast<float>(b->y0 + 3)), 0u);
-    EXPECT_FALSE(p.legend_hit(800, 480, static_cast<float>(b->x0 - 3), static_cast<float>(b->y0 + 3)));
+    EXPECT_EQ(legend_hit(p, frame_geometry(p, 800, 480), static_cast<float>(b->x0 + 3), static_cast<float>(b->y0 + 3)),
+              0u);
+    EXPECT_FALSE(
+        legend_hit(p, frame_geometry(p, 800, 480), static_cast<float>(b->x0 - 3), static_cast<float>(b->y0 + 3)));
 }
 
 // ---- drawing ---------------------------------------------------------------------------
 
 Framebuffer legend_only(const Plot& p, std::size_t w, std::size_t h) {
     Framebuffer fb(w, h);
-    const Layout2d l = p.layout_2d(w, h);
-    p.draw_legend(fb, l.x0, l.y0, l.x1, static_cast<std::int32_t>(l.scale), 0.0f, false);
+    const Layout2d l = layout_2d(p, w, h);
+    const auto s = static_cast<std::int32_t>(l.scale);
+    draw_legend(p, fb, legend_box(p, l.x0, l.x1, l.y0, s, false), s, 0.0f);
     return fb;
 }
 
@@ -168,7 +175,7 @@ TEST(LegendDraw, RingsAndBordersShowInTwoDimensionalCharts) {
                         LegendEntry{"star", Swatch::Star, STAR, BORDER, true},
                         LegendEntry{"line", Swatch::Line, A, std::nullopt, true}};
     p.canvas = Rgb{0, 0, 0};
-    const Framebuffer fb = p.render(800, 480);
+    const Framebuffer fb = vexlor_testing::render(p, 800, 480);
     const LegendBox b = box_of(p, 800, 480);
     const Swatchbox ring = swatch_of(b, 0, 2), disc = swatch_of(b, 1, 2), star = swatch_of(b, 2, 2);
     EXPECT_GT(count(fb, RING, ring.x0, ring.y0, ring.x1, ring.y1), 8u);

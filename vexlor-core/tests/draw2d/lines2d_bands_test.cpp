@@ -40,7 +40,7 @@ void expect_identical(const Framebuffer& got, const Framebuffer& want) {
 // The plot's lines and scatters drawn as the 2D pass draws them (inside the
 // plot rectangle, in trace order), each in exactly `bands` bands.
 Framebuffer draw_series(const Plot& p, std::size_t w, std::size_t h, unsigned bands) {
-    const FrameGeometry geom = p.frame_geometry(w, h);
+    const FrameGeometry geom = frame_geometry(p, w, h);
     const Layout2d& layout = geom.layout;
     Framebuffer fb(w, h);
     fb.clip = ClipRect{layout.x0 + 1, layout.y0 + 1, layout.x1 - 1, layout.y1 - 1};

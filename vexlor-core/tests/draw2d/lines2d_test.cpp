@@ -11,10 +11,11 @@
 #include <vector>
 
 #include "draw2d/render2d_detail.hpp"
+#include "vexlor_core/draw2d.hpp"
 #include "vexlor_core/layout2d.hpp"
 #include "vexlor_core/numeric.hpp"
 #include "vexlor_core/plot.hpp"
-#include "vexlor_core/render2d.hpp"
+#include "vexlor_testing/render.hpp"
 
 namespace vexlor_core {
 namespace {
@@ -327,7 +328,7 @@ Plot fixed_plot(std::pair<double, double> xr, std::pair<double, double> yr) {
 // by the path of its step mode, each segment stamped with discs one pixel
 // apart (or one-pixel lines for thin strokes), inside the clip rectangle.
 Framebuffer reference_line(const Plot& p, std::size_t w, std::size_t h, const Line2d& t) {
-    const Layout2d l = p.layout_2d(w, h);
+    const Layout2d l = layout_2d(p, w, h);
     Framebuffer fb(w, h);
     fb.clip = ClipRect{l.x0 + 1, l.y0 + 1, l.x1 - 1, l.y1 - 1};
     const float r = std::max(t.width * static_cast<float>(l.scale) * 0.5f, 0.5f);
@@ -414,7 +415,7 @@ TEST(Line2d, MatchesThePlainStampingRule) {
         }
         ys[1500] = std::numeric_limits<float>::quiet_NaN();
         const auto h = p.add_step2d(xs, ys, INK, c.width, c.step, std::nullopt, YAxis::Y);
-        const Framebuffer got = p.render(c.w, c.h);
+        const Framebuffer got = vexlor_testing::render(p, c.w, c.h);
         const Framebuffer want = reference_line(p, c.w, c.h, *p.traces[h].as<Line2d>());
         EXPECT_EQ(pixels_of(got, INK), pixels_of(want, INK));
     }
@@ -440,7 +441,7 @@ TEST(Line2d, TinyXRangesPutSamplesFarOffTheFrame) {
         Plot p = fixed_plot(c.x_range, {-1.0, 3.0});
         const auto h = p.add_step2d({0.0f, 0.5f, 1.0f, 1.5f, 2.0f}, {0.0f, 1.0f, 2.0f, 1.0f, 0.0f}, INK, 2.0f, c.step,
                                     std::nullopt, YAxis::Y);
-        const Framebuffer got = p.render(800, 480);
+        const Framebuffer got = vexlor_testing::render(p, 800, 480);
         const Framebuffer want = reference_line(p, 800, 480, *p.traces[h].as<Line2d>());
         const Pixels drawn = pixels_of(got, INK);
         EXPECT_FALSE(drawn.empty());
@@ -452,8 +453,8 @@ TEST(Line2d, StaysOnePixelInsideThePlotRectangle) {
     Plot p = fixed_plot({0.0, 10.0}, {0.0, 10.0});
     p.add_line2d({-100.0f, 100.0f}, {5.0f, 5.0f}, INK, 4.0f, std::nullopt, YAxis::Y);  // far past both sides
     p.add_line2d({5.0f, 5.0f}, {-100.0f, 100.0f}, INK, 4.0f, std::nullopt, YAxis::Y);
-    const Framebuffer fb = p.render(400, 300);
-    const Layout2d l = p.layout_2d(400, 300);
+    const Framebuffer fb = vexlor_testing::render(p, 400, 300);
+    const Layout2d l = layout_2d(p, 400, 300);
     const Pixels got = pixels_of(fb, INK);
     ASSERT_FALSE(got.empty());
     int x_lo = 1 << 30, x_hi = -1, y_lo = 1 << 30, y_hi = -1;
@@ -475,8 +476,8 @@ TEST(Line2d, HugeWidthsCoverThePlot) {
         Plot p = fixed_plot({0.0, 10.0}, {0.0, 10.0});
         // From far outside the plot to the middle of it.
         p.add_line2d({-1e9f, 5.0f}, {5.0f, 5.0f}, INK, width, std::nullopt, YAxis::Y);
-        const Framebuffer fb = p.render(120, 90);
-        const Layout2d l = p.layout_2d(120, 90);
+        const Framebuffer fb = vexlor_testing::render(p, 120, 90);
+        const Layout2d l = layout_2d(p, 120, 90);
         Pixels inside;
         for (int y = l.y0 + 1; y <= l.y1 - 1; ++y)
             for (int x = l.x0 + 1; x <= l.x1 - 1; ++x) inside.insert({x, y});
@@ -497,8 +498,8 @@ TEST(Line2d, PiecesFromFarOffKeepTheirPlace) {
         SCOPED_TRACE(c.name);
         Plot p = fixed_plot({0.0, 10.0}, {0.0, 10.0});
         p.add_line2d({c.far_x, 5.0f}, {c.far_y, 5.3f}, INK, 4.0f, std::nullopt, YAxis::Y);  // radius 2
-        const Framebuffer fb = p.render(400, 200);
-        const Layout2d l = p.layout_2d(400, 200);
+        const Framebuffer fb = vexlor_testing::render(p, 400, 200);
+        const Layout2d l = layout_2d(p, 400, 200);
         const double ax = l.map.x_px(c.far_x), ay = l.map.y_px(c.far_y);
         const double bx = l.map.x_px(5.0), by = l.map.y_px(5.3);
         const Pixels got = pixels_of(fb, INK);
@@ -526,8 +527,8 @@ TEST(Line2d, NaNWidthFromFarOffIsCutToTheFrame) {
         if (window) p.x_window = Window{0.0, 10.0};
         p.add_line2d({-1e9f, 5.0f, 1e9f}, {5.3f, 5.3f, 5.3f}, INK, std::numeric_limits<float>::quiet_NaN(),
                      std::nullopt, YAxis::Y);
-        const Framebuffer fb = p.render(120, 90);
-        const Layout2d l = p.layout_2d(120, 90);
+        const Framebuffer fb = vexlor_testing::render(p, 120, 90);
+        const Layout2d l = layout_2d(p, 120, 90);
         const Pixels got = pixels_of(fb, INK);
         EXPECT_FALSE(got.empty());
         for (const auto& [x, y] : got) {
@@ -539,8 +540,8 @@ TEST(Line2d, NaNWidthFromFarOffIsCutToTheFrame) {
 TEST(Line2d, MidStepTurnsHalfwayBetweenTheSamples) {
     Plot p = fixed_plot({-1.0, 3.0}, {-1.0, 5.0});
     p.add_step2d({0.0f, 2.0f}, {0.0f, 4.0f}, INK, 1.0f, StepMode::Mid, std::nullopt, YAxis::Y);
-    const Framebuffer fb = p.render(400, 200);  // scale 1: one-pixel lines
-    const Layout2d l = p.layout_2d(400, 200);
+    const Framebuffer fb = vexlor_testing::render(p, 400, 200);  // scale 1: one-pixel lines
+    const Layout2d l = layout_2d(p, 400, 200);
     const int mx = round_i32(l.map.x_px(1.0));
     const int y_lo = round_i32(l.map.y_px(0.0)), y_hi = round_i32(l.map.y_px(4.0));
     const Pixels got = pixels_of(fb, INK);
@@ -555,7 +556,7 @@ TEST(Line2d, DashesGapsAndRestartAfterABreak) {
         Plot p = fixed_plot({0.0, 100.0}, {0.0, 10.0});
         const auto h = p.add_line2d(std::move(xs), std::move(ys), INK, 2.0f, std::nullopt, YAxis::Y);
         p.traces[h].as<Line2d>()->dash = dash;
-        return pixels_of(p.render(800, 480), INK);
+        return pixels_of(vexlor_testing::render(p, 800, 480), INK);
     };
     const std::vector<float> xs{10.0f, 45.0f, 50.0f, 55.0f, 90.0f}, ys{5.0f, 5.0f, 5.0f, 5.0f, 5.0f};
     const Pixels solid = render(xs, ys, std::nullopt);
@@ -565,7 +566,7 @@ TEST(Line2d, DashesGapsAndRestartAfterABreak) {
     EXPECT_EQ(render(xs, ys, std::make_pair(std::numeric_limits<float>::infinity(), 3.0f)), solid);
     // Along the centre row the dashed line breaks into runs: 12 px on and
     // 6 px off at scale 2, the gaps narrowed by the round stroke ends.
-    const Layout2d l = fixed_plot({0.0, 100.0}, {0.0, 10.0}).layout_2d(800, 480);
+    const Layout2d l = layout_2d(fixed_plot({0.0, 100.0}, {0.0, 10.0}), 800, 480);
     const int row = round_i32(l.map.y_px(5.0) - 0.5);
     const auto runs = [&](const Pixels& px) {
         int count = 0, prev = -10;
@@ -631,8 +632,8 @@ TEST(Line2d, NaNOnALogAxisBreaksTheLine) {
     p.add_line2d({0.0f, 1.0f, 2.0f, 3.0f, 4.0f},
                  {10.0f, 10.0f, std::numeric_limits<float>::quiet_NaN(), 100.0f, 100.0f}, INK, 1.0f, std::nullopt,
                  YAxis::Y);
-    const Framebuffer fb = p.render(400, 200);
-    const Layout2d l = p.layout_2d(400, 200);
+    const Framebuffer fb = vexlor_testing::render(p, 400, 200);
+    const Layout2d l = layout_2d(p, 400, 200);
     const Pixels got = pixels_of(fb, INK);
     // Nothing runs towards the floor around x = 2.
     for (const auto& [x, y] : got) {
@@ -664,7 +665,7 @@ TEST(Scatter2d, HugeMarksDrawAsFrameCoveringOnes) {
         if (c.own_colours) s.point_colors = std::vector<Rgb>{RED};
         s.point_sizes = std::vector<float>{1.0f, size};
         if (c.shape) s.point_shapes = std::vector<Shape>{*c.shape, *c.shape};
-        return p.render(120, 90);
+        return vexlor_testing::render(p, 120, 90);
     };
     const float INF = std::numeric_limits<float>::infinity();
     for (const Case& c : cases) {
@@ -686,8 +687,8 @@ TEST(Scatter2d, PerPointStylesAndErrorBarRules) {
     s.point_shapes = std::vector<Shape>{Shape::Disc, Shape::Disc, Shape::Square};
     // Point 0: plus only (symmetric); point 1: minus list too short -> no bar.
     s.y_err = ErrBars{{-1.0f, 1.0f, 1.0f}, std::vector<float>{2.0f}};
-    const Framebuffer fb = p.render(800, 480);  // scale 2
-    const Layout2d l = p.layout_2d(800, 480);
+    const Framebuffer fb = vexlor_testing::render(p, 800, 480);  // scale 2
+    const Layout2d l = layout_2d(p, 800, 480);
     const Pixels red = pixels_of(fb, RED), ink = pixels_of(fb, INK);
     // Point 0 in its own colour with a bar from y = 3 to y = 6 (|-1| up, 2 down).
     EXPECT_TRUE(red.count({round_i32(l.map.x_px(2.0)), round_i32(l.map.y_px(6.0))}));

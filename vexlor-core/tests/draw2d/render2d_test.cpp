@@ -8,6 +8,7 @@
 #include "vexlor_core/layout2d.hpp"
 #include "vexlor_core/numeric.hpp"
 #include "vexlor_core/plot.hpp"
+#include "vexlor_testing/render.hpp"
 
 namespace vexlor_core {
 namespace {
@@ -42,14 +43,14 @@ bool drawn(const Framebuffer& fb, std::int32_t x, std::int32_t y) {
 TEST(Render2d, CanvasDecidesTransparency) {
     Plot p = ranged_plot();
     p.add_line2d({1.0f, 9.0f}, {1.0f, 9.0f}, INK_A, 1.0f, std::nullopt, YAxis::Y);
-    const Layout2d l = p.layout_2d(400, 300);
+    const Layout2d l = layout_2d(p, 400, 300);
     {
-        const Framebuffer fb = p.render(400, 300);
+        const Framebuffer fb = vexlor_testing::render(p, 400, 300);
         EXPECT_FALSE(drawn(fb, l.x1 - 3, l.y0 + 3));  // an empty corner of the data area
         EXPECT_FALSE(drawn(fb, 399, 0));
     }
     p.canvas = Rgb{1, 2, 3};
-    const Framebuffer fb = p.render(400, 300);
+    const Framebuffer fb = vexlor_testing::render(p, 400, 300);
     const auto rgba = fb.rgba();
     for (std::size_t i = 3; i < rgba.size(); i += 4) ASSERT_EQ(rgba[i], 255) << "pixel " << i / 4;
     EXPECT_EQ(at(fb, l.x1 - 3, l.y0 + 3), (Rgb{1, 2, 3}));
@@ -58,8 +59,8 @@ TEST(Render2d, CanvasDecidesTransparency) {
 TEST(Render2d, GridRowsOnlyStrictlyInsideTheRectangle) {
     Plot p = ranged_plot();  // ticks 0..10 land exactly on the bottom and top edges
     p.add_line2d({}, {}, INK_A, 1.0f, std::nullopt, YAxis::Y);
-    const Framebuffer fb = p.render(400, 300);
-    const Layout2d l = p.layout_2d(400, 300);
+    const Framebuffer fb = vexlor_testing::render(p, 400, 300);
+    const Layout2d l = layout_2d(p, 400, 300);
     ASSERT_GE(l.y_ticks.size(), 3u);
     EXPECT_EQ(l.y_ticks.front(), 0.0);
     EXPECT_EQ(l.y_ticks.back(), 10.0);
@@ -77,15 +78,15 @@ TEST(Render2d, HiddenAndMutedSeriesLeaveNoPixelButTheFrameStays) {
     Plot p = ranged_plot();
     p.add_line2d({0.0f, 10.0f}, {5.0f, 5.0f}, INK_A, 3.0f, std::nullopt, YAxis::Y);
     p.add_scatter2d({5.0f}, {5.0f}, INK_B, 4.0f, std::nullopt, YAxis::Y);
-    const Layout2d l = p.layout_2d(400, 300);
+    const Layout2d l = layout_2d(p, 400, 300);
     {
-        const Framebuffer fb = p.render(400, 300);
+        const Framebuffer fb = vexlor_testing::render(p, 400, 300);
         EXPECT_GT(count_colour(fb, INK_A, l), 0u);
         EXPECT_GT(count_colour(fb, INK_B, l), 0u);
     }
     ASSERT_TRUE(p.set_visible(0, false).has_value());
     ASSERT_TRUE(p.toggle_muted(1).has_value());
-    const Framebuffer fb = p.render(400, 300);
+    const Framebuffer fb = vexlor_testing::render(p, 400, 300);
     EXPECT_EQ(count_colour(fb, INK_A, l), 0u);
     EXPECT_EQ(count_colour(fb, INK_B, l), 0u);
     EXPECT_EQ(at(fb, l.x0, (l.y0 + l.y1) / 2), p.frame);
@@ -120,8 +121,8 @@ TEST(Render2d, AxisLines) {
                 ASSERT_TRUE(p.toggle_muted(h).has_value());
             }
         }
-        const Framebuffer fb = p.render(400, 300);
-        const Layout2d l = p.layout_2d(400, 300);
+        const Framebuffer fb = vexlor_testing::render(p, 400, 300);
+        const Layout2d l = layout_2d(p, 400, 300);
         const std::int32_t my = (l.y0 + l.y1) / 2, mx = (l.x0 + l.x1) / 2;
         EXPECT_EQ(drawn(fb, l.x0, my) && at(fb, l.x0, my) == p.frame, c.axes);
         EXPECT_EQ(drawn(fb, mx, l.y1) && at(fb, mx, l.y1) == p.frame, c.axes);
@@ -133,8 +134,8 @@ TEST(Render2d, LaterSeriesDrawOnTop) {
     Plot p = ranged_plot();
     p.add_scatter2d({5.0f}, {5.0f}, INK_A, 6.0f, std::nullopt, YAxis::Y);
     p.add_scatter2d({5.0f}, {5.0f}, INK_B, 3.0f, std::nullopt, YAxis::Y);
-    const Framebuffer fb = p.render(400, 300);
-    const Layout2d l = p.layout_2d(400, 300);
+    const Framebuffer fb = vexlor_testing::render(p, 400, 300);
+    const Layout2d l = layout_2d(p, 400, 300);
     const std::int32_t cx = static_cast<std::int32_t>(l.map.x_px(5.0)), cy = static_cast<std::int32_t>(l.map.y_px(5.0));
     EXPECT_EQ(at(fb, cx, cy), INK_B);
     EXPECT_EQ(at(fb, cx + 4, cy), INK_A);  // beyond the small disc, inside the big one
@@ -145,7 +146,7 @@ TEST(Render2d, ZeroSizedFrameIsOnePixel) {
     p.add_line2d({0.0f, 10.0f}, {0.0f, 10.0f}, INK_A, 1.0f, std::string("a"), YAxis::Y);
     p.title = "t";
     p.range_slider = true;
-    const Framebuffer fb = p.render(0, 0);
+    const Framebuffer fb = vexlor_testing::render(p, 0, 0);
     EXPECT_EQ(fb.width(), 1u);
     EXPECT_EQ(fb.height(), 1u);
 }

@@ -16,6 +16,7 @@
 #include "vexlor_core/marching.hpp"
 #include "vexlor_core/plot.hpp"
 #include "vexlor_core/ribbon.hpp"
+#include "vexlor_testing/render.hpp"
 
 namespace vexlor_core {
 namespace {
@@ -53,7 +54,7 @@ Framebuffer draw(const Mesh& mesh, std::optional<Colormap> colormap) {
     Plot p;
     p.show_box = false;
     p.add_mesh3d(mesh.vertices, mesh.triangles, Rgb{200, 100, 0}, colormap, std::nullopt);
-    return p.render(400, 400);
+    return vexlor_testing::render(p, 400, 400);
 }
 
 TEST(MeshRender, MarchingCubesSphereIsASolidDisc) {

@@ -1,8 +1,6 @@
 // Picking and hover: nearest node and edge with their tie rules and flat
 // numbering, node-or-edge, 2D node drags with pan compensation, and the
 // crosshair's sample snapping.
-#include "vexlor_core/pick.hpp"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,10 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "vexlor_core/crosshair.hpp"
 #include "vexlor_core/graph2d.hpp"
+#include "vexlor_core/interact.hpp"
 #include "vexlor_core/layout2d.hpp"
 #include "vexlor_core/plot.hpp"
 #include "vexlor_core/projection.hpp"
+#include "vexlor_core/scene3d.hpp"
 
 namespace vexlor_core {
 namespace {
@@ -31,7 +32,7 @@ std::size_t add_graph(Plot& p, std::vector<P2> pos, std::vector<EdgeIdx> edges =
 
 // Pixel centre and box of node i of graph trace h in a W x H frame.
 NodeBox box_of(const Plot& p, std::size_t h, std::size_t i) {
-    return Plot::graph2d_boxes(*p.traces[h].as<Graph2d>(), p.layout_2d(W, H))[i];
+    return graph2d_boxes(*p.traces[h].as<Graph2d>(), layout_2d(p, W, H))[i];
 }
 
 // ---- 3D ---------------------------------------------------------------------------------
@@ -42,34 +43,34 @@ TEST(Pick3d, TiesHiddenTracesAndEdges) {
     p.add_line2d({0, 1}, {0, 1}, Rgb{}, 1.0f, std::nullopt, YAxis::Y);  // takes no numbers
     p.add_graph3d({{1, 1, 1}, {0, 0, 0}, {1, 0, 0}}, {}, {{0, 2}, {1, 1}, {0, 9}}, 1.0f, std::nullopt, std::nullopt,
                   std::nullopt, std::nullopt);
-    const Projector pr = p.projector(W, H, 1.0);
+    const Projector pr = projector(p, W, H, 1.0);
     const P3 a = pr.project({1, 1, 1});
     const P3 b = pr.project({1, 0, 0});
 
     // Nodes 1 (scatter) and 2 (graph) share a point: the later one wins.
-    EXPECT_EQ(p.pick(W, H, a[0], a[1], 3.0f), 2u);
-    EXPECT_EQ(p.pick(W, H, a[0] + 100, a[1], 3.0f), std::nullopt);
+    EXPECT_EQ(pick(p, frame_geometry(p, W, H), a[0], a[1], 3.0f), 2u);
+    EXPECT_EQ(pick(p, frame_geometry(p, W, H), a[0] + 100, a[1], 3.0f), std::nullopt);
     // Edge 0 of the graph runs from (1,1,1) to (1,0,0); the middle of it is hit.
-    EXPECT_EQ(p.pick_edge(W, H, (a[0] + b[0]) / 2, (a[1] + b[1]) / 2, 1.0f), 0u);
+    EXPECT_EQ(pick_edge(p, frame_geometry(p, W, H), (a[0] + b[0]) / 2, (a[1] + b[1]) / 2, 1.0f), 0u);
     // Edge 1 joins a node to itself: the distance to that one pixel.
     const P3 o = pr.project({0, 0, 0});
-    EXPECT_EQ(p.pick_edge(W, H, o[0] + 2, o[1], 2.5f), 1u);
-    EXPECT_EQ(p.pick_edge(W, H, o[0] + 2, o[1], 1.5f), std::nullopt);
+    EXPECT_EQ(pick_edge(p, frame_geometry(p, W, H), o[0] + 2, o[1], 2.5f), 1u);
+    EXPECT_EQ(pick_edge(p, frame_geometry(p, W, H), o[0] + 2, o[1], 1.5f), std::nullopt);
 
     // Hiding the graph leaves the scatter's node 1.
     ASSERT_TRUE(p.set_visible(2, false).has_value());
-    EXPECT_EQ(p.pick(W, H, a[0], a[1], 3.0f), 1u);
-    EXPECT_EQ(p.pick_edge(W, H, (a[0] + b[0]) / 2, (a[1] + b[1]) / 2, 1.0f), std::nullopt);
+    EXPECT_EQ(pick(p, frame_geometry(p, W, H), a[0], a[1], 3.0f), 1u);
+    EXPECT_EQ(pick_edge(p, frame_geometry(p, W, H), (a[0] + b[0]) / 2, (a[1] + b[1]) / 2, 1.0f), std::nullopt);
     // Muting the scatter: nothing is left.
     ASSERT_TRUE(p.toggle_muted(0).has_value());
-    EXPECT_EQ(p.pick(W, H, a[0], a[1], 3.0f), std::nullopt);
+    EXPECT_EQ(pick(p, frame_geometry(p, W, H), a[0], a[1], 3.0f), std::nullopt);
     // The 3D numbering skips 2D graphs: a Graph2d trace in a 3D plot takes no numbers.
     Plot q;
     q.add_graph2d({{0, 0}}, {"a"}, {}, {}, false, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
     q.add_scatter3d({{0, 0, 0}}, Rgb{}, 1.0f, std::nullopt);
-    const P3 c = q.projector(W, H, 1.0).project({0, 0, 0});
-    EXPECT_EQ(q.pick(W, H, c[0], c[1], 1.0f), 0u);
-    EXPECT_EQ(q.pick_element(W, H, c[0], c[1], 1.0f, 1.0f), Element::node(0));
+    const P3 c = projector(q, W, H, 1.0).project({0, 0, 0});
+    EXPECT_EQ(pick(q, frame_geometry(q, W, H), c[0], c[1], 1.0f), 0u);
+    EXPECT_EQ(pick_element(q, frame_geometry(q, W, H), c[0], c[1], 1.0f, 1.0f), Element::node(0));
 }
 
 // ---- 2D nodes ----------------------------------------------------------------------------
@@ -100,16 +101,16 @@ TEST(Pick2d, BoxesRadiusAndNumbering) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(p.pick(W, H, c.x, c.y, c.radius), c.want);
+        EXPECT_EQ(pick(p, frame_geometry(p, W, H), c.x, c.y, c.radius), c.want);
     }
     // Nodes 5 and 7 overlap: inside both boxes the later one wins, even where
     // node 5's centre is nearer.
     const float between = f((b0.cx + b2.cx) / 2 - 1);
     ASSERT_LT(std::fabs(between - b0.cx), std::fabs(between - b2.cx));
-    EXPECT_EQ(p.pick(W, H, between, f(b0.cy), 0.0f), 7u);
+    EXPECT_EQ(pick(p, frame_geometry(p, W, H), between, f(b0.cy), 0.0f), 7u);
     // NaN radius or pointer: nothing.
-    EXPECT_EQ(p.pick(W, H, f(b1.cx), f(b1.cy), NaNf), std::nullopt);
-    EXPECT_EQ(p.pick(W, H, NaNf, f(b1.cy), 5.0f), std::nullopt);
+    EXPECT_EQ(pick(p, frame_geometry(p, W, H), f(b1.cx), f(b1.cy), NaNf), std::nullopt);
+    EXPECT_EQ(pick(p, frame_geometry(p, W, H), NaNf, f(b1.cy), 5.0f), std::nullopt);
 }
 
 TEST(Pick2d, EdgesAndElements) {
@@ -119,18 +120,18 @@ TEST(Pick2d, EdgesAndElements) {
     const NodeBox b1 = box_of(p, 0, 1);
     const auto mid_x = static_cast<float>((b0.cx + b1.cx) / 2), mid_y = static_cast<float>(b0.cy);
     // Two identical edges: the later one.
-    EXPECT_EQ(p.pick_edge(W, H, mid_x, mid_y + 2, 2.0f), 1u);
-    EXPECT_EQ(p.pick_edge(W, H, mid_x, mid_y + 2, 1.9f), std::nullopt);
+    EXPECT_EQ(pick_edge(p, frame_geometry(p, W, H), mid_x, mid_y + 2, 2.0f), 1u);
+    EXPECT_EQ(pick_edge(p, frame_geometry(p, W, H), mid_x, mid_y + 2, 1.9f), std::nullopt);
     // Only nodes within their radius count; the edge pair answers otherwise.
-    EXPECT_EQ(p.pick_element(W, H, mid_x, mid_y + 2, 5.0f, 2.0f), Element::edge(1));
+    EXPECT_EQ(pick_element(p, frame_geometry(p, W, H), mid_x, mid_y + 2, 5.0f, 2.0f), Element::edge(1));
     // A node within its radius beats a nearer edge.
     const auto nx = static_cast<float>(b0.cx + b0.hw + 4);
-    EXPECT_EQ(p.pick_element(W, H, nx, mid_y, 4.5f, 10.0f), Element::node(0));
-    EXPECT_EQ(p.pick_element(W, H, nx, mid_y, 3.5f, 10.0f), Element::edge(1));
-    EXPECT_EQ(p.pick_element(W, H, mid_x, mid_y + 50, 3.0f, 3.0f), std::nullopt);
+    EXPECT_EQ(pick_element(p, frame_geometry(p, W, H), nx, mid_y, 4.5f, 10.0f), Element::node(0));
+    EXPECT_EQ(pick_element(p, frame_geometry(p, W, H), nx, mid_y, 3.5f, 10.0f), Element::edge(1));
+    EXPECT_EQ(pick_element(p, frame_geometry(p, W, H), mid_x, mid_y + 50, 3.0f, 3.0f), std::nullopt);
     // Muted graph: nothing.
     ASSERT_TRUE(p.toggle_muted(0).has_value());
-    EXPECT_EQ(p.pick_element(W, H, mid_x, mid_y, 100.0f, 100.0f), std::nullopt);
+    EXPECT_EQ(pick_element(p, frame_geometry(p, W, H), mid_x, mid_y, 100.0f, 100.0f), std::nullopt);
 }
 
 TEST(Pick2d, EdgeShortcutMatchesFullScan) {
@@ -146,15 +147,15 @@ TEST(Pick2d, EdgeShortcutMatchesFullScan) {
     g->route_points = {{1, 7}, {14, 7}, {8, -1}};
     g->route_starts = {0, 2};
     p.rebuild_meta(0);
-    const Layout2d l = p.layout_2d(W, H);
-    const auto boxes = Plot::graph2d_boxes(*g, l);
+    const Layout2d l = layout_2d(p, W, H);
+    const auto boxes = graph2d_boxes(*g, l);
     for (int y = 0; y < static_cast<int>(H); y += 7)
         for (int x = 0; x < static_cast<int>(W); x += 7) {
             const float r = 6.0f;
             std::optional<std::size_t> want;
             float best = r * r;
             for (std::size_t e = 0; e < g->edges.size(); ++e) {
-                const auto path = Plot::graph2d_edge_path(p.traces, 0, boxes, 0.0, l, e);
+                const auto path = graph2d_edge_path(p.traces, 0, boxes, 0.0, l, e);
                 if (!path) continue;
                 for (std::size_t k = 0; k + 1 < path->size(); ++k) {
                     const float d =
@@ -164,7 +165,8 @@ TEST(Pick2d, EdgeShortcutMatchesFullScan) {
                     if (d <= best) best = d, want = e;
                 }
             }
-            ASSERT_EQ(p.pick_edge(W, H, static_cast<float>(x), static_cast<float>(y), r), want) << x << "," << y;
+            ASSERT_EQ(pick_edge(p, frame_geometry(p, W, H), static_cast<float>(x), static_cast<float>(y), r), want)
+                << x << "," << y;
         }
 }
 
@@ -180,15 +182,15 @@ TEST(PickSegment, Distance) {
 TEST(DragNode, CompensatesThePan) {
     Plot p;
     add_graph(p, {{0, 0}, {1, 0}, {0.5f, 1}}, {{0, 1}, {1, 2}});
-    const Layout2d l0 = p.layout_2d(W, H);
+    const Layout2d l0 = layout_2d(p, W, H);
     const double old_px = l0.map.x_px(0.5), old_py = l0.map.y_px(1.0);
     // Far beyond the data extent: the frame refits, the pan takes it up.
-    const auto moved = p.drag_node(W, H, 2, 300.0f, -40.0f);
+    const auto moved = drag_node(p, frame_geometry(p, W, H), 2, 300.0f, -40.0f);
     ASSERT_TRUE(moved.has_value());
     const P2 now = p.traces[0].as<Graph2d>()->positions[2];
     EXPECT_EQ(now[0], moved->first);
     EXPECT_EQ(now[1], moved->second);
-    const Layout2d l1 = p.layout_2d(W, H);
+    const Layout2d l1 = layout_2d(p, W, H);
     EXPECT_NEAR(l1.map.x_px(0.5), old_px, 1e-6);
     EXPECT_NEAR(l1.map.y_px(1.0), old_py, 1e-6);
     // The new position lies where the pointer took it in the old frame.
@@ -215,7 +217,7 @@ TEST(DragNode, Refusals) {
         Plot p;
         add_graph(p, {{0, 0}, {1, 0}, {NaNf, 1}});
         const Camera before = p.camera;
-        EXPECT_EQ(p.drag_node(W, H, c.flat, c.dx, 1.0f), std::nullopt);
+        EXPECT_EQ(drag_node(p, frame_geometry(p, W, H), c.flat, c.dx, 1.0f), std::nullopt);
         EXPECT_EQ(p.traces[0].as<Graph2d>()->positions[0], (P2{0, 0}));
         EXPECT_EQ(p.camera.pan_x, before.pan_x);
     }
@@ -223,8 +225,8 @@ TEST(DragNode, Refusals) {
     Plot p3;
     p3.add_scatter3d({{0, 0, 0}}, Rgb{}, 1.0f, std::nullopt);
     add_graph(p3, {{0, 0}});
-    EXPECT_EQ(p3.drag_node(W, H, 0, 1.0f, 1.0f), std::nullopt);
-    EXPECT_EQ(p3.drag_node(W, H, 1, 1.0f, 1.0f), std::nullopt);
+    EXPECT_EQ(drag_node(p3, frame_geometry(p3, W, H), 0, 1.0f, 1.0f), std::nullopt);
+    EXPECT_EQ(drag_node(p3, frame_geometry(p3, W, H), 1, 1.0f, 1.0f), std::nullopt);
 }
 
 // ---- hover snapping ----------------------------------------------------------------------
@@ -311,14 +313,14 @@ TEST(HoverSnap, Candidates) {
         Plot p;
         c.build(p);
         p.x_window = c.window;
-        EXPECT_EQ(p.hover2d_snap(c.x), c.want);
+        EXPECT_EQ(hover2d_snap(p, c.x), c.want);
     }
     // Histogram centres from the cache and from fresh binning agree.
     Plot h;
     h.add_histogram2d({0.1f, 0.7f, 2.3f}, Bins::with_count(3), {}, {}, YAxis::Y);
-    const auto cached = h.hover2d_snap(1.0);
+    const auto cached = hover2d_snap(h, 1.0);
     h.meta[0].bins.reset();
-    EXPECT_EQ(h.hover2d_snap(1.0), cached);
+    EXPECT_EQ(hover2d_snap(h, 1.0), cached);
 }
 
 }  // namespace

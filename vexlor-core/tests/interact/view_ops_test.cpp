@@ -7,9 +7,9 @@
 #include <optional>
 #include <vector>
 
+#include "vexlor_core/interact.hpp"
 #include "vexlor_core/layout2d.hpp"
 #include "vexlor_core/plot.hpp"
-#include "vexlor_core/view.hpp"
 
 namespace vexlor_core {
 namespace {
@@ -95,7 +95,7 @@ TEST(ViewCamera, ApplyDrag) {
         SCOPED_TRACE(c.name);
         Plot p = c.three_d ? scatter3d_plot() : line_plot();
         p.input_map = c.map;
-        p.apply_drag(c.dx, c.dy, c.shift, sc);
+        apply_drag(p, c.dx, c.dy, c.shift, sc);
         EXPECT_DOUBLE_EQ(p.camera.yaw, c.want.yaw);
         EXPECT_DOUBLE_EQ(p.camera.pitch, c.want.pitch);
         EXPECT_DOUBLE_EQ(p.camera.zoom, c.want.zoom);
@@ -104,7 +104,7 @@ TEST(ViewCamera, ApplyDrag) {
     }
     // A plot with no trace at all acts as 2D: the plain drag pans.
     Plot empty;
-    empty.apply_drag(10, 5, false, sc);
+    apply_drag(empty, 10, 5, false, sc);
     EXPECT_DOUBLE_EQ(empty.camera.yaw, 0.6);
     EXPECT_DOUBLE_EQ(empty.camera.pan_x, 20.0);
 }
@@ -127,7 +127,7 @@ TEST(ViewCamera, Spin) {
         SCOPED_TRACE(c.name);
         Plot p = c.three_d ? scatter3d_plot() : line_plot();
         p.input_map.drag_x = c.drag_x;
-        p.spin(0.02);
+        spin(p, 0.02);
         EXPECT_DOUBLE_EQ(p.camera.yaw, c.yaw);
         EXPECT_DOUBLE_EQ(p.camera.pitch, 0.5);
         EXPECT_DOUBLE_EQ(p.camera.zoom, 1.0);
@@ -172,8 +172,8 @@ TEST(ViewWindow, PanAndShift) {
         SCOPED_TRACE(c.name);
         Plot p = line_plot();
         p.x_window = c.start;
-        const float dx = static_cast<float>(c.dx * p.layout_2d(W, H).map.sx);
-        const bool changed = c.use_pan ? p.pan_x_window(W, H, dx) : p.shift_x_window(c.frac);
+        const float dx = static_cast<float>(c.dx * layout_2d(p, W, H).map.sx);
+        const bool changed = c.use_pan ? pan_x_window(p, frame_geometry(p, W, H), dx) : shift_x_window(p, c.frac);
         EXPECT_EQ(changed, c.changed);
         ASSERT_EQ(p.x_window.has_value(), c.want.has_value());
         if (!c.want) continue;
@@ -188,8 +188,8 @@ TEST(ViewWindow, PanAndShift) {
     // On a 3D plot nothing moves.
     Plot p3 = scatter3d_plot();
     p3.x_window = Window{0, 1};
-    EXPECT_FALSE(p3.pan_x_window(W, H, 5.0f));
-    EXPECT_FALSE(p3.shift_x_window(0.1));
+    EXPECT_FALSE(pan_x_window(p3, frame_geometry(p3, W, H), 5.0f));
+    EXPECT_FALSE(shift_x_window(p3, 0.1));
     EXPECT_EQ(p3.x_window, (Window{0, 1}));
 }
 
@@ -198,22 +198,22 @@ TEST(ViewWindow, LogAxisShiftsInDecades) {
     Plot p = line_plot(1.0f, 10000.0f);
     p.x_log = true;
     p.x_window = Window{10, 100};
-    const double sx = p.layout_2d(W, H).map.sx;  // pixels per decade
-    EXPECT_TRUE(p.pan_x_window(W, H, static_cast<float>(-sx)));
+    const double sx = layout_2d(p, W, H).map.sx;  // pixels per decade
+    EXPECT_TRUE(pan_x_window(p, frame_geometry(p, W, H), static_cast<float>(-sx)));
     ASSERT_TRUE(p.x_window.has_value());
     EXPECT_NEAR(p.x_window->first, 100.0, 1e-6);
     EXPECT_NEAR(p.x_window->second, 1000.0, 1e-5);
 
     // A shift of half the window's span in decades: (10, 100) -> (10^1.5, 10^2.5).
     p.x_window = Window{10, 100};
-    EXPECT_TRUE(p.shift_x_window(0.5));
+    EXPECT_TRUE(shift_x_window(p, 0.5));
     EXPECT_NEAR(p.x_window->first, std::pow(10.0, 1.5), 1e-9);
     EXPECT_NEAR(p.x_window->second, std::pow(10.0, 2.5), 1e-9);
 
     // Clamped in decades at the full extent's end, which is taken exactly.
     p.x_window = Window{10, 100};
     const Window full = full_x(p);
-    EXPECT_TRUE(p.shift_x_window(100.0));
+    EXPECT_TRUE(shift_x_window(p, 100.0));
     EXPECT_EQ(p.x_window->second, full.second);
     EXPECT_NEAR(std::log10(p.x_window->second) - std::log10(p.x_window->first), 1.0, 1e-9);
 }
@@ -223,14 +223,14 @@ TEST(ViewWindow, LogAxisShiftsInDecades) {
 TEST(ViewWindow, Zoom) {
     const Plot ref = line_plot();
     const Window full = full_x(ref);
-    const Layout2d l = ref.layout_2d(W, H);
+    const Layout2d l = layout_2d(ref, W, H);
     const auto px_of = [&](double x) { return static_cast<float>(l.map.ox + l.map.sx * x); };
 
     // Factor 1 without a window stores the full extent; the same call again changes nothing.
     Plot p = line_plot();
-    EXPECT_TRUE(p.zoom_x_window(W, H, px_of(50), 1.0));
+    EXPECT_TRUE(zoom_x_window(p, frame_geometry(p, W, H), px_of(50), 1.0));
     EXPECT_EQ(p.x_window, full);
-    EXPECT_FALSE(p.zoom_x_window(W, H, px_of(50), 1.0));
+    EXPECT_FALSE(zoom_x_window(p, frame_geometry(p, W, H), px_of(50), 1.0));
 
     struct Case {
         const char* name;
@@ -240,23 +240,23 @@ TEST(ViewWindow, Zoom) {
     for (const Case& c : bad) {
         SCOPED_TRACE(c.name);
         Plot q = line_plot();
-        EXPECT_FALSE(q.zoom_x_window(W, H, px_of(50), c.factor));
+        EXPECT_FALSE(zoom_x_window(q, frame_geometry(q, W, H), px_of(50), c.factor));
         EXPECT_FALSE(q.x_window.has_value());
     }
 
     // Zoom in about x = 25: the anchor keeps its relative place.
     Plot z = line_plot();
     z.x_window = Window{0, 100};
-    const Layout2d lw = z.layout_2d(W, H);
-    EXPECT_TRUE(z.zoom_x_window(W, H, static_cast<float>(lw.map.ox + lw.map.sx * 25.0), 2.0));
+    const Layout2d lw = layout_2d(z, W, H);
+    EXPECT_TRUE(zoom_x_window(z, frame_geometry(z, W, H), static_cast<float>(lw.map.ox + lw.map.sx * 25.0), 2.0));
     EXPECT_NEAR(z.x_window->first, 12.5, 1e-9);
     EXPECT_NEAR(z.x_window->second, 62.5, 1e-9);
 
     // Repeated zooming in stops at 2% of the full extent with the anchor at a quarter.
     z.x_window = Window{0, 100};
     for (int i = 0; i < 40; ++i) {
-        const Layout2d lz = z.layout_2d(W, H);
-        z.zoom_x_window(W, H, static_cast<float>(lz.map.ox + lz.map.sx * 25.0), 2.0);
+        const Layout2d lz = layout_2d(z, W, H);
+        zoom_x_window(z, frame_geometry(z, W, H), static_cast<float>(lz.map.ox + lz.map.sx * 25.0), 2.0);
     }
     const double min_span = 0.02 * (full.second - full.first);
     EXPECT_NEAR(z.x_window->second - z.x_window->first, min_span, 1e-9);
@@ -264,18 +264,18 @@ TEST(ViewWindow, Zoom) {
 
     // Zooming out never leaves the full extent.
     z.x_window = Window{40, 60};
-    EXPECT_TRUE(z.zoom_x_window(W, H, px_of(50), 1e-6));
+    EXPECT_TRUE(zoom_x_window(z, frame_geometry(z, W, H), px_of(50), 1e-6));
     EXPECT_EQ(z.x_window, full);
 
     // A pointer far outside maps to a clamped anchor; a NaN pointer is refused.
     Plot n = line_plot();
-    EXPECT_FALSE(n.zoom_x_window(W, H, std::numeric_limits<float>::quiet_NaN(), 2.0));
+    EXPECT_FALSE(zoom_x_window(n, frame_geometry(n, W, H), std::numeric_limits<float>::quiet_NaN(), 2.0));
     EXPECT_FALSE(n.x_window.has_value());
     n.x_window = Window{20, 10};
-    EXPECT_FALSE(n.zoom_x_window(W, H, px_of(50), 2.0));
+    EXPECT_FALSE(zoom_x_window(n, frame_geometry(n, W, H), px_of(50), 2.0));
     EXPECT_EQ(n.x_window, (Window{20, 10}));
     Plot p3 = scatter3d_plot();
-    EXPECT_FALSE(p3.zoom_x_window(W, H, 100.0f, 2.0));
+    EXPECT_FALSE(zoom_x_window(p3, frame_geometry(p3, W, H), 100.0f, 2.0));
 }
 
 // ---- range-slider strip: jump, drag, hit ---------------------------------------------------
@@ -288,7 +288,7 @@ Plot slider_plot() {
 
 TEST(ViewSlider, Jump) {
     const Plot ref = slider_plot();
-    const SliderLayout sl = *ref.layout_2d(W, H).slider;
+    const SliderLayout sl = *layout_2d(ref, W, H).slider;
     const double span_s = sl.hi - sl.lo;
     struct Case {
         const char* name;
@@ -309,23 +309,23 @@ TEST(ViewSlider, Jump) {
         SCOPED_TRACE(c.name);
         Plot p = slider_plot();
         p.x_window = c.start;
-        const SliderLayout ps = *p.layout_2d(W, H).slider;  // margins follow the window's y labels
-        EXPECT_TRUE(p.jump_x_window(W, H, static_cast<float>(ps.map.ox + ps.map.sx * c.click)));
+        const SliderLayout ps = *layout_2d(p, W, H).slider;  // margins follow the window's y labels
+        EXPECT_TRUE(jump_x_window(p, frame_geometry(p, W, H), static_cast<float>(ps.map.ox + ps.map.sx * c.click)));
         ASSERT_TRUE(p.x_window.has_value());
         EXPECT_NEAR(p.x_window->first, c.want.first, 1e-4);
         EXPECT_NEAR(p.x_window->second, c.want.second, 1e-4);
     }
     // Without the strip (not asked for, or a frame too short for it): false.
     Plot no = line_plot();
-    EXPECT_FALSE(no.jump_x_window(W, H, 300.0f));
+    EXPECT_FALSE(jump_x_window(no, frame_geometry(no, W, H), 300.0f));
     Plot small = slider_plot();
-    EXPECT_FALSE(small.jump_x_window(W, 100, 300.0f));
+    EXPECT_FALSE(jump_x_window(small, frame_geometry(small, W, 100), 300.0f));
     EXPECT_FALSE(small.x_window.has_value());
 }
 
 TEST(ViewSlider, Drag) {
     const Plot ref = slider_plot();
-    const SliderLayout sl = *ref.layout_2d(W, H).slider;
+    const SliderLayout sl = *layout_2d(ref, W, H).slider;
     const double span_s = sl.hi - sl.lo;
     struct Case {
         const char* name;
@@ -351,17 +351,17 @@ TEST(ViewSlider, Drag) {
         SCOPED_TRACE(c.name);
         Plot p = slider_plot();
         p.x_window = c.start;
-        const double sx = p.layout_2d(W, H).slider->map.sx;
-        EXPECT_EQ(p.drag_x_window(W, H, c.part, static_cast<float>(c.units * sx)), c.changed);
+        const double sx = layout_2d(p, W, H).slider->map.sx;
+        EXPECT_EQ(drag_x_window(p, frame_geometry(p, W, H), c.part, static_cast<float>(c.units * sx)), c.changed);
         ASSERT_TRUE(p.x_window.has_value());
         EXPECT_NEAR(p.x_window->first, c.want.first, 1e-4);
         EXPECT_NEAR(p.x_window->second, c.want.second, 1e-4);
     }
     Plot bad = slider_plot();
     bad.x_window = Window{NaN, 3};
-    EXPECT_FALSE(bad.drag_x_window(W, H, SliderPart::Window, 10.0f));
+    EXPECT_FALSE(drag_x_window(bad, frame_geometry(bad, W, H), SliderPart::Window, 10.0f));
     Plot no = line_plot();
-    EXPECT_FALSE(no.drag_x_window(W, H, SliderPart::Window, 10.0f));
+    EXPECT_FALSE(drag_x_window(no, frame_geometry(no, W, H), SliderPart::Window, 10.0f));
     EXPECT_FALSE(no.x_window.has_value());
 }
 
@@ -371,13 +371,14 @@ TEST(ViewSlider, LogDragInDecades) {
     p.add_line2d({1.0f, 10000.0f}, {0.0f, 1.0f}, Rgb{1, 1, 1}, 1.0f, std::nullopt, YAxis::Y);
     p.x_log = true;
     p.x_window = Window{10, 100};
-    const SliderLayout sl = *p.layout_2d(W, H).slider;
-    EXPECT_TRUE(p.drag_x_window(W, H, SliderPart::Window, static_cast<float>(sl.map.sx)));  // one decade
+    const SliderLayout sl = *layout_2d(p, W, H).slider;
+    EXPECT_TRUE(
+        drag_x_window(p, frame_geometry(p, W, H), SliderPart::Window, static_cast<float>(sl.map.sx)));  // one decade
     EXPECT_NEAR(p.x_window->first, 100.0, 1e-4);
     EXPECT_NEAR(p.x_window->second, 1000.0, 1e-3);
     // A handle moved by a decade: the other end keeps its exact value.
     p.x_window = Window{10, 100};
-    EXPECT_TRUE(p.drag_x_window(W, H, SliderPart::Right, static_cast<float>(sl.map.sx)));
+    EXPECT_TRUE(drag_x_window(p, frame_geometry(p, W, H), SliderPart::Right, static_cast<float>(sl.map.sx)));
     EXPECT_EQ(p.x_window->first, 10.0);
     EXPECT_NEAR(p.x_window->second, 1000.0, 1e-3);
 }
@@ -385,7 +386,7 @@ TEST(ViewSlider, LogDragInDecades) {
 TEST(ViewSlider, Hit) {
     Plot p = slider_plot();
     p.x_window = Window{20, 60};
-    const SliderLayout sl = *p.layout_2d(W, H).slider;
+    const SliderLayout sl = *layout_2d(p, W, H).slider;
     const float mid_y = static_cast<float>(sl.y0 + sl.y1) / 2.0f;
     const auto hx0 = static_cast<float>(sl.handle_x0), hx1 = static_cast<float>(sl.handle_x1);
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -410,21 +411,22 @@ TEST(ViewSlider, Hit) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(p.range_slider_hit(W, H, c.x, c.y, c.tol), c.want);
+        EXPECT_EQ(range_slider_hit(p, frame_geometry(p, W, H), c.x, c.y, c.tol), c.want);
     }
     // Both handles within the tolerance: the nearer one, Left on a tie.
     p.x_window = Window{50, 50};
-    const SliderLayout s2 = *p.layout_2d(W, H).slider;
+    const SliderLayout s2 = *layout_2d(p, W, H).slider;
     const auto h = static_cast<float>(s2.handle_x0);
-    EXPECT_EQ(p.range_slider_hit(W, H, h, mid_y, 4), SliderPart::Left);
+    EXPECT_EQ(range_slider_hit(p, frame_geometry(p, W, H), h, mid_y, 4), SliderPart::Left);
     p.x_window = Window{49, 51};
-    const SliderLayout s3 = *p.layout_2d(W, H).slider;
-    EXPECT_EQ(p.range_slider_hit(W, H, static_cast<float>(s3.handle_x1) - 0.25f, mid_y, 100), SliderPart::Right);
+    const SliderLayout s3 = *layout_2d(p, W, H).slider;
+    EXPECT_EQ(range_slider_hit(p, frame_geometry(p, W, H), static_cast<float>(s3.handle_x1) - 0.25f, mid_y, 100),
+              SliderPart::Right);
     // No strip, or a 3D plot: none.
-    EXPECT_EQ(line_plot().range_slider_hit(W, H, 100, 460, 4), std::nullopt);
+    EXPECT_EQ(range_slider_hit(line_plot(), frame_geometry(line_plot(), W, H), 100, 460, 4), std::nullopt);
     Plot p3 = scatter3d_plot();
     p3.range_slider = true;
-    EXPECT_EQ(p3.range_slider_hit(W, H, 100, 460, 4), std::nullopt);
+    EXPECT_EQ(range_slider_hit(p3, frame_geometry(p3, W, H), 100, 460, 4), std::nullopt);
 }
 
 }  // namespace

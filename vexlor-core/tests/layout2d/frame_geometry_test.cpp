@@ -12,8 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "vexlor_core/draw2d.hpp"
 #include "vexlor_core/framebuffer.hpp"
+#include "vexlor_core/interact.hpp"
+#include "vexlor_core/layout2d.hpp"
 #include "vexlor_core/plot.hpp"
+#include "vexlor_core/render.hpp"
+#include "vexlor_testing/render.hpp"
 
 namespace vexlor_core {
 namespace {
@@ -113,32 +118,32 @@ TEST(FrameStorage, RenderIntoAReusedFrameMatchesRenderAt) {
         for (const auto& [w, h] :
              std::vector<std::pair<std::size_t, std::size_t>>{{W, H}, {200, 120}, {W + 7, H + 3}}) {
             SCOPED_TRACE(c.name + " " + std::to_string(w) + "x" + std::to_string(h));
-            p.render_into(fb, w, h, c.scale);
-            expect_same_pixels(fb, p.render_at(w, h, c.scale));
+            render_at(p, fb, w, h, c.scale);
+            expect_same_pixels(fb, vexlor_testing::render(p, w, h, c.scale));
         }
     }
 }
 
 TEST(FrameStorage, CrosshairOverTheBaseFrameMatchesTheFullPass) {
     Plot p = lines_with_slider();
-    const FrameGeometry g = p.frame_geometry(W, H);
+    const FrameGeometry g = frame_geometry(p, W, H);
     Framebuffer base(1, 1);
-    p.render_2d_into(base, g, false);
+    render_2d_into(p, base, g, false);
     p.hover2d.reset();
-    expect_same_pixels(base, p.render(W, H));
+    expect_same_pixels(base, vexlor_testing::render(p, W, H));
     for (const float x : {100.0f, 320.5f, 600.0f}) {
         SCOPED_TRACE(x);
         p.hover2d = x;
         Framebuffer fb = base;
-        p.draw_crosshair(fb, g);
-        expect_same_pixels(fb, p.render(W, H));
+        draw_crosshair(p, fb, g);
+        expect_same_pixels(fb, vexlor_testing::render(p, W, H));
     }
 }
 
 TEST(FrameGeometry, HoldsTheLayoutAndTheLegendOfTheFrame) {
     const Plot flat = lines_with_slider();
-    const FrameGeometry g = flat.frame_geometry(W, H);
-    const Layout2d l = flat.layout_2d(W, H);
+    const FrameGeometry g = frame_geometry(flat, W, H);
+    const Layout2d l = layout_2d(flat, W, H);
     EXPECT_FALSE(g.frame_3d);
     EXPECT_EQ(g.layout.x0, l.x0);
     EXPECT_EQ(g.layout.y1, l.y1);
@@ -146,15 +151,15 @@ TEST(FrameGeometry, HoldsTheLayoutAndTheLegendOfTheFrame) {
     EXPECT_EQ(g.layout.x_labels, l.x_labels);
     ASSERT_TRUE(g.layout.slider);
     EXPECT_EQ(g.layout.slider->handle_x0, l.slider->handle_x0);
-    const auto legend = flat.legend_box(l.x0, l.x1, l.y0, static_cast<std::int32_t>(l.scale), false);
+    const auto legend = legend_box(flat, l.x0, l.x1, l.y0, static_cast<std::int32_t>(l.scale), false);
     ASSERT_TRUE(g.legend && legend);
     EXPECT_EQ(g.legend->x0, legend->x0);
     EXPECT_EQ(g.legend->y1, legend->y1);
 
     const Plot deep = cloud();
-    const FrameGeometry g3 = deep.frame_geometry(W, H);
+    const FrameGeometry g3 = frame_geometry(deep, W, H);
     EXPECT_TRUE(g3.frame_3d);
-    const auto legend3 = deep.legend_box_3d(W, H);
+    const auto legend3 = legend_box_3d(deep, W, H);
     ASSERT_TRUE(g3.legend && legend3);
     EXPECT_EQ(g3.legend->x1, legend3->x1);
     EXPECT_EQ(g3.legend->rows.size(), 1u);
@@ -166,50 +171,53 @@ TEST(FrameGeometry, OperationsMatchTheirFrameSizeForms) {
         {"lines with slider", lines_with_slider}, {"graph", graph}, {"cloud", cloud}};
     for (const auto& [name, make] : plots) {
         const Plot p = make();
-        const FrameGeometry g = p.frame_geometry(W, H);
+        const FrameGeometry g = frame_geometry(p, W, H);
         for (float y = 5.0f; y < H; y += 37.0f) {
             for (float x = 3.0f; x < W; x += 41.0f) {
                 SCOPED_TRACE(name + " at " + std::to_string(x) + "," + std::to_string(y));
-                EXPECT_EQ(p.pick(g, x, y, 20.0f), p.pick(W, H, x, y, 20.0f));
-                EXPECT_EQ(p.pick_edge(g, x, y, 15.0f), p.pick_edge(W, H, x, y, 15.0f));
-                EXPECT_EQ(p.pick_element(g, x, y, 20.0f, 15.0f), p.pick_element(W, H, x, y, 20.0f, 15.0f));
-                EXPECT_EQ(p.legend_hit(g, x, y), p.legend_hit(W, H, x, y));
-                EXPECT_EQ(p.range_slider_hit(g, x, y, 6.0f), p.range_slider_hit(W, H, x, y, 6.0f));
+                EXPECT_EQ(pick(p, g, x, y, 20.0f), pick(p, frame_geometry(p, W, H), x, y, 20.0f));
+                EXPECT_EQ(pick_edge(p, g, x, y, 15.0f), pick_edge(p, frame_geometry(p, W, H), x, y, 15.0f));
+                EXPECT_EQ(pick_element(p, g, x, y, 20.0f, 15.0f),
+                          pick_element(p, frame_geometry(p, W, H), x, y, 20.0f, 15.0f));
+                EXPECT_EQ(legend_hit(p, g, x, y), legend_hit(p, frame_geometry(p, W, H), x, y));
+                EXPECT_EQ(range_slider_hit(p, g, x, y, 6.0f), range_slider_hit(p, frame_geometry(p, W, H), x, y, 6.0f));
             }
         }
         // The changing operations, each on two copies of the plot.
         const std::vector<std::pair<std::string, std::function<bool(Plot&, const FrameGeometry*)>>> ops = {
             {"pan",
              [](Plot& q, const FrameGeometry* fg) {
-                 return fg ? q.pan_x_window(*fg, 30.0f) : q.pan_x_window(W, H, 30.0f);
+                 return fg ? pan_x_window(q, *fg, 30.0f) : pan_x_window(q, frame_geometry(q, W, H), 30.0f);
              }},
             {"zoom",
              [](Plot& q, const FrameGeometry* fg) {
-                 return fg ? q.zoom_x_window(*fg, 200.0f, 1.5) : q.zoom_x_window(W, H, 200.0f, 1.5);
+                 return fg ? zoom_x_window(q, *fg, 200.0f, 1.5)
+                           : zoom_x_window(q, frame_geometry(q, W, H), 200.0f, 1.5);
              }},
             {"jump",
              [](Plot& q, const FrameGeometry* fg) {
-                 return fg ? q.jump_x_window(*fg, 100.0f) : q.jump_x_window(W, H, 100.0f);
+                 return fg ? jump_x_window(q, *fg, 100.0f) : jump_x_window(q, frame_geometry(q, W, H), 100.0f);
              }},
             {"drag handle",
              [](Plot& q, const FrameGeometry* fg) {
-                 return fg ? q.drag_x_window(*fg, SliderPart::Left, -12.0f)
-                           : q.drag_x_window(W, H, SliderPart::Left, -12.0f);
+                 return fg ? drag_x_window(q, *fg, SliderPart::Left, -12.0f)
+                           : drag_x_window(q, frame_geometry(q, W, H), SliderPart::Left, -12.0f);
              }},
             {"drag node",
              [](Plot& q, const FrameGeometry* fg) {
-                 const auto moved = fg ? q.drag_node(*fg, 2, 25.0f, -10.0f) : q.drag_node(W, H, 2, 25.0f, -10.0f);
+                 const auto moved =
+                     fg ? drag_node(q, *fg, 2, 25.0f, -10.0f) : drag_node(q, frame_geometry(q, W, H), 2, 25.0f, -10.0f);
                  return moved.has_value();
              }},
         };
         for (const auto& [op, run] : ops) {
             SCOPED_TRACE(name + " " + op);
             Plot a = p.clone(), b = p.clone();
-            const FrameGeometry ga = a.frame_geometry(W, H);
+            const FrameGeometry ga = frame_geometry(a, W, H);
             EXPECT_EQ(run(a, &ga), run(b, nullptr));
             EXPECT_EQ(a.x_window, b.x_window);
             EXPECT_EQ(a.camera, b.camera);
-            expect_same_pixels(a.render(W, H), b.render(W, H));
+            expect_same_pixels(vexlor_testing::render(a, W, H), vexlor_testing::render(b, W, H));
         }
     }
 }

@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "draw2d/render2d_detail.hpp"
 #include "vexlor_core/layout2d.hpp"
 #include "vexlor_core/plot.hpp"
+#include "vexlor_testing/render.hpp"
 
 namespace vexlor_core {
 namespace {
@@ -69,7 +71,7 @@ TEST(Graph2dGeom, SizeUnitsAndBoxes) {
 
     Layout2d l = pixel_layout(2);
     l.map.sx = 10.0, l.map.ox = 100.0, l.map.sy = -10.0, l.map.oy = 200.0;
-    const auto boxes = Plot::graph2d_boxes(graph({{1, 2}, {0, 0}}, {}, {"ab"}), l);
+    const auto boxes = graph2d_boxes(graph({{1, 2}, {0, 0}}, {}, {"ab"}), l);
     ASSERT_EQ(boxes.size(), 2u);
     // "ab" at s = 2: 16 + 2 x 12 = 40 wide, 26 high; the unlabelled node is 16 wide.
     EXPECT_DOUBLE_EQ(boxes[0].cx, 110.0);
@@ -133,7 +135,7 @@ TEST(Graph2dGeom, EdgePathRejects) {
     const Layout2d l = pixel_layout(1);
     Graph2d g = graph({{10, 10}, {100, 10}, {NAN, 5}}, {{0, 0}, {0, 7}, {0, 2}, {1, 0}});
     const auto traces = one(g);
-    const auto boxes = Plot::graph2d_boxes(g, l);
+    const auto boxes = graph2d_boxes(g, l);
     struct Case {
         const char* name;
         std::size_t handle, edge;
@@ -146,13 +148,13 @@ TEST(Graph2dGeom, EdgePathRejects) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(Plot::graph2d_edge_path(traces, c.handle, boxes, 0.0, l, c.edge).has_value(), c.has);
+        EXPECT_EQ(graph2d_edge_path(traces, c.handle, boxes, 0.0, l, c.edge).has_value(), c.has);
     }
     std::vector<Trace> not_graph;
     not_graph.emplace_back(Line2d{});
-    EXPECT_FALSE(Plot::graph2d_edge_path(not_graph, 0, boxes, 0.0, l, 0).has_value());
+    EXPECT_FALSE(graph2d_edge_path(not_graph, 0, boxes, 0.0, l, 0).has_value());
     // Fewer boxes than nodes: the end past the boxes has no path.
-    EXPECT_FALSE(Plot::graph2d_edge_path(traces, 0, std::span(boxes).first(1), 0.0, l, 3).has_value());
+    EXPECT_FALSE(graph2d_edge_path(traces, 0, std::span(boxes).first(1), 0.0, l, 3).has_value());
 }
 
 TEST(Graph2dGeom, EdgePaths) {
@@ -180,8 +182,8 @@ TEST(Graph2dGeom, EdgePaths) {
         g.route_points = c.route;
         g.route_starts = c.starts;
         const auto traces = one(g);
-        const auto boxes = Plot::graph2d_boxes(g, l);
-        const auto path = Plot::graph2d_edge_path(traces, 0, boxes, c.pull_back, l, 0);
+        const auto boxes = graph2d_boxes(g, l);
+        const auto path = graph2d_edge_path(traces, 0, boxes, c.pull_back, l, 0);
         ASSERT_TRUE(path.has_value());
         if (!c.want.empty()) {
             ASSERT_EQ(path->size(), c.want.size());
@@ -202,8 +204,8 @@ TEST(Graph2dGeom, EdgePaths) {
     g.route_points = {{50, 80}, {50, 90}};
     g.route_starts = {0, 1};
     const auto traces = one(g);
-    const auto boxes = Plot::graph2d_boxes(g, l);
-    const auto p1 = Plot::graph2d_edge_path(traces, 0, boxes, 0.0, l, 1);
+    const auto boxes = graph2d_boxes(g, l);
+    const auto p1 = graph2d_edge_path(traces, 0, boxes, 0.0, l, 1);
     ASSERT_TRUE(p1.has_value());
     EXPECT_EQ(p1->size(), 2u + 9u);  // one interior vertex at (50, 90)
 }
@@ -281,7 +283,7 @@ struct Drawn {
     explicit Drawn(const Plot& p, std::uint32_t s, std::size_t w = 400, std::size_t h = 200) : fb(w, h) {
         const Layout2d l = pixel_layout(s, static_cast<std::int32_t>(w), static_cast<std::int32_t>(h));
         for (std::size_t i = 0; i < p.traces.size(); ++i)
-            if (p.is_shown(i)) p.draw_graph2d(fb, i, l);
+            if (p.is_shown(i)) detail::draw_graph2d(p, fb, i, l);
     }
     // Drawn pixels of column x.
     int column_count(std::int32_t x) const {
@@ -454,7 +456,7 @@ TEST(Graph2dDraw, ThroughTheTwoDPass) {
     Plot p;
     add(p, {{0, 0}, {1, 1}, {2, 0}}, {{0, 1}, {1, 2}}, true, {"a", std::string(100000, 'x'), "c"});
     p.hovered = Element::node(1);
-    const Framebuffer fb = p.render(640, 360);
+    const Framebuffer fb = vexlor_testing::render(p, 640, 360);
     std::size_t drawn = 0;
     for (std::size_t y = 0; y < fb.height(); ++y)
         for (std::size_t x = 0; x < fb.width(); ++x) drawn += fb.is_drawn(x, y);

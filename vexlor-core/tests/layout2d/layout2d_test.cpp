@@ -51,13 +51,13 @@ TEST(Layout2d, TextScaleFollowsTheFrameHeight) {
                          Case{5000, 4}}) {
         SCOPED_TRACE(c.h);
         EXPECT_EQ(text_scale_2d(c.h), c.s);
-        EXPECT_EQ(line_plot().layout_2d(400, c.h).scale, c.s);
+        EXPECT_EQ(layout_2d(line_plot(), 400, c.h).scale, c.s);
     }
 }
 
 TEST(Layout2d, ReferenceFrame800x480) {
     const Plot p = line_plot();
-    const Layout2d l = p.layout_2d(800, 480);
+    const Layout2d l = layout_2d(p, 800, 480);
     EXPECT_EQ(l.scale, 2u);
     EXPECT_EQ(l.y0, 12);
     EXPECT_EQ(l.y1, 449);                         // 480 - 1 - min(160, 30)
@@ -100,7 +100,7 @@ TEST(Layout2d, BandThresholds) {
         p.x_title = "X";
         p.y_title = "Y";
         p.range_slider = true;
-        const Layout2d l = p.layout_2d(c.w, c.h);
+        const Layout2d l = layout_2d(p, c.w, c.h);
         EXPECT_EQ(l.title.has_value(), c.title);
         EXPECT_EQ(l.x_title.has_value(), c.x_title);
         EXPECT_EQ(l.y_title.has_value(), c.y_title);
@@ -110,17 +110,17 @@ TEST(Layout2d, BandThresholds) {
 
 TEST(Layout2d, TitlesShapeTheBands) {
     Plot p = line_plot();
-    const Layout2d plain = p.layout_2d(800, 480);
+    const Layout2d plain = layout_2d(p, 800, 480);
     p.title = "Title";
     p.x_title = "x";
     p.y_title = "y";
-    const Layout2d titled = p.layout_2d(800, 480);
+    const Layout2d titled = layout_2d(p, 800, 480);
     EXPECT_EQ(titled.y0, plain.y0 + 20);  // 10s for the title
     EXPECT_EQ(titled.y1, plain.y1 - 20);  // 10s for the x title
     EXPECT_EQ(titled.x0, plain.x0 + 26);  // the 13s y title column
     // A y title longer than the height allows is dropped with its column.
     p.y_title = std::string(200, 'y');
-    const Layout2d long_y = p.layout_2d(800, 480);
+    const Layout2d long_y = layout_2d(p, 800, 480);
     EXPECT_FALSE(long_y.y_title);
     EXPECT_EQ(long_y.x0, plain.x0);
 }
@@ -134,7 +134,7 @@ TEST(Layout2d, SecondPassKeepsTheFirstPassMargins) {
     // 8s) is discarded: the margin stays the first pass's.
     Plot p = graph_plot({{0.0f, 0.0f}, {320.0f, 6.0f}}, {"n", "n"});
     p.show_axes = true;
-    const Layout2d l = p.layout_2d(400, 240);
+    const Layout2d l = layout_2d(p, 400, 240);
     ASSERT_EQ(l.scale, 1u);
     EXPECT_EQ(l.y_labels.front(), "-80");
     EXPECT_EQ(widest(l.y_labels, 1) + 8, 26);
@@ -153,7 +153,7 @@ TEST(Layout2d, LogAxisRangesAreRepaired) {
         Plot p = line_plot();
         p.x_log = true;
         p.x_range = c.range;
-        const Layout2d l = p.layout_2d(800, 480);
+        const Layout2d l = layout_2d(p, 800, 480);
         EXPECT_TRUE(l.map.x_log);
         EXPECT_NEAR(l.map.x_px(c.lo), l.x0, 1e-9);
         EXPECT_NEAR(l.map.x_px(c.hi), l.x1, 1e-9);
@@ -168,7 +168,7 @@ TEST(Layout2d, LogAxisRangesAreRepaired) {
     Plot p = line_plot();
     p.x_log = true;
     p.x_epoch = 0.0;
-    EXPECT_FALSE(p.layout_2d(800, 480).map.x_log);
+    EXPECT_FALSE(layout_2d(p, 800, 480).map.x_log);
 }
 
 // Mappings from laid-out frames: linear, log on either axis, zoomed and
@@ -184,29 +184,29 @@ std::vector<MapCase> map_cases() {
     std::vector<MapCase> out;
     const std::vector<double> lin_x{0.0, 0.25, 1.0, 2.9, 3.0, -1.5, 7.0};
     const std::vector<double> lin_y{0.0, 0.1, 10.0, 19.5, 20.0, -4.0};
-    out.push_back({"linear", line_plot().layout_2d(800, 480).map, lin_x, lin_y});
+    out.push_back({"linear", layout_2d(line_plot(), 800, 480).map, lin_x, lin_y});
     Plot lg = line_plot();
     lg.x_log = lg.y_log = true;
     lg.x_range = Window{1.0, 1000.0};
     lg.y_range = Window{0.5, 20.0};
     const std::vector<double> log_x{1.0, 2.0, 10.0, 123.456, 1000.0, 5e4};
     const std::vector<double> log_y{0.5, 0.7, 3.0, 20.0, 400.0};
-    out.push_back({"log x and y", lg.layout_2d(800, 480).map, log_x, log_y});
+    out.push_back({"log x and y", layout_2d(lg, 800, 480).map, log_x, log_y});
     Plot zp = line_plot();
     zp.camera.zoom = 2.5;
     zp.camera.pan_x = -37.25;
     zp.camera.pan_y = 12.5;
-    out.push_back({"zoomed and panned", zp.layout_2d(1600, 1000).map, lin_x, lin_y});
+    out.push_back({"zoomed and panned", layout_2d(zp, 1600, 1000).map, lin_x, lin_y});
     Plot y2 = line_plot();
     y2.add_line2d({0.0f, 3.0f}, {-50.0f, 1000.0f}, C, 1.0f, std::nullopt, YAxis::Y2);
-    out.push_back({"secondary axis", y2.layout_2d(800, 480).map_y2, lin_x, {-50.0, 0.0, 333.3, 1000.0}});
+    out.push_back({"secondary axis", layout_2d(y2, 800, 480).map_y2, lin_x, {-50.0, 0.0, 333.3, 1000.0}});
     Plot sl = line_plot();
     sl.x_log = true;
     sl.x_range = Window{0.1, 100.0};
     sl.range_slider = true;
     sl.x_window = Window{1.0, 10.0};
     out.push_back({"log slider strip",
-                   sl.layout_2d(800, 480).slider.value_or(SliderLayout{}).map,
+                   layout_2d(sl, 800, 480).slider.value_or(SliderLayout{}).map,
                    {0.1, 1.0, 42.0, 100.0},
                    lin_y});
     return out;
@@ -265,7 +265,7 @@ TEST(Layout2d, WhichAxesAreLogarithmic) {
         if (c.x_epoch) p.x_epoch = 1.7e9;
         EXPECT_EQ(p.x_axis_is_log(), c.want_x);
         EXPECT_EQ(p.y_axis_is_log(), c.want_y);
-        const Layout2d l = p.layout_2d(800, 480);
+        const Layout2d l = layout_2d(p, 800, 480);
         EXPECT_EQ(l.map.x_log, c.want_x);
         EXPECT_EQ(l.map.y_log, c.want_y);
     }
@@ -275,8 +275,8 @@ TEST(Layout2d, ZoomPanAndTheXWindow) {
     Plot p = line_plot();
     p.camera.zoom = 2.0;
     p.camera.pan_x = 40.0;
-    const Layout2d zoomed = p.layout_2d(800, 480);
-    const Layout2d plain = line_plot().layout_2d(800, 480);
+    const Layout2d zoomed = layout_2d(p, 800, 480);
+    const Layout2d plain = layout_2d(line_plot(), 800, 480);
     EXPECT_DOUBLE_EQ(zoomed.map.sx, plain.map.sx * 2.0);
     // The visible x range is narrower, so the ticks follow it.
     EXPECT_LT(zoomed.x_ticks.back() - zoomed.x_ticks.front(), plain.x_ticks.back() - plain.x_ticks.front());
@@ -284,7 +284,7 @@ TEST(Layout2d, ZoomPanAndTheXWindow) {
     p.x_window = Window{0.5, 2.5};
     Plot q = line_plot();
     q.x_window = Window{0.5, 2.5};
-    const Layout2d a = p.layout_2d(800, 480), b = q.layout_2d(800, 480);
+    const Layout2d a = layout_2d(p, 800, 480), b = layout_2d(q, 800, 480);
     EXPECT_EQ(a.map.sx, b.map.sx);
     EXPECT_EQ(a.map.ox, b.map.ox);
     EXPECT_EQ(a.map.oy, b.map.oy);
@@ -296,7 +296,7 @@ TEST(Layout2d, SecondaryAxesTakeLabelColumnsOnTheRight) {
     p.add_line2d({0.0f, 3.0f}, {0.0f, 1000.0f}, C, 1.0f, std::nullopt, YAxis::Y2);
     p.add_line2d({0.0f, 3.0f}, {0.0f, 5.0f}, C, 1.0f, std::nullopt, YAxis::Y3);
     p.y2_unit = "kg";
-    const Layout2d l = p.layout_2d(800, 480);
+    const Layout2d l = layout_2d(p, 800, 480);
     ASSERT_TRUE(l.has_y2 && l.has_y3);
     EXPECT_EQ(l.y2_labels.back(), "1000kg");
     EXPECT_EQ(l.y2_label_dx, 10);                                // 5s
@@ -310,7 +310,7 @@ TEST(Layout2d, SecondaryAxesTakeLabelColumnsOnTheRight) {
     EXPECT_FALSE(l.map_y3.y_log);
     // Muting the y3 series hides its axis.
     p.meta[2].muted = true;
-    const Layout2d m = p.layout_2d(800, 480);
+    const Layout2d m = layout_2d(p, 800, 480);
     EXPECT_FALSE(m.has_y3);
     EXPECT_EQ(m.map_y3.sy, 0.0);
 }
@@ -318,7 +318,7 @@ TEST(Layout2d, SecondaryAxesTakeLabelColumnsOnTheRight) {
 TEST(Layout2d, ColorbarTicksRectangleAndLabelBand) {
     Plot p = line_plot();
     p.colorbar = Colorbar{std::nullopt, {0.0, 1.0}, Colormap::Viridis};
-    const Layout2d l = p.layout_2d(800, 480);
+    const Layout2d l = layout_2d(p, 800, 480);
     ASSERT_TRUE(l.colorbar);
     EXPECT_FALSE(l.colorbar->ticks.empty());
     EXPECT_EQ(l.colorbar->x0, l.x1 + 12 + 6);  // x1 + R + 3s
@@ -327,13 +327,13 @@ TEST(Layout2d, ColorbarTicksRectangleAndLabelBand) {
     EXPECT_EQ(l.colorbar->y1, l.y1);
     EXPECT_EQ(l.x1, 799 - (widest(l.colorbar->labels, 2) + 22 + 12));
     p.colorbar->label = "K";
-    EXPECT_EQ(p.layout_2d(800, 480).y0, l.y0 + 20);
+    EXPECT_EQ(layout_2d(p, 800, 480).y0, l.y0 + 20);
 }
 
 TEST(Layout2d, RangeSliderStripAndHandles) {
     Plot p = line_plot();
     p.range_slider = true;
-    Layout2d l = p.layout_2d(800, 480);
+    Layout2d l = layout_2d(p, 800, 480);
     ASSERT_TRUE(l.slider);
     EXPECT_EQ(l.slider->y1, 479 - 6);
     EXPECT_EQ(l.slider->y0, 479 - 6 - 48);
@@ -343,7 +343,7 @@ TEST(Layout2d, RangeSliderStripAndHandles) {
     EXPECT_EQ(l.slider->handle_x0, l.x0);
     EXPECT_EQ(l.slider->handle_x1, l.x1);
     p.x_window = Window{1.0, 2.0};
-    l = p.layout_2d(800, 480);
+    l = layout_2d(p, 800, 480);
     EXPECT_EQ(l.slider->lo, 0.0);
     EXPECT_EQ(l.slider->hi, 3.0);
     EXPECT_NEAR(l.slider->handle_x0, l.x0 + (l.x1 - l.x0) / 3.0, 1e-9);
@@ -354,12 +354,12 @@ TEST(Layout2d, RangeSliderStripAndHandles) {
 
 TEST(Layout2d, GraphsHideAxesUntilAnotherSeriesShows) {
     Plot p = graph_plot({{0.0f, 0.0f}, {1.0f, 1.0f}}, {"a", "b"});
-    EXPECT_TRUE(p.layout_2d(800, 480).x_labels.empty());
-    EXPECT_TRUE(p.layout_2d(800, 480).y_labels.empty());
+    EXPECT_TRUE(layout_2d(p, 800, 480).x_labels.empty());
+    EXPECT_TRUE(layout_2d(p, 800, 480).y_labels.empty());
     const auto h = p.add_scatter2d({0.0f, 1.0f}, {0.0f, 1.0f}, C, 1.0f, std::nullopt, YAxis::Y);
-    EXPECT_FALSE(p.layout_2d(800, 480).x_labels.empty());
+    EXPECT_FALSE(layout_2d(p, 800, 480).x_labels.empty());
     ASSERT_TRUE(p.toggle_muted(h).has_value());
-    EXPECT_TRUE(p.layout_2d(800, 480).x_labels.empty());
+    EXPECT_TRUE(layout_2d(p, 800, 480).x_labels.empty());
 }
 
 TEST(Layout2d, GraphBoxInset) {
@@ -377,12 +377,12 @@ TEST(Layout2d, GraphBoxInset) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Plot p = graph_plot({{0.0f, 0.0f}, {1.0f, 1.0f}}, c.labels);
-        EXPECT_EQ(p.graph_box_inset(c.s), c.want);
+        EXPECT_EQ(graph_box_inset(p, c.s), c.want);
     }
-    EXPECT_EQ(line_plot().graph_box_inset(2), (std::pair<std::int32_t, std::int32_t>{0, 0}));
+    EXPECT_EQ(graph_box_inset(line_plot(), 2), (std::pair<std::int32_t, std::int32_t>{0, 0}));
     Plot hidden = graph_plot({{0.0f, 0.0f}}, {"a"});
     ASSERT_TRUE(hidden.set_visible(0, false).has_value());
-    EXPECT_EQ(hidden.graph_box_inset(2), (std::pair<std::int32_t, std::int32_t>{0, 0}));
+    EXPECT_EQ(graph_box_inset(hidden, 2), (std::pair<std::int32_t, std::int32_t>{0, 0}));
 }
 
 TEST(Layout2d, GraphScaleFloorKnownPairs) {
@@ -404,7 +404,7 @@ TEST(Layout2d, GraphScaleFloorKnownPairs) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Plot p = graph_plot(c.pos, c.labels);
-        EXPECT_DOUBLE_EQ(p.graph_scale_floor(1), c.want);
+        EXPECT_DOUBLE_EQ(graph_scale_floor(p, 1), c.want);
         EXPECT_DOUBLE_EQ(detail::graph_scale_floor_reference(p, 1), c.want);
     }
 }
@@ -432,7 +432,7 @@ TEST(Layout2d, GraphScaleFloorSweepMatchesAllPairs) {
         p.add_graph2d({{0.1f, 0.1f}}, {"zzz"}, {}, {}, false, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
         ASSERT_TRUE(p.toggle_muted(1).has_value());
         for (std::int32_t s = 0; s <= 4; ++s)
-            EXPECT_EQ(p.graph_scale_floor(s), detail::graph_scale_floor_reference(p, s));
+            EXPECT_EQ(graph_scale_floor(p, s), detail::graph_scale_floor_reference(p, s));
     }
 }
 
@@ -442,12 +442,12 @@ TEST(Layout2d, GraphFittingFallsBackToSmallerText) {
     std::vector<std::string> labels;
     for (int i = 0; i < 8; ++i) pos.push_back({static_cast<float>(i), 0.0f}), labels.push_back("long label");
     const Plot p = graph_plot(pos, labels);
-    const Layout2d small = p.layout_2d(1000, 1000);
+    const Layout2d small = layout_2d(p, 1000, 1000);
     EXPECT_LT(small.scale, 4u);
-    EXPECT_EQ(p.layout_2d(4000, 1000).scale, 4u);
+    EXPECT_EQ(layout_2d(p, 4000, 1000).scale, 4u);
     // Both directions share one scale, and no two boxes overlap.
     EXPECT_DOUBLE_EQ(small.map.sx, -small.map.sy);
-    EXPECT_GE(small.map.sx, p.graph_scale_floor(static_cast<std::int32_t>(small.scale)));
+    EXPECT_GE(small.map.sx, graph_scale_floor(p, static_cast<std::int32_t>(small.scale)));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "vexlor_core/layout2d.hpp"
 #include "vexlor_core/plot.hpp"
 
 namespace vexlor_core {
@@ -107,14 +108,14 @@ TEST(LegendBox, WhichRowsAreListed) {
         SCOPED_TRACE(c.name);
         Plot p;
         c.build(p);
-        EXPECT_EQ(rows_of(p.legend_box(0, 500, 0, 1, c.frame_3d)), c.rows);
+        EXPECT_EQ(rows_of(legend_box(p, 0, 500, 0, 1, c.frame_3d)), c.rows);
     }
 }
 
 TEST(LegendBox, RowCarriesSwatchColourAndBorder) {
     Plot p;
     p.legend_entries = {{"up", Swatch::Disc, RED, BLUE, true}};
-    auto box = p.legend_box(0, 500, 0, 1, false);
+    auto box = legend_box(p, 0, 500, 0, 1, false);
     ASSERT_TRUE(box);
     EXPECT_EQ(box->rows[0].swatch, Swatch::Disc);
     EXPECT_EQ(box->rows[0].color, RED);
@@ -123,7 +124,7 @@ TEST(LegendBox, RowCarriesSwatchColourAndBorder) {
     Plot q;
     add_line(q, "a", BLUE);
     q.add_graph2d({}, {}, {}, {}, false, std::nullopt, std::nullopt, std::nullopt, std::string("g"));
-    box = q.legend_box(0, 500, 0, 1, false);
+    box = legend_box(q, 0, 500, 0, 1, false);
     ASSERT_TRUE(box);
     ASSERT_EQ(box->rows.size(), 2u);
     EXPECT_EQ(box->rows[0].color, BLUE);
@@ -251,7 +252,7 @@ TEST(LegendBox, Geometry) {
         Plot p;
         p.legend_corner = c.corner;
         for (const auto& l : c.labels) p.legend_entries.push_back({l, Swatch::Square, RED, std::nullopt, true});
-        const auto box = p.legend_box(c.x0, c.x1, c.y0, c.s, false);
+        const auto box = legend_box(p, c.x0, c.x1, c.y0, c.s, false);
         ASSERT_TRUE(box);
         EXPECT_EQ(box->pad_x, c.pad_x);
         EXPECT_EQ(box->pad_y, c.pad_y);
@@ -291,7 +292,7 @@ TEST(LegendBox, ExtremeArgumentsSaturate) {
             p.legend_corner = corner;
             p.legend_entries = {{"one", Swatch::Square, RED, std::nullopt, true},
                                 {"two", Swatch::Square, RED, std::nullopt, true}};
-            const auto box = p.legend_box(c.x0, c.x1, c.y0, c.s, false);
+            const auto box = legend_box(p, c.x0, c.x1, c.y0, c.s, false);
             ASSERT_TRUE(box);
             EXPECT_GE(box->pad_x, 1);
             EXPECT_GE(box->pad_y, 1);

@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "vexlor_core/interact.hpp"
+#include "vexlor_core/layout2d.hpp"
 #include "vexlor_core/plot.hpp"
+#include "vexlor_testing/render.hpp"
 
 namespace vexlor_core {
 namespace {
@@ -123,11 +126,11 @@ TEST(GraphSetters, EdgesAndRoutesNamingMissingNodesAreSkipped) {
     Plot three;
     three.add_graph3d({{0, 0, 0}, {1, 1, 1}}, {RED}, {{0, 7}, {9, 0}, {1, 1}}, 3.5f, {}, std::vector<Rgb>{RED}, {}, {});
     for (Plot* p : {&two, &three}) {
-        const Framebuffer fb = p->render(160, 100);
+        const Framebuffer fb = vexlor_testing::render(*p, 160, 100);
         EXPECT_EQ(fb.rgba().size(), 160u * 100u * 4u);
         for (float x = 0; x < 160; x += 7) {
             for (float y = 0; y < 100; y += 7) {
-                const auto e = p->pick_element(160, 100, x, y, 6, 6);
+                const auto e = pick_element(*p, frame_geometry(*p, 160, 100), x, y, 6, 6);
                 if (e && e->is_edge()) {
                     EXPECT_LT(e->index, p->traces[0].edge_count());
                 }

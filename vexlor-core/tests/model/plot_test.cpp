@@ -36,11 +36,11 @@ void expect_range(const Range& got, const Range& want) {
 // ---- model defaults and accessors -----------------------------------------
 
 TEST(PlotModel, NewPlotDefaults) {
-    Plot p = Plot::new_plot();
+    Plot p;
     EXPECT_TRUE(p.traces.empty());
     EXPECT_TRUE(p.meta.empty());
-    ASSERT_EQ(p.colorway.size(), 8u);
-    EXPECT_EQ(p.colorway[0], (Rgb{230, 60, 120}));
+    ASSERT_EQ(p.colorway().size(), 8u);
+    EXPECT_EQ(p.colorway()[0], (Rgb{230, 60, 120}));
     EXPECT_EQ(p.camera.yaw, 0.6);
     EXPECT_EQ(p.camera.pitch, 0.5);
     EXPECT_EQ(p.camera.zoom, 1.0);
@@ -85,10 +85,11 @@ TEST(PlotModel, ResolveColorCyclesThroughTheColorway) {
     for (int i = 0; i < 8; ++i) p.add_scatter2d({}, {}, p.resolve_color(std::nullopt), 1, {}, YAxis::Y);
     EXPECT_EQ(std::get<Scatter2d>(p.traces[1].kind).color, (Rgb{69, 200, 209}));
     EXPECT_EQ(p.resolve_color(std::nullopt), (Rgb{230, 60, 120}));  // the ninth trace: slot 0 again
-    p.colorway = {RED};
+    p.set_colorway({RED});
     EXPECT_EQ(p.resolve_color(std::nullopt), RED);
-    p.colorway.clear();  // a broken invariant still gives a palette colour
-    EXPECT_EQ(p.resolve_color(std::nullopt), (Rgb{230, 60, 120}));
+    p.set_colorway({});  // an empty palette is refused: the palette is never empty
+    EXPECT_EQ(p.colorway(), std::vector<Rgb>{RED});
+    EXPECT_EQ(p.resolve_color(std::nullopt), RED);
 }
 
 TEST(TraceAccessors, AxisNameAndRepresentativeColour) {
@@ -333,7 +334,6 @@ TEST(MetaBookkeeping, ListsStayInStep) {
     ASSERT_EQ(p.meta.size(), 2u);
     EXPECT_EQ(p.meta[1].vertex_count, 1u);
     EXPECT_EQ(p.vertex_count(), 3u);
-    p.resync_meta();
     EXPECT_EQ(p.meta.size(), 2u);
     p.push_trace(Scatter2d{});
     EXPECT_TRUE(p.set_visible(2, false).value());

@@ -6,7 +6,10 @@
 #include <limits>
 #include <string>
 
+#include "vexlor_core/interact.hpp"
+#include "vexlor_core/layout2d.hpp"
 #include "vexlor_core/plot.hpp"
+#include "vexlor_testing/render.hpp"
 
 namespace vexlor_core {
 namespace {
@@ -55,16 +58,16 @@ TEST(PinnedBounds3d, AnyCornersRenderWithoutFault) {
             Plot p = every_kind();
             p.bounds = Bounds3d{c.lo, c.hi};
             p.show_box = box;
-            const Framebuffer fb = p.render(96, 64);
+            const Framebuffer fb = vexlor_testing::render(p, 96, 64);
             ASSERT_EQ(fb.width(), 96u);
             ASSERT_EQ(fb.height(), 64u);
             if (c.empty) {
                 EXPECT_EQ(drawn_pixels(fb), 0u);
             }
             // Node positions come from the same projection and stay well defined.
-            EXPECT_EQ(p.project_nodes(96, 64).size(), 5u);
+            EXPECT_EQ(project_nodes(p, frame_geometry(p, 96, 64)).size(), 5u);
             // A half-resolution frame takes the same path.
-            EXPECT_EQ(p.render_at(48, 32, 0.5).width(), 48u);
+            EXPECT_EQ(vexlor_testing::render(p, 48, 32, 0.5).width(), 48u);
         }
     }
 }
@@ -72,7 +75,7 @@ TEST(PinnedBounds3d, AnyCornersRenderWithoutFault) {
 TEST(PinnedBounds3d, InvertedFrameStillDrawsTheData) {
     Plot p = every_kind();
     p.bounds = Bounds3d{{1, 1, 1}, {-1, -1, -1}};
-    EXPECT_GT(drawn_pixels(p.render(96, 64)), 0u);
+    EXPECT_GT(drawn_pixels(vexlor_testing::render(p, 96, 64)), 0u);
 }
 
 }  // namespace

@@ -7,7 +7,8 @@
 #include <tuple>
 
 #include "vexlor_core/plot.hpp"
-#include "vexlor_core/render3d.hpp"
+#include "vexlor_core/scene3d.hpp"
+#include "vexlor_testing/render.hpp"
 
 namespace vexlor_core {
 namespace {
@@ -73,7 +74,7 @@ TEST(Graph3d, EdgeColours) {
         // A horizontal edge on the middle row, from a near node to a far one.
         p.add_graph3d({{-0.8f, -1, 0}, {0.8f, 1, 0}}, c.node_colors, {{0, 1}}, 1.0f, std::nullopt, c.edge_colors,
                       std::nullopt, std::nullopt);
-        const Framebuffer fb = p.render(400, 300);
+        const Framebuffer fb = vexlor_testing::render(p, 400, 300);
         EXPECT_EQ(rgb(fb.pixel(200, 150)), rgb(c.want));
         EXPECT_EQ(rgb(fb.pixel(180, 150)), rgb(c.want));  // not faded with depth
     }
@@ -104,7 +105,7 @@ TEST(Graph3d, EdgeHighlightsAndFlatEdgeNumbers) {
                       std::nullopt, std::nullopt);
         p.selected = c.selected;
         p.hovered = c.hovered;
-        const Framebuffer fb = p.render(400, 300);
+        const Framebuffer fb = vexlor_testing::render(p, 400, 300);
         std::size_t white = 0;
         for (std::size_t y = 0; y < 300; ++y) white += fb.pixel(200, y) == HIGHLIGHT_COLOR;
         EXPECT_EQ(white, c.thickness);
@@ -163,7 +164,7 @@ TEST(Graph3d, NodeMarksBordersAndHighlights) {
         if (c.border) graph(p, h).borders = std::vector<Rgb>{BORDER};
         p.selected = c.selected;
         p.hovered = c.hovered;
-        const Framebuffer fb = p.render(400, 300);
+        const Framebuffer fb = vexlor_testing::render(p, 400, 300);
         for (std::size_t k = 0; k < c.row.size(); ++k) {
             SCOPED_TRACE(k);
             ASSERT_EQ(fb.is_drawn(200 + k, 150), c.row[k].has_value());
@@ -179,7 +180,7 @@ TEST(Graph3d, NodeSizesShapesAndColoursFallBackBeyondTheirLists) {
     // Three nodes, only the first with a size, a shape and a colour.
     p.add_graph3d({{-0.5f, 0, 0}, {0, 0, 0}, {0.5f, 0, 0}}, {{200, 0, 0}}, {}, 2.0f, std::vector<float>{6.0f},
                   std::nullopt, std::vector<Shape>{Shape::Square}, std::nullopt);
-    const Framebuffer fb = p.render(400, 300);
+    const Framebuffer fb = vexlor_testing::render(p, 400, 300);
     Framebuffer want(400, 300);
     want.mark(137.0f, 150.0f, 0.0f, 6.0f, Shape::Square, Rgb{200, 0, 0});
     want.mark(200.0f, 150.0f, 0.0f, 2.0f, Shape::Disc, Rgb{120, 180, 230});
@@ -206,9 +207,9 @@ TEST(Graph3d, LabelsFitTheWidestLabelOrNotAtAll) {
         Plot p = front_view();
         const std::size_t h = p.add_graph3d({{-0.5f, 0, 0}, {0.5f, 0, 0}}, {{40, 40, 60}, {40, 40, 60}}, {}, 12.0f,
                                             std::nullopt, std::nullopt, std::nullopt, std::nullopt);
-        const Framebuffer bare = p.render(400, 300);
+        const Framebuffer bare = vexlor_testing::render(p, 400, 300);
         graph(p, h).labels = c.labels;
-        const Framebuffer fb = p.render(400, 300);
+        const Framebuffer fb = vexlor_testing::render(p, 400, 300);
         EXPECT_EQ(!diff(fb, bare, 0, 200).empty(), c.drawn_on_first);
         EXPECT_EQ(!diff(fb, bare, 200, 400).empty(), c.drawn_on_second);
     }
@@ -219,9 +220,9 @@ TEST(Graph3d, LabelPlacementAtMarkScale2_6) {
     Plot p = front_view();
     const std::size_t h =
         p.add_graph3d({{-1, 0, 0}, {1, 0, 0}}, {}, {}, 30.0f, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
-    const Framebuffer bare = p.render(1300, 600);
+    const Framebuffer bare = vexlor_testing::render(p, 1300, 600);
     graph(p, h).labels = std::vector<std::string>{"abcd", "x"};
-    const Framebuffer fb = p.render(1300, 600);
+    const Framebuffer fb = vexlor_testing::render(p, 1300, 600);
     // Node (398, 300), radius 78: "abcd" at scale 3 from (364, 290): four
     // 18-pixel cells (centred as 69 px, the last cell's right bearing excluded).
     const Diff left = diff(fb, bare, 0, 650);
@@ -257,10 +258,10 @@ TEST(Graph3d, LabelInk) {
         Plot p = front_view();
         const std::size_t h =
             p.add_graph3d({{0, 0, 0}}, {c.node}, {}, 20.0f, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
-        const Framebuffer bare = p.render(400, 300);
+        const Framebuffer bare = vexlor_testing::render(p, 400, 300);
         graph(p, h).labels = std::vector<std::string>{"W"};
         graph(p, h).label_color = c.label_color;
-        const Diff d = diff(p.render(400, 300), bare);
+        const Diff d = diff(vexlor_testing::render(p, 400, 300), bare);
         EXPECT_EQ(d.colours, (std::set<std::tuple<int, int, int>>{rgb(c.ink)}));
     }
 }
@@ -272,9 +273,9 @@ TEST(Graph3d, LabelsHideUnderHighlights) {
         const std::size_t h = p.add_graph3d({{0, 0, 0}}, {{40, 40, 60}}, {}, 20.0f, std::nullopt, std::nullopt,
                                             std::nullopt, std::nullopt);
         (selected ? p.selected : p.hovered) = Element::node(0);
-        const Framebuffer bare = p.render(400, 300);
+        const Framebuffer bare = vexlor_testing::render(p, 400, 300);
         graph(p, h).labels = std::vector<std::string>{"W"};
-        EXPECT_TRUE(diff(p.render(400, 300), bare).empty());
+        EXPECT_TRUE(diff(vexlor_testing::render(p, 400, 300), bare).empty());
     }
 }
 
@@ -284,7 +285,7 @@ TEST(Graph3d, NonFiniteNodesAreSkippedWithTheirEdgesButKeepTheirNumbers) {
     p.add_graph3d({{NaN, 0, 0}, {-0.5f, 0, 0}, {0.5f, 0, 0}}, {}, {{0, 1}, {1, 2}}, 2.0f, std::nullopt, std::nullopt,
                   std::nullopt, std::nullopt);
     p.hovered = Element::node(2);
-    const Framebuffer fb = p.render(400, 300);
+    const Framebuffer fb = vexlor_testing::render(p, 400, 300);
     EXPECT_EQ(fb.pixel(263, 150), HIGHLIGHT_COLOR);            // node 2 is the one at x = 0.5
     EXPECT_EQ(rgb(fb.pixel(200, 150)), rgb(Rgb{95, 95, 95}));  // edge 1 drawn
     EXPECT_FALSE(fb.is_drawn(0, 150));                         // nothing was drawn at the NaN node's pixel 0

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "vexlor_core/plot.hpp"
+#include "vexlor_core/scene3d.hpp"
 
 namespace vexlor_core {
 namespace {
@@ -27,7 +28,7 @@ void expect_p3(P3 got, P3 want, float tol) {
 
 TEST(Projection, DefaultCameraCornerOfUnitCube) {
     const Plot p = cube_plot();
-    const Projector pr = p.projector(500, 480, 1.0);
+    const Projector pr = projector(p, 500, 480, 1.0);
     EXPECT_DOUBLE_EQ(pr.unit_px, 201.6);
     EXPECT_DOUBLE_EQ(pr.cx, 250.0);
     EXPECT_DOUBLE_EQ(pr.cy, 240.0);
@@ -36,28 +37,28 @@ TEST(Projection, DefaultCameraCornerOfUnitCube) {
 
 TEST(Projection, FrameSizeZoomAndScaledPan) {
     Plot p = cube_plot();
-    Projector pr = p.projector(800, 600, 1.0);
+    Projector pr = projector(p, 800, 600, 1.0);
     EXPECT_DOUBLE_EQ(pr.unit_px, 252.0);
     EXPECT_DOUBLE_EQ(pr.cx, 400.0);
     EXPECT_DOUBLE_EQ(pr.cy, 300.0);
     p.camera.pan_x = 20.0;
     p.camera.pan_y = -8.0;
-    pr = p.projector(400, 300, 0.5);  // the same view at half resolution
+    pr = projector(p, 400, 300, 0.5);  // the same view at half resolution
     EXPECT_DOUBLE_EQ(pr.unit_px, 126.0);
     EXPECT_DOUBLE_EQ(pr.cx, 210.0);
     EXPECT_DOUBLE_EQ(pr.cy, 146.0);
     // Zoom at both ends of its range scales the unit uniformly.
     p.camera.zoom = 50.0;
-    EXPECT_DOUBLE_EQ(p.projector(800, 600, 1.0).unit_px, 600 * 0.42 * 50.0);
+    EXPECT_DOUBLE_EQ(projector(p, 800, 600, 1.0).unit_px, 600 * 0.42 * 50.0);
     p.camera.zoom = 0.05;
-    EXPECT_DOUBLE_EQ(p.projector(800, 600, 1.0).unit_px, 600 * 0.42 * 0.05);
+    EXPECT_DOUBLE_EQ(projector(p, 800, 600, 1.0).unit_px, 600 * 0.42 * 0.05);
 }
 
 TEST(Projection, AxesAtYawZeroAndPitchZero) {
     Plot p = cube_plot();
     p.camera.yaw = 0.0;
     p.camera.pitch = 0.0;
-    const Projector pr = p.projector(800, 600, 1.0);
+    const Projector pr = projector(p, 800, 600, 1.0);
     struct Case {
         const char* name;
         P3 point;
@@ -79,7 +80,7 @@ TEST(Projection, PitchTiltsTheNearBottomEdgeDown) {
     Plot p = cube_plot();
     p.camera.yaw = 0.0;
     p.camera.pitch = 0.5;
-    const Projector pr = p.projector(800, 600, 1.0);
+    const Projector pr = projector(p, 800, 600, 1.0);
     const P3 near_edge = pr.view({0, -1, -1});
     const P3 far_edge = pr.view({0, 1, 1});
     EXPECT_NEAR(near_edge[2], -std::cos(0.5) - std::sin(0.5), 1e-5);
@@ -94,7 +95,7 @@ TEST(Projection, PitchAtItsLimitSeesTheZAxisEndOnWithoutFlipping) {
     for (double pitch : {1.55, -1.55}) {
         SCOPED_TRACE(pitch);
         p.camera.pitch = pitch;
-        const Projector pr = p.projector(800, 600, 1.0);
+        const Projector pr = projector(p, 800, 600, 1.0);
         const P3 up = pr.project({0, 0, 1});
         // The z axis is foreshortened to cos(1.55) of its length but still points up.
         EXPECT_NEAR(300.0 - up[1], 252.0 * std::cos(1.55), 1e-3);
@@ -146,7 +147,7 @@ TEST(Projection, DataFrame) {
         Plot p;
         p.bounds = c.pinned;
         if (!c.points.empty()) p.add_scatter3d(c.points, Rgb{1, 2, 3}, 1.0f, std::nullopt);
-        const Projector pr = p.projector(100, 100, 1.0);
+        const Projector pr = projector(p, 100, 100, 1.0);
         expect_p3(pr.lo, c.lo, 0.0f);
         expect_p3(pr.hi, c.hi, 0.0f);
         EXPECT_FLOAT_EQ(pr.inv_half, c.inv_half);
@@ -156,7 +157,7 @@ TEST(Projection, DataFrame) {
 TEST(Projection, SinglePointFrameProjectsToTheCentre) {
     Plot p;
     p.add_scatter3d({{3, 4, 5}}, Rgb{}, 1.0f, std::nullopt);
-    const Projector pr = p.projector(300, 200, 1.0);
+    const Projector pr = projector(p, 300, 200, 1.0);
     expect_p3(pr.project({3, 4, 5}), {150, 100, 0}, 0.0f);
 }
 
@@ -165,9 +166,9 @@ TEST(Projection, MutedTracesKeepTheirPlaceHiddenOnesDoNot) {
     p.add_scatter3d({{0, 0, 0}, {1, 1, 1}}, Rgb{}, 1.0f, std::nullopt);
     const std::size_t far = p.add_scatter3d({{9, 9, 9}}, Rgb{}, 1.0f, std::nullopt);
     ASSERT_TRUE(p.toggle_muted(far).has_value());
-    EXPECT_EQ(p.projector(100, 100, 1.0).hi, (P3{9, 9, 9}));
+    EXPECT_EQ(projector(p, 100, 100, 1.0).hi, (P3{9, 9, 9}));
     ASSERT_TRUE(p.set_visible(far, false).has_value());
-    EXPECT_EQ(p.projector(100, 100, 1.0).hi, (P3{1, 1, 1}));
+    EXPECT_EQ(projector(p, 100, 100, 1.0).hi, (P3{1, 1, 1}));
 }
 
 TEST(Projection, VisibleExtentPoints) {
@@ -180,7 +181,7 @@ TEST(Projection, VisibleExtentPoints) {
     const std::size_t hidden = p.add_scatter3d({{7, 7, 7}}, Rgb{}, 1.0f, std::nullopt);
     ASSERT_TRUE(p.set_visible(hidden, false).has_value());
     const std::vector<P3> want{{0, 0, 0}, {2, 2, 2}, {0, 0, 1}, {0, 1, 4}};
-    EXPECT_EQ(p.visible_extent_points(), want);
+    EXPECT_EQ(visible_extent_points(p), want);
 }
 
 TEST(Projection, MarkScale) {

@@ -1,5 +1,3 @@
-#include "vexlor_core/render3d.hpp"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,9 +8,14 @@
 #include <set>
 #include <tuple>
 
+#include "scene3d/render3d_detail.hpp"
+#include "vexlor_core/draw2d.hpp"
+#include "vexlor_core/layout2d.hpp"
 #include "vexlor_core/legend.hpp"
 #include "vexlor_core/numeric.hpp"
 #include "vexlor_core/plot.hpp"
+#include "vexlor_core/scene3d.hpp"
+#include "vexlor_testing/render.hpp"
 
 namespace vexlor_core {
 namespace {
@@ -79,7 +82,7 @@ TEST(Render3d, ScenePassAndProjectAgreeBitForBitWithTheRoundedViewCoordinates) {
         for (P3& q : pts) q = {coord(rng), coord(rng), coord(rng)};
         pts[7][1] = NaN;  // a missing sample is left out
         p.add_scatter3d(pts, RED, 0.6f, std::nullopt);
-        const Projector pr = p.projector(1600, 1000, 1.0);
+        const Projector pr = projector(p, 1600, 1000, 1.0);
         std::vector<P3> scene_q;
         std::vector<std::uint8_t> ok;
         project_points(pr, pts, scene_q, ok);
@@ -101,8 +104,8 @@ TEST(Render3d, ScenePassAndProjectAgreeBitForBitWithTheRoundedViewCoordinates) {
 TEST(Render3d, EmptyPlotShowsTheBoxOfTheUnitCubeOnTheCanvas) {
     Plot p;
     p.canvas = CANVAS;
-    const Framebuffer fb = p.render(500, 480);
-    const Projector pr = p.projector(500, 480, 1.0);
+    const Framebuffer fb = vexlor_testing::render(p, 500, 480);
+    const Projector pr = projector(p, 500, 480, 1.0);
     std::set<std::tuple<int, int, int>> colours;
     for (std::size_t y = 0; y < fb.height(); ++y)
         for (std::size_t x = 0; x < fb.width(); ++x) colours.insert(rgb(fb.pixel(x, y)));
@@ -123,11 +126,11 @@ TEST(Render3d, EmptyPlotShowsTheBoxOfTheUnitCubeOnTheCanvas) {
 
 TEST(Render3d, WithoutCanvasUndrawnPixelsStayTransparent) {
     Plot p;
-    const Framebuffer fb = p.render(200, 100);
+    const Framebuffer fb = vexlor_testing::render(p, 200, 100);
     EXPECT_FALSE(fb.is_drawn(100, 50));
     EXPECT_EQ(fb.rgba()[(50 * 200 + 100) * 4 + 3], 0);
     p.show_box = false;
-    const Framebuffer none = p.render(200, 100);
+    const Framebuffer none = vexlor_testing::render(p, 200, 100);
     for (std::size_t y = 0; y < 100; ++y)
         for (std::size_t x = 0; x < 200; ++x) ASSERT_FALSE(none.is_drawn(x, y));
 }
@@ -170,17 +173,21 @@ TEST(Render3d, FrameEntryRoutesBetweenThe2dAnd3dPasses) {
         Plot p;
         c.build(p);
         for (double scale : {1.0, 0.5}) {
-            const auto got = p.render_at(320, 200, scale).rgba();
-            const auto want = c.pass == Pass::Two ? p.render_2d(320, 200).rgba() : p.render_3d(320, 200, scale).rgba();
-            EXPECT_EQ(got, want);
+            const auto got = vexlor_testing::render(p, 320, 200, scale).rgba();
+            Framebuffer want(320, 200);
+            if (c.pass == Pass::Two)
+                render_2d_into(p, want, frame_geometry(p, 320, 200), true);
+            else
+                detail::render_3d_into(p, want, 320, 200, scale);
+            EXPECT_EQ(got, want.rgba());
         }
-        EXPECT_EQ(p.render(320, 200).rgba(), p.render_at(320, 200, 1.0).rgba());
+        EXPECT_EQ(vexlor_testing::render(p, 320, 200).rgba(), vexlor_testing::render(p, 320, 200, 1.0).rgba());
     }
 }
 
 TEST(Render3d, ZeroSizedFrameIsOnePixel) {
     Plot p;
-    const Framebuffer fb = p.render(0, 0);
+    const Framebuffer fb = vexlor_testing::render(p, 0, 0);
     EXPECT_EQ(fb.width(), 1u);
     EXPECT_EQ(fb.height(), 1u);
 }
@@ -204,11 +211,11 @@ TEST(Render3d, ReducedScaleFramesKeepTheViewAndSizeMarksByTheirOwnWidth) {
     p.add_scatter3d({{0, 0, 0}}, RED, 3.0f, std::nullopt);
     // Full frame 2000 x 1000: ms 3, radius 9. Half frame 1000 x 500: ms 2,
     // radius 6, centred at 500 + 0.5 * 40.
-    const Framebuffer half = p.render_at(1000, 500, 0.5);
+    const Framebuffer half = vexlor_testing::render(p, 1000, 500, 0.5);
     Framebuffer want(1000, 500);
     want.mark(520.0f, 250.0f, 0.0f, 6.0f, Shape::Disc, RED);
     EXPECT_EQ(half.rgba(), want.rgba());
-    const Framebuffer full = p.render_at(2000, 1000, 1.0);
+    const Framebuffer full = vexlor_testing::render(p, 2000, 1000, 1.0);
     Framebuffer want_full(2000, 1000);
     want_full.mark(1040.0f, 500.0f, 0.0f, 9.0f, Shape::Disc, RED);
     EXPECT_EQ(full.rgba(), want_full.rgba());
@@ -218,8 +225,8 @@ TEST(Render3d, ColoursFadeWithDepth) {
     Plot p = front_view();
     // Depth is data y here: the first point is nearest, the last farthest.
     p.add_scatter3d({{-0.5f, -1, 0}, {0, 0, 0}, {0.5f, 1, 0}}, RED, 2.0f, std::nullopt);
-    const Framebuffer fb = p.render(400, 300);
-    const Projector pr = p.projector(400, 300, 1.0);
+    const Framebuffer fb = vexlor_testing::render(p, 400, 300);
+    const Projector pr = projector(p, 400, 300, 1.0);
     struct Case {
         const char* name;
         P3 point;
@@ -275,7 +282,7 @@ TEST(Render3d, SelectedAndHoveredScatterPoints) {
         SCOPED_TRACE(c.name);
         p.selected = c.selected;
         p.hovered = c.hovered;
-        const Framebuffer fb = p.render(400, 300);
+        const Framebuffer fb = vexlor_testing::render(p, 400, 300);
         for (std::size_t k = 0; k < c.ring.size(); ++k) {
             SCOPED_TRACE(k);
             ASSERT_EQ(fb.is_drawn(200 + k, 150), c.ring[k].has_value());
@@ -295,7 +302,7 @@ TEST(Render3d, HiddenTracesAndMissingPointsKeepFlatNodeNumbers) {
     ASSERT_TRUE(p.set_visible(hidden, false).has_value());
     p.add_scatter3d({{NaN, 0, 0}, {0, 0, 0}}, RED, 3.0f, std::nullopt);
     p.selected = Element::node(11);  // 10 hidden points, then the NaN point, then the origin
-    const Framebuffer fb = p.render(400, 300);
+    const Framebuffer fb = vexlor_testing::render(p, 400, 300);
     EXPECT_EQ(fb.pixel(204, 150), HIGHLIGHT_COLOR);
     EXPECT_EQ(fb.pixel(200, 150), RED);
 }
@@ -309,7 +316,7 @@ TEST(Render3d, OnlyScatterAndGraphTracesTakeNodeNumbers) {
                   std::nullopt);  // 2D graph nodes do not count in a 3D frame
     p.add_scatter3d({{0, 0, 0}}, RED, 3.0f, std::nullopt);
     p.hovered = Element::node(0);
-    const Framebuffer fb = p.render(400, 300);
+    const Framebuffer fb = vexlor_testing::render(p, 400, 300);
     EXPECT_EQ(fb.pixel(203, 150), HIGHLIGHT_COLOR);
 }
 
@@ -329,7 +336,7 @@ TEST(Render3d, LineWidthsAtMarkScale) {
         SCOPED_TRACE(c.name);
         Plot p = front_view();
         p.add_line3d({{-0.5f, 0, 0}, {0.5f, 0, 0}}, RED, c.width, std::nullopt);
-        const Framebuffer fb = p.render(c.w, 300);
+        const Framebuffer fb = vexlor_testing::render(p, c.w, 300);
         EXPECT_EQ(drawn_in_column(fb, c.w / 2 + 3), c.thickness);
     }
 }
@@ -337,8 +344,8 @@ TEST(Render3d, LineWidthsAtMarkScale) {
 TEST(Render3d, NonFinitePointBreaksALine) {
     Plot p = front_view();
     p.add_line3d({{-1, 0, 0}, {-0.5f, 0, 0}, {NaN, 0, 0}, {0.5f, 0, 0}, {1, 0, 0}}, RED, 2.0f, std::nullopt);
-    const Framebuffer fb = p.render(400, 300);
-    const Projector pr = p.projector(400, 300, 1.0);
+    const Framebuffer fb = vexlor_testing::render(p, 400, 300);
+    const Projector pr = projector(p, 400, 300, 1.0);
     const auto column = [&](float x) { return static_cast<std::size_t>(pr.project({x, 0, 0})[0]); };
     EXPECT_GT(drawn_in_column(fb, column(-0.75f)), 0u);
     EXPECT_EQ(drawn_in_column(fb, column(-0.25f)), 0u);
@@ -358,8 +365,8 @@ TEST(Render3d, LinesCrossingTheFrameFromFarAwayCostOnlyTheirVisiblePart) {
         Plot near = front_view();
         near.add_line3d({{0, 0, 0}, {10, 0, 0}}, RED, width, std::nullopt);
         near.add_line3d({{0, 0, -0.5f}, {-10, 0, 9.5f}}, RED, width, std::nullopt);
-        const Framebuffer a = far.render(400, 300);
-        const Framebuffer b = near.render(400, 300);
+        const Framebuffer a = vexlor_testing::render(far, 400, 300);
+        const Framebuffer b = vexlor_testing::render(near, 400, 300);
         EXPECT_TRUE(a.is_drawn(399, 150));
         EXPECT_EQ(a.rgba(), b.rgba());
     }
@@ -388,12 +395,12 @@ TEST(Render3d, ExtremeLineWidthsFromFarAway) {
         far.add_line3d({{0.0037f, 0, 0.013f}, {1e30f, 0, 0.013f}}, RED, c.width, std::nullopt);
         Plot near = front_view();
         near.add_line3d({{0.0037f, 0, 0.013f}, {10, 0, 0.013f}}, RED, c.width, std::nullopt);
-        const Framebuffer a = far.render(160, 120);
+        const Framebuffer a = vexlor_testing::render(far, 160, 120);
         EXPECT_EQ(std::all_of(a.drawn().begin(), a.drawn().end(), [](std::uint8_t d) { return d != 0; }), c.covers);
         EXPECT_GT(drawn_in_column(a, 159), 0u);  // the line reaches the right edge
         // Thin discs show where the cut far line's samples fall; covering ones do not.
         if (c.covers) {
-            EXPECT_EQ(a.rgba(), near.render(160, 120).rgba());
+            EXPECT_EQ(a.rgba(), vexlor_testing::render(near, 160, 120).rgba());
         }
     }
 }
@@ -450,8 +457,8 @@ TEST(Render3d, FloorUnderSurfaces) {
         p.show_box = c.show_box;
         const std::size_t h = p.add_surface3d({0, 2}, {0, 1}, c.zs, RED, std::nullopt, false, std::nullopt);
         ASSERT_TRUE(p.set_visible(h, c.visible).has_value());
-        const Framebuffer fb = p.render(640, 480);
-        const Projector pr = p.projector(640, 480, 1.0);
+        const Framebuffer fb = vexlor_testing::render(p, 640, 480);
+        const Projector pr = projector(p, 640, 480, 1.0);
         // The floor's two front corners (line ends, so exactly on the rounded projection).
         const float fz = std::isnan(c.fz) ? pr.lo[2] - (pr.hi[2] - pr.lo[2]) * 0.5f : c.fz;
         for (const P3 pt : {P3{pr.lo[0], pr.lo[1], fz}, P3{pr.hi[0], pr.lo[1], fz}}) {
@@ -484,8 +491,8 @@ TEST(Render3d, LegendOfTheWholeFrameAtTheFramesTextScale) {
         Plot p = front_view();
         p.add_scatter3d({{0, 0, 0}}, RED, 3.0f, "points");
         p.add_scatter2d({1}, {1}, RED, 3.0f, "2D series", YAxis::Y);  // 2D rows have no place in a 3D legend
-        const Framebuffer fb = p.render_at(c.w, c.h, c.scale);
-        const auto box = p.legend_box(0, static_cast<std::int32_t>(c.w) - 1, 0, c.s, true);
+        const Framebuffer fb = vexlor_testing::render(p, c.w, c.h, c.scale);
+        const auto box = legend_box(p, 0, static_cast<std::int32_t>(c.w) - 1, 0, c.s, true);
         ASSERT_TRUE(box.has_value());
         ASSERT_EQ(box->rows.size(), 1u);
         // The panel's middle is drawn in front of everything, and nothing of the

@@ -9,7 +9,8 @@
 
 #include "vexlor_core/numeric.hpp"
 #include "vexlor_core/plot.hpp"
-#include "vexlor_core/render3d.hpp"
+#include "vexlor_core/scene3d.hpp"
+#include "vexlor_testing/render.hpp"
 
 namespace vexlor_core {
 namespace {
@@ -120,7 +121,7 @@ TEST(Mesh, BadTrianglesAreNeitherDrawnNorUsedForNormals) {
         const Scene3d sc = make_scene3d(p, 500, 500, 1.0);
         const auto v = shade_mesh(sc, mesh(p, 0));
         for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(v[k]->color, ref_v[k]->color);
-        EXPECT_EQ(p.render(500, 500).rgba(), ref_plot.render(500, 500).rgba());
+        EXPECT_EQ(vexlor_testing::render(p, 500, 500).rgba(), vexlor_testing::render(ref_plot, 500, 500).rgba());
     }
 }
 
@@ -225,8 +226,8 @@ TEST(Surface, NanHeightLeavesAHoleAndTheWireframeSkipsItsEdges) {
         SCOPED_TRACE(wire ? "wireframe" : "plain");
         Plot p = top_down();
         p.add_surface3d({0, 1, 2, 3, 4}, {0, 1, 2, 3, 4}, zs, ORANGE, Colormap::Plasma, wire, std::nullopt);
-        const Framebuffer fb = p.render(400, 400);
-        const Projector pr = p.projector(400, 400, 1.0);
+        const Framebuffer fb = vexlor_testing::render(p, 400, 400);
+        const Projector pr = projector(p, 400, 400, 1.0);
         const auto px = [&](float x, float y) {
             const P3 q = pr.project({x, y, 0});
             return std::pair{round_i32(q[0]), round_i32(q[1])};
@@ -255,8 +256,8 @@ TEST(Surface, WireframeLinesAreDimmedAndWinAtEqualDepth) {
     Plot p = top_down();
     // Flat: every point has the same depth, colour the first stop.
     p.add_surface3d({0, 1, 2}, {0, 1, 2}, std::vector<float>(9, 1.0f), ORANGE, Colormap::Plasma, true, std::nullopt);
-    const Framebuffer fb = p.render(400, 400);
-    const Projector pr = p.projector(400, 400, 1.0);
+    const Framebuffer fb = vexlor_testing::render(p, 400, 400);
+    const Projector pr = projector(p, 400, 400, 1.0);
     const Rgb stop0 = colormap_stops(Colormap::Plasma)[0];
     const Rgb wire{trunc_channel(stop0.r * 0.4f), trunc_channel(stop0.g * 0.4f), trunc_channel(stop0.b * 0.4f)};
     const P3 q = pr.project({1, 1, 1});  // an inner grid point: four edges start or end here
@@ -283,7 +284,7 @@ TEST(Surface, TooFewGridPointsOrHeightsDrawNothing) {
         p.show_box = false;
         p.add_surface3d(c.xs, c.ys, c.zs, ORANGE, std::nullopt, true, std::nullopt);
         EXPECT_TRUE(shade_surface(make_scene3d(p, 100, 100, 1.0), surface(p, 0)).empty());
-        const Framebuffer fb = p.render(100, 100);
+        const Framebuffer fb = vexlor_testing::render(p, 100, 100);
         for (std::size_t k = 0; k < fb.drawn().size(); ++k) ASSERT_EQ(fb.drawn()[k], 0);
     }
 }

@@ -78,10 +78,20 @@ public:
 
     // The owned plot, for reading.
     const vexlor_core::Plot& plot() const { return plot_; }
-    // The owned plot, for changing: counts as a change (the next draw
-    // composes). Finish the change before the next call on the state: the
+    // The owned plot, for changing: counts one change (the next draw
+    // composes) as it hands the plot out, so take it once per change and only
+    // to change the plot; a caller that may find nothing to change uses
+    // edit_plot. Finish the change before the next call on the state: the
     // state's cached geometry is keyed on the change counter.
     vexlor_core::Plot& plot_mut();
+    // Runs edit(plot) on the owned plot; edit returns whether it changed the
+    // plot, and exactly then one change is counted. Returns that answer.
+    template <class Edit>
+    bool edit_plot(Edit&& edit) {
+        const bool changed = std::forward<Edit>(edit)(plot_);
+        if (changed) count(Change::Chart);
+        return changed;
+    }
     // The change counter: 0 at creation, only grows, and moves exactly when
     // something the frame shows changed.
     std::uint64_t generation() const { return generation_; }

@@ -4,8 +4,10 @@
 // towards a dark blue with depth; marks and line widths grow with the frame
 // width (mark scale). Nothing is sorted: the depth buffer resolves visibility.
 //
-// Entry point: Plot::render_3d (via Plot::render_at). The per-kind drawers
-// below are the stages of that pass, exposed for tests and reuse.
+// The pass runs inside render_at (render.hpp) for a plot with a 3D trace or
+// without traces. This header holds what it is made of: the projection of
+// the plot's frame, the scene state, and the per-kind drawers, exposed for
+// tests and reuse.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +18,7 @@
 
 #include "vexlor_core/color.hpp"
 #include "vexlor_core/framebuffer.hpp"
+#include "vexlor_core/plot.hpp"
 #include "vexlor_core/projection.hpp"
 #include "vexlor_core/trace.hpp"
 
@@ -49,6 +52,15 @@ struct Scene3d {
     bool is_selected_edge(std::size_t k) const { return selected && selected->is_edge() && selected->index == k; }
     bool is_hovered_edge(std::size_t k) const { return hovered && hovered->is_edge() && hovered->index == k; }
 };
+
+// The orthographic projection of a w x h frame of the plot (see
+// projection.hpp): its data frame under its camera. `scale` is the frame's
+// resolution relative to the full-size frame and only scales the pan; hit
+// tests pass 1.0 and the full-resolution size.
+Projector projector(const Plot& plot, std::size_t w, std::size_t h, double scale);
+// The 3D points of shown traces that count for the data frame and the depth
+// range, in handle order; points with a non-finite coordinate are left out.
+std::vector<P3> visible_extent_points(const Plot& plot);
 
 // The scene state of a w x h frame of `plot` at resolution `scale`: projector,
 // depth range over the visible extent points, mark scale, counters at 0.
