@@ -192,6 +192,13 @@ std::expected<Table, LoadFailure> load_fd(int fd, const std::optional<std::strin
     if (total != 0 && total < cur.cap) cur.cap = total + min_read;
     cur.data = std::make_unique_for_overwrite<char[]>(cur.cap);
     vexlor_core::advise_huge_pages(cur.data.get(), cur.cap);
+    // A block faulted in by the reads alone comes one page at a time on one
+    // thread; the pool backs it far sooner.
+    const auto back = [threads](Block& b) {
+        const std::pair<char*, char*> span{b.data.get(), b.data.get() + b.cap};
+        detail::prefault(std::span(&span, 1), threads);
+    };
+    back(cur);
     Block next;
     detail::TableBuilder builder(delimiter, header, options, x);
     // Where the last fill of `b` leaves the load: at a line too long to read
@@ -230,6 +237,7 @@ std::expected<Table, LoadFailure> load_fd(int fd, const std::optional<std::strin
             next.data = std::make_unique_for_overwrite<char[]>(cur.cap);
             vexlor_core::advise_huge_pages(next.data.get(), cur.cap);
             next.cap = cur.cap;
+            back(next);
         }
         std::memcpy(next.data.get(), cur.data.get() + cut, cur.used - cut);
         next.used = cur.used - cut;

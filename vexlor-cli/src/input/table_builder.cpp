@@ -21,11 +21,15 @@ namespace {
 // and a separator.
 std::size_t most_rows(std::size_t bytes, std::size_t ncols) { return bytes / (2 * ncols + 1) + 1; }
 
-// Asks the system to back the byte ranges with writable memory now, on up to
-// `threads` threads, in pieces of 2 MiB: new memory is slow to come by on
-// some machines, and far less so when several threads ask at once. Only a
-// hint: where it is refused, the first writes fault the pages in as usual.
-void prefault(const std::vector<std::pair<char*, char*>>& spans, unsigned threads) {
+}  // namespace
+
+std::string detail::size_text(std::size_t bytes) {
+    constexpr std::size_t MIB = std::size_t{1} << 20;
+    if (bytes % MIB == 0) return fmt::format("{} MiB", bytes / MIB);
+    return fmt::format("{} bytes", bytes);
+}
+
+void detail::prefault(std::span<const std::pair<char*, char*>> spans, unsigned threads) {
 #ifdef MADV_POPULATE_WRITE
     constexpr std::uintptr_t PAGE = 4096, CHUNK = std::uintptr_t{2} << 20;
     std::vector<std::pair<std::uintptr_t, std::uintptr_t>> chunks;
@@ -45,14 +49,6 @@ void prefault(const std::vector<std::pair<char*, char*>>& spans, unsigned thread
     (void)spans;
     (void)threads;
 #endif
-}
-
-}  // namespace
-
-std::string detail::size_text(std::size_t bytes) {
-    constexpr std::size_t MIB = std::size_t{1} << 20;
-    if (bytes % MIB == 0) return fmt::format("{} MiB", bytes / MIB);
-    return fmt::format("{} bytes", bytes);
 }
 
 std::string line_too_long(std::size_t line_no, std::size_t max_line_bytes) {

@@ -7,14 +7,22 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "input/rows_detail.hpp"
 #include "vexlor/input.hpp"
 
 namespace vexlor::input::detail {
+
+// Asks the system to back the byte ranges with writable memory now, on up to
+// `threads` threads, in pieces of 2 MiB: new memory is slow to come by on
+// some machines, and far less so when several threads ask at once. Only a
+// hint: where it is refused, the first writes fault the pages in as usual.
+void prefault(std::span<const std::pair<char*, char*>> spans, unsigned threads);
 
 // A size limit as messages name it: "64 MiB", or "{n} bytes" when it is not
 // a whole number of MiB (only tests set such limits).
