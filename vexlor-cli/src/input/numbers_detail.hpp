@@ -130,17 +130,23 @@ inline float decimal_to_f32(const Decimal& d, const char* begin, const char* end
 // unless a float midpoint lies within that distance, that is unless the 29
 // bits below float precision are within a few units of 1000...0. Those are
 // refused, and exact_f32 decides them.
-inline bool near_f32(std::uint64_t m, std::int64_t e10, bool neg, float& out) {
-    static constexpr double INV_POW10[] = {1e0,   1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,
-                                           1e-8,  1e-9,  1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15,
-                                           1e-16, 1e-17, 1e-18, 1e-19, 1e-20, 1e-21, 1e-22};
-    if (e10 >= 0 || e10 < -22 || m > (std::uint64_t{1} << 53)) return exact_f32(m, e10, neg, out);
-    const double x = static_cast<double>(m) * INV_POW10[-e10];
+inline constexpr double INV_POW10[] = {1e0,   1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,
+                                       1e-8,  1e-9,  1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15,
+                                       1e-16, 1e-17, 1e-18, 1e-19, 1e-20, 1e-21, 1e-22};
+
+// near_f32 for m <= 2^53 and 0 <= k <= 22: m x 10^-k.
+[[gnu::always_inline]] inline bool near_f32_below(std::uint64_t m, unsigned k, bool neg, float& out) {
+    const double x = static_cast<double>(m) * INV_POW10[k];
     const std::uint64_t below = std::bit_cast<std::uint64_t>(x) & 0x1FFFFFFFull;
-    if (below - (0x10000000ull - 8) <= 16) return exact_f32(m, e10, neg, out);
+    if (below - (0x10000000ull - 8) <= 16) return exact_f32(m, -static_cast<std::int64_t>(k), neg, out);
     const float v = static_cast<float>(x);
     out = neg ? -v : v;
     return true;
+}
+
+inline bool near_f32(std::uint64_t m, std::int64_t e10, bool neg, float& out) {
+    if (e10 >= 0 || e10 < -22 || m > (std::uint64_t{1} << 53)) return exact_f32(m, e10, neg, out);
+    return near_f32_below(m, static_cast<unsigned>(-e10), neg, out);
 }
 
 // Bytes that scan_f32's fast path may read from a number's first byte on,
@@ -158,7 +164,7 @@ inline constexpr std::ptrdiff_t FAST_NUMBER_READ = 64;
 // lowest flagged byte is exactly the first non-digit.
 inline unsigned leading_digits(std::uint64_t t) {
     const std::uint64_t flags = ((t + 0x7676767676767676ull) | t) & 0x8080808080808080ull;
-    return flags == 0 ? 8u : static_cast<unsigned>(std::countr_zero(flags)) >> 3;
+    return static_cast<unsigned>(std::countr_zero(flags)) >> 3;  // no flag: 64 >> 3
 }
 
 // The value of the first `n` (1-8) digits of t: the other bytes are shifted
@@ -180,47 +186,12 @@ inline std::uint64_t digit_word(const char* p) {
     return w - 0x3030303030303030ull;
 }
 
-// scan_decimal and decimal_to_f32 for the numbers tables hold: at most 15
-// digits before the point and 15 after it (19 in all), an exponent of at
-// most 4 digits, a result the double arithmetic of exact_f32 rounds. Reads
-// at most FAST_NUMBER_READ bytes from `begin` (the caller makes sure they
-// exist) and returns the number's end with `out` set, or null for anything
-// else: the general scanner then decides, with the same result.
-[[gnu::always_inline]] inline const char* scan_f32_short(const char* const begin, float& out) {
-    static constexpr std::uint32_t POW10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
-    const char* p = begin;
-    const bool neg = *p == '-';
-    p += *p == '-' || *p == '+';
-    // Integer digits: up to two words, the second not full.
-    std::uint64_t t = digit_word(p);
-    unsigned n = leading_digits(t);
-    std::uint64_t m = n != 0 ? digits_value(t, n) : 0;
-    unsigned int_digits = n;
-    p += n;
-    if (n == 8) {
-        t = digit_word(p);
-        n = leading_digits(t);
-        if (n == 8) return nullptr;
-        if (n != 0) m = m * POW10[n] + digits_value(t, n);
-        int_digits += n;
-        p += n;
-    }
-    // Fraction digits: the same after the point.
-    unsigned frac = 0;
-    if (*p == '.') {
-        t = digit_word(p + 1);
-        n = leading_digits(t);
-        if (n != 0) m = m * POW10[n] + digits_value(t, n);
-        frac = n;
-        if (n == 8) {
-            t = digit_word(p + 9);
-            n = leading_digits(t);
-            if (n == 8) return nullptr;
-            if (n != 0) m = m * POW10[n] + digits_value(t, n);
-            frac += n;
-        }
-        p += 1 + frac;
-    }
+// The end of scan_f32_short once the digits are in m: at `p`, after them,
+// an optional exponent; then the value.
+[[gnu::always_inline]] inline const char* scan_f32_tail(const char* p, std::uint64_t m, unsigned int_digits,
+                                                        unsigned frac, bool neg, float& out) {
+    std::uint64_t t;
+    unsigned n;
     // No digits at all, or too many for m (which may have wrapped then).
     if (int_digits + frac == 0 || int_digits + frac > 19) return nullptr;
     std::int64_t e10 = -static_cast<std::int64_t>(frac);
@@ -243,6 +214,71 @@ inline std::uint64_t digit_word(const char* p) {
         return p;
     }
     return near_f32(m, e10, neg, out) ? p : nullptr;
+}
+
+// scan_decimal and decimal_to_f32 for the numbers tables hold: at most 15
+// digits before the point and 15 after it (19 in all), an exponent of at
+// most 4 digits, a result the double arithmetic of exact_f32 rounds. Reads
+// at most FAST_NUMBER_READ bytes from `begin` (the caller makes sure they
+// exist) and returns the number's end with `out` set, or null for anything
+// else: the general scanner then decides, with the same result.
+[[gnu::always_inline]] inline const char* scan_f32_short(const char* const begin, float& out) {
+    static constexpr std::uint32_t POW10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+    const char* p = begin;
+    const bool neg = *p == '-';
+    p += *p == '-' || *p == '+';
+    std::uint64_t t = digit_word(p);
+    unsigned n = leading_digits(t);
+    std::uint64_t m;
+    unsigned int_digits = n, frac = 0;
+    // Most numbers have at most eight digits in all, the point among them:
+    // the bytes after the point, moved down over it, make one word of
+    // digits (the point's byte of t is "." - "0", 0xFE; the bytes above it
+    // borrowed from, so the word is joined from the text's own bytes).
+    if (n < 8 && ((t >> (8 * n)) & 0xFF) == 0xFE) {
+        const std::uint64_t below = (std::uint64_t{1} << (8 * n)) - 1;
+        std::uint64_t here, next;
+        std::memcpy(&here, p, sizeof here);
+        std::memcpy(&next, p + 1, sizeof next);
+        const std::uint64_t joined = ((here & below) | (next & ~below)) - 0x3030303030303030ull;
+        const unsigned k = leading_digits(joined);
+        if (k < 8) {
+            if (k == 0) return nullptr;
+            m = digits_value(joined, k);
+            frac = k - n;
+            p += k + 1;
+            // Without an exponent, m < 10^8 and frac <= 7 need no range checks.
+            if ((*p | 0x20) != 'e') return near_f32_below(m, frac, neg, out) ? p : nullptr;
+            return scan_f32_tail(p, m, int_digits, frac, neg, out);
+        }
+    }
+    // Integer digits: up to two words, the second not full.
+    m = n != 0 ? digits_value(t, n) : 0;
+    p += n;
+    if (n == 8) {
+        t = digit_word(p);
+        n = leading_digits(t);
+        if (n == 8) return nullptr;
+        if (n != 0) m = m * POW10[n] + digits_value(t, n);
+        int_digits += n;
+        p += n;
+    }
+    // Fraction digits: the same after the point.
+    if (*p == '.') {
+        t = digit_word(p + 1);
+        n = leading_digits(t);
+        if (n != 0) m = m * POW10[n] + digits_value(t, n);
+        frac = n;
+        if (n == 8) {
+            t = digit_word(p + 9);
+            n = leading_digits(t);
+            if (n == 8) return nullptr;
+            if (n != 0) m = m * POW10[n] + digits_value(t, n);
+            frac += n;
+        }
+        p += 1 + frac;
+    }
+    return scan_f32_tail(p, m, int_digits, frac, neg, out);
 }
 
 // The longest decimal number at `begin` (as scan_decimal takes it) as a
