@@ -160,18 +160,30 @@ void TableBuilder::reserve(std::string_view text, std::string_view after, std::s
     // and reserves exactly.
     if (total_bytes <= text.size()) return;
     const std::size_t ncols = table_.schema.ncols;
-    std::size_t hint;
+    std::size_t hint = 0, likely = 0;
     {
         std::string_view sample = after.substr(0, std::size_t{1} << 20);
         if (const std::size_t nl = sample.rfind('\n'); nl != std::string_view::npos) sample = sample.substr(0, nl + 1);
         const double per_byte =
             sample.empty() ? 0.0 : static_cast<double>(count_newlines(sample)) / static_cast<double>(sample.size());
-        const double estimate = per_byte * static_cast<double>(total_bytes) * 1.125 + 64.0;
+        const double rows = per_byte * static_cast<double>(total_bytes);
+        const double estimate = rows * 1.125 + 64.0;
         const std::size_t most = most_rows(total_bytes, ncols);
         hint = estimate >= static_cast<double>(most) ? most : static_cast<std::size_t>(estimate);
+        likely = std::min(hint, static_cast<std::size_t>(rows * 0.875));
     }
-    if (keeps_x()) vexlor_core::reserve_big(table_.xs, hint);
-    for (auto& s : table_.ys) vexlor_core::reserve_big(s, hint);
+    // Seven eighths of the rows the sample promises are backed now, every
+    // column at once on every thread (while the next block is read), rather
+    // than block by block on one thread each; the rest as rows arrive there,
+    // so a sample of shorter rows than the file's backs no memory for nothing.
+    std::vector<std::pair<char*, char*>> spans;
+    const auto add = [&](std::vector<float>& v) {
+        vexlor_core::reserve_big(v, hint);
+        spans.emplace_back(reinterpret_cast<char*>(v.data() + v.size()), reinterpret_cast<char*>(v.data() + likely));
+    };
+    if (keeps_x()) add(table_.xs);
+    for (auto& s : table_.ys) add(s);
+    prefault(spans, options_.threads != 0 ? options_.threads : vexlor_core::worker_threads());
 }
 
 bool TableBuilder::refuse_long(std::string_view line, std::size_t no) {
