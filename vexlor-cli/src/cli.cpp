@@ -807,14 +807,23 @@ private:
         return v ? *parse_size(*v) : DEFAULT_EXPORT_SIZE;
     }
 
+    // The output options every subcommand has: the cell size, --static,
+    // --out and --size.
+    template <class A>
+    void read_output(A& a) const {
+        a.width = number<std::uint16_t>("width", 65535);
+        a.height = number<std::uint16_t>("height", 65535);
+        a.static_mode = flag("static_mode");
+        a.out = text("out");
+        a.size = size();
+    }
+
     Args read_args() const {
         Args a;
         a.file = text("file");
         a.delimiter = text("delimiter");
         a.header = flag("header");
-        a.width = number<std::uint16_t>("width", 65535);
-        a.height = number<std::uint16_t>("height", 65535);
-        a.static_mode = flag("static_mode");
+        read_output(a);
         a.range_slider = flag("range_slider");
         a.follow = flag("follow");
         a.window = number<std::size_t>("window", UINT64_MAX);
@@ -826,8 +835,6 @@ private:
         if (const std::string* v = value("y_range")) a.y_range = *parse_range(*v);
         a.log_x = flag("log_x");
         a.log_y = flag("log_y");
-        a.out = text("out");
-        a.size = size();
         return a;
     }
 
@@ -852,11 +859,7 @@ private:
                 DagArgs d;
                 d.file = text("file");
                 d.rankdir = text("rankdir");
-                d.width = number<std::uint16_t>("width", 65535);
-                d.height = number<std::uint16_t>("height", 65535);
-                d.static_mode = flag("static_mode");
-                d.out = text("out");
-                d.size = size();
+                read_output(d);
                 return chart::Dag{std::move(d)};
             }
             case CommandId::Example:
@@ -865,11 +868,7 @@ private:
         ExampleArgs e;
         e.name = text("name");
         e.list = flag("list");
-        e.width = number<std::uint16_t>("width", 65535);
-        e.height = number<std::uint16_t>("height", 65535);
-        e.static_mode = flag("static_mode");
-        e.out = text("out");
-        e.size = size();
+        read_output(e);
         e.frames = number<std::uint32_t>("frames", 4294967295u).value_or(300);
         e.fps = number<std::uint32_t>("fps", 4294967295u).value_or(30);
         return chart::Example{std::move(e)};
