@@ -205,6 +205,9 @@ void read_lines(Sender& tx, int fd) {
             if (!tx.send(std::string(buf.data() + start, end - start))) return;
             start = end;
         }
+        // Nothing sent: the line keeps its place (moving it onto itself on
+        // every read would touch the whole line again and again).
+        if (start == 0) continue;
         std::memmove(buf.data(), buf.data() + start, used - start);
         used -= start;
     }
