@@ -291,9 +291,10 @@ void TableBuilder::number_rows(std::size_t from, std::size_t to, unsigned thread
     // Each row's number is its index; the pieces only split the writing.
     constexpr std::size_t PIECE = std::size_t{1} << 18;
     const std::size_t n = to - from;
+    if (n == 0) return;
     const std::size_t index = table_.schema.next_index;
     float* const xs = table_.xs.data() + from;
-    const std::size_t pieces = std::min<std::size_t>(threads, (n + PIECE - 1) / PIECE);
+    const std::size_t pieces = std::clamp<std::size_t>((n + PIECE - 1) / PIECE, 1, std::max(threads, 1u));
     const auto fill = [&](std::size_t piece) {
         const std::size_t lo = n * piece / pieces, hi = n * (piece + 1) / pieces;
         for (std::size_t r = lo; r < hi; ++r) xs[r] = static_cast<float>(index + r);

@@ -145,7 +145,7 @@ TEST(ReadRows, MatchesReadingLineByLine) {
         ASSERT_EQ(read[0].bad_line, read[1].bad_line);
         const auto bits = [](const std::vector<float>& v, std::size_t rows) {
             std::vector<std::uint32_t> b(rows);
-            std::memcpy(b.data(), v.data(), rows * sizeof(float));
+            if (rows != 0) std::memcpy(b.data(), v.data(), rows * sizeof(float));
             return b;
         };
         ASSERT_EQ(bits(x[0], read[0].rows), bits(x[1], read[1].rows));
