@@ -229,13 +229,16 @@ std::size_t TableBuilder::rows(std::string_view text, std::size_t base) {
 
     // Room for one row per line, each piece's rows after the previous
     // piece's room; the gaps that blank lines leave are closed below. A
-    // row that reads takes at least two bytes a field (a character and a
-    // separator or the line feed), so a run of blank lines after a wide
-    // first row asks for no more room than its text could fill.
+    // piece that ends with its line feed has no line after it, so pieces of
+    // rows alone leave no gaps and nothing moves. A row that reads takes at
+    // least two bytes a field (a character and a separator or the line
+    // feed), so a run of blank lines after a wide first row asks for no
+    // more room than its text could fill.
     const std::size_t ncols = table_.schema.ncols;
     run([ncols](Piece& p) {
         p.lines = count_newlines(p.text) + 1;
-        p.room = std::min(p.lines, p.text.size() / (2 * ncols - 1) + 1);
+        const std::size_t last_line = !p.text.empty() && p.text.back() == '\n' ? 0 : 1;
+        p.room = std::min(p.lines - 1 + last_line, p.text.size() / (2 * ncols - 1) + 1);
     });
     const std::size_t first = table_.ys.front().size();
     std::size_t room = first;
