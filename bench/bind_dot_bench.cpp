@@ -46,7 +46,7 @@ void read(benchmark::State& state) {
         if (!g) state.SkipWithError(g.error().message.c_str());
         benchmark::DoNotOptimize(g);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(static_cast<std::size_t>(state.iterations()) * text.size()));
     state.counters["bytes"] = static_cast<double>(text.size());
 }
 BENCHMARK(read)->Name("bind/dot/read")->Arg(1000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);

@@ -32,7 +32,8 @@ void column_huge_pages(benchmark::State& state) {
         v.resize(COLUMN, 1.0f);
         benchmark::DoNotOptimize(v.data());
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * COLUMN * sizeof(float)));
+    state.SetBytesProcessed(
+        static_cast<std::int64_t>(static_cast<std::size_t>(state.iterations()) * COLUMN * sizeof(float)));
 }
 BENCHMARK(column_huge_pages)->Name("core/big_buffer/column_64MB/huge_pages")->Unit(benchmark::kMillisecond);
 
@@ -44,7 +45,8 @@ void column_small_pages(benchmark::State& state) {
         v.resize(COLUMN, 1.0f);
         benchmark::DoNotOptimize(v.data());
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * COLUMN * sizeof(float)));
+    state.SetBytesProcessed(
+        static_cast<std::int64_t>(static_cast<std::size_t>(state.iterations()) * COLUMN * sizeof(float)));
 }
 BENCHMARK(column_small_pages)->Name("core/big_buffer/column_64MB/small_pages")->Unit(benchmark::kMillisecond);
 

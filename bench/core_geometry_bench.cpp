@@ -17,7 +17,7 @@ using vexlor_core::layout::ForceLayout;
 void force_step(benchmark::State& state, std::size_t n) {
     std::mt19937 gen(3);
     std::vector<ForceLayout::Edge> edges(n * 3 / 2);
-    for (auto& [a, b] : edges) a = gen() % n, b = gen() % n;
+    for (auto& [a, b] : edges) a = static_cast<std::uint32_t>(gen() % n), b = static_cast<std::uint32_t>(gen() % n);
     ForceLayout layout(n, edges, 20260830);
     for (auto _ : state) benchmark::DoNotOptimize(layout.step());
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(n * (n - 1) / 2));

@@ -33,13 +33,13 @@ Plot scatter_1e5() {
 Plot surface_200() {
     Plot p;
     p.canvas = BG;
-    const int nx = 200, ny = 200;
+    const std::size_t nx = 200, ny = 200;
     std::vector<float> xs(nx), ys(ny), zs;
-    for (int i = 0; i < nx; ++i) xs[i] = -3.0f + 6.0f * i / (nx - 1);
-    for (int j = 0; j < ny; ++j) ys[j] = -3.0f + 6.0f * j / (ny - 1);
+    for (std::size_t i = 0; i < nx; ++i) xs[i] = -3.0f + 6.0f * static_cast<float>(i) / (nx - 1);
+    for (std::size_t j = 0; j < ny; ++j) ys[j] = -3.0f + 6.0f * static_cast<float>(j) / (ny - 1);
     zs.reserve(nx * ny);
-    for (int j = 0; j < ny; ++j)
-        for (int i = 0; i < nx; ++i) zs.push_back(std::sin(xs[i]) * std::cos(ys[j]) * 1.5f);
+    for (std::size_t j = 0; j < ny; ++j)
+        for (std::size_t i = 0; i < nx; ++i) zs.push_back(std::sin(xs[i]) * std::cos(ys[j]) * 1.5f);
     p.add_surface3d(std::move(xs), std::move(ys), std::move(zs), Rgb{200, 100, 0}, Colormap::Viridis, true, "hill");
     return p;
 }
@@ -53,7 +53,7 @@ Plot mesh_1e5() {
     std::vector<std::array<std::uint32_t, 3>> t;
     for (std::uint32_t i = 0; i < U; ++i) {
         for (std::uint32_t j = 0; j < V; ++j) {
-            const float u = 6.2831853f * i / U, w = 6.2831853f * j / V;
+            const float u = 6.2831853f * static_cast<float>(i) / U, w = 6.2831853f * static_cast<float>(j) / V;
             v.push_back(
                 {(2 + 0.7f * std::cos(w)) * std::cos(u), (2 + 0.7f * std::cos(w)) * std::sin(u), 0.7f * std::sin(w)});
         }

@@ -35,7 +35,7 @@ void text(Framebuffer& fb, std::mt19937& rng, int x, int y, int chars, int s, Rg
 // Grid rows, axis lines, tick labels, a title, three noisy series two text
 // pixels wide, 300 scatter discs and a legend box.
 Framebuffer chart_2d(int w, int h, bool opaque) {
-    Framebuffer fb(w, h);
+    Framebuffer fb(static_cast<std::size_t>(w), static_cast<std::size_t>(h));
     std::mt19937 rng(42);
     const Rgb bg{26, 30, 44}, frame{70, 78, 96}, grid{45, 50, 66}, ink{150, 156, 170};
     if (opaque) fb.rect_fill(0, 0, w - 1, h - 1, bg, 0.0f);
@@ -73,7 +73,7 @@ Framebuffer chart_2d(int w, int h, bool opaque) {
 
 // A lit sphere of 48 x 48 quads, Gouraud-shaded, on a transparent background.
 Framebuffer scene_3d(int w, int h) {
-    Framebuffer fb(w, h);
+    Framebuffer fb(static_cast<std::size_t>(w), static_cast<std::size_t>(h));
     constexpr int n = 48;
     const float cx = static_cast<float>(w) / 2.0f, cy = static_cast<float>(h) / 2.0f;
     const float r = static_cast<float>(h) * 0.42f;
@@ -130,12 +130,12 @@ void register_all() {
                     benchmark::DoNotOptimize(buf.get());
                 }
                 st.counters["zlib_bytes"] = static_cast<double>(out);
-                st.SetBytesProcessed(static_cast<std::int64_t>(st.iterations() * raw));
+                st.SetBytesProcessed(static_cast<std::int64_t>(static_cast<std::size_t>(st.iterations()) * raw));
             })->Unit(benchmark::kMillisecond);
             benchmark::RegisterBenchmark(("protocol/kitty/base64/" + tag).c_str(), [frame](benchmark::State& st) {
                 const std::vector<std::uint8_t> z = vexlor_protocol::compress_zlib(frame->rgba());
                 for (auto _ : st) benchmark::DoNotOptimize(vexlor_protocol::base64_encode(z));
-                st.SetBytesProcessed(static_cast<std::int64_t>(st.iterations() * z.size()));
+                st.SetBytesProcessed(static_cast<std::int64_t>(static_cast<std::size_t>(st.iterations()) * z.size()));
             })->Unit(benchmark::kMillisecond);
             benchmark::RegisterBenchmark(("protocol/kitty/escape/" + tag).c_str(), [frame, size](benchmark::State& st) {
                 std::size_t len = 0;
@@ -180,7 +180,8 @@ void register_compress_base64() {
                             benchmark::DoNotOptimize(text.data());
                         }
                         st.counters["zlib_bytes"] = static_cast<double>(z);
-                        st.SetBytesProcessed(static_cast<std::int64_t>(st.iterations() * raw));
+                        st.SetBytesProcessed(
+                            static_cast<std::int64_t>(static_cast<std::size_t>(st.iterations()) * raw));
                     })
                     ->Unit(benchmark::kMillisecond)
                     ->UseRealTime();

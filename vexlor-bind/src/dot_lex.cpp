@@ -51,7 +51,11 @@ std::string quote_char(std::string_view ch) {
     if (ch == "'") return "'\\''";
     if (ch == "\"") return "'\"'";
     const std::string dq = quote(ch);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+    // A false positive of GCC 12 at -O3 inside inlined std::string code: nothing overlaps.
     return "'" + dq.substr(1, dq.size() - 2) + "'";
+#pragma GCC diagnostic pop
 }
 
 class Lexer {
@@ -233,9 +237,9 @@ private:
                 advance_ascii();
                 continue;
             }
-            const std::size_t start = pos_;
+            const std::size_t char_start = pos_;
             advance_any();
-            out.append(s_.substr(start, pos_ - start));
+            out.append(s_.substr(char_start, pos_ - char_start));
         }
         return std::nullopt;
     }

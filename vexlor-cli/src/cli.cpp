@@ -504,7 +504,11 @@ private:
 
     // After a flag in a cluster, the rest of the cluster: "-Hf" leaves "-f".
     void read_rest(const std::string& cluster) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+        // A false positive of GCC 12 at -O3 inside inlined std::string code: nothing overlaps.
         if (cluster.size() > 2) pending_ = "-" + cluster.substr(2);
+#pragma GCC diagnostic pop
     }
 
     // The top level: --help, -V/--version and the subcommand. Words and

@@ -239,7 +239,8 @@ namespace {
 
 // A line that is empty or holds only Unicode white space.
 bool is_blank(std::string_view line) {
-    for (unsigned char b : line) {
+    for (const char ch : line) {
+        const auto b = static_cast<unsigned char>(ch);
         if (b == ' ' || (b >= 9 && b <= 13)) continue;
         // Other ASCII is never white space; beyond ASCII let the field
         // splitter decide (it knows every White_Space character).

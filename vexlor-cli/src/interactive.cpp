@@ -144,8 +144,8 @@ std::expected<void, IoError> run_on(vexlor_tui::Backend& backend, PlotState stat
     if (auto ec = backend.flush()) return finish(std::unexpected(io_error(ec)));
 
     const vexlor_tui::widget::PlotWidget widget;
-    const auto draw = [&](vexlor_tui::Rect screen, vexlor_tui::Buffer& buffer) {
-        vexlor_tui::Rect area = screen;
+    const auto draw = [&](vexlor_tui::Rect screen_area, vexlor_tui::Buffer& buffer) {
+        vexlor_tui::Rect area = screen_area;
         if (width) area.width = std::min(area.width, *width);
         if (height) area.height = std::min(area.height, *height);
         widget.render(area, buffer, state);

@@ -193,7 +193,7 @@ TEST(ParseInPieces, MatchesTheSequentialParseOnRandomTables) {
         const auto want = detail::parse_with(t.text, t.delimiter, t.header, sequential(max_line));
         for (std::size_t piece : piece_sizes) {
             SCOPED_TRACE(testing::Message() << "piece bytes " << piece);
-            ParseOptions o = in_pieces(piece, 2 + rng() % 7);
+            ParseOptions o = in_pieces(piece, static_cast<unsigned>(2 + rng() % 7));
             o.max_line_bytes = max_line;
             expect_same(detail::parse_with(t.text, t.delimiter, t.header, o), want);
         }
@@ -282,7 +282,7 @@ TEST(ParseInPieces, ReportsTheEarliestBadLine) {
         const auto want = detail::parse_with(c.text, std::nullopt, false, sequential());
         ASSERT_FALSE(want.has_value());
         EXPECT_EQ(want.error(), c.error);
-        for (std::size_t piece : {1, 3, 17, 300}) {
+        for (std::size_t piece : {1u, 3u, 17u, 300u}) {
             SCOPED_TRACE(piece);
             expect_same(detail::parse_with(c.text, std::nullopt, false, in_pieces(piece, 8)), want);
         }
@@ -384,9 +384,9 @@ TEST_F(LoadInBlocks, MatchesReadingTheWholeFile) {
         SCOPED_TRACE(testing::Message() << "table " << i << ", line limit " << max_line << ":\n" << t.text);
         const std::string path = write(t.text);
         const auto want = whole(path, t, max_line);
-        for (std::size_t block : {8, 33, 256, 4096}) {
+        for (std::size_t block : {8u, 33u, 256u, 4096u}) {
             SCOPED_TRACE(testing::Message() << "block bytes " << block);
-            ParseOptions o = in_pieces(1 + rng() % 40, 1 + rng() % 6);
+            ParseOptions o = in_pieces(1 + rng() % 40, static_cast<unsigned>(1 + rng() % 6));
             o.block_bytes = block;
             o.max_line_bytes = max_line;
             expect_same(detail::load_with(path, t.delimiter, t.header, o), want);
@@ -428,7 +428,7 @@ TEST_F(LoadInBlocks, StopsAtTheFirstLineLongerThanTheLimit) {
         const RandomTable t{c.text, std::nullopt, false};
         const auto want = whole(path, t, 10);
         EXPECT_EQ(want ? std::string() : want.error(), error);
-        for (std::size_t block : {8, 33, 4096})
+        for (std::size_t block : {8u, 33u, 4096u})
             for (unsigned threads : {1u, 4u}) {
                 SCOPED_TRACE(testing::Message() << "block bytes " << block << ", threads " << threads);
                 ParseOptions o = in_pieces(3, threads);

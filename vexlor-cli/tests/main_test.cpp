@@ -223,7 +223,7 @@ TEST_F(Program, StillFrameBytesDoNotDependOnTheThreadCount) {
         cpu_set_t before, one;
         ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
         CPU_ZERO(&one);
-        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        for (std::size_t cpu = 0; cpu < CPU_SETSIZE; ++cpu)
             if (CPU_ISSET(cpu, &before)) {
                 CPU_SET(cpu, &one);
                 break;

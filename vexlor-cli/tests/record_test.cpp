@@ -115,6 +115,10 @@ TEST(FrameRgba, OpaqueWithTheBackgroundWhereNothingWasDrawn) {
         }
 }
 
+// A false positive of GCC 12 at -O3 inside inlined std::string code: the table is fully built.
+// It reports at the closing brace, so the pragma has to span the whole test.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 TEST(PlanAnimation, ChecksFormatSizeAndRate) {
     struct Case {
         const char* name;
@@ -141,6 +145,7 @@ TEST(PlanAnimation, ChecksFormatSizeAndRate) {
         EXPECT_EQ(plan.error().message, c.error);
     }
 }
+#pragma GCC diagnostic pop
 
 // ---- with a child process -----------------------------------------------------------
 

@@ -87,11 +87,15 @@ private:
     void break_wide(int x, int y) {
         ScreenCell* c = cell(x, y);
         if (!c) return;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+        // A false positive of GCC 12 at -O3 inside inlined std::string code: nothing overlaps.
         if (c->text.empty()) {
             if (ScreenCell* left = cell(x - 1, y)) left->text = " ";
         } else if (ScreenCell* right = cell(x + 1, y); right && right->text.empty()) {
             right->text = " ";
         }
+#pragma GCC diagnostic pop
     }
 
     void put(char32_t c, const std::string& glyph) {
@@ -124,7 +128,7 @@ private:
         if (b[i + 1] == 'P') {
             // tmux passthrough: ESC P ... ESC \, with every inner ESC doubled.
             std::size_t j = i + 2;
-            while (j + 1 < b.size() && !(b[j] == '\x1b' && b[j + 1] == '\\')) j += b[j] == '\x1b' ? 2 : 1;
+            while (j + 1 < b.size() && !(b[j] == '\x1b' && b[j + 1] == '\\')) j += b[j] == '\x1b' ? 2u : 1u;
             const std::size_t stop = std::min(j + 2, b.size());
             graphics.push_back({std::string(b.substr(i, stop - i)), cx_, cy_});
             return stop;

@@ -61,7 +61,7 @@ inline std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view s
         if (pad == 1 && s[i + 2] == '=') return std::nullopt;
         std::uint32_t v = 0;
         for (int k = 0; k < 4; ++k) {
-            const int d = k >= 4 - pad ? 0 : val(s[i + k]);
+            const int d = k >= 4 - pad ? 0 : val(s[i + static_cast<std::size_t>(k)]);
             if (d < 0) return std::nullopt;
             v = (v << 6) | static_cast<std::uint32_t>(d);
         }

@@ -422,7 +422,7 @@ float reach_of(std::span<const vexlor_core::P3> positions) {
 }
 
 bool inside(const vexlor_core::P3& p, const vexlor_core::Bounds3d& b) {
-    for (int c = 0; c < 3; ++c)
+    for (std::size_t c = 0; c < 3; ++c)
         if (!(p[c] >= b.first[c] && p[c] <= b.second[c])) return false;
     return true;
 }

@@ -255,6 +255,10 @@ TEST(ExampleRun, AFailedOutputIsStatusOneWithItsMessage) {
 
 // ---- the routing table -----------------------------------------------------------------------
 
+// A false positive of GCC 12 at -O3 inside inlined std::string code: the table is fully built.
+// It reports at the closing brace, so the pragma has to span the whole test.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 TEST(ExampleRouting, OutputKindExtensionAndSceneChooseTheDriver) {
     struct Route {
         std::string driver;
@@ -316,6 +320,7 @@ TEST(ExampleRouting, OutputKindExtensionAndSceneChooseTheDriver) {
         }
     }
 }
+#pragma GCC diagnostic pop
 
 // The picture each route hands over: finished for a still output, at its
 // start for the viewer, advanced by the recording clock for a video.

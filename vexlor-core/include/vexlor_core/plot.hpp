@@ -118,7 +118,8 @@ public:
     iterator end() { return items_.end(); }
     const_iterator begin() const { return items_.begin(); }
     const_iterator end() const { return items_.end(); }
-    operator std::span<const T>() const { return items_; }
+    // Passes as a std::span<const T> through span's constructor from a
+    // contiguous range (a conversion operator too would make that ambiguous).
 
 private:
     friend class Plot;

@@ -46,7 +46,8 @@ public:
         start_.assign(n + 1, 0);
         for (const CellSpan& c : spans) {
             if (!c.drawn || c.b < lo || c.a > hi) continue;
-            for (std::int32_t p = std::max(c.a, lo); p <= std::min(c.b, hi); ++p) ++start_[p - lo + 1];
+            for (std::int32_t p = std::max(c.a, lo); p <= std::min(c.b, hi); ++p)
+                ++start_[static_cast<std::size_t>(p - lo + 1)];
         }
         for (std::size_t k = 0; k < n; ++k) start_[k + 1] += start_[k];
         items_.resize(start_[n]);
@@ -54,7 +55,8 @@ public:
         for (std::size_t i = 0; i < spans.size(); ++i) {
             const CellSpan& c = spans[i];
             if (!c.drawn || c.b < lo || c.a > hi) continue;
-            for (std::int32_t p = std::max(c.a, lo); p <= std::min(c.b, hi); ++p) items_[fill[p - lo]++] = i;
+            for (std::int32_t p = std::max(c.a, lo); p <= std::min(c.b, hi); ++p)
+                items_[fill[static_cast<std::size_t>(p - lo)]++] = i;
         }
     }
     std::span<const std::size_t> at(std::int32_t p) const {

@@ -36,10 +36,10 @@ std::size_t checked_count(std::size_t a, std::size_t b, std::size_t c) {
 // The seed normal: the coordinate axis along which the tangent is smallest,
 // made perpendicular to it.
 P3 first_normal(const P3& t) {
-    int axis = std::fabs(t[1]) < std::fabs(t[0]) ? 1 : 0;
+    std::size_t axis = std::fabs(t[1]) < std::fabs(t[0]) ? 1 : 0;
     if (std::fabs(t[2]) < std::fabs(t[axis])) axis = 2;
     P3 e = {0.0f, 0.0f, 0.0f};
-    e[static_cast<std::size_t>(axis)] = 1.0f;
+    e[axis] = 1.0f;
     const P3 n = sub(e, scale(t, dot(t, e)));
     const float len = length(n);
     return len > EPS ? divide(n, len) : P3{0.0f, 0.0f, 1.0f};

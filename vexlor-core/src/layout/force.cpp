@@ -158,24 +158,24 @@ float detail::force_step(std::vector<std::array<float, 3>>& positions, std::span
         const float dy = positions[a][1] - positions[b][1];
         const float dz = positions[a][2] - positions[b][2];
         const float f = force_distance(dx, dy, dz) / k;
-        const float fx = f * dx, fy = f * dy, fz = f * dz;
-        disp[a][0] -= fx;
-        disp[a][1] -= fy;
-        disp[a][2] -= fz;
-        disp[b][0] += fx;
-        disp[b][1] += fy;
-        disp[b][2] += fz;
+        const float ex = f * dx, ey = f * dy, ez = f * dz;
+        disp[a][0] -= ex;
+        disp[a][1] -= ey;
+        disp[a][2] -= ez;
+        disp[b][0] += ex;
+        disp[b][1] += ey;
+        disp[b][2] += ez;
     }
 
     float total = 0.0f;
     for (std::size_t i = 0; i < n; ++i) {
         auto& p = positions[i];
         auto& d = disp[i];
-        for (int c = 0; c < 3; ++c) d[c] += GRAVITY * p[c];
+        for (std::size_t c = 0; c < 3; ++c) d[c] += GRAVITY * p[c];
         const float len = std::sqrt((d[0] * d[0] + d[1] * d[1]) + d[2] * d[2]);
         if (!(len > 0.0f)) continue;  // no push (or a NaN one): the node stays
         const float s = std::min(len, temperature);
-        for (int c = 0; c < 3; ++c) p[c] += (d[c] / len) * s;
+        for (std::size_t c = 0; c < 3; ++c) p[c] += (d[c] / len) * s;
         total += s;
     }
 
@@ -191,7 +191,7 @@ std::size_t ForceLayout::add_node(std::span<const std::uint32_t> neighbours) {
         // Beside the anchor: each offset is (k/2) * (mean of four draws * 2 - 1),
         // so within k/2 along every axis and concentrated near the anchor.
         const std::array<float, 3> anchor = positions_[neighbours[0]];
-        for (int c = 0; c < 3; ++c) {
+        for (std::size_t c = 0; c < 3; ++c) {
             float sum = rng_.next_f32();
             sum += rng_.next_f32();
             sum += rng_.next_f32();

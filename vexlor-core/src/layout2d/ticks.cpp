@@ -30,13 +30,13 @@ double pow10(std::int64_t e) {
         std::array<double, POW10_MAX - POW10_MIN + 1> t{};
         for (int k = POW10_MIN; k <= POW10_MAX; ++k) {
             const std::string text = fmt::format("1e{}", k);
-            std::from_chars(text.data(), text.data() + text.size(), t[k - POW10_MIN]);
+            std::from_chars(text.data(), text.data() + text.size(), t[static_cast<std::size_t>(k - POW10_MIN)]);
         }
         return t;
     }();
     if (e < POW10_MIN) return 0.0;
     if (e > POW10_MAX) return std::numeric_limits<double>::infinity();
-    return table[e - POW10_MIN];
+    return table[static_cast<std::size_t>(e - POW10_MIN)];
 }
 
 // floor(log10 x) for x > 0 (inf gives POW10_MAX + 1, x <= 0 or NaN gives

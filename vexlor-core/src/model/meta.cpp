@@ -26,7 +26,7 @@ TraceMeta xyz_meta(std::span<const P3> pts, bool nodes) {
         m.node_count = pts.size();
         drawn = pts.size();
     } else {
-        for (const P3& p : pts) drawn += widen_xyz_finite(e, p) ? 1 : 0;
+        for (const P3& p : pts) drawn += widen_xyz_finite(e, p) ? 1u : 0u;
     }
     m.vertex_count = drawn;
     m.extent = e;

@@ -13,7 +13,7 @@ namespace vexlor_core::detail {
 // Widens a 3D extent by one point, axis by axis; a non-finite coordinate is a
 // missing sample and leaves its axis alone.
 inline void widen_xyz_per_axis(ExtentXyz& e, const P3& p) {
-    for (int a = 0; a < 3; ++a) {
+    for (std::size_t a = 0; a < 3; ++a) {
         const float c = p[a];
         if (!std::isfinite(c)) continue;
         if (c < e.min[a]) e.min[a] = c;

@@ -277,7 +277,7 @@ std::expected<void, TraceError> Plot::extend_pts(std::size_t handle, std::span<c
             rebuild_meta(handle);
             return {};
         }
-        for (const P3& p : points) m.vertex_count += detail::widen_xyz_finite(*e, p) ? 1 : 0;
+        for (const P3& p : points) m.vertex_count += detail::widen_xyz_finite(*e, p) ? 1u : 0u;
         return {};
     }
     return std::unexpected(t.is_3d() ? TraceError::Structural : TraceError::WrongKind);

@@ -93,8 +93,9 @@ double disc_rows(float cx, float cy, float r, std::int32_t ya, std::int32_t yb, 
         };
         std::int32_t lo, hi;
         const std::int64_t k = near ? static_cast<std::int64_t>(y) - near->ya : -1;
-        if (k >= 0 && k < static_cast<std::int64_t>(near->lo.size()) && near->lo[k] <= near->hi[k]) {
-            lo = near->lo[k], hi = near->hi[k];
+        if (k >= 0 && k < static_cast<std::int64_t>(near->lo.size()) &&
+            near->lo[static_cast<std::size_t>(k)] <= near->hi[static_cast<std::size_t>(k)]) {
+            lo = near->lo[static_cast<std::size_t>(k)], hi = near->hi[static_cast<std::size_t>(k)];
         } else {
             const float half = std::sqrt(r2 - t);
             lo = iceil(cx - half - 0.5f);
@@ -252,7 +253,7 @@ const DiscRuns* guess_from(bool have_ref, float ref_x, float ref_y, float ref_r,
 bool holds(const DiscRuns& runs, std::int32_t y, std::int32_t a, std::int32_t b) {
     const std::int64_t k = static_cast<std::int64_t>(y) - runs.ya;
     if (k < 0 || k >= static_cast<std::int64_t>(runs.lo.size())) return false;
-    return runs.lo[k] <= a && b <= runs.hi[k];
+    return runs.lo[static_cast<std::size_t>(k)] <= a && b <= runs.hi[static_cast<std::size_t>(k)];
 }
 
 }  // namespace
@@ -644,7 +645,9 @@ void DiscUnion::flush() {
     for (std::size_t r = 0; r < bh_; ++r) {
         if (row_hi_[r] < 0) continue;
         const std::uint8_t* row = bits_.data() + r * stride_;
-        const auto bit = [&](std::int32_t x) { return (row[static_cast<std::size_t>(x) / 8] >> (x % 8)) & 1u; };
+        const auto bit = [&](std::int32_t x) {
+            return (static_cast<unsigned>(row[static_cast<std::size_t>(x) / 8]) >> (x % 8)) & 1u;
+        };
         const auto y = static_cast<std::int32_t>(r) + box_.y0;
         std::int32_t x = row_lo_[r];
         const std::int32_t end = row_hi_[r];

@@ -45,7 +45,7 @@ Projector Projector::make(const Camera& camera, P3 lo, P3 hi, std::size_t w, std
     m = max_ignoring_nan(hy, m);
     m = max_ignoring_nan(hz, m);
     p.inv_half = m > 0.0f ? 1.0f / m : 1.0f;
-    for (int a = 0; a < 3; ++a) p.center[a] = (lo[a] + hi[a]) * 0.5f;
+    for (std::size_t a = 0; a < 3; ++a) p.center[a] = (lo[a] + hi[a]) * 0.5f;
     const double wd = static_cast<double>(w);
     const double hd = static_cast<double>(h);
     p.unit_px = std::min(wd, hd) * 0.42 * camera.zoom;
@@ -70,13 +70,13 @@ Bounds3d detail::data_frame(const Plot& plot) {
         if (!m.visible) continue;
         const auto* box = std::get_if<ExtentXyz>(&m.extent);
         if (!box) continue;
-        for (int a = 0; a < 3; ++a) {
+        for (std::size_t a = 0; a < 3; ++a) {
             widen(lo[a], hi[a], box->min[a]);
             widen(lo[a], hi[a], box->max[a]);
         }
     }
     // Nothing (or only part of an axis set) widened the frame: the unit cube.
-    for (int a = 0; a < 3; ++a) {
+    for (std::size_t a = 0; a < 3; ++a) {
         if (!(lo[a] <= hi[a])) return {P3{-1.0f, -1.0f, -1.0f}, P3{1.0f, 1.0f, 1.0f}};
     }
     return {lo, hi};

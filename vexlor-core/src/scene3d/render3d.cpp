@@ -177,11 +177,11 @@ void draw_box3d(Framebuffer& fb, const Scene3d& sc) {
     const P3& lo = sc.proj.lo;
     const P3& hi = sc.proj.hi;
     std::array<P3, 8> corner;
-    for (int i = 0; i < 8; ++i) {
+    for (std::size_t i = 0; i < 8; ++i) {
         corner[i] = sc.proj.project(P3{(i & 1) ? hi[0] : lo[0], (i & 2) ? hi[1] : lo[1], (i & 4) ? hi[2] : lo[2]});
     }
-    static constexpr int EDGES[12][2] = {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {0, 2}, {1, 3},
-                                         {4, 6}, {5, 7}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+    static constexpr std::size_t EDGES[12][2] = {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {0, 2}, {1, 3},
+                                                 {4, 6}, {5, 7}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
     for (const auto& e : EDGES) line_segment(fb, corner[e[0]], corner[e[1]], BOX_COLOR);
 }
 
@@ -193,7 +193,7 @@ void draw_floor3d(Framebuffer& fb, const Scene3d& sc) {
         zspan > 1e-9f ? lo[2] - zspan * 0.5f : lo[2] - 0.15f * std::max(std::max(hi[0] - lo[0], hi[1] - lo[1]), 1e-9f);
     const std::array<P3, 4> c{sc.proj.project(P3{lo[0], lo[1], fz}), sc.proj.project(P3{hi[0], lo[1], fz}),
                               sc.proj.project(P3{hi[0], hi[1], fz}), sc.proj.project(P3{lo[0], hi[1], fz})};
-    for (int i = 0; i < 4; ++i) line_segment(fb, c[i], c[(i + 1) % 4], BOX_COLOR);
+    for (std::size_t i = 0; i < 4; ++i) line_segment(fb, c[i], c[(i + 1) % 4], BOX_COLOR);
 }
 
 void draw_scatter3d(Framebuffer& fb, Scene3d& sc, const Scatter3d& t) {

@@ -199,7 +199,7 @@ std::vector<std::optional<ShadedVertex>> shade_mesh(const Scene3d& sc, const Mes
         const P3& a = view[tri[0]];
         const P3 n = cross(sub(view[tri[1]], a), sub(view[tri[2]], a));
         for (const std::uint32_t v : tri) {
-            for (int c = 0; c < 3; ++c) normal[v][c] += n[c];
+            for (std::size_t c = 0; c < 3; ++c) normal[v][c] += n[c];
         }
     }
     std::vector<std::optional<ShadedVertex>> out(nv);

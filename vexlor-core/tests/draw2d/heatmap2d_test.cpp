@@ -259,7 +259,7 @@ TEST(Colorbar, RampOutlineAndTicks) {
     EXPECT_EQ(st.fb.pixel(152, 119), viridis(1.0f / 100.0f));
     EXPECT_EQ(st.fb.pixel(151, 70), viridis(0.5f));
     // Outline.
-    for (const auto& [x, y] : {std::pair{150, 20}, {153, 20}, {151, 20}, {151, 120}, {150, 70}, {153, 70}})
+    for (const auto& [x, y] : {std::pair{150u, 20u}, {153u, 20u}, {151u, 20u}, {151u, 120u}, {150u, 70u}, {153u, 70u}})
         EXPECT_EQ(st.fb.pixel(x, y), FRAME) << x << "," << y;
     // Ticks at lo (bottom row), 5 (middle) and hi (top row); 12 and -1 lie
     // outside the range and are not drawn.

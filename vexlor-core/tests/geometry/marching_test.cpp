@@ -99,18 +99,20 @@ TEST(MarchingTables, KnownProperties) {
         for (std::size_t t = 0; t < used; t += 3) {
             std::array<std::array<float, 3>, 3> p;
             float towards_below = 0;
-            for (int q = 0; q < 3; ++q) {
+            for (std::size_t q = 0; q < 3; ++q) {
                 const int* ends = EDGE_CORNERS[row[t + q]];
-                for (int a = 0; a < 3; ++a) p[q][a] = 0.5f * (CORNER_AT[ends[0]][a] + CORNER_AT[ends[1]][a]);
+                for (std::size_t a = 0; a < 3; ++a)
+                    p[q][a] = 0.5f * static_cast<float>(CORNER_AT[ends[0]][a] + CORNER_AT[ends[1]][a]);
             }
             const std::array<float, 3> u = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
             const std::array<float, 3> v = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
             const std::array<float, 3> n = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
                                             u[0] * v[1] - u[1] * v[0]};
-            for (int q = 0; q < 3; ++q) {
+            for (std::size_t q = 0; q < 3; ++q) {
                 const int* ends = EDGE_CORNERS[row[t + q]];
                 const int below = (cube >> ends[0]) & 1u ? ends[0] : ends[1];
-                for (int a = 0; a < 3; ++a) towards_below += n[a] * (CORNER_AT[below][a] - p[q][a]);
+                for (std::size_t a = 0; a < 3; ++a)
+                    towards_below += n[a] * (static_cast<float>(CORNER_AT[below][a]) - p[q][a]);
             }
             EXPECT_GT(towards_below, 0.0f) << "triangle " << t / 3;
         }
@@ -137,7 +139,9 @@ Mesh marching_by_map(const std::vector<float>& values, std::size_t nx, std::size
                 unsigned cube = 0;
                 bool finite = true;
                 for (int c = 0; c < 8; ++c) {
-                    const float v = values[at(i + CORNER_AT[c][0], j + CORNER_AT[c][1], k + CORNER_AT[c][2])];
+                    const float v = values[at(i + static_cast<std::size_t>(CORNER_AT[c][0]),
+                                              j + static_cast<std::size_t>(CORNER_AT[c][1]),
+                                              k + static_cast<std::size_t>(CORNER_AT[c][2]))];
                     finite = finite && std::isfinite(v);
                     if (v < iso) cube |= 1u << c;
                 }
@@ -145,8 +149,9 @@ Mesh marching_by_map(const std::vector<float>& values, std::size_t nx, std::size
                 std::array<std::uint32_t, 12> vertex{};
                 for (int e = 0; e < 12; ++e) {
                     if (!(EDGE_TABLE[cube] & (1u << e))) continue;
-                    const std::size_t si = i + CORNER_AT[START[e]][0], sj = j + CORNER_AT[START[e]][1],
-                                      sk = k + CORNER_AT[START[e]][2];
+                    const std::size_t si = i + static_cast<std::size_t>(CORNER_AT[START[e]][0]),
+                                      sj = j + static_cast<std::size_t>(CORNER_AT[START[e]][1]),
+                                      sk = k + static_cast<std::size_t>(CORNER_AT[START[e]][2]);
                     const std::size_t ei = si + (AXIS[e] == 0), ej = sj + (AXIS[e] == 1), ek = sk + (AXIS[e] == 2);
                     const std::size_t key = at(si, sj, sk) * 3 + static_cast<std::size_t>(AXIS[e]);
                     const auto [it, fresh] =
@@ -308,7 +313,7 @@ TEST(MarchingCubes, SphereIsClosedAndConsistentlyWound) {
         // joins exactly two triangles that run along it in opposite directions.
         std::map<std::pair<std::uint32_t, std::uint32_t>, int> directed;
         for (const Tri& t : m.triangles) {
-            for (int e = 0; e < 3; ++e) ++directed[{t[e], t[(e + 1) % 3]}];
+            for (std::size_t e = 0; e < 3; ++e) ++directed[{t[e], t[(e + 1) % 3]}];
         }
         for (const auto& [edge, count] : directed) {
             ASSERT_EQ(count, 1) << edge.first << "->" << edge.second;
@@ -346,7 +351,7 @@ TEST(MarchingCubes, SameAsOneMapOverTheGrid) {
         const std::size_t nx = 2 + gen() % 6, ny = 2 + gen() % 6, nz = 2 + gen() % 6;
         std::vector<float> v(nx * ny * nz + gen() % 3);
         for (float& s : v) {
-            const unsigned r = gen() % 40;
+            const unsigned r = static_cast<unsigned>(gen() % 40);
             s = r == 0 ? NaN : r == 1 ? -INF : static_cast<float>(static_cast<int>(r % 5) - 2) * 0.5f;
         }
         const float spacing = 0.25f + static_cast<float>(gen() % 4);

@@ -22,7 +22,7 @@ float dot(const P3& a, const P3& b) { return (a[0] * b[0] + a[1] * b[1]) + a[2] 
 float length(const P3& a) { return std::sqrt(dot(a, a)); }
 
 void expect_near(const P3& got, const P3& want, float tol = 1e-6f) {
-    for (int a = 0; a < 3; ++a) EXPECT_NEAR(got[a], want[a], tol) << "coordinate " << a;
+    for (std::size_t a = 0; a < 3; ++a) EXPECT_NEAR(got[a], want[a], tol) << "coordinate " << a;
 }
 
 void expect_points(const std::vector<P3>& got, const std::vector<P3>& want, float tol = 1e-6f) {
@@ -37,7 +37,7 @@ void expect_points(const std::vector<P3>& got, const std::vector<P3>& want, floa
 void expect_every_edge_twice(const Mesh& mesh) {
     std::map<std::pair<std::uint32_t, std::uint32_t>, int> uses;
     for (const Tri& t : mesh.triangles) {
-        for (int e = 0; e < 3; ++e) {
+        for (std::size_t e = 0; e < 3; ++e) {
             const std::uint32_t a = t[e], b = t[(e + 1) % 3];
             ASSERT_LT(std::max(a, b), mesh.vertices.size());
             ++uses[{std::min(a, b), std::max(a, b)}];

@@ -167,7 +167,7 @@ TEST(ForceLayout, AddNodePlacement) {
         EXPECT_TRUE(std::equal(before.begin(), before.end(), fl.positions().begin()));
         const Pos p = fl.positions()[4];
         if (c.near_anchor) {
-            for (int a = 0; a < 3; ++a) EXPECT_LE(std::fabs(p[a] - before[2][a]), fl.k() * 0.5f);
+            for (std::size_t a = 0; a < 3; ++a) EXPECT_LE(std::fabs(p[a] - before[2][a]), fl.k() * 0.5f);
         } else {
             EXPECT_NEAR(length(p), 1.0f, 1e-6f);
         }
@@ -224,7 +224,7 @@ TEST(ForceStep, ExplicitPositions) {
         ASSERT_EQ(p.size(), c.expected.size());
         for (std::size_t i = 0; i < p.size(); ++i) {
             SCOPED_TRACE(i);
-            for (int a = 0; a < 3; ++a) {
+            for (std::size_t a = 0; a < 3; ++a) {
                 if (std::isnan(c.expected[i][a])) {
                     EXPECT_TRUE(std::isnan(p[i][a]));
                 } else {
@@ -252,22 +252,22 @@ float plain_step(std::vector<Pos>& pos, const std::vector<Edge>& edges, float k,
             const Pos d = {pos[i][0] - pos[j][0], pos[i][1] - pos[j][1], pos[i][2] - pos[j][2]};
             const float dist = dist_of(d);
             const float f = k * k / dist / dist;
-            for (int a = 0; a < 3; ++a) disp[i][a] += f * d[a], disp[j][a] -= f * d[a];
+            for (std::size_t a = 0; a < 3; ++a) disp[i][a] += f * d[a], disp[j][a] -= f * d[a];
         }
     }
     for (const auto& [a, b] : edges) {
         if (a == b || a >= n || b >= n) continue;
         const Pos d = {pos[a][0] - pos[b][0], pos[a][1] - pos[b][1], pos[a][2] - pos[b][2]};
         const float f = dist_of(d) / k;
-        for (int c = 0; c < 3; ++c) disp[a][c] -= f * d[c], disp[b][c] += f * d[c];
+        for (std::size_t c = 0; c < 3; ++c) disp[a][c] -= f * d[c], disp[b][c] += f * d[c];
     }
     float total = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        for (int a = 0; a < 3; ++a) disp[i][a] += -0.03f * pos[i][a];
+        for (std::size_t a = 0; a < 3; ++a) disp[i][a] += -0.03f * pos[i][a];
         const float len = length(disp[i]);
         if (len > 0) {
             const float s = std::min(len, temperature);
-            for (int a = 0; a < 3; ++a) pos[i][a] += disp[i][a] / len * s;
+            for (std::size_t a = 0; a < 3; ++a) pos[i][a] += disp[i][a] / len * s;
             total += s;
         }
     }
@@ -279,13 +279,14 @@ float plain_step(std::vector<Pos>& pos, const std::vector<Edge>& edges, float k,
 TEST(ForceStep, SameBitsAsOnePairAtATime) {
     std::mt19937 gen(11);
     std::uniform_real_distribution<float> coord(-1.0f, 1.0f);
-    for (const std::size_t n : {1, 2, 3, 4, 5, 63, 64, 65, 66, 129, 300}) {
+    for (const std::size_t n : {1u, 2u, 3u, 4u, 5u, 63u, 64u, 65u, 66u, 129u, 300u}) {
         SCOPED_TRACE(n);
         std::vector<Pos> pos(n);
         for (auto& p : pos) p = {coord(gen), coord(gen), coord(gen)};
         if (n > 3) pos[3] = pos[1];  // a coincident pair
         std::vector<Edge> edges(n);
-        for (auto& [a, b] : edges) a = gen() % (n + 2), b = gen() % (n + 2);
+        for (auto& [a, b] : edges)
+            a = static_cast<std::uint32_t>(gen() % (n + 2)), b = static_cast<std::uint32_t>(gen() % (n + 2));
         std::vector<Pos> fast = pos, slow = pos;
         float t_fast = 0.15f, t_slow = 0.15f;
         const float k = 0.9f * std::cbrt(1.0f / static_cast<float>(n));
@@ -378,7 +379,8 @@ TEST(Reachable, SameAsScanningOnRandomGraphs) {
     for (int g = 0; g < 200; ++g) {
         const std::size_t n = gen() % 30;
         std::vector<Edge> edges(gen() % 60);
-        for (auto& [f, t] : edges) f = gen() % (n + 3), t = gen() % (n + 3);
+        for (auto& [f, t] : edges)
+            f = static_cast<std::uint32_t>(gen() % (n + 3)), t = static_cast<std::uint32_t>(gen() % (n + 3));
         const std::size_t start = gen() % (n + 2);
         for (const bool forward : {true, false}) {
             SCOPED_TRACE(testing::Message() << "graph " << g << " forward " << forward);

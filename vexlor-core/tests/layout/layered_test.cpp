@@ -19,7 +19,7 @@ namespace {
     if (got.size() != want.size())
         return ::testing::AssertionFailure() << "size " << got.size() << " != " << want.size();
     for (std::size_t i = 0; i < got.size(); ++i)
-        for (int k = 0; k < 2; ++k)
+        for (std::size_t k = 0; k < 2; ++k)
             if (std::bit_cast<std::uint32_t>(got[i][k]) != std::bit_cast<std::uint32_t>(want[i][k]))
                 return ::testing::AssertionFailure()
                        << "point " << i << " coord " << k << ": " << got[i][k] << " != " << want[i][k];

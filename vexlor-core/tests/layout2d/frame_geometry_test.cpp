@@ -51,7 +51,8 @@ Plot graph() {
 Plot cloud() {
     Plot p;
     std::vector<P3> pts;
-    for (int i = 0; i < 50; ++i) pts.push_back({static_cast<float>(i % 7), static_cast<float>(i % 5), i * 0.1f});
+    for (int i = 0; i < 50; ++i)
+        pts.push_back({static_cast<float>(i % 7), static_cast<float>(i % 5), static_cast<float>(i) * 0.1f});
     p.add_scatter3d(std::move(pts), Rgb{250, 250, 250}, 3.0f, std::string("cloud"));
     return p;
 }

@@ -404,7 +404,7 @@ TEST(Bounds2d, WindowPathPerKind) {
 // ---- bars ------------------------------------------------------------------------
 
 TEST(BarGeometry, ModesFamiliesAndStacking) {
-    struct Case {
+    struct BarCase {
         const char* name;
         BarMode mode;
         std::function<void(Plot&)> setup;  // adds series; the probe asks about the last one unless `handle` says
@@ -422,7 +422,7 @@ TEST(BarGeometry, ModesFamiliesAndStacking) {
         bars(p, {2}, {-1});
         bars(p, {2}, {2});
     };
-    const Case cases[] = {
+    const BarCase cases[] = {
         {"overlay", BarMode::Overlay, two_at_one, 1, 1, 3, {0.6, 1.4, 0, 3}},
         {"overlay negative", BarMode::Overlay, two_at_one, 1, 1, -3, {0.6, 1.4, -3, 0}},
         {"group first slot", BarMode::Group, two_at_one, 0, 1, 2, {0.6, 1.0, 0, 2}},
@@ -484,7 +484,7 @@ TEST(BarGeometry, ModesFamiliesAndStacking) {
         p.barmode = c.mode;
         c.setup(p);
         const auto g = p.bar_geometry(c.handle, c.position, c.height, 0.4);
-        for (int i = 0; i < 4; ++i) EXPECT_NEAR(g[i], c.expected[i], 1e-12) << i;
+        for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(g[i], c.expected[i], 1e-12) << i;
     }
 }
 

@@ -502,7 +502,7 @@ TEST(Extenders, IncrementalMetadataEqualsRecomputation) {
     for (auto& v : err.x_err->plus) v = value();
     p.rebuild_meta(sc);
 
-    for (int batch = 0; batch < 40; ++batch) {
+    for (std::size_t batch = 0; batch < 40; ++batch) {
         std::vector<float> xs(batch % 7), ys(batch % 5);
         for (auto& v : xs) v = value();
         for (auto& v : ys) v = value();

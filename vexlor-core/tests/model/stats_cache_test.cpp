@@ -45,7 +45,7 @@ std::vector<float> random_samples(std::mt19937& rng, std::size_t n) {
     std::normal_distribution<float> d(5.0f, 2.0f);
     std::vector<float> v(n);
     for (auto& x : v) {
-        const unsigned r = rng() % 50;
+        const unsigned r = static_cast<unsigned>(rng() % 50);
         x = r == 0 ? NaN : r == 1 ? INF : r == 2 ? 40.0f : d(rng);  // 40 is an outlier
     }
     return v;

@@ -97,7 +97,7 @@ TEST(Stats, SelectionMatchesFullSort) {
         SCOPED_TRACE(round);
         std::vector<float> v(rng() % 50);
         for (auto& x : v) {
-            const unsigned r = rng() % 20;
+            const unsigned r = static_cast<unsigned>(rng() % 20);
             x = r == 0 ? NaN : r == 1 ? INF : static_cast<float>(static_cast<int>(rng() % 30) - 10) * 0.37f;
         }
         std::vector<double> sorted;
@@ -112,8 +112,8 @@ TEST(Stats, SelectionMatchesFullSort) {
             EXPECT_FALSE(box_stats(v));
             continue;
         }
-        const double iqr = sorted[static_cast<std::size_t>(std::round(0.75 * (n - 1)))] -
-                           sorted[static_cast<std::size_t>(std::round(0.25 * (n - 1)))];
+        const double iqr = sorted[static_cast<std::size_t>(std::round(0.75 * static_cast<double>(n - 1)))] -
+                           sorted[static_cast<std::size_t>(std::round(0.25 * static_cast<double>(n - 1)))];
         const double span = sorted.back() - sorted.front();
         const double h = 2.0 * iqr / std::cbrt(static_cast<double>(n));
         const std::size_t bins_expected =
@@ -270,7 +270,7 @@ TEST(StatsSplit, MatchesReferenceBitForBit) {
         for (std::size_t n : sizes) {
             for (int round = 0; round < 3; ++round) {
                 const std::vector<float> v = random_values(rng, n, shape);
-                for (std::size_t pieces : {1, 3, 8}) {
+                for (std::size_t pieces : {1u, 3u, 8u}) {
                     SCOPED_TRACE(::testing::Message()
                                  << "shape " << shape << ", n " << n << ", round " << round << ", pieces " << pieces);
                     for (const Bins& rule : rules)
@@ -298,7 +298,7 @@ TEST(StatsSplit, LargeInputsMatchReference) {
 TEST(StatsSplit, BarHalfwidthCountingSortMatchesReference) {
     std::mt19937 rng(17);
     for (int shape = 0; shape <= 7; ++shape) {
-        for (std::size_t n : {0, 1, 2, 3, 5, 40, 1023, 1024, 3000}) {
+        for (std::size_t n : {0u, 1u, 2u, 3u, 5u, 40u, 1023u, 1024u, 3000u}) {
             SCOPED_TRACE(::testing::Message() << "shape " << shape << ", n " << n);
             const std::vector<float> v = random_values(rng, n, shape);
             const float want = detail::bar_halfwidth_reference(v);
@@ -310,7 +310,7 @@ TEST(StatsSplit, BarHalfwidthCountingSortMatchesReference) {
 
 TEST(StatsSplit, NoFiniteValues) {
     const std::vector<float> v = {NaN, INF, -INF, NaN};
-    for (std::size_t pieces : {1, 2, 4}) {
+    for (std::size_t pieces : {1u, 2u, 4u}) {
         SCOPED_TRACE(pieces);
         expect_same_bins(detail::bin_values_split(v, Bins::automatic(), pieces), HistBins{{}, 0.0, 1.0});
         EXPECT_FALSE(detail::box_stats_split(v, pieces));

@@ -26,7 +26,8 @@ std::vector<std::string> picture(const Framebuffer& fb, int x0, int y0, int x1, 
     std::vector<std::string> rows;
     for (int y = y0; y < y1; ++y) {
         std::string row;
-        for (int x = x0; x < x1; ++x) row += fb.is_drawn(x, y) ? '#' : '.';
+        for (int x = x0; x < x1; ++x)
+            row += fb.is_drawn(static_cast<std::size_t>(x), static_cast<std::size_t>(y)) ? '#' : '.';
         rows.push_back(row);
     }
     return rows;
@@ -124,7 +125,7 @@ TEST(Font, ScaleOneMinusComesFromTheOutlineFont) {
         Framebuffer fb(12, 7);
         font::draw_text(fb, 0, 0, c.text, 1, 0.0f, INK);
         const auto first = picture(fb, 0, 0, 6, 7);
-        for (int r = 0; r < 7; ++r) EXPECT_EQ(first[r], r == 3 ? c.row3 : "......") << "row " << r;
+        for (std::size_t r = 0; r < 7; ++r) EXPECT_EQ(first[r], r == 3 ? c.row3 : "......") << "row " << r;
         const auto second = picture(fb, 6, 0, 11, 7);
         EXPECT_EQ(second, five);
     }
@@ -145,8 +146,8 @@ TEST(Font, BitmapFaceRowsAndRotation) {
     // Rotated: upright pixel (6i + c, k) lands at (k, 11 - 6i - c).
     Framebuffer rot(7, 12);
     font::draw_text_rot90(rot, 0, 11, "A0", 1, 0.0f, INK);
-    for (int x = 0; x < 12; ++x) {
-        for (int y = 0; y < 7; ++y) EXPECT_EQ(rot.is_drawn(y, 11 - x), up.is_drawn(x, y)) << x << "," << y;
+    for (std::size_t x = 0; x < 12; ++x) {
+        for (std::size_t y = 0; y < 7; ++y) EXPECT_EQ(rot.is_drawn(y, 11 - x), up.is_drawn(x, y)) << x << "," << y;
     }
     // Scale 0 and negative scales use the bitmap face too.
     for (int scale : {0, -3}) {
@@ -192,7 +193,8 @@ TEST(Font, UnknownCharactersLeaveOneAdvance) {
                 const int s = scale;
                 for (int a = 6 * s + 1; a < 12 * s - 1; ++a) {
                     for (int b = 0; b < 7 * s; ++b) {
-                        const bool on = rotated ? got.is_drawn(5 + b, 95 - a) : got.is_drawn(5 + a, 5 + b);
+                        const auto ua = static_cast<std::size_t>(a), ub = static_cast<std::size_t>(b);
+                        const bool on = rotated ? got.is_drawn(5 + ub, 95 - ua) : got.is_drawn(5 + ua, 5 + ub);
                         ASSERT_FALSE(on) << "along " << a << " across " << b;
                     }
                 }
@@ -244,7 +246,7 @@ TEST(Font, TextStaysInsideItsMeasure) {
         int x_min = 1000, x_max = -1, y_min = 1000, y_max = -1;
         for (int y = 0; y < 60; ++y) {
             for (int x = 0; x < 200; ++x) {
-                if (!fb.is_drawn(x, y)) continue;
+                if (!fb.is_drawn(static_cast<std::size_t>(x), static_cast<std::size_t>(y))) continue;
                 x_min = std::min(x_min, x), x_max = std::max(x_max, x);
                 y_min = std::min(y_min, y), y_max = std::max(y_max, y);
             }
@@ -265,8 +267,8 @@ TEST(Font, FrameClipAndDepthRules) {
     // Negative positions are valid; the frame cuts at the pixel boundary.
     Framebuffer left(10, 10);
     font::draw(left, -3, -2, "H", 8.0f, 0.0f, INK, std::nullopt, false);
-    for (int y = 0; y < 10; ++y) {
-        for (int x = 0; x < 10; ++x) {
+    for (std::size_t y = 0; y < 10; ++y) {
+        for (std::size_t x = 0; x < 10; ++x) {
             const bool want = x + 3 < 10 && y + 2 < 10 && full.is_drawn(x + 3, y + 2);
             EXPECT_EQ(left.is_drawn(x, y), want) << x << "," << y;
         }
@@ -276,8 +278,8 @@ TEST(Font, FrameClipAndDepthRules) {
     Framebuffer clipped(10, 10);
     clipped.clip = ClipRect{2, 1, 5, 3};
     font::draw(clipped, 0, 0, "H", 8.0f, 0.0f, INK, std::nullopt, false);
-    for (int y = 0; y < 10; ++y) {
-        for (int x = 0; x < 10; ++x) {
+    for (std::size_t y = 0; y < 10; ++y) {
+        for (std::size_t x = 0; x < 10; ++x) {
             const bool inside = x >= 2 && x <= 5 && y >= 1 && y <= 3;
             EXPECT_EQ(clipped.is_drawn(x, y), inside && full.is_drawn(x, y)) << x << "," << y;
         }
@@ -353,7 +355,7 @@ TEST(Font, ExtremeGeometryIsCutToTheFrame) {
                 for (std::size_t x = 0; x < 32; ++x) {
                     ASSERT_EQ(small.is_drawn(x, y), large.is_drawn(x, y)) << x << "," << y;
                     ASSERT_EQ(small.pixel(x, y), large.pixel(x, y)) << x << "," << y;
-                    drawn += small.is_drawn(x, y) ? 1 : 0;
+                    drawn += small.is_drawn(x, y) ? 1u : 0u;
                 }
             }
             if (c.off_frame) {

@@ -165,7 +165,8 @@ TEST(Framebuffer, TriangleWindingDoesNotMatterAndColoursTruncate) {
     ccw.tri_shaded(a, c, b);
     EXPECT_EQ(drawn_pixels(cw), drawn_pixels(ccw));
     EXPECT_FALSE(drawn_pixels(cw).empty());
-    for (const auto& [x, y] : drawn_pixels(cw)) EXPECT_EQ(cw.pixel(x, y), RED);
+    for (const auto& [x, y] : drawn_pixels(cw))
+        EXPECT_EQ(cw.pixel(static_cast<std::size_t>(x), static_cast<std::size_t>(y)), RED);
 
     // Colours that interpolate to a non-integer are truncated, not rounded.
     Framebuffer g(4, 4);
@@ -201,8 +202,12 @@ TEST(Framebuffer, MarkShapes) {
         SCOPED_TRACE(std::string(keyword_of(c.shape)));
         Framebuffer fb(41, 41);
         fb.mark(20.5f, 20.5f, 0.0f, c.size, c.shape, RED);
-        for (auto [dx, dy] : c.inside) EXPECT_TRUE(fb.is_drawn(20 + dx, 20 + dy)) << dx << "," << dy;
-        for (auto [dx, dy] : c.outside) EXPECT_FALSE(fb.is_drawn(20 + dx, 20 + dy)) << dx << "," << dy;
+        for (auto [dx, dy] : c.inside)
+            EXPECT_TRUE(fb.is_drawn(static_cast<std::size_t>(20 + dx), static_cast<std::size_t>(20 + dy)))
+                << dx << "," << dy;
+        for (auto [dx, dy] : c.outside)
+            EXPECT_FALSE(fb.is_drawn(static_cast<std::size_t>(20 + dx), static_cast<std::size_t>(20 + dy)))
+                << dx << "," << dy;
     }
 }
 

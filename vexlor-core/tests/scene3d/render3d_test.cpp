@@ -93,7 +93,7 @@ TEST(Render3d, ScenePassAndProjectAgreeBitForBitWithTheRoundedViewCoordinates) {
             if (!ok[k]) continue;
             const P3 want = reference_project(pr, pts[k]);
             const P3 got = pr.project(pts[k]);
-            for (int a = 0; a < 3; ++a) {
+            for (std::size_t a = 0; a < 3; ++a) {
                 EXPECT_EQ(std::bit_cast<std::uint32_t>(got[a]), std::bit_cast<std::uint32_t>(want[a])) << a;
                 EXPECT_EQ(std::bit_cast<std::uint32_t>(scene_q[k][a]), std::bit_cast<std::uint32_t>(want[a])) << a;
             }
@@ -116,7 +116,7 @@ TEST(Render3d, EmptyPlotShowsTheBoxOfTheUnitCubeOnTheCanvas) {
         const P3 q = pr.project({(i & 1) ? 1.0f : -1.0f, (i & 2) ? 1.0f : -1.0f, (i & 4) ? 1.0f : -1.0f});
         const std::int32_t x = round_i32(q[0]), y = round_i32(q[1]);
         if (x < 0 || y < 0 || x >= 500 || y >= 480) continue;
-        EXPECT_EQ(fb.pixel(x, y), BOX_COLOR);
+        EXPECT_EQ(fb.pixel(static_cast<std::size_t>(x), static_cast<std::size_t>(y)), BOX_COLOR);
     }
     // The canvas is painted everywhere but leaves the depth free.
     EXPECT_TRUE(fb.is_drawn(250, 240));
@@ -466,9 +466,9 @@ TEST(Render3d, FloorUnderSurfaces) {
             const std::int32_t x = round_i32(q[0]), y = round_i32(q[1]);
             ASSERT_TRUE(x >= 0 && y >= 0 && x < 640 && y < 480);
             if (std::isnan(c.fz)) {
-                EXPECT_FALSE(fb.is_drawn(x, y));
+                EXPECT_FALSE(fb.is_drawn(static_cast<std::size_t>(x), static_cast<std::size_t>(y)));
             } else {
-                EXPECT_EQ(fb.pixel(x, y), BOX_COLOR);
+                EXPECT_EQ(fb.pixel(static_cast<std::size_t>(x), static_cast<std::size_t>(y)), BOX_COLOR);
             }
         }
     }
@@ -497,7 +497,9 @@ TEST(Render3d, LegendOfTheWholeFrameAtTheFramesTextScale) {
         ASSERT_EQ(box->rows.size(), 1u);
         // The panel's middle is drawn in front of everything, and nothing of the
         // legend lies outside the panel.
-        EXPECT_EQ(fb.depth_at((box->x0 + box->x1) / 2, (box->y0 + box->y1) / 2), FRONT_DEPTH);
+        EXPECT_EQ(fb.depth_at(static_cast<std::size_t>((box->x0 + box->x1) / 2),
+                              static_cast<std::size_t>((box->y0 + box->y1) / 2)),
+                  FRONT_DEPTH);
         for (std::size_t y = 0; y < fb.height(); ++y) {
             for (std::size_t x = 0; x < fb.width(); ++x) {
                 const bool inside = static_cast<std::int32_t>(x) >= box->x0 &&

@@ -186,7 +186,8 @@ TEST(Surface, FlatSurfaceTakesTheFirstStopAndIsLitByPitch) {
         p.add_surface3d({0, 1, 2}, {0, 1}, {3, 3, 3, 3, 3, 3}, ORANGE, Colormap::Viridis, false, std::nullopt);
         const Scene3d sc = make_scene3d(p, 400, 400, 1.0);
         const auto v = shade_surface(sc, surface(p, 0));
-        const float shade = 0.55f + 0.45f * std::fabs(0.5f * std::cos(pitch) - 0.79f * std::sin(pitch));
+        const float shade =
+            static_cast<float>(0.55f + 0.45f * std::fabs(0.5f * std::cos(pitch) - 0.79f * std::sin(pitch)));
         const Rgb lit{trunc_channel(stop0.r * shade), trunc_channel(stop0.g * shade), trunc_channel(stop0.b * shade)};
         for (const auto& vert : v) {
             ASSERT_TRUE(vert.has_value());
@@ -247,7 +248,7 @@ TEST(Surface, NanHeightLeavesAHoleAndTheWireframeSkipsItsEdges) {
         for (const Probe& pb : probes) {
             SCOPED_TRACE(pb.name);
             const auto [x, y] = px(pb.x, pb.y);
-            EXPECT_EQ(fb.is_drawn(x, y), pb.drawn);
+            EXPECT_EQ(fb.is_drawn(static_cast<std::size_t>(x), static_cast<std::size_t>(y)), pb.drawn);
         }
     }
 }
@@ -261,10 +262,12 @@ TEST(Surface, WireframeLinesAreDimmedAndWinAtEqualDepth) {
     const Rgb stop0 = colormap_stops(Colormap::Plasma)[0];
     const Rgb wire{trunc_channel(stop0.r * 0.4f), trunc_channel(stop0.g * 0.4f), trunc_channel(stop0.b * 0.4f)};
     const P3 q = pr.project({1, 1, 1});  // an inner grid point: four edges start or end here
-    EXPECT_EQ(rgb(fb.pixel(round_i32(q[0]), round_i32(q[1]))), rgb(wire));
+    EXPECT_EQ(rgb(fb.pixel(static_cast<std::size_t>(round_i32(q[0])), static_cast<std::size_t>(round_i32(q[1])))),
+              rgb(wire));
     const P3 c = pr.project({0.5f, 0.5f, 1});  // a cell centre: the surface itself
-    EXPECT_NE(rgb(fb.pixel(round_i32(c[0]), round_i32(c[1]))), rgb(wire));
-    EXPECT_TRUE(fb.is_drawn(round_i32(c[0]), round_i32(c[1])));
+    EXPECT_NE(rgb(fb.pixel(static_cast<std::size_t>(round_i32(c[0])), static_cast<std::size_t>(round_i32(c[1])))),
+              rgb(wire));
+    EXPECT_TRUE(fb.is_drawn(static_cast<std::size_t>(round_i32(c[0])), static_cast<std::size_t>(round_i32(c[1]))));
 }
 
 TEST(Surface, TooFewGridPointsOrHeightsDrawNothing) {
