@@ -8,6 +8,7 @@ _vexlor.abi3.so inside the package. Nothing is downloaded.
 import os
 import shutil
 import subprocess
+import sys
 from pathlib import Path
 
 from setuptools import Extension, setup
@@ -26,7 +27,8 @@ class CMakeBuild(build_ext):
         build_dir = Path(self.build_temp).resolve() / "cmake"
         build_dir.mkdir(parents=True, exist_ok=True)
         subprocess.run(["cmake", "-S", str(ROOT), "-B", str(build_dir), "-DCMAKE_BUILD_TYPE=Release",
-                        "-DVEXLOR_BUILD_TESTS=OFF", "-DVEXLOR_BUILD_BENCH=OFF"], check=True)
+                        "-DVEXLOR_BUILD_TESTS=OFF", "-DVEXLOR_BUILD_BENCH=OFF",
+                        f"-DPython3_EXECUTABLE={sys.executable}"], check=True)
         subprocess.run(["cmake", "--build", str(build_dir), "--target", "vexlor_py", "-j", str(os.cpu_count() or 2)],
                        check=True)
         built = build_dir / "vexlor-py" / "vexlor" / "_vexlor.abi3.so"

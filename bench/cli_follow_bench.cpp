@@ -12,10 +12,13 @@
 //
 // pass_vs_history: one pass (1,000 new rows, drain, compose) on a line that
 // already holds `history` rows, with --window 1000: the frame time must not
-// grow with history.
+// grow with history. pass_vs_history_<kind>: the same for a scatter, a
+// step, bars and a histogram (automatic bins; rows whose rebinning takes
+// long wait as the viewer's tick holds them). plot_bytes_per_row counts the
+// series' columns, summary_bytes_per_row what the overview summary adds.
 //
-// append: one tick's 20,000 rows appended to a series that already holds
-// `history` values, per chart kind.
+// append: one tick's 20,000 rows (x after the earlier rows) appended to a
+// series that already holds `history` values, per chart kind.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -141,42 +144,81 @@ struct Primed {
     std::size_t next;
 };
 
-Primed primed(std::size_t history, vexlor::follow::Tail tail) {
+Primed primed(std::size_t history, vexlor::follow::Tail tail, const vexlor::build::ChartKind& kind) {
     auto [tx, rx] = vexlor::follow::channel(std::size_t{1} << 30);
     tx.send(rows_text(0, 1));
-    auto s = vexlor::follow::start_from(std::move(rx), vexlor::build::kind::Line{}, std::nullopt, false);
+    auto s = vexlor::follow::start_from(std::move(rx), kind, std::nullopt, false);
     std::vector<float> xs(history), ys(history);
     for (std::size_t i = 1; i < history; ++i) xs[i - 1] = static_cast<float>(i), ys[i - 1] = wave(i);
     xs.resize(history - 1);
     ys.resize(history - 1);
-    (void)s->plot.extend_xy(0, xs, ys);
     // Room for the rows the benchmark adds: a pass measures drawing, not the
     // occasional regrowth of the series (amortised over many ticks).
-    auto* line = s->plot.traces[0].as<vexlor_core::Line2d>();
-    line->xs.reserve(history + 2000000);
-    line->ys.reserve(history + 2000000);
+    vexlor_core::Trace& t = s->plot.traces[0];
+    const auto room = [&](std::vector<float>& v) { v.reserve(history + 2000000); };
+    if (auto* h = t.as<vexlor_core::Histogram2d>()) {
+        (void)s->plot.extend_values(0, ys);
+        room(h->values);
+    } else {
+        (void)s->plot.extend_xy(0, xs, ys);
+        std::visit(
+            [&](auto& k) {
+                if constexpr (requires { k.ys; }) room(k.xs), room(k.ys);
+                if constexpr (requires { k.heights; }) room(k.xs), room(k.heights);
+            },
+            t.kind);
+    }
     s->follower.tail = tail;
     s->plot.range_slider = true;
     return Primed{std::move(tx), viewer_state(std::move(s->plot)), std::move(s->follower), history};
 }
 
-void BM_PassVsHistory(benchmark::State& st) {
-    Primed p = primed(static_cast<std::size_t>(st.range(0)), vexlor::follow::tail::Samples{1000});
+template <class Kind>
+void pass_vs_history(benchmark::State& st, Kind kind) {
+    Primed p = primed(static_cast<std::size_t>(st.range(0)), vexlor::follow::tail::Samples{1000}, kind);
     constexpr std::size_t NEW = 1000;
     for (auto _ : st) {
         st.PauseTiming();
         p.tx.send(rows_text(p.next, p.next + NEW));
         p.next += NEW;
         st.ResumeTiming();
-        if (p.follower.collect() > 0) p.follower.append_collected(p.state.plot_mut());
+        // As the viewer's tick does.
+        if (p.follower.collect() > 0 && p.follower.due()) p.follower.append_collected(p.state.plot_mut());
         p.state.ensure_frame(COLS, ROWS);
     }
+    const vexlor_core::TraceMeta& m = p.state.plot().meta[0];
+    const std::size_t runs = m.overview.lo.size();
+    const double bytes = static_cast<double>(runs * (2 * sizeof(float) + 2 * sizeof(std::uint16_t) + 1) +
+                                             m.overview.rows.size() * sizeof(std::uint64_t));
+    st.counters["summary_bytes_per_row"] = bytes / static_cast<double>(p.next);
 }
+
+void BM_PassVsHistory(benchmark::State& st) { pass_vs_history(st, vexlor::build::kind::Line{}); }
+void BM_PassScatter(benchmark::State& st) { pass_vs_history(st, vexlor::build::kind::Scatter{}); }
+void BM_PassStep(benchmark::State& st) { pass_vs_history(st, vexlor::build::kind::Step{}); }
+void BM_PassBar(benchmark::State& st) { pass_vs_history(st, vexlor::build::kind::Bar{}); }
+void BM_PassHist(benchmark::State& st) { pass_vs_history(st, vexlor::build::kind::Hist{}); }
 BENCHMARK(BM_PassVsHistory)
     ->Name("cli/follow/pass_vs_history")
     ->Arg(10000)
     ->Arg(100000)
     ->Arg(1000000)
+    ->Arg(3000000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PassScatter)
+    ->Name("cli/follow/pass_vs_history_scatter")
+    ->Arg(10000)
+    ->Arg(3000000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PassStep)
+    ->Name("cli/follow/pass_vs_history_step")
+    ->Arg(10000)
+    ->Arg(3000000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PassBar)->Name("cli/follow/pass_vs_history_bar")->Arg(10000)->Arg(3000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PassHist)
+    ->Name("cli/follow/pass_vs_history_hist")
+    ->Arg(10000)
     ->Arg(3000000)
     ->Unit(benchmark::kMillisecond);
 
@@ -198,6 +240,10 @@ void append_bench(benchmark::State& st, Add add, bool values) {
         else
             (void)p.extend_xy(0, nx, ny);
         benchmark::DoNotOptimize(p.meta);
+        // The next rows come after these, as a stream's do.
+        st.PauseTiming();
+        for (float& x : nx) x += static_cast<float>(NEW);
+        st.ResumeTiming();
     }
 }
 

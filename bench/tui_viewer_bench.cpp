@@ -169,6 +169,40 @@ void BM_drag_line_1e6(benchmark::State& bench) { drag_passes(bench, line_1e6());
 void BM_draw_line_1e5(benchmark::State& bench) { drawing_only(bench, line_1e5()); }
 void BM_draw_line_1e6(benchmark::State& bench) { drawing_only(bench, line_1e6()); }
 
+// The wheel over the right end of a 1e7-point line (the 1e6 line's wave,
+// ten times as long) zoomed into its last 1%: each pass zooms in or out one
+// step there (so every pass composes a new frame) and draws; frames per
+// second is items_per_second. The pass costs what the visible samples cost
+// (draw_only_line_1e5 draws as many), not the series' length.
+void BM_wheel_zoom_line_1e7(benchmark::State& bench) {
+    vexlor_core::Plot p;
+    constexpr std::size_t N = 10000000;
+    std::vector<float> xs(N), ys(N);
+    for (std::size_t i = 0; i < N; ++i) {
+        xs[i] = static_cast<float>(i);
+        ys[i] = std::sin(static_cast<float>(i) * 0.0001f) + 0.1f * std::sin(static_cast<float>(i) * 0.37f);
+    }
+    p.add_line2d(std::move(xs), std::move(ys), vexlor_core::Rgb{230, 80, 120}, 2.0f, std::string("signal"),
+                 vexlor_core::YAxis::Y);
+    p.x_window = vexlor_core::Window{0.99 * N, static_cast<double>(N - 1)};
+    PlotState state = viewer_state(std::move(p));
+    CountingBackend backend;
+    vexlor_tui::Terminal terminal(backend);
+    const vexlor_tui::widget::PlotWidget widget;
+    const auto draw = [&](vexlor_tui::Rect area, vexlor_tui::Buffer& buffer) { widget.render(area, buffer, state); };
+    (void)terminal.draw(draw);
+    std::int64_t i = 0, frames = 0;
+    for (auto _ : bench) {
+        const auto kind = (i++ & 1) ? vexlor_tui::MouseKind::ScrollDown : vexlor_tui::MouseKind::ScrollUp;
+        state.handle_event(
+            vexlor_tui::MouseEvent{kind, vexlor_tui::MouseButton::Left, 180, 20, vexlor_tui::KeyModifiers::None});
+        const auto before = state.frame_key;
+        if (terminal.draw(draw)) bench.SkipWithError("draw failed");
+        frames += state.frame_key != before ? 1 : 0;
+    }
+    bench.SetItemsProcessed(frames);
+}
+
 // A pass with nothing changed: the widget redraws the same cells, the diff
 // finds none, and not a byte reaches the terminal.
 void BM_idle_pass(benchmark::State& bench) {
@@ -199,6 +233,10 @@ BENCHMARK(BM_drag_scatter3d_1e5)
 BENCHMARK(BM_hover_line_1e6)->Name("tui/viewer/hover_line_1e6_200x50")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_left_arrow_line_1e6)
     ->Name("tui/viewer/left_arrow_line_1e6_200x50")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_wheel_zoom_line_1e7)
+    ->Name("tui/viewer/wheel_zoom_line_1e7_200x50")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_idle_pass)->Name("tui/viewer/idle_pass_200x50")->Unit(benchmark::kMicrosecond);

@@ -293,10 +293,16 @@ std::size_t Follower::collect() {
     if (ys_.size() != handles.size()) ys_.resize(handles.size());
     std::string_view line;
     // Lines that give no row (blank or bad) are bounded too, so that a
-    // stream of them cannot hold the viewer in one tick.
-    for (std::size_t taken = 0; xs_.size() < MAX_ROWS_PER_TICK && taken < MAX_LINES_PER_TICK; ++taken) {
+    // stream of them cannot hold the viewer in one tick. Rows held back from
+    // an earlier tick do not count against this one.
+    const std::size_t rows_limit = xs_.size() + MAX_ROWS_PER_TICK;
+    bool drained = false;
+    for (std::size_t taken = 0; xs_.size() < rows_limit && taken < MAX_LINES_PER_TICK; ++taken) {
         const Receiver::Poll poll = rx.try_next(line);
-        if (poll == Receiver::Poll::Empty) break;
+        if (poll == Receiver::Poll::Empty) {
+            drained = true;
+            break;
+        }
         if (poll == Receiver::Poll::Closed) {
             ended = true;
             break;
@@ -321,11 +327,19 @@ std::size_t Follower::collect() {
         xs_.push_back(row_.x);
         for (std::size_t k = 0; k < ys_.size() && k < row_.ys.size(); ++k) ys_[k].push_back(row_.ys[k]);
     }
+    behind_ = !drained && !ended;
     return xs_.size();
 }
 
-bool Follower::append_collected(vexlor_core::Plot& plot) {
+bool Follower::due() const {
     if (xs_.empty()) return false;
+    if (!hist || ended || append_took_ < HIST_HOLD_FROM) return true;
+    return std::chrono::steady_clock::now() - appended_at_ >= HIST_HOLD_FACTOR * append_took_;
+}
+
+bool Follower::append_collected(vexlor_core::Plot& plot) {
+    if (!due()) return false;
+    const auto started = std::chrono::steady_clock::now();
     // A histogram's x axis shows values, never dates.
     if (!hist && !plot.x_epoch) plot.x_epoch = schema.epoch;
     for (std::size_t k = 0; k < handles.size() && k < ys_.size(); ++k) {
@@ -337,6 +351,10 @@ bool Follower::append_collected(vexlor_core::Plot& plot) {
         ys_[k].clear();
     }
     xs_.clear();
+    if (hist) {
+        appended_at_ = std::chrono::steady_clock::now();
+        append_took_ = appended_at_ - started;
+    }
     if (live && !std::holds_alternative<tail::Off>(tail) && !plot.traces.empty()) apply_tail(plot, tail);
     return true;
 }
@@ -401,8 +419,8 @@ interactive::Hooks hooks(std::shared_ptr<Follower> follower) {
     interactive::Hooks h;
     h.on_tick = [follower](vexlor_tui::state::PlotState& state, double) {
         if (follower->ended) return;
-        // The plot is reached (and so marked changed) only when rows arrived.
-        if (follower->collect() > 0) follower->append_collected(state.plot_mut());
+        // The plot is reached (and so marked changed) only when rows go in.
+        if (follower->collect() > 0 && follower->due()) follower->append_collected(state.plot_mut());
     };
     h.on_event = [follower](vexlor_tui::state::PlotState&, const vexlor_tui::PlotEvent& event) {
         if (std::holds_alternative<vexlor_tui::PlotEvent::XWindowChanged>(event.kind)) follower->live = false;
@@ -414,6 +432,7 @@ interactive::Hooks hooks(std::shared_ptr<Follower> follower) {
             state.plot_mut().x_window = w;
         return true;
     };
+    h.behind = [follower] { return !follower->ended && follower->behind(); };
     h.pick = false;
     h.spin = false;
     return h;

@@ -171,6 +171,7 @@ std::expected<void, IoError> run_on(vexlor_tui::Backend& backend, PlotState stat
     auto previous = backend.now();
     for (;;) {
         const auto now = backend.now();
+        const auto pass_began = std::chrono::steady_clock::now();
         const double elapsed_ms =
             std::min(std::chrono::duration<double, std::milli>(now - previous).count(), MAX_ELAPSED_MS);
         previous = now;
@@ -182,7 +183,13 @@ std::expected<void, IoError> run_on(vexlor_tui::Backend& backend, PlotState stat
 
         if (auto ec = terminal->draw(draw)) return finish(std::unexpected(io_error(ec)));
 
-        auto polled = screen.poll_event(std::chrono::milliseconds(PASS_WAIT_MS));
+        // Measured on the steady clock: the time the pass itself took.
+        std::chrono::milliseconds wait(PASS_WAIT_MS);
+        if (hooks.behind && hooks.behind()) {
+            const auto spent = std::chrono::steady_clock::now() - pass_began;
+            wait = std::max(std::chrono::milliseconds(0), wait - std::chrono::ceil<std::chrono::milliseconds>(spent));
+        }
+        auto polled = screen.poll_event(wait);
         if (!polled) return finish(std::unexpected(io_error(polled.error())));
         if (!*polled) continue;
         if (route(**polled)) return finish({});

@@ -262,6 +262,19 @@ TEST(FollowDrain, TakesAtMostTwentyThousandRowsPerTick) {
     EXPECT_EQ(xs[12345], 12345.0f);
 }
 
+TEST(FollowDrain, SaysWhenATickLeftRowsQueued) {
+    // The viewer waits less after a pass that left rows in the channel.
+    Fed f = started("0,0\n");
+    ASSERT_TRUE(f.tx.send(numbered_rows(1, 25001)));
+    EXPECT_TRUE(f.follower.drain(f.plot));
+    EXPECT_TRUE(f.follower.behind());
+    EXPECT_TRUE(f.follower.drain(f.plot));
+    EXPECT_FALSE(f.follower.behind());
+    EXPECT_EQ(points_of(f.plot), 25001u);
+    EXPECT_FALSE(f.follower.drain(f.plot));
+    EXPECT_FALSE(f.follower.behind());
+}
+
 TEST(FollowDrain, SkipsBadLinesCountsEveryLineAndReportsTheFirst) {
     struct Case {
         const char* name;

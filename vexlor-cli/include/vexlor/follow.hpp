@@ -13,6 +13,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -178,23 +179,39 @@ struct Follower {
     // and appends the rows to `plot`, one extend per series; then applies
     // the view rule when live. True when rows were appended.
     bool drain(vexlor_core::Plot& plot);
-    // The first half of drain: parses queued lines into the pending rows;
-    // their count. Touches no plot.
+    // The first half of drain: parses queued lines into the pending rows
+    // (at most MAX_ROWS_PER_TICK new ones a call); the pending count.
+    // Touches no plot.
     std::size_t collect();
-    // The second half: appends the pending rows; false when there are none.
-    // Line, step and scatter series grow in O(new rows). Bars and histograms
-    // have their cached metadata rebuilt from the whole series by the engine
-    // on every extend (the bar width is the smallest gap between any two
-    // positions, automatic bins come from the quartiles of all values), so
-    // their tick costs O(history): bench cli/follow/append measures it.
+    // Whether append_collected would append now (see there).
+    bool due() const;
+    // True when the last collect stopped at its limits with lines still queued.
+    bool behind() const { return behind_; }
+    // The second half: appends the pending rows; false when there are none
+    // or they are held back. Line, step and scatter series, and bars with
+    // positions in order, grow in O(new rows); so do histograms under a
+    // count or width rule while new values fall inside the binned ones.
+    // Other bars and histograms have their metadata rebuilt from the whole
+    // series (automatic bins come from the quartiles of all values): when
+    // such an append took long (HIST_HOLD_FROM), histogram rows wait until
+    // HIST_HOLD_FACTOR times that has passed, so rebinning takes a bounded
+    // share of the passes; every row is in once the input has ended.
     bool append_collected(vexlor_core::Plot& plot);
     // The line about skipped lines, if any: "skipped 1 unparsable line — {}"
     // or "skipped {} unparsable lines — first was {}".
     std::optional<std::string> report() const;
 
+    // An append of histogram rows that took at least this long holds the
+    // next ones back for HIST_HOLD_FACTOR times as long.
+    static constexpr std::chrono::microseconds HIST_HOLD_FROM{2000};
+    static constexpr int HIST_HOLD_FACTOR = 4;
+
 private:
-    std::vector<float> xs_;               // x of each pending row
-    std::vector<std::vector<float>> ys_;  // per series, y of each pending row
+    bool behind_ = false;
+    std::chrono::steady_clock::time_point appended_at_{};  // when histogram rows were last appended
+    std::chrono::steady_clock::duration append_took_{};    // and how long that took
+    std::vector<float> xs_;                                // x of each pending row
+    std::vector<std::vector<float>> ys_;                   // per series, y of each pending row
     input::Row row_;
 };
 

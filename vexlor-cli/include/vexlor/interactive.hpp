@@ -35,6 +35,10 @@ struct Hooks {
     std::function<bool(vexlor_tui::state::PlotState&, const vexlor_tui::KeyCode&)> on_key;
     // Every event the viewer state reports.
     std::function<void(vexlor_tui::state::PlotState&, const vexlor_tui::PlotEvent&)> on_event;
+    // After the draw: true when the tick left work waiting (rows of a
+    // stream), so the pass waits for input only for what is left of
+    // PASS_WAIT_MS since it began, and a slow frame does not slow the stream.
+    std::function<bool()> behind;
     bool pick = false;  // element picking: clicks and hovers report nodes and edges
     bool spin = false;  // auto-spin, paused and resumed with Space
 };
@@ -47,7 +51,8 @@ inline constexpr std::string_view MOUSE_OFF = "\x1b[?1006l\x1b[?1015l\x1b[?1003l
 // The longest elapsed time handed to on_tick, in milliseconds: an animation
 // does not jump after a stall.
 inline constexpr double MAX_ELAPSED_MS = 250.0;
-// How long one pass waits for input.
+// How long one pass waits for input (a pass with work waiting: until this
+// long after it began).
 inline constexpr int PASS_WAIT_MS = 33;
 // Events already waiting are routed together before the next draw, at most
 // this many, so a slow frame never leaves a backlog of pointer reports.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -265,6 +266,58 @@ inline float hist_bin_centre(const HistBins& bins, std::size_t k) {
     return static_cast<float>(bins.lo + (static_cast<double>(k) + 0.5) * bins.width);
 }
 
+// The order of a series' x values (Scatter2d and Line2d xs, Bar2d
+// positions), kept up to date on append in O(new values): when no x is
+// smaller than a non-NaN x before it, drawing finds the samples over a range
+// of x by bisection instead of walking them all. NaN x values are passed
+// over: they neither break nor keep the order.
+struct XOrder {
+    std::size_t count = 0;                                 // x values taken, from the first
+    bool rising = true;                                    // no x value below an earlier non-NaN one
+    float last = std::numeric_limits<float>::quiet_NaN();  // the last non-NaN x value taken
+
+    // Takes the next x values in order.
+    void take(std::span<const float> xs) {
+        for (const float x : xs) {
+            if (std::isnan(x)) continue;
+            if (x < last) rising = false;
+            last = x;
+        }
+        count += xs.size();
+    }
+    // True when the first n values are known never to decrease (NaNs aside)
+    // and the facts cover exactly `total` values (the series' x list now).
+    bool rises_over(std::size_t total) const { return rising && count == total; }
+};
+
+// A coarse summary of a long 2D series for the range-slider overview: the
+// samples in runs of `bucket` (a power of two), each run with its smallest
+// and largest y (for bars: of 0 and the heights) and where in the run they
+// first occur, whether every sample of the run is finite, and whether its
+// smallest y comes before its largest. A scatter also keeps which 64ths of
+// [lo, hi] hold a sample. Extended on append; runs merge pairwise when there
+// are MAX runs, so it stays under a few per cent of the columns (bytes per
+// sample at most 13 / 64, 21 / 64 for a scatter).
+struct Overview {
+    static constexpr std::size_t MIN_BUCKET = 64;
+    static constexpr std::size_t MAX = 8192;
+    enum Flag : std::uint8_t { FINITE = 1, LOW_FIRST = 2 };
+    std::size_t bucket = MIN_BUCKET;
+    std::size_t count = 0;  // samples summed up (the last run may be partial)
+    std::vector<float> lo, hi;
+    // Offsets of lo and hi in their run: exact for runs of up to 65536
+    // samples, scaled to 16 bits beyond (see overview_offset).
+    std::vector<std::uint16_t> lo_at, hi_at;
+    std::vector<std::uint8_t> flags;
+    std::vector<std::uint64_t> rows;  // scatter only: bit k set when a y lies in the k-th 64th of [lo, hi]
+};
+
+// The offset within its run (0 .. bucket - 1) that a stored offset stands for.
+inline std::size_t overview_offset(std::uint16_t at, std::size_t bucket) {
+    if (bucket <= 65536) return at;
+    return static_cast<std::size_t>((static_cast<unsigned long long>(at) * (bucket - 1) + 65534) / 65535);
+}
+
 // Cached per-trace metadata, kept in step with the trace list.
 struct TraceMeta {
     Extent extent;
@@ -272,6 +325,25 @@ struct TraceMeta {
     // Box2d only: the statistics of each group, one entry per group start
     // (none for a group without finite samples).
     std::vector<std::optional<BoxStats>> boxes;
+    // Scatter2d, Line2d and Bar2d: the order of the x values (positions)
+    // and the overview summary, both covering the whole series.
+    XOrder x_order;
+    Overview overview;
+    // Bar2d only: the finite positions and heights that the extent and the
+    // bar width come from, so that an append widens them without a rescan.
+    struct BarScan {
+        Range pos;  // finite positions of bars with a finite height
+        Range val;  // 0 and those bars' heights
+        float gap =
+            std::numeric_limits<float>::infinity();  // smallest positive step between finite positions in list order
+        bool found = false;                          // a positive step was seen
+        float last = std::numeric_limits<float>::quiet_NaN();  // the last finite position
+    };
+    std::optional<BarScan> bar_scan;
+    // Histogram2d only: the smallest and largest finite value binned, so
+    // that values appended inside them under a count or width rule (which
+    // then keeps its bins) are counted without binning everything again.
+    Range hist_values;
     std::size_t node_count = 0;    // pickable nodes
     std::size_t vertex_count = 0;  // drawn vertices
     bool visible = true;

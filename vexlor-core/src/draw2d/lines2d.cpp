@@ -7,6 +7,7 @@
 
 #include "draw2d/render2d_detail.hpp"
 #include "draw2d/row_bands.hpp"
+#include "draw2d/x_span.hpp"
 #include "vexlor_core/draw2d.hpp"
 #include "vexlor_core/numeric.hpp"
 #include "vexlor_core/parallel.hpp"
@@ -64,7 +65,15 @@ void draw_series_error_bars(const std::vector<float>& xs, const std::vector<floa
                             const SeriesFrame& f, ColorOf color_of) {
     if (!x_err && !y_err) return;
     const std::size_t n = std::min(xs.size(), ys.size());
-    for (std::size_t i = 0; i < n; ++i) {
+    IndexSpan span{0, n};
+    if (!x_err) {
+        // A y bar and its caps stay within c pixels of the point's column
+        // (an x bar may run anywhere).
+        const WriteBox box = WriteBox::of(f.fb);
+        const double reach = std::max(2.0, 2.0 * f.s) + 2.0;
+        if (const auto s = series_span(f.meta, xs, n, f.map, box.x0 - reach, box.x1 + reach)) span = *s;
+    }
+    for (std::size_t i = span.first; i < span.last; ++i) {
         const double x = xs[i], y = ys[i];
         if (!finite2(x, y)) continue;
         const auto xb = err_bar(x_err, i);
@@ -83,14 +92,15 @@ struct Pt {
 
 namespace {
 
-// The marks of a scatter series whose pixels fall in the given rows (all of
-// them for the whole frame). `chunks`, when given, lets a band pass over
-// chunks of points that cannot reach it; `reach` is how far a mark's pixels
-// lie from its centre at most, plus a margin.
+// The marks of a scatter series' points span.first .. span.last - 1 whose
+// pixels fall in the given rows (all of them for the whole frame).
+// `chunks`, when given, lets a band pass over chunks of points (counted from
+// span.first) that cannot reach it; `reach` is how far a mark's pixels lie
+// from its centre at most, plus a margin.
 template <class ColorOf>
 void scatter_rows(const Scatter2d& t, const SeriesFrame& f, ColorOf color_of, double window_pad, Rows rows,
-                  const PointChunks* chunks, double reach) {
-    const std::size_t n = std::min(t.xs.size(), t.ys.size());
+                  const PointChunks* chunks, double reach, IndexSpan span) {
+    const std::size_t n = span.last;
     const double x0 = f.layout.x0 - window_pad, x1 = f.layout.x1 + window_pad;
     const double y0 = f.layout.y0 - window_pad, y1 = f.layout.y1 + window_pad;
     const double band0 = static_cast<double>(rows.y0) - reach, band1 = static_cast<double>(rows.y1) + reach;
@@ -119,7 +129,7 @@ void scatter_rows(const Scatter2d& t, const SeriesFrame& f, ColorOf color_of, do
                 disc(i, static_cast<float>(px), static_cast<float>(py), radius);
         };
         if (!chunks) {
-            for (std::size_t i = 0; i < n; ++i) visit(i);
+            for (std::size_t i = span.first; i < n; ++i) visit(i);
             return;
         }
         // The points of a chunk that can reach these rows, picked without a
@@ -127,7 +137,7 @@ void scatter_rows(const Scatter2d& t, const SeriesFrame& f, ColorOf color_of, do
         std::uint16_t picked[PointChunks::SIZE];
         for (std::size_t c = 0; c < chunks->count(); ++c) {
             if (chunks->misses(c, rows, reach)) continue;
-            const std::size_t start = c * PointChunks::SIZE, end = std::min(n, start + PointChunks::SIZE);
+            const std::size_t start = span.first + c * PointChunks::SIZE, end = std::min(n, start + PointChunks::SIZE);
             std::size_t k = 0;
             for (std::size_t i = start; i < end; ++i) {
                 const double py = f.map.y_px(t.ys[i]);
@@ -164,26 +174,29 @@ void draw_scatter2d(const Scatter2d& t, const SeriesFrame& f, unsigned bands) {
     draw_series_error_bars(t.xs, t.ys, t.x_err, t.y_err, f, color_of);
 
     const WriteBox box = WriteBox::of(f.fb);
-    // Scattered points seldom come in row order, so every band looks at
-    // every point: one band per thread.
-    if (bands == AUTO_BANDS) bands = series_bands(n, box, 1);
     // The largest mark size (a NaN size draws the smallest mark).
     float largest = t.size;
-    if (f.windowed || bands > 1) {
-        if (t.point_sizes)
-            for (float v : *t.point_sizes)
-                if (!std::isnan(v) && !(v <= largest)) largest = v;
-    }
-    const double pad = f.windowed ? static_cast<double>(largest) * f.s + 1.0 : 0.0;
-    if (bands <= 1) return scatter_rows(t, f, color_of, pad, Rows{}, nullptr, 0.0);
-
+    if (t.point_sizes)
+        for (float v : *t.point_sizes)
+            if (!std::isnan(v) && !(v <= largest)) largest = v;
     // Marks reach 1.3 sizes at most (a disc its radius, at least half a pixel).
     const double reach = 1.3 * std::fmax(static_cast<double>(largest) * f.s, 0.5) + 2.0;
-    const auto y_of = [&](std::size_t i) { return f.map.y_px(static_cast<double>(t.ys[i])); };
-    const PointChunks chunks = chunk_rows(n, false, y_of);
+    // With x in order, only the marks that can reach the box's columns.
+    IndexSpan span{0, n};
+    if (std::isfinite(reach))
+        if (const auto s = series_span(f.meta, t.xs, n, f.map, box.x0 - reach, box.x1 + reach)) span = *s;
+    // Scattered points seldom come in row order, so every band looks at
+    // every point: one band per thread.
+    if (bands == AUTO_BANDS) bands = series_bands(span.last - span.first, box, 1);
+    const double pad = f.windowed ? static_cast<double>(largest) * f.s + 1.0 : 0.0;
+    if (bands <= 1) return scatter_rows(t, f, color_of, pad, Rows{}, nullptr, 0.0, span);
+
+    const auto y_of = [&](std::size_t i) { return f.map.y_px(static_cast<double>(t.ys[span.first + i])); };
+    const PointChunks chunks = chunk_rows(span.last - span.first, false, y_of);
     // Bands of about equal numbers of points (a cloud is densest in its middle rows).
-    const std::vector<Rows> parts = split_by_work(points_per_row(n, box, y_of), box, bands);
-    parallel_for(parts.size(), [&](std::size_t b) { scatter_rows(t, f, color_of, pad, parts[b], &chunks, reach); });
+    const std::vector<Rows> parts = split_by_work(points_per_row(span.last - span.first, box, y_of), box, bands);
+    parallel_for(parts.size(),
+                 [&](std::size_t b) { scatter_rows(t, f, color_of, pad, parts[b], &chunks, reach, span); });
 }
 
 // ---- Line2d ---------------------------------------------------------------------
@@ -376,16 +389,20 @@ Dashes dashes_of(const Line2d& t, const SeriesFrame& f) {
     return d;
 }
 
-// Strokes the line's pixels in the given rows (all of them for the whole
-// frame). `chunks`, when given, lets a band pass over chunks of points that
-// cannot reach it (a solid line only: dashes carry their phase along).
-void stroke_rows(const Line2d& t, const SeriesFrame& f, float r, Rows rows, const PointChunks* chunks) {
-    const std::size_t n = std::min(t.xs.size(), t.ys.size());
+// Strokes the pixels of the line through points span.first .. span.last - 1
+// in the given rows (all of them for the whole frame). A dashed line still
+// walks the points before the span, without stroking them, for the phase its
+// dashes carry along. `chunks`, when given, lets a band pass over chunks of
+// points (counted from span.first) that cannot reach it (a solid line only).
+void stroke_rows(const Line2d& t, const SeriesFrame& f, float r, Rows rows, const PointChunks* chunks, IndexSpan span) {
+    const std::size_t n = span.last;
     Stroke stroke(f, r, t.color, rows, chunks != nullptr);
     const Dashes dash = dashes_of(t, f);
     const bool dashed = dash.dashed;
     const double on_px = dash.on_px, period = dash.period;
     double phase = 0.0;
+    // While false, pieces only advance the dash phase (points before the span).
+    bool stroking = true;
 
     // Beyond this many dash periods of a segment outside the frame, the
     // phase is advanced in one step instead of piece by piece, so that data
@@ -417,7 +434,7 @@ void stroke_rows(const Line2d& t, const SeriesFrame& f, float r, Rows rows, cons
             if (ph < on_px) {
                 piece = std::min(len - at, on_px - ph);
                 const double ta = at / len, tb = (at + piece) / len;
-                stroke.piece({p.x + dx * ta, p.y + dy * ta}, {p.x + dx * tb, p.y + dy * tb});
+                if (stroking) stroke.piece({p.x + dx * ta, p.y + dy * ta}, {p.x + dx * tb, p.y + dy * tb});
             } else {
                 piece = std::min(len - at, period - ph);
             }
@@ -508,20 +525,26 @@ void stroke_rows(const Line2d& t, const SeriesFrame& f, float r, Rows rows, cons
         }
     };
 
+    if (dashed && span.first > 0) {
+        // Every piece before the span lies beyond the box's columns.
+        stroking = false;
+        feed(0, span.first);
+        stroking = true;
+    }
     if (!chunks || dashed) {
-        feed(0, n);
+        feed(span.first, n);
     } else {
         // A skipped chunk draws nothing in this band; the line picks up
         // again from its last point.
         bool skipped = false;
         for (std::size_t c = 0; c < chunks->count(); ++c) {
-            const std::size_t start = c * PointChunks::SIZE, end = std::min(n, start + PointChunks::SIZE);
+            const std::size_t start = span.first + c * PointChunks::SIZE, end = std::min(n, start + PointChunks::SIZE);
             if (chunks->misses(c, rows, stroke.reach())) {
                 if (!skipped) cut();
                 skipped = true;
                 continue;
             }
-            feed(skipped && start > 0 ? start - 1 : start, end);
+            feed(skipped && start > span.first ? start - 1 : start, end);
             skipped = false;
         }
     }
@@ -531,13 +554,14 @@ void stroke_rows(const Line2d& t, const SeriesFrame& f, float r, Rows rows, cons
 // The work of stroking a line, in points: a short line that zigzags across
 // the plot stamps as many pixels as a far longer smooth one, so below the
 // banding threshold its path length in pixels counts too.
-std::size_t stroke_work(const Line2d& t, const SeriesFrame& f, std::size_t n, const WriteBox& box) {
+std::size_t stroke_work(const Line2d& t, const SeriesFrame& f, IndexSpan points, const WriteBox& box) {
+    const std::size_t n = points.last - points.first;
     if (n >= MIN_BAND_POINTS || box.empty()) return n;
     // A segment counts at most the frame's span: the rest is clipped away.
     const double span = static_cast<double>(box.x1 - box.x0) + static_cast<double>(box.y1 - box.y0) + 2.0;
     constexpr double none = std::numeric_limits<double>::quiet_NaN();
     double travel = 0.0, px = none, py = none;
-    for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t i = points.first; i < points.last; ++i) {
         const double x = f.map.x_px(static_cast<double>(t.xs[i])), y = f.map.y_px(static_cast<double>(t.ys[i]));
         const double d = std::abs(x - px) + std::abs(y - py);
         if (!std::isnan(d)) travel += std::min(d, span);  // gaps add nothing
@@ -558,17 +582,22 @@ void draw_line2d(const Line2d& t, const SeriesFrame& f, unsigned bands) {
     // the stamps that can reach the frame at all.
     const float cap = stroke_radius_cap(box);
     if (r > cap) r = cap;
-    if (bands == AUTO_BANDS) bands = series_bands(stroke_work(t, f, n, box), box, 2);
+    const double reach = stroke_reach(r);
+    // With x in order, only the points whose segments can reach the box's
+    // columns (every stamp lies within the reach of its segment).
+    IndexSpan span{0, n};
+    if (const auto s = series_span(f.meta, t.xs, n, f.map, box.x0 - reach, box.x1 + reach)) span = *s;
+    if (bands == AUTO_BANDS) bands = series_bands(stroke_work(t, f, span, box), box, 2);
     // A width that is not a number keeps to one band: its covered tests
     // answer from whatever the stroke has set so far.
-    if (bands <= 1 || !std::isfinite(r)) return stroke_rows(t, f, r, Rows{}, nullptr);
+    if (bands <= 1 || !std::isfinite(r)) return stroke_rows(t, f, r, Rows{}, nullptr, span);
 
     // Each band strokes the whole line in order, keeping only its rows.
-    const double reach = stroke_reach(r);
-    const PointChunks chunks =
-        chunk_rows(n, true, [&](std::size_t i) { return f.map.y_px(static_cast<double>(t.ys[i])); });
+    const PointChunks chunks = chunk_rows(span.last - span.first, true, [&](std::size_t i) {
+        return f.map.y_px(static_cast<double>(t.ys[span.first + i]));
+    });
     const std::vector<Rows> parts = split_rows(chunks, box, reach, bands);
-    parallel_for(parts.size(), [&](std::size_t b) { stroke_rows(t, f, r, parts[b], &chunks); });
+    parallel_for(parts.size(), [&](std::size_t b) { stroke_rows(t, f, r, parts[b], &chunks, span); });
 }
 
 }  // namespace detail

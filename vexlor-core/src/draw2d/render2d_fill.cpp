@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "draw2d/render2d_detail.hpp"
+#include "draw2d/x_span.hpp"
 #include "model/bar_series.hpp"
 #include "vexlor_core/numeric.hpp"
 #include "vexlor_core/stats.hpp"
@@ -173,9 +174,20 @@ void draw_bar2d(const Bar2d& t, const SeriesFrame& f) {
     const AxisMap& m = f.map;
     // Past a few hundred bars they crowd the pixel columns (rows): gather
     // their union and write each pixel once.
+    // Upright bars whose positions are in order, on a linear x axis: only
+    // those within a bar's width of the box's columns can show (a bar spans
+    // p - w .. p + w, grouped ones a slot of that; stacked ones need every
+    // bar below them, so they are walked).
+    IndexSpan span{0, n};
+    if (vertical && !m.x_log && geometry.mode != BarMode::Stack) {
+        const WriteBox box = WriteBox::of(f.fb);
+        const double reach = std::fabs(geometry.w * m.sx) + 2.0;
+        if (std::isfinite(reach))
+            if (const auto s = series_span(f.meta, t.xs, n, m, box.x0 - reach, box.x1 + reach)) span = *s;
+    }
     std::optional<RectUnion> dense;
-    if (n > DENSE_BARS) dense.emplace(f.fb, t.color, vertical);
-    for (std::size_t i = 0; i < n; ++i) {
+    if (span.last - span.first > DENSE_BARS) dense.emplace(f.fb, t.color, vertical);
+    for (std::size_t i = span.first; i < span.last; ++i) {
         const float x = t.xs[i];
         const float h = t.heights[i];
         if (!std::isfinite(x) || !std::isfinite(h)) continue;

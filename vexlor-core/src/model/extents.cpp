@@ -4,8 +4,10 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <span>
 
 #include "model/bar_series.hpp"
+#include "model/rising_search.hpp"
 #include "vexlor_core/plot.hpp"
 #include "vexlor_core/stats.hpp"
 
@@ -93,7 +95,7 @@ struct MinMax {
 // must give the same answer for a sample either way. Min and max are exact,
 // so the lanes give the same ranges as a scalar pass.
 template <class Keep>
-std::pair<MinMax, MinMax> scan_pairs(const std::vector<float>& xv, const std::vector<float>& yv, Keep keep) {
+std::pair<MinMax, MinMax> scan_pairs(std::span<const float> xv, std::span<const float> yv, Keep keep) {
     const std::size_t n = std::min(xv.size(), yv.size());
     const float* xs = xv.data();
     const float* ys = yv.data();
@@ -280,9 +282,16 @@ struct Windowed {
         if (static_cast<double>(fb) > b) fb = std::nextafter(fb, -std::numeric_limits<float>::infinity());
         fa = std::max(fa, -FMAX);
         fb = std::min(fb, FMAX);
-        const auto my = scan_pairs(s.xs, s.ys, [=](auto x, auto y) {
-                            return (x >= fa) & (x <= fb) & (y > yl) & (y <= FMAX);
-                        }).second;
+        // With x in order, the pairs over the window lie together: scan those.
+        std::span<const float> xs = s.xs, ys = s.ys;
+        const std::size_t n = std::min(xs.size(), ys.size());
+        if (meta.x_order.rises_over(s.xs.size()))
+            if (const auto r = detail::rising_range(xs, n, fa, fb)) {
+                xs = xs.subspan(r->first, r->second - r->first);
+                ys = ys.subspan(r->first, r->second - r->first);
+            }
+        const auto my =
+            scan_pairs(xs, ys, [=](auto x, auto y) { return (x >= fa) & (x <= fb) & (y > yl) & (y <= FMAX); }).second;
         my.into(yr);
     }
     void operator()(const Scatter2d& s) { xy_series(s); }
@@ -302,7 +311,14 @@ struct Windowed {
         const bool vertical = s.orientation == Orientation::Vertical;
         const detail::SeriesBars plan = bars.series(handle, s, bar_half_width(s, &meta));
         const std::size_t n = std::min(s.xs.size(), s.heights.size());
-        for (std::size_t k = 0; k < n; ++k) {
+        // Upright bars in order: those whose position span can meet the
+        // window lie together (a bar spans at most p - w .. p + w; stacked
+        // ones are all committed below anyway).
+        std::size_t first = 0, last = n;
+        if (vertical && std::isfinite(plan.w) && meta.x_order.rises_over(s.xs.size()))
+            if (const auto r = detail::rising_range(s.xs, n, a - 2.0 * std::fabs(plan.w), b + 2.0 * std::fabs(plan.w)))
+                first = r->first, last = r->second;
+        for (std::size_t k = first; k < last; ++k) {
             if (!std::isfinite(s.xs[k]) || !std::isfinite(s.heights[k])) continue;
             const auto g = plan(s.xs[k], s.heights[k]);
             if (vertical && over(g[0], g[1])) {

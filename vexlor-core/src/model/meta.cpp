@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "model/meta_detail.hpp"
+#include "model/overview.hpp"
 #include "vexlor_core/parallel.hpp"
 #include "vexlor_core/plot.hpp"
 #include "vexlor_core/stats.hpp"
@@ -56,16 +57,18 @@ TraceMeta meta_of(const Surface3d& t) {
 }
 
 template <class Series>
-TraceMeta xy_series_meta(const Series& t) {
+TraceMeta xy_series_meta(const Series& t, detail::OverviewKind kind) {
     TraceMeta m;
     ExtentXy e;
     detail::widen_xy_pairs(t, 0, std::min(t.xs.size(), t.ys.size()), e);
     m.extent = e;
+    m.x_order.take(t.xs);
+    m.overview = detail::overview_of(t.xs, t.ys, kind);
     return m;
 }
 
-TraceMeta meta_of(const Scatter2d& t) { return xy_series_meta(t); }
-TraceMeta meta_of(const Line2d& t) { return xy_series_meta(t); }
+TraceMeta meta_of(const Scatter2d& t) { return xy_series_meta(t, detail::OverviewKind::Scatter); }
+TraceMeta meta_of(const Line2d& t) { return xy_series_meta(t, detail::OverviewKind::Line); }
 
 TraceMeta meta_of(const Band2d& t) {
     TraceMeta m;
@@ -87,16 +90,13 @@ TraceMeta meta_of(const Band2d& t) {
 
 TraceMeta meta_of(const Histogram2d& t) {
     TraceMeta m;
-    ExtentXy e;
     HistBins bins = bin_values(t.values, t.bins);
-    if (!bins.counts.empty()) {
-        e.x.take(bins.lo);
-        e.x.take(bins.lo + static_cast<double>(bins.counts.size()) * bins.width);
-        e.y.take(0.0);
-        e.y.take(static_cast<double>(*std::max_element(bins.counts.begin(), bins.counts.end())));
-    }
-    m.extent = e;
+    m.extent = detail::hist_extent(bins);
     m.bins = std::move(bins);
+    // Only a count or width rule keeps its bins while values stay inside.
+    if (t.bins.kind != Bins::Kind::Auto)
+        for (const float v : t.values)
+            if (std::isfinite(v)) m.hist_values.take(v);
     return m;
 }
 
@@ -118,19 +118,14 @@ ExtentXyPadded oriented(const Range& pos, const Range& val, double pad, bool ver
 
 TraceMeta meta_of(const Bar2d& t) {
     TraceMeta m;
-    const double h = bar_halfwidth(t.xs);
-    Range pos, val;
-    const std::size_t n = std::min(t.xs.size(), t.heights.size());
-    for (std::size_t k = 0; k < n; ++k) {
-        const float p = t.xs[k];
-        const float v = t.heights[k];
-        if (!std::isfinite(p) || !std::isfinite(v)) continue;
-        pos.take(static_cast<double>(p) - h);
-        pos.take(static_cast<double>(p) + h);
-        val.take(std::min(static_cast<double>(v), 0.0));
-        val.take(std::max(static_cast<double>(v), 0.0));
-    }
-    m.extent = oriented(pos, val, h, t.orientation == Orientation::Vertical);
+    TraceMeta::BarScan scan;
+    detail::scan_bars(scan, t, 0, 0, std::min(t.xs.size(), t.heights.size()));
+    m.x_order.take(t.xs);
+    // Positions in order need no sort for their smallest step.
+    const double h = m.x_order.rising ? detail::scanned_half_width(scan) : bar_halfwidth(t.xs);
+    m.extent = detail::bar_extent(scan, h, t.orientation == Orientation::Vertical);
+    m.bar_scan = scan;
+    m.overview = detail::overview_of(t.xs, t.heights, detail::OverviewKind::Bar);
     return m;
 }
 

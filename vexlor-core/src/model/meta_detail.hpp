@@ -3,8 +3,10 @@
 // recomputation would.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <span>
 
 #include "vexlor_core/trace.hpp"
 
@@ -54,6 +56,97 @@ void widen_xy_pairs(const Series& s, std::size_t from, std::size_t to, ExtentXy&
         if (s.x_err) widen_err(e.x, *s.x_err, k, x);
         if (s.y_err) widen_err(e.y, *s.y_err, k, y);
     }
+}
+
+// Takes a bar series' positions xs[xs_from ..] (the steps between finite
+// positions in list order) and its pairs pairs_from .. pairs_to - 1 (the
+// finite positions and heights) into the scan.
+inline void scan_bars(TraceMeta::BarScan& s, const Bar2d& t, std::size_t xs_from, std::size_t pairs_from,
+                      std::size_t pairs_to) {
+    for (std::size_t k = xs_from; k < t.xs.size(); ++k) {
+        const float x = t.xs[k];
+        if (!std::isfinite(x)) continue;
+        // The same f32 difference bar_halfwidth takes between sorted neighbours.
+        const float d = x - s.last;
+        if (d > 0.0f && d < s.gap) {
+            s.gap = d;
+            s.found = true;
+        }
+        s.last = x;
+    }
+    for (std::size_t k = pairs_from; k < pairs_to; ++k) {
+        const float p = t.xs[k];
+        const float v = t.heights[k];
+        if (!std::isfinite(p) || !std::isfinite(v)) continue;
+        s.pos.take(p);
+        s.val.take(std::min(static_cast<double>(v), 0.0));
+        s.val.take(std::max(static_cast<double>(v), 0.0));
+    }
+}
+
+// The bar half width of a scan over positions that never decrease: with the
+// positions already in order, the smallest step between neighbours is the
+// one bar_halfwidth finds after sorting.
+inline double scanned_half_width(const TraceMeta::BarScan& s) { return s.found ? 0.4f * s.gap : 0.4f; }
+
+// The padded extent of bars of half width h from a scan: positions widened
+// by h (p - h and p + h round the same way for every p, so the smallest and
+// largest position give the ends), values as scanned.
+inline ExtentXyPadded bar_extent(const TraceMeta::BarScan& s, double h, bool vertical) {
+    Range pos;
+    if (!s.pos.empty()) {
+        pos.take(s.pos.lo - h);
+        pos.take(s.pos.hi + h);
+    }
+    ExtentXyPadded e;
+    if (vertical) {
+        e.x = pos;
+        e.y = s.val;
+        e.pad_x = h;
+    } else {
+        e.x = s.val;
+        e.y = pos;
+        e.pad_y = h;
+    }
+    return e;
+}
+
+// The extent of a histogram: its bins' edges across, 0 to the largest count up.
+inline ExtentXy hist_extent(const HistBins& bins) {
+    ExtentXy e;
+    if (!bins.counts.empty()) {
+        e.x.take(bins.lo);
+        e.x.take(bins.lo + static_cast<double>(bins.counts.size()) * bins.width);
+        e.y.take(0.0);
+        e.y.take(static_cast<double>(*std::max_element(bins.counts.begin(), bins.counts.end())));
+    }
+    return e;
+}
+
+// Counts values appended to a histogram into its bins when that is what
+// binning every value again would give: a count or width rule, and every
+// new finite value inside the finite values binned so far, so the smallest
+// value (the left edge), the span and so the bins stay as they are. Each
+// value falls in bin min(floor((x - lo) / width), n - 1), as bin_values puts
+// it. False (nothing changed) otherwise.
+inline bool count_into_bins(TraceMeta& m, Bins rule, std::span<const float> values) {
+    if (rule.kind == Bins::Kind::Auto || !m.bins || m.bins->counts.empty() || m.hist_values.empty()) return false;
+    for (const float v : values)
+        if (std::isfinite(v) && !(v >= m.hist_values.lo && v <= m.hist_values.hi)) return false;
+    HistBins& b = *m.bins;
+    const double last_bin = static_cast<double>(b.counts.size() - 1);
+    for (const float v : values) {
+        if (!std::isfinite(v)) continue;
+        const double k = std::floor((static_cast<double>(v) - b.lo) / b.width);
+        std::size_t idx = 0;
+        if (k >= last_bin)
+            idx = b.counts.size() - 1;
+        else if (k > 0.0)
+            idx = static_cast<std::size_t>(k);
+        ++b.counts[idx];
+    }
+    m.extent = hist_extent(b);
+    return true;
 }
 
 }  // namespace vexlor_core::detail

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "model/meta_detail.hpp"
+#include "model/overview.hpp"
 #include "vexlor_core/fatal.hpp"
 
 namespace vexlor_core {
@@ -287,31 +288,46 @@ std::expected<void, TraceError> Plot::extend_xy(std::size_t handle, std::span<co
                                                 std::span<const float> ys) {
     if (handle >= traces.size()) return std::unexpected(TraceError::UnknownTrace);
     Trace& t = traces[handle];
-    auto append_series = [&](auto& s) {
+    TraceMeta& m = meta[handle];
+    auto append_series = [&](auto& s, detail::OverviewKind kind) {
         const std::size_t from = std::min(s.xs.size(), s.ys.size());
+        const std::size_t x_from = s.xs.size();
         s.xs.insert(s.xs.end(), xs.begin(), xs.end());
         s.ys.insert(s.ys.end(), ys.begin(), ys.end());
-        auto* e = std::get_if<ExtentXy>(&meta[handle].extent);
-        if (!e) {
+        auto* e = std::get_if<ExtentXy>(&m.extent);
+        if (!e || m.x_order.count != x_from) {
             rebuild_meta(handle);
             return;
         }
         // Only pairs that exist for the first time; their error bars too.
         detail::widen_xy_pairs(s, from, std::min(s.xs.size(), s.ys.size()), *e);
+        m.x_order.take(std::span<const float>(s.xs).subspan(x_from));
+        detail::extend_overview(m.overview, s.xs, s.ys, kind);
     };
     if (auto* s = t.as<Scatter2d>()) {
-        append_series(*s);
+        append_series(*s, detail::OverviewKind::Scatter);
         return {};
     }
     if (auto* l = t.as<Line2d>()) {
-        append_series(*l);
+        append_series(*l, detail::OverviewKind::Line);
         return {};
     }
     if (auto* b = t.as<Bar2d>()) {
+        const std::size_t from = std::min(b->xs.size(), b->heights.size());
+        const std::size_t x_from = b->xs.size();
         b->xs.insert(b->xs.end(), xs.begin(), xs.end());
         b->heights.insert(b->heights.end(), ys.begin(), ys.end());
-        // One new position can change the bar width and so every bar's extent.
-        rebuild_meta(handle);
+        // Positions that keep rising extend the scan; any other new position
+        // can change the bar width and so every bar's extent: start again.
+        m.x_order.take(std::span<const float>(b->xs).subspan(x_from));
+        if (!m.bar_scan || !m.x_order.rises_over(b->xs.size())) {
+            rebuild_meta(handle);
+            return {};
+        }
+        detail::scan_bars(*m.bar_scan, *b, x_from, from, std::min(b->xs.size(), b->heights.size()));
+        m.extent = detail::bar_extent(*m.bar_scan, detail::scanned_half_width(*m.bar_scan),
+                                      b->orientation == Orientation::Vertical);
+        detail::extend_overview(m.overview, b->xs, b->heights, detail::OverviewKind::Bar);
         return {};
     }
     if (t.as<Scatter3d>() || t.as<Line3d>() || t.as<Band2d>()) return std::unexpected(TraceError::WrongKind);
@@ -323,7 +339,9 @@ std::expected<void, TraceError> Plot::extend_values(std::size_t handle, std::spa
     auto* h = traces[handle].as<Histogram2d>();
     if (!h) return std::unexpected(TraceError::WrongKind);
     h->values.insert(h->values.end(), values.begin(), values.end());
-    rebuild_meta(handle);  // every bin edge may move
+    // Values inside the binned range under a count or width rule keep the
+    // bins; anything else may move every bin edge.
+    if (!detail::count_into_bins(meta[handle], h->bins, values)) rebuild_meta(handle);
     return {};
 }
 

@@ -612,3 +612,48 @@ TEST(Bounds2d, GroupedAndStackedBarsMatchTheRescanExactly) {
 
 }  // namespace
 }  // namespace vexlor_core
+
+namespace vexlor_core {
+namespace {
+
+TEST(Bounds2d, WindowOverOrderedSeriesMatchesTheFullScan) {
+    // With x in order the window path bisects to the samples over the
+    // window; it must take in exactly what scanning every sample does
+    // (NaN x, duplicates, infinite y, bars of every mode on both axes).
+    std::mt19937 rng(91);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    const auto ordered = [&](std::size_t n) {
+        std::vector<float> xs(n), ys(n);
+        float x = -50.0f;
+        for (std::size_t i = 0; i < n; ++i) {
+            x += u(rng) < 0.2f ? 0.0f : u(rng);
+            xs[i] = u(rng) < 0.02f ? NaN : x;
+            ys[i] = u(rng) < 0.01f ? std::numeric_limits<float>::infinity() : (u(rng) - 0.3f) * 100.0f;
+        }
+        return std::pair{xs, ys};
+    };
+    const Window windows[] = {{-60.0, -40.0}, {0.0, 0.5}, {10.0, 200.0}, {1e6, 2e6}, {3.25, 3.25}};
+    for (const BarMode mode : {BarMode::Overlay, BarMode::Group, BarMode::Stack}) {
+        Plot p;
+        p.barmode = mode;
+        auto [lx, ly] = ordered(3000);
+        p.add_line2d(lx, ly, RED, 1.0f, std::nullopt, YAxis::Y);
+        auto [sx, sy] = ordered(2000);
+        p.add_scatter2d(sx, sy, RED, 1.0f, std::nullopt, YAxis::Y2);
+        for (int k = 0; k < 2; ++k) {
+            auto [bx, by] = ordered(1000);
+            p.add_bar2d_oriented(bx, by, RED, Orientation::Vertical, std::nullopt, YAxis::Y);
+        }
+        Plot walked = p.clone();
+        for (TraceMeta& m : walked.meta) m.x_order.rising = false;
+        for (const Window& w : windows) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(mode)) + " window " + std::to_string(w.first));
+            const Bounds2d got = p.bounds_2d_in(w), want = walked.bounds_2d_in(w);
+            EXPECT_EQ(got.y, want.y);
+            EXPECT_EQ(got.y2, want.y2);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vexlor_core

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "vexlor_core/fatal.hpp"
+#include "vexlor_core/stats.hpp"
 
 namespace vexlor_core {
 namespace {
@@ -550,6 +551,105 @@ TEST(Extenders, BarsAndHistogramsRecomputeKeepingFlags) {
     ASSERT_TRUE(p.meta[h].bins);
     EXPECT_EQ(p.meta[h].bins->counts, (std::vector<std::uint32_t>{3, 1}));
     EXPECT_EQ(xy(p.meta[h]).x, (Range{1, 9}));
+}
+
+TEST(Extenders, SeriesInOrderExtendTheirFactsExactly) {
+    // Appends in batches of every size: positions in order (with repeats,
+    // both zeros, NaN and infinite values), then one out of order. The
+    // cached order, overview, bar extent and width must be exactly what a
+    // recomputation gives at every step.
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    float x = -3.0f;
+    const auto next_x = [&]() {
+        const float roll = u(rng);
+        if (roll < 0.03f) return NaN;
+        if (roll < 0.2f) return x;  // a repeat
+        x = x < 0.0f && x + 1.0f >= 0.0f ? -0.0f : x + u(rng) * 0.5f;
+        return x;
+    };
+    Plot p;
+    const auto bar = p.add_bar2d_oriented({}, {}, RED, Orientation::Vertical, {}, YAxis::Y);
+    const auto flat = p.add_bar2d_oriented({}, {}, RED, Orientation::Horizontal, {}, YAxis::Y);
+    const auto line = p.add_line2d({}, {}, RED, 1, {}, YAxis::Y);
+    const auto dots = p.add_scatter2d({}, {}, RED, 1, {}, YAxis::Y);
+    const auto check = [&](std::size_t h) {
+        const TraceMeta fresh = compute_meta(p.traces[h]);
+        const TraceMeta& m = p.meta[h];
+        EXPECT_EQ(m.x_order.rising, fresh.x_order.rising);
+        EXPECT_EQ(m.x_order.count, fresh.x_order.count);
+        EXPECT_EQ(m.overview.lo, fresh.overview.lo);
+        EXPECT_EQ(m.overview.hi, fresh.overview.hi);
+        EXPECT_EQ(m.overview.flags, fresh.overview.flags);
+        EXPECT_EQ(m.overview.rows, fresh.overview.rows);
+        if (const auto* e = std::get_if<ExtentXyPadded>(&fresh.extent)) {
+            // The width and positions as the sorting reference has them.
+            const Bar2d& b = *p.traces[h].as<Bar2d>();
+            const double w = bar_halfwidth(b.xs);
+            Range pos;
+            for (std::size_t k = 0; k < std::min(b.xs.size(), b.heights.size()); ++k)
+                if (std::isfinite(b.xs[k]) && std::isfinite(b.heights[k])) pos.take(b.xs[k] - w), pos.take(b.xs[k] + w);
+            const bool upright = b.orientation == Orientation::Vertical;
+            EXPECT_EQ(upright ? e->pad_x : e->pad_y, w);
+            EXPECT_EQ(upright ? e->x : e->y, pos);
+            EXPECT_EQ(padded(m).x, e->x);
+            EXPECT_EQ(padded(m).y, e->y);
+            EXPECT_EQ(padded(m).pad_x, e->pad_x);
+            EXPECT_EQ(padded(m).pad_y, e->pad_y);
+        } else {
+            EXPECT_EQ(xy(m).x, xy(fresh).x);
+            EXPECT_EQ(xy(m).y, xy(fresh).y);
+        }
+    };
+    for (int batch = 0; batch < 60; ++batch) {
+        std::vector<float> xs(static_cast<std::size_t>(batch % 9) * 7), ys(static_cast<std::size_t>(batch % 5) * 11);
+        for (auto& v : xs) v = next_x();
+        for (auto& v : ys) v = u(rng) < 0.05f ? INF : (u(rng) - 0.5f) * 10.0f;
+        if (batch == 45) xs.push_back(-100.0f);  // out of order: recomputed from here on
+        for (std::size_t h : {bar, flat, line, dots}) {
+            SCOPED_TRACE(std::to_string(batch) + " trace " + std::to_string(h));
+            ASSERT_TRUE(p.extend_xy(h, xs, ys));
+            check(h);
+        }
+    }
+    EXPECT_FALSE(p.meta[bar].x_order.rising);
+}
+
+TEST(Extenders, HistogramsCountAppendsInsideTheirBinsExactly) {
+    // Batches mostly inside the values binned so far (counted into the
+    // bins), now and then one past them or a lone extreme (binned again):
+    // the bins and extent must be what binning every value gives.
+    struct Case {
+        const char* name;
+        Bins rule;
+    };
+    const Case cases[] = {
+        {"count", Bins::with_count(7)},
+        {"width", Bins::with_width(0.37)},
+        {"one bin", Bins::with_count(1)},
+        {"automatic", Bins::automatic()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 rng(29);
+        std::uniform_real_distribution<float> u(-3.0f, 3.0f);
+        Plot p;
+        const auto h = p.add_histogram2d({-3.0f, 3.0f, -0.0f, 0.0f}, c.rule, RED, {}, YAxis::Y);
+        for (int batch = 0; batch < 50; ++batch) {
+            std::vector<float> vs(static_cast<std::size_t>(batch % 6) * 9);
+            for (auto& v : vs) v = u(rng);
+            if (batch % 11 == 5) vs.push_back(NaN), vs.push_back(-INF);
+            if (batch % 13 == 12) vs.push_back(static_cast<float>(batch));  // past the last bin
+            ASSERT_TRUE(p.extend_values(h, vs));
+            const HistBins want = bin_values(p.traces[h].as<Histogram2d>()->values, c.rule);
+            ASSERT_TRUE(p.meta[h].bins);
+            EXPECT_EQ(p.meta[h].bins->counts, want.counts);
+            EXPECT_EQ(p.meta[h].bins->lo, want.lo);
+            EXPECT_EQ(p.meta[h].bins->width, want.width);
+            EXPECT_EQ(xy(p.meta[h]).x, xy(compute_meta(p.traces[h])).x);
+            EXPECT_EQ(xy(p.meta[h]).y, xy(compute_meta(p.traces[h])).y);
+        }
+    }
 }
 
 TEST(Extenders, SelectionAndHoverFollowShiftedIndices) {

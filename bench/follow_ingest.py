@@ -1,0 +1,135 @@
+#!/usr/bin/python3
+"""Follow mode's sustained ingest through a pseudo-terminal: the real vexlor
+binary draws `KIND -f --window W` into a COLS x LINES terminal of 12 x 24
+pixel cells while this script writes rows "i,y" into its standard input as
+fast as the pipe takes them, and reads (and counts) everything it draws.
+
+The rows are written in two phases: first HISTORY rows, then ROWS more. The
+channel and the pipe hold a few hundred thousand rows; once the viewer is the
+slower side they stay full, so the second phase's write rate is the rate at
+which the viewer takes rows with HISTORY rows already in the chart.
+
+Usage: follow_ingest.py VEXLOR [--kind line] [--history 3000000]
+       [--rows 3000000] [--window 1000] [--cols 200] [--lines 50]
+       [--cpus 0,1]   (runs vexlor under taskset on those processors)
+--window 0 leaves the view rule off (a histogram has none).
+Prints one line of figures per phase, then the viewer's peak memory.
+"""
+import argparse
+import fcntl
+import math
+import os
+import select
+import signal
+import struct
+import sys
+import termios
+import threading
+import time
+
+
+def rows_text(lo, hi):
+    # A slow wave with noise, as a stream of measurements would be.
+    return "".join(f"{i},{math.sin(i * 0.001) + 0.1 * math.sin(i * 0.37):.5f}\n" for i in range(lo, hi)).encode()
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("vexlor")
+    ap.add_argument("--kind", default="line")
+    ap.add_argument("--history", type=int, default=3_000_000)
+    ap.add_argument("--rows", type=int, default=3_000_000)
+    ap.add_argument("--window", type=int, default=1000)
+    ap.add_argument("--cols", type=int, default=200)
+    ap.add_argument("--lines", type=int, default=50)
+    ap.add_argument("--cpus", default=None)
+    a = ap.parse_args()
+
+    # The text is made before the clock starts: the producer must never be
+    # the slow side.
+    block = 100_000
+    total = a.history + a.rows
+    chunks = [rows_text(lo, min(total, lo + block)) for lo in range(0, total, block)]
+
+    master, slave = os.openpty()
+    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", a.lines, a.cols, a.cols * 12, a.lines * 24))
+    stdin_r, stdin_w = os.pipe()
+    env = {k: v for k, v in os.environ.items() if k not in ("TMUX", "KITTY_WINDOW_ID", "VEXLOR_KITTY_REPLACE")}
+    env.update({"TERM": "xterm-256color", "VEXLOR_RENDER": "placeholder"})
+    argv = [a.vexlor, a.kind, "-f"] + (["--window", str(a.window)] if a.window > 0 else [])
+    if a.cpus:
+        argv = ["/usr/bin/taskset", "-c", a.cpus] + argv
+    pid = os.fork()
+    if pid == 0:
+        try:
+            os.setsid()
+            fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
+            os.dup2(stdin_r, 0)
+            os.dup2(slave, 1)
+            devnull = os.open(os.devnull, os.O_WRONLY)
+            os.dup2(devnull, 2)
+            os.closerange(3, 256)
+            os.execve(argv[0], argv, env)
+        finally:
+            os._exit(127)
+    os.close(stdin_r)
+
+    # Everything the viewer draws is read at once, so it never waits on the terminal.
+    drawn = {"bytes": 0, "frames": 0}
+    stop = threading.Event()
+
+    def drain():
+        while not stop.is_set():
+            r, _, _ = select.select([master], [], [], 0.1)
+            if not r:
+                continue
+            try:
+                chunk = os.read(master, 1 << 20)
+            except OSError:
+                return
+            if not chunk:
+                return
+            drawn["bytes"] += len(chunk)
+            drawn["frames"] += chunk.count(b"a=T,")
+
+    reader = threading.Thread(target=drain, daemon=True)
+    reader.start()
+
+    def write_rows(first_chunk, last_chunk):
+        start = time.monotonic()
+        frames = drawn["frames"]
+        for c in chunks[first_chunk:last_chunk]:
+            view = memoryview(c)
+            while view:
+                view = view[os.write(stdin_w, view):]
+        return time.monotonic() - start, drawn["frames"] - frames
+
+    split = a.history // block
+    try:
+        for name, lo, hi, count in (("history", 0, split, a.history), ("measured", split, len(chunks), a.rows)):
+            secs, frames = write_rows(lo, hi)
+            print(f"{name}: {count} rows in {secs:.2f} s = {count / secs:,.0f} rows/s, "
+                  f"{frames} frames ({frames / secs:.1f} per s)", flush=True)
+    finally:
+        os.close(stdin_w)
+        time.sleep(0.5)
+        os.write(master, b"q")
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline:
+            done, _, usage = os.wait4(pid, os.WNOHANG)
+            if done:
+                # ru_maxrss is in KiB on Linux.
+                print(f"peak memory: {usage.ru_maxrss / 1024:.0f} MiB", flush=True)
+                break
+            time.sleep(0.05)
+        else:
+            os.kill(pid, signal.SIGKILL)
+            os.waitpid(pid, 0)
+        stop.set()
+        reader.join()
+        os.close(master)
+        os.close(slave)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
