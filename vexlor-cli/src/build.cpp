@@ -32,7 +32,10 @@ void add_series(Plot& plot, const input::Table& table, Add add) {
 }
 
 // One box trace with a group per series, labelled by the series names.
-void add_boxes(Plot& plot, const input::Table& table) {
+// With `consume` each series is released once copied, so that the table and
+// the samples are never both held whole for long.
+template <class TableRef>
+void add_boxes(Plot& plot, TableRef& table, bool consume) {
     std::vector<float> samples;
     std::size_t total = 0;
     for (const auto& s : table.ys) total += s.size();
@@ -46,6 +49,8 @@ void add_boxes(Plot& plot, const input::Table& table) {
         starts.push_back(static_cast<std::uint32_t>(
             std::min<std::size_t>(samples.size(), std::numeric_limits<std::uint32_t>::max())));
         samples.insert(samples.end(), table.ys[k].begin(), table.ys[k].end());
+        if constexpr (!std::is_const_v<TableRef>)
+            if (consume) std::vector<float>().swap(table.ys[k]);
         const auto& name = k < table.names.size() ? table.names[k] : std::nullopt;
         labels.push_back(name ? *name : fmt::format("col {}", k + 1));
     }
@@ -107,7 +112,7 @@ vexlor_core::Plot build(const ChartKind& chart, TableRef& table, bool consume) {
                 });
             } else {
                 static_assert(std::is_same_v<K, kind::Box>);
-                add_boxes(plot, table);
+                add_boxes(plot, table, consume);
             }
         },
         chart);
@@ -115,6 +120,11 @@ vexlor_core::Plot build(const ChartKind& chart, TableRef& table, bool consume) {
 }
 
 }  // namespace
+
+input::XColumn x_column_of(const ChartKind& chart) {
+    const bool values_only = std::holds_alternative<kind::Hist>(chart) || std::holds_alternative<kind::Box>(chart);
+    return values_only ? input::XColumn::Drop : input::XColumn::Keep;
+}
 
 vexlor_core::Plot build_plot(const ChartKind& chart, const input::Table& table) { return build(chart, table, false); }
 

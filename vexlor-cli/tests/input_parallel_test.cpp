@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "input/rows_detail.hpp"
 #include "vexlor/input.hpp"
 #include "vexlor_core/utf8.hpp"
 
@@ -196,6 +197,65 @@ TEST(ParseInPieces, MatchesTheSequentialParseOnRandomTables) {
             o.max_line_bytes = max_line;
             expect_same(detail::parse_with(t.text, t.delimiter, t.header, o), want);
         }
+    }
+}
+
+// The one-pass row reader against the line-by-line one on whole random
+// tables (header and first row included, which both meet as rows), with the
+// schema of the table's first rows.
+TEST(ParseInPieces, RowsReadAsLineByLineOnRandomTables) {
+    std::mt19937 rng(31), limits(32);
+    int compared = 0;
+    for (int i = 0; i < 400; ++i) {
+        const RandomTable t = random_table(rng);
+        std::optional<Schema> schema;
+        for (std::size_t cut = t.text.find('\n'); cut != std::string::npos && !schema;
+             cut = t.text.find('\n', cut + 1)) {
+            const auto head = detail::parse_with(t.text.substr(0, cut + 1), t.delimiter, t.header, sequential());
+            if (head) schema = head->schema;
+            if (!head && !head.error().starts_with("no data on input")) break;
+        }
+        if (!schema) continue;
+        schema->next_index = 0;
+        ++compared;
+        const std::size_t max_line = random_line_limit(limits);
+        SCOPED_TRACE(testing::Message() << "table " << i << ", line limit " << max_line << ":\n" << t.text);
+        const std::size_t room = t.text.size() + 1;
+        std::vector<float> cols[2][6];
+        detail::RowsRead read[2];
+        for (int k = 0; k < 2; ++k) {
+            std::vector<float*> ys;
+            for (std::size_t c = 0; c < 6; ++c) cols[k][c].assign(room, -1.0f);
+            for (std::size_t c = 1; c < std::max<std::size_t>(schema->ncols, 2); ++c) ys.push_back(cols[k][c].data());
+            const detail::RowColumns out{cols[k][0].data(), ys, room};
+            read[k] = k == 0 ? detail::read_rows(*schema, t.text, max_line, out)
+                             : detail::read_rows_reference(*schema, t.text, max_line, out);
+        }
+        ASSERT_EQ(read[0].rows, read[1].rows);
+        ASSERT_EQ(read[0].failed, read[1].failed);
+        ASSERT_EQ(read[0].bad_no, read[1].bad_no);
+        ASSERT_EQ(read[0].bad_line, read[1].bad_line);
+        for (std::size_t c = 0; c < 6; ++c) {
+            cols[0][c].resize(read[0].rows);
+            cols[1][c].resize(read[1].rows);
+            ASSERT_EQ(bits(cols[0][c]), bits(cols[1][c])) << "column " << c;
+        }
+    }
+    EXPECT_GT(compared, 200);
+}
+
+// Dropping the x column changes nothing else: the series, the schema (the
+// running index included) and every error are those of a table that keeps
+// it, in one piece or many.
+TEST(ParseInPieces, DroppingXKeepsEverythingElse) {
+    std::mt19937 rng(33);
+    for (int i = 0; i < 300; ++i) {
+        const RandomTable t = random_table(rng);
+        SCOPED_TRACE(testing::Message() << "table " << i << ":\n" << t.text);
+        auto want = detail::parse_with(t.text, t.delimiter, t.header, sequential());
+        if (want) want->xs.clear();
+        expect_same(detail::parse_with(t.text, t.delimiter, t.header, sequential(), XColumn::Drop), want);
+        expect_same(detail::parse_with(t.text, t.delimiter, t.header, in_pieces(7, 4), XColumn::Drop), want);
     }
 }
 

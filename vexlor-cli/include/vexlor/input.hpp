@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <optional>
 #include <string>
@@ -28,8 +29,14 @@
 
 namespace vexlor::input {
 
+// Whether a table keeps its x column. A chart of the values alone
+// (histogram, box) drops it: each row's x is still read and checked, and
+// only not kept.
+enum class XColumn : std::uint8_t { Keep, Drop };
+
 // The parsed input. `names` and `ys` have one entry per series (ncols - 1, or
-// 1 for single-column data); every series is as long as `xs`.
+// 1 for single-column data, whose x is the row index); every series is as
+// long as `xs`, which is empty when the x column was dropped.
 struct Table {
     std::optional<double> x_epoch;  // the schema's epoch after the last row (date x only)
     Schema schema;
@@ -71,7 +78,8 @@ inline constexpr std::size_t MAX_VALUE_COLUMNS = 1000;
 // bytes: the result is that of `parse` on the text up to there (a character
 // cut there is no UTF-8 error), so an endless line ends with its refusal.
 std::expected<Table, std::string> load(const std::optional<std::string>& path,
-                                       const std::optional<std::string>& delimiter, bool header);
+                                       const std::optional<std::string>& delimiter, bool header,
+                                       XColumn x = XColumn::Keep);
 
 // Parses a whole text. `delimiter` is the -d text ("tab", "\t", a tab,
 // "space", " ", or any one character); none picks tab, comma or whitespace
@@ -81,8 +89,8 @@ std::expected<Table, std::string> load(const std::optional<std::string>& path,
 // before any series is made; a line longer than MAX_LINE_BYTES, blank or not,
 // with `line_too_long`. A large text is parsed in pieces on the worker pool;
 // the result (the first error included) is that of one pass in order.
-std::expected<Table, std::string> parse(std::string_view text, const std::optional<std::string>& delimiter,
-                                        bool header);
+std::expected<Table, std::string> parse(std::string_view text, const std::optional<std::string>& delimiter, bool header,
+                                        XColumn x = XColumn::Keep);
 
 namespace detail {
 // How a table is read: how many threads parse at once and how the text is
@@ -97,10 +105,10 @@ struct ParseOptions {
 // `parse` and `load` with explicit options; the results are the same for
 // every choice of options.
 std::expected<Table, std::string> parse_with(std::string_view text, const std::optional<std::string>& delimiter,
-                                             bool header, const ParseOptions& options);
+                                             bool header, const ParseOptions& options, XColumn x = XColumn::Keep);
 std::expected<Table, std::string> load_with(const std::optional<std::string>& path,
                                             const std::optional<std::string>& delimiter, bool header,
-                                            const ParseOptions& options);
+                                            const ParseOptions& options, XColumn x = XColumn::Keep);
 }  // namespace detail
 
 }  // namespace vexlor::input

@@ -3,6 +3,7 @@
 // allocating, a fast line-feed count, and the delimiter's two sources.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -124,20 +125,29 @@ private:
     std::size_t number_ = 0;
 };
 
-// Number of "\n" bytes, eight at a time: a byte of x = word ^ "\n\n..." is
-// zero exactly where the word holds a line feed, and `zero` has the top bit
-// of exactly those bytes set.
+// Number of "\n" bytes, sixteen at a time: each byte lane of `acc` counts
+// the line feeds of its column over at most 255 blocks (so it cannot wrap),
+// then the lanes are summed. The compiler's vector types keep it portable
+// (one compare and one subtract per block on x86-64).
 inline std::size_t count_newlines(std::string_view s) {
-    constexpr std::uint64_t LF = 0x0A0A0A0A0A0A0A0Aull, LOW7 = 0x7F7F7F7F7F7F7F7Full;
+    using Bytes = unsigned char __attribute__((vector_size(16)));
+    const Bytes lf = Bytes{} + static_cast<unsigned char>('\n');
     std::size_t n = 0, i = 0;
-    for (; i + 8 <= s.size(); i += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, s.data() + i, 8);
-        const std::uint64_t x = w ^ LF;
-        const std::uint64_t zero = ~(((x & LOW7) + LOW7) | x | LOW7);
-        // One bit per line feed at the bottom of its byte; the multiply sums
-        // the eight bytes into the top one.
-        n += static_cast<std::size_t>(((zero >> 7) * 0x0101010101010101ull) >> 56);
+    while (s.size() - i >= 16) {
+        Bytes acc{};
+        const std::size_t blocks = std::min<std::size_t>((s.size() - i) / 16, 255);
+        for (std::size_t b = 0; b < blocks; ++b, i += 16) {
+            Bytes v;
+            std::memcpy(&v, s.data() + i, sizeof v);
+            acc -= reinterpret_cast<Bytes>(v == lf);  // a match is all ones: -1
+        }
+        std::uint64_t half[2];
+        std::memcpy(half, &acc, sizeof half);
+        for (std::uint64_t x : half) {
+            // Bytes to 16-bit sums (at most 510), then the four into the top 16 bits.
+            x = (x & 0x00FF00FF00FF00FFull) + ((x >> 8) & 0x00FF00FF00FF00FFull);
+            n += static_cast<std::size_t>((x * 0x0001000100010001ull) >> 48);
+        }
     }
     for (; i < s.size(); ++i) n += s[i] == '\n';
     return n;

@@ -1,8 +1,10 @@
 // The hot parts of reading numbers and dates, inline for the row reader's
-// loop: the decimal scanner, its correctly rounded f32, and the fast path of
-// ISO dates.
+// loop: the decimal scanner, its correctly rounded f32, a fast path in front
+// of both for the short numbers tables are made of, and the fast path of ISO
+// dates.
 #pragma once
 
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -84,27 +86,31 @@ inline const char* scan_decimal(const char* p, const char* const end, Decimal& d
     return p;
 }
 
+// m x 10^e10 (m non-zero, sign apart) as a correctly rounded float, when
+// the double arithmetic gives it: m and 10^|e10| are exact doubles, so one
+// multiply or divide gives the correctly rounded double x. Rounding x to
+// float then equals rounding the exact value, unless x sits exactly halfway
+// between two floats (the 29 bits below float precision are 1000...0); those
+// are refused like every m or e10 out of reach. Every x it takes lies well
+// inside the normal float range, so the halfway test holds for all of them.
+inline bool exact_f32(std::uint64_t m, std::int64_t e10, bool neg, float& out) {
+    static constexpr double POW10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (m > (std::uint64_t{1} << 53) || e10 < -22 || e10 > 22) return false;
+    const double dm = static_cast<double>(m);
+    const double x = e10 >= 0 ? dm * POW10[e10] : dm / POW10[-e10];
+    if ((std::bit_cast<std::uint64_t>(x) & 0x1FFFFFFFull) == 0x10000000ull) return false;
+    const float v = static_cast<float>(x);
+    out = neg ? -v : v;
+    return true;
+}
+
 // The correctly rounded float of a scanned decimal whose text (sign
 // included) is [begin, end).
 inline float decimal_to_f32(const Decimal& d, const char* begin, const char* end) {
     if (d.m == 0) return d.neg ? -0.0f : 0.0f;
-    // Fast path: m and 10^|e10| are exact doubles, so one multiply or divide
-    // gives the correctly rounded double x. Rounding x to float then equals
-    // rounding the exact value, unless x sits exactly halfway between two
-    // floats (the 29 bits below float precision are 1000...0); those take the
-    // slow path. Every such x lies well inside the normal float range.
-    static constexpr double POW10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    if (!d.truncated && d.m <= (std::uint64_t{1} << 53) && d.e10 >= -22 && d.e10 <= 22) {
-        const double dm = static_cast<double>(d.m);
-        const double x = d.e10 >= 0 ? dm * POW10[d.e10] : dm / POW10[-d.e10];
-        std::uint64_t bits;
-        std::memcpy(&bits, &x, sizeof bits);
-        if ((bits & 0x1FFFFFFFull) != 0x10000000ull) {
-            const float v = static_cast<float>(x);
-            return d.neg ? -v : v;
-        }
-    }
+    // The fast path; the rest from the text itself.
+    if (float v; !d.truncated && exact_f32(d.m, d.e10, d.neg, v)) return v;
     // from_chars takes no "+" sign.
     if (*begin == '+' || *begin == '-') ++begin;
     float v = 0.0f;
@@ -117,9 +123,205 @@ inline float decimal_to_f32(const Decimal& d, const char* begin, const char* end
     return d.neg ? -v : v;
 }
 
+// exact_f32 with a multiply by the reciprocal of 10^-e10 instead of the
+// divide (which costs as much as the rest of a short number). The reciprocal
+// and the product are each rounded once, so x is within two double ulps of
+// the exact value; rounding x to float then rounds the exact value alike
+// unless a float midpoint lies within that distance, that is unless the 29
+// bits below float precision are within a few units of 1000...0. Those are
+// refused, and exact_f32 decides them.
+inline constexpr double INV_POW10[] = {1e0,   1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,
+                                       1e-8,  1e-9,  1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15,
+                                       1e-16, 1e-17, 1e-18, 1e-19, 1e-20, 1e-21, 1e-22};
+
+// near_f32 for m <= 2^53 and 0 <= k <= 22: m x 10^-k.
+[[gnu::always_inline]] inline bool near_f32_below(std::uint64_t m, unsigned k, bool neg, float& out) {
+    const double x = static_cast<double>(m) * INV_POW10[k];
+    const std::uint64_t below = std::bit_cast<std::uint64_t>(x) & 0x1FFFFFFFull;
+    if (below - (0x10000000ull - 8) <= 16) return exact_f32(m, -static_cast<std::int64_t>(k), neg, out);
+    const float v = static_cast<float>(x);
+    out = neg ? -v : v;
+    return true;
+}
+
+inline bool near_f32(std::uint64_t m, std::int64_t e10, bool neg, float& out) {
+    if (e10 >= 0 || e10 < -22 || m > (std::uint64_t{1} << 53)) return exact_f32(m, e10, neg, out);
+    return near_f32_below(m, static_cast<unsigned>(-e10), neg, out);
+}
+
+// Bytes that scan_f32's fast path may read from a number's first byte on,
+// whatever follows the number; with fewer left before the end of the text
+// the number takes the general scanner.
+inline constexpr std::ptrdiff_t FAST_NUMBER_READ = 64;
+
+// Eight digits at a time (SWAR): `t` is eight bytes of text, the first in
+// the lowest byte, less "00000000" byte by byte (wrapping), so a digit byte
+// holds its value 0-9.
+//
+// How many of the bytes, from the first, are digits (0-8). A byte of t above
+// 9 either has its top bit set or gets it from adding 0x76; the bytes before
+// the first such byte are digits, which neither borrow nor carry, so the
+// lowest flagged byte is exactly the first non-digit.
+inline unsigned leading_digits(std::uint64_t t) {
+    const std::uint64_t flags = ((t + 0x7676767676767676ull) | t) & 0x8080808080808080ull;
+    return static_cast<unsigned>(std::countr_zero(flags)) >> 3;  // no flag: 64 >> 3
+}
+
+// The value of the first `n` (1-8) digits of t: the other bytes are shifted
+// out, which leaves leading zeros, then pairs, quads and the eight are
+// combined by three multiplies (e.g. "1234" -> 12, 34 -> 1234).
+inline std::uint32_t digits_value(std::uint64_t t, unsigned n) {
+    t <<= 8 * (8 - n);
+    t = t * 10 + (t >> 8);
+    t = (((t & 0x000000FF000000FFull) * 0x000F424000000064ull) +
+         (((t >> 16) & 0x000000FF000000FFull) * 0x0000271000000001ull)) >>
+        32;
+    return static_cast<std::uint32_t>(t);
+}
+
+// The eight bytes at p as `t` above.
+inline std::uint64_t digit_word(const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w - 0x3030303030303030ull;
+}
+
+// The end of scan_f32_short once the digits are in m: at `p`, after them,
+// an optional exponent; then the value.
+[[gnu::always_inline]] inline const char* scan_f32_tail(const char* p, std::uint64_t m, unsigned int_digits,
+                                                        unsigned frac, bool neg, float& out) {
+    std::uint64_t t;
+    unsigned n;
+    // No digits at all, or too many for m (which may have wrapped then).
+    if (int_digits + frac == 0 || int_digits + frac > 19) return nullptr;
+    std::int64_t e10 = -static_cast<std::int64_t>(frac);
+    // An exponent needs digits; without them the number ends before the "e".
+    if ((*p | 0x20) == 'e') {
+        const char* q = p + 1;
+        const bool eneg = *q == '-';
+        q += *q == '-' || *q == '+';
+        t = digit_word(q);
+        n = leading_digits(t);
+        if (n > 4) return nullptr;
+        if (n != 0) {
+            const std::int64_t e = digits_value(t, n);
+            e10 += eneg ? -e : e;
+            p = q + n;
+        }
+    }
+    if (m == 0) {
+        out = neg ? -0.0f : 0.0f;
+        return p;
+    }
+    return near_f32(m, e10, neg, out) ? p : nullptr;
+}
+
+// scan_decimal and decimal_to_f32 for the numbers tables hold: at most 15
+// digits before the point and 15 after it (19 in all), an exponent of at
+// most 4 digits, a result the double arithmetic of exact_f32 rounds. Reads
+// at most FAST_NUMBER_READ bytes from `begin` (the caller makes sure they
+// exist) and returns the number's end with `out` set, or null for anything
+// else: the general scanner then decides, with the same result.
+[[gnu::always_inline]] inline const char* scan_f32_short(const char* const begin, float& out) {
+    static constexpr std::uint32_t POW10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+    const char* p = begin;
+    const bool neg = *p == '-';
+    p += *p == '-' || *p == '+';
+    std::uint64_t t = digit_word(p);
+    unsigned n = leading_digits(t);
+    std::uint64_t m;
+    unsigned int_digits = n, frac = 0;
+    // Most numbers have at most eight digits in all, the point among them:
+    // the bytes after the point, moved down over it, make one word of
+    // digits (the point's byte of t is "." - "0", 0xFE; the bytes above it
+    // borrowed from, so the word is joined from the text's own bytes).
+    if (n < 8 && ((t >> (8 * n)) & 0xFF) == 0xFE) {
+        const std::uint64_t below = (std::uint64_t{1} << (8 * n)) - 1;
+        std::uint64_t here, next;
+        std::memcpy(&here, p, sizeof here);
+        std::memcpy(&next, p + 1, sizeof next);
+        const std::uint64_t joined = ((here & below) | (next & ~below)) - 0x3030303030303030ull;
+        const unsigned k = leading_digits(joined);
+        if (k < 8) {
+            if (k == 0) return nullptr;
+            m = digits_value(joined, k);
+            frac = k - n;
+            p += k + 1;
+            // Without an exponent, m < 10^8 and frac <= 7 need no range checks.
+            if ((*p | 0x20) != 'e') return near_f32_below(m, frac, neg, out) ? p : nullptr;
+            return scan_f32_tail(p, m, int_digits, frac, neg, out);
+        }
+    }
+    // Integer digits: up to two words, the second not full.
+    m = n != 0 ? digits_value(t, n) : 0;
+    p += n;
+    if (n == 8) {
+        t = digit_word(p);
+        n = leading_digits(t);
+        if (n == 8) return nullptr;
+        if (n != 0) m = m * POW10[n] + digits_value(t, n);
+        int_digits += n;
+        p += n;
+    }
+    // Fraction digits: the same after the point.
+    if (*p == '.') {
+        t = digit_word(p + 1);
+        n = leading_digits(t);
+        if (n != 0) m = m * POW10[n] + digits_value(t, n);
+        frac = n;
+        if (n == 8) {
+            t = digit_word(p + 9);
+            n = leading_digits(t);
+            if (n == 8) return nullptr;
+            if (n != 0) m = m * POW10[n] + digits_value(t, n);
+            frac += n;
+        }
+        p += 1 + frac;
+    }
+    return scan_f32_tail(p, m, int_digits, frac, neg, out);
+}
+
+// The longest decimal number at `begin` (as scan_decimal takes it) as a
+// correctly rounded float: its end, or null when none starts there.
+[[gnu::always_inline]] inline const char* scan_f32(const char* const begin, const char* const end, float& out) {
+    if constexpr (std::endian::native == std::endian::little) {
+        if (end - begin >= FAST_NUMBER_READ)
+            if (const char* const stop = scan_f32_short(begin, out)) return stop;
+    }
+    Decimal d;
+    const char* const stop = scan_decimal(begin, end, d);
+    if (stop != nullptr) out = decimal_to_f32(d, begin, stop);
+    return stop;
+}
+
+// The words a number field may be instead of digits, with an optional sign:
+// inf, infinity and nan in any case. False for anything else.
+inline bool parse_f32_word(std::string_view w, float& out) {
+    bool neg = false;
+    if (!w.empty() && (w[0] == '+' || w[0] == '-')) {
+        neg = w[0] == '-';
+        w.remove_prefix(1);
+    }
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    if (vexlor_core::equals_ascii_ci(w, "inf") || vexlor_core::equals_ascii_ci(w, "infinity"))
+        return out = neg ? -inf : inf, true;
+    if (vexlor_core::equals_ascii_ci(w, "nan")) return out = neg ? -nan : nan, true;
+    return false;
+}
+
 // read_number's body; a bool and an out-parameter so that the hot loop does
 // not pay for an optional<float> passed through memory.
 inline bool parse_f32(std::string_view s, float& out) {
+    const char* const begin = s.data();
+    const char* const end = begin + s.size();
+    if (const char* const stop = scan_f32(begin, end, out); stop == end && stop != nullptr) return true;
+    return parse_f32_word(s, out);
+}
+
+// parse_f32 with the general scanner alone: the reference that the fast
+// path must agree with, value, sign and acceptance alike.
+inline bool parse_f32_reference(std::string_view s, float& out) {
     const char* const begin = s.data();
     const char* const end = begin + s.size();
     Decimal d;

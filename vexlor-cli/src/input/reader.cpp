@@ -177,7 +177,7 @@ struct LoadFailure {
 // to there and refuses that line (or keeps the error of an earlier one), so
 // a block never grows much past the limit.
 std::expected<Table, LoadFailure> load_fd(int fd, const std::optional<std::string>& delimiter, bool header,
-                                          const detail::ParseOptions& options) {
+                                          const detail::ParseOptions& options, XColumn x) {
     const auto fail_read = [](std::string m) { return std::unexpected(LoadFailure{std::move(m), true}); };
     // Reads ask for at least this much room (less only for tiny test blocks).
     const std::size_t min_read = std::clamp<std::size_t>(options.block_bytes / 4, 1, 65536);
@@ -192,8 +192,15 @@ std::expected<Table, LoadFailure> load_fd(int fd, const std::optional<std::strin
     if (total != 0 && total < cur.cap) cur.cap = total + min_read;
     cur.data = std::make_unique_for_overwrite<char[]>(cur.cap);
     vexlor_core::advise_huge_pages(cur.data.get(), cur.cap);
+    // A block faulted in by the reads alone comes one page at a time on one
+    // thread; the pool backs it far sooner.
+    const auto back = [threads](Block& b) {
+        const std::pair<char*, char*> span{b.data.get(), b.data.get() + b.cap};
+        detail::prefault(std::span(&span, 1), threads);
+    };
+    back(cur);
     Block next;
-    detail::TableBuilder builder(delimiter, header, options);
+    detail::TableBuilder builder(delimiter, header, options, x);
     // Where the last fill of `b` leaves the load: at a line too long to read
     // unless a byte that is not UTF-8 comes before it, else at the read's own
     // failure; none when reading goes on. The builder has had every line
@@ -230,6 +237,7 @@ std::expected<Table, LoadFailure> load_fd(int fd, const std::optional<std::strin
             next.data = std::make_unique_for_overwrite<char[]>(cur.cap);
             vexlor_core::advise_huge_pages(next.data.get(), cur.cap);
             next.cap = cur.cap;
+            back(next);
         }
         std::memcpy(next.data.get(), cur.data.get() + cut, cur.used - cut);
         next.used = cur.used - cut;
@@ -264,18 +272,18 @@ std::expected<Table, LoadFailure> load_fd(int fd, const std::optional<std::strin
 
 std::expected<Table, std::string> detail::load_with(const std::optional<std::string>& path,
                                                     const std::optional<std::string>& delimiter, bool header,
-                                                    const ParseOptions& options) {
+                                                    const ParseOptions& options, XColumn x) {
     std::expected<Table, LoadFailure> table;
     std::string name;
     if (!path || *path == "-") {
         name = "stdin";
-        table = load_fd(STDIN_FILENO, delimiter, header, options);
+        table = load_fd(STDIN_FILENO, delimiter, header, options, x);
     } else {
         const auto opened = open_input(*path);
         if (!opened) return std::unexpected(opened.error());
         const int fd = *opened;
         name = *path;
-        table = load_fd(fd, delimiter, header, options);
+        table = load_fd(fd, delimiter, header, options, x);
         ::close(fd);
     }
     if (!table) {
@@ -286,8 +294,8 @@ std::expected<Table, std::string> detail::load_with(const std::optional<std::str
 }
 
 std::expected<Table, std::string> load(const std::optional<std::string>& path,
-                                       const std::optional<std::string>& delimiter, bool header) {
-    return detail::load_with(path, delimiter, header, {});
+                                       const std::optional<std::string>& delimiter, bool header, XColumn x) {
+    return detail::load_with(path, delimiter, header, {}, x);
 }
 
 }  // namespace vexlor::input

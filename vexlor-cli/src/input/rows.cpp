@@ -4,74 +4,179 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "input/delimited_detail.hpp"
 #include "input/numbers_detail.hpp"
+#include "input/rows_detail.hpp"
+#include "vexlor_core/fatal.hpp"
 #include "vexlor_core/utf8.hpp"
 
 namespace vexlor::input {
 namespace {
 
-using detail::Decimal;
-using detail::decimal_to_f32;
-using detail::scan_decimal;
+using detail::scan_f32;
+
+inline bool is_blank_byte(char c) { return c == ' ' || c == '\t'; }
 
 // Reads a row of plain fields separated by a one-byte delimiter (or by runs
-// of spaces and tabs) in one pass, without trimming or splitting first: an
-// optional leading ISO date (`date` gets its seconds), then numbers. False
-// whenever the row is not of that simple shape; the general reader then
-// reads it again from scratch and gives the same result.
-inline bool fast_row(std::string_view line, char sep, std::size_t ncols, bool x_first, bool date_x, Row& row,
-                     double& date) {
-    const char* p = line.data();
-    const char* const end = p + line.size();
-    const bool runs = sep == ' ';
+// of spaces and tabs, `Runs`) in one pass, without trimming or splitting
+// first: an optional leading ISO date (`date` gets its seconds), then
+// numbers, each handed to put(field, value). Returns where the row's fields
+// end (after trailing spaces and tabs with `Runs`), or null whenever the row
+// is not of that simple shape; the general reader then reads it again from
+// scratch and gives the same result. The caller checks what comes next: the
+// end of a line, or of the text. A date field ends at a line feed too, so
+// that a row is never read past its line.
+template <bool Runs, class Put>
+inline const char* scan_row(const char* p, const char* const end, char sep, std::size_t ncols, bool date_x,
+                            double& date, Put&& put) {
     const auto skip_blanks = [&] {
-        while (p < end && (*p == ' ' || *p == '\t')) ++p;
+        while (p < end && is_blank_byte(*p)) ++p;
     };
-    // After a field: the separator, or the end of the line after the last one.
-    const auto next_field = [&](bool last) {
-        if (last) {
-            if (runs) skip_blanks();
-            return p == end;
-        }
-        if (runs) {
-            if (p == end || (*p != ' ' && *p != '\t')) return false;
+    // After a field that is not the last: the separator.
+    const auto next_field = [&] {
+        if constexpr (Runs) {
+            if (p == end || !is_blank_byte(*p)) return false;
             skip_blanks();
             return true;
+        } else {
+            if (p == end || *p != sep) return false;
+            ++p;
+            return true;
         }
-        if (p == end || *p != sep) return false;
-        ++p;
-        return true;
     };
-    if (runs) skip_blanks();
+    if constexpr (Runs) skip_blanks();
     std::size_t n = 0;
     if (date_x) {
         const char* q = p;
-        if (runs)
-            while (q < end && *q != ' ' && *q != '\t') ++q;
+        if constexpr (Runs)
+            while (q < end && !is_blank_byte(*q) && *q != '\n') ++q;
         else
-            while (q < end && *q != sep) ++q;
+            while (q < end && *q != sep && *q != '\n') ++q;
         const auto t = detail::read_iso(std::string_view(p, static_cast<std::size_t>(q - p)));
-        if (!t) return false;
+        if (!t) return nullptr;
         date = *t;
         p = q;
-        if (!next_field(++n == ncols)) return false;
+        if (++n < ncols && !next_field()) return nullptr;
     }
     for (; n < ncols; ++n) {
-        Decimal d;
-        const char* const start = p;
-        const char* const stop = scan_decimal(p, end, d);
-        if (stop == nullptr) return false;
-        const float v = decimal_to_f32(d, start, stop);
+        float v;
+        const char* const stop = scan_f32(p, end, v);
+        if (stop == nullptr) return nullptr;
+        put(n, v);
+        p = stop;
+        if (n + 1 < ncols && !next_field()) return nullptr;
+    }
+    if constexpr (Runs) skip_blanks();
+    return p;
+}
+
+// scan_row over a whole line into `row`; false unless the fields fill it.
+inline bool fast_row(std::string_view line, char sep, std::size_t ncols, bool x_first, bool date_x, Row& row,
+                     double& date) {
+    const char* const end = line.data() + line.size();
+    const auto put = [&](std::size_t n, float v) {
         if (n == 0 && x_first)
             row.x = v;
         else
             row.ys.push_back(v);
-        p = stop;
-        if (!next_field(n + 1 == ncols)) return false;
+    };
+    const char* const stop = sep == ' ' ? scan_row<true>(line.data(), end, sep, ncols, date_x, date, put)
+                                        : scan_row<false>(line.data(), end, sep, ncols, date_x, date, put);
+    return stop == end;
+}
+
+// The one-byte delimiter that the one-pass reader takes (" " for runs of
+// whitespace), or 0: delimiters that can be part of a number, a date or of
+// whitespace trimming always take the general reader.
+char plain_separator(const Delimiter& delimiter) {
+    if (!delimiter.ch) return ' ';
+    if (*delimiter.ch == ',' || *delimiter.ch == ';' || *delimiter.ch == '\t' || *delimiter.ch == '|')
+        return static_cast<char>(*delimiter.ch);
+    return 0;
+}
+
+// Writes a row read by the general reader to row `r` of the columns.
+void put_row(const Row& row, std::size_t r, float* x, const detail::RowColumns& out) {
+    if (x != nullptr) x[r] = row.x;
+    for (std::size_t k = 0; k < out.ys.size(); ++k) out.ys[k][r] = row.ys[k];
+}
+
+template <bool Runs>
+detail::RowsRead read_rows_with(Schema& schema, char sep, std::string_view text, std::size_t max_line,
+                                const detail::RowColumns& out) {
+    detail::RowsRead res;
+    const std::size_t ncols = schema.ncols;
+    // A single-column row's x is its index, numbered by the caller.
+    float* const x = ncols >= 2 ? out.x : nullptr;
+    // The column of each field, null for one that is not kept (or the date,
+    // whose seconds go to x).
+    std::vector<float*> dst(ncols, nullptr);
+    if (ncols >= 2) {
+        if (!schema.date_x) dst[0] = x;
+        for (std::size_t k = 0; k + 1 < ncols; ++k) dst[k + 1] = out.ys[k];
+    } else if (ncols == 1) {
+        dst[0] = out.ys[0];
     }
-    return true;
+    float* const* const cols = dst.data();
+    // A date row's x counts from the epoch, which the first data row fixes;
+    // without one every row takes the general reader, which sets it.
+    const bool fast = ncols > 0 && (!schema.date_x || schema.epoch.has_value());
+    const double epoch = schema.epoch.value_or(0.0);
+    const bool date_x = schema.date_x;
+    Row row;
+    row.ys.reserve(out.ys.size());
+
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    std::size_t no = 0;
+    std::size_t r = 0;
+    while (p < end) {
+        ++no;
+        const char* const line = p;
+        if (*p == '\n') {  // a blank line
+            ++p;
+            continue;
+        }
+        if (fast && r < out.room) {
+            double date = 0.0;
+            const char* q = scan_row<Runs>(p, end, sep, ncols, date_x, date, [&](std::size_t n, float v) {
+                if (float* const c = cols[n]) c[r] = v;
+            });
+            // The row must fill its line, which may end in "\r\n" or with the
+            // text; its length, the "\r" counted, is checked as LineReader does.
+            if (q != nullptr) {
+                const bool crlf = q != end && *q == '\r' && end - q >= 2 && q[1] == '\n';
+                const bool line_end = q == end || *q == '\n' || crlf;
+                if (line_end && static_cast<std::size_t>(q - line) + (crlf ? 1 : 0) <= max_line) {
+                    if (date_x && x != nullptr) x[r] = static_cast<float>(date - epoch);
+                    ++r;
+                    p = q == end ? end : q + (crlf ? 2 : 1);
+                    continue;
+                }
+            }
+        }
+        // Any other line: as LineReader yields it, through the general reader.
+        const auto* nl = static_cast<const char*>(std::memchr(line, '\n', static_cast<std::size_t>(end - line)));
+        std::string_view l(line, static_cast<std::size_t>((nl != nullptr ? nl : end) - line));
+        p = nl != nullptr ? nl + 1 : end;
+        if (l.size() <= max_line) {
+            if (nl != nullptr && !l.empty() && l.back() == '\r') l.remove_suffix(1);
+            if (vexlor_core::is_blank(l)) continue;
+            if (schema.parse_row_into(l, no, false, row)) {
+                if (r == out.room) vexlor_core::fatal("table piece holds more rows than its text can");
+                put_row(row, r++, x, out);
+                continue;
+            }
+        }
+        res.failed = true;
+        res.bad_line = l;
+        res.bad_no = no;
+        break;
+    }
+    res.rows = r;
+    return res;
 }
 
 }  // namespace
@@ -83,14 +188,9 @@ std::expected<void, std::string> Schema::parse_row_into(std::string_view line, s
     row.x = 0.0f;
 
     // Most rows are plain fields between one-byte delimiters: read those in
-    // one pass. Delimiters that can be part of a number, a date or of
-    // whitespace trimming always take the general reader.
+    // one pass.
     if (ncols > 0) {
-        char sep = 0;
-        if (!delimiter.ch)
-            sep = ' ';
-        else if (*delimiter.ch == ',' || *delimiter.ch == ';' || *delimiter.ch == '\t' || *delimiter.ch == '|')
-            sep = static_cast<char>(*delimiter.ch);
+        const char sep = plain_separator(delimiter);
         double t = 0.0;
         if (sep != 0) {
             if (fast_row(line, sep, ncols, numeric_x, date_x, row, t)) {
@@ -163,6 +263,34 @@ std::expected<Row, std::string> Schema::parse_row(std::string_view line, std::si
     if (auto r = parse_row_into(line, line_no, first_row_without_header, row); !r)
         return std::unexpected(std::move(r.error()));
     return row;
+}
+
+detail::RowsRead detail::read_rows(Schema schema, std::string_view text, std::size_t max_line, const RowColumns& out) {
+    const char sep = plain_separator(schema.delimiter);
+    if (sep == ' ') return read_rows_with<true>(schema, sep, text, max_line, out);
+    if (sep != 0) return read_rows_with<false>(schema, sep, text, max_line, out);
+    return read_rows_reference(std::move(schema), text, max_line, out);
+}
+
+detail::RowsRead detail::read_rows_reference(Schema schema, std::string_view text, std::size_t max_line,
+                                             const RowColumns& out) {
+    RowsRead res;
+    float* const x = schema.ncols >= 2 ? out.x : nullptr;
+    Row row;
+    row.ys.reserve(out.ys.size());
+    LineReader lines(text, max_line);
+    std::string_view line;
+    for (std::size_t no = 0; lines.next(line, no);) {
+        if (line.size() > max_line || !schema.parse_row_into(line, no, false, row)) {
+            res.failed = true;
+            res.bad_line = line;
+            res.bad_no = no;
+            break;
+        }
+        if (res.rows == out.room) vexlor_core::fatal("table piece holds more rows than its text can");
+        put_row(row, res.rows++, x, out);
+    }
+    return res;
 }
 
 }  // namespace vexlor::input

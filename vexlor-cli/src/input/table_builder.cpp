@@ -21,11 +21,15 @@ namespace {
 // and a separator.
 std::size_t most_rows(std::size_t bytes, std::size_t ncols) { return bytes / (2 * ncols + 1) + 1; }
 
-// Asks the system to back the byte ranges with writable memory now, on up to
-// `threads` threads, in pieces of 2 MiB: new memory is slow to come by on
-// some machines, and far less so when several threads ask at once. Only a
-// hint: where it is refused, the first writes fault the pages in as usual.
-void prefault(const std::vector<std::pair<char*, char*>>& spans, unsigned threads) {
+}  // namespace
+
+std::string detail::size_text(std::size_t bytes) {
+    constexpr std::size_t MIB = std::size_t{1} << 20;
+    if (bytes % MIB == 0) return fmt::format("{} MiB", bytes / MIB);
+    return fmt::format("{} bytes", bytes);
+}
+
+void detail::prefault(std::span<const std::pair<char*, char*>> spans, unsigned threads) {
 #ifdef MADV_POPULATE_WRITE
     constexpr std::uintptr_t PAGE = 4096, CHUNK = std::uintptr_t{2} << 20;
     std::vector<std::pair<std::uintptr_t, std::uintptr_t>> chunks;
@@ -45,14 +49,6 @@ void prefault(const std::vector<std::pair<char*, char*>>& spans, unsigned thread
     (void)spans;
     (void)threads;
 #endif
-}
-
-}  // namespace
-
-std::string detail::size_text(std::size_t bytes) {
-    constexpr std::size_t MIB = std::size_t{1} << 20;
-    if (bytes % MIB == 0) return fmt::format("{} MiB", bytes / MIB);
-    return fmt::format("{} bytes", bytes);
 }
 
 std::string line_too_long(std::size_t line_no, std::size_t max_line_bytes) {
@@ -160,21 +156,34 @@ void TableBuilder::data_line(std::string_view line, std::size_t no, std::string_
 }
 
 void TableBuilder::reserve(std::string_view text, std::string_view after, std::size_t total_bytes) {
+    // With the whole text in hand, the rows' pass counts its lines anyway
+    // and reserves exactly.
+    if (total_bytes <= text.size()) return;
     const std::size_t ncols = table_.schema.ncols;
-    std::size_t hint;
-    if (total_bytes <= text.size()) {
-        hint = std::min(count_newlines(after) + 2, most_rows(text.size(), ncols));
-    } else {
+    std::size_t hint = 0, likely = 0;
+    {
         std::string_view sample = after.substr(0, std::size_t{1} << 20);
         if (const std::size_t nl = sample.rfind('\n'); nl != std::string_view::npos) sample = sample.substr(0, nl + 1);
         const double per_byte =
             sample.empty() ? 0.0 : static_cast<double>(count_newlines(sample)) / static_cast<double>(sample.size());
-        const double estimate = per_byte * static_cast<double>(total_bytes) * 1.125 + 64.0;
+        const double rows = per_byte * static_cast<double>(total_bytes);
+        const double estimate = rows * 1.125 + 64.0;
         const std::size_t most = most_rows(total_bytes, ncols);
         hint = estimate >= static_cast<double>(most) ? most : static_cast<std::size_t>(estimate);
+        likely = std::min(hint, static_cast<std::size_t>(rows * 0.875));
     }
-    vexlor_core::reserve_big(table_.xs, hint);
-    for (auto& s : table_.ys) vexlor_core::reserve_big(s, hint);
+    // Seven eighths of the rows the sample promises are backed now, every
+    // column at once on every thread (while the next block is read), rather
+    // than block by block on one thread each; the rest as rows arrive there,
+    // so a sample of shorter rows than the file's backs no memory for nothing.
+    std::vector<std::pair<char*, char*>> spans;
+    const auto add = [&](std::vector<float>& v) {
+        vexlor_core::reserve_big(v, hint);
+        spans.emplace_back(reinterpret_cast<char*>(v.data() + v.size()), reinterpret_cast<char*>(v.data() + likely));
+    };
+    if (keeps_x()) add(table_.xs);
+    for (auto& s : table_.ys) add(s);
+    prefault(spans, options_.threads != 0 ? options_.threads : vexlor_core::worker_threads());
 }
 
 bool TableBuilder::refuse_long(std::string_view line, std::size_t no) {
@@ -184,30 +193,20 @@ bool TableBuilder::refuse_long(std::string_view line, std::size_t no) {
 }
 
 void TableBuilder::append_row() {
-    table_.xs.push_back(row_.x);
+    if (keeps_x()) table_.xs.push_back(row_.x);
     for (std::size_t k = 0; k < table_.ys.size(); ++k) table_.ys[k].push_back(row_.ys[k]);
 }
 
 std::size_t TableBuilder::rows(std::string_view text, std::size_t base) {
+    // Small texts and a single thread take the same road, in order on the
+    // calling thread.
     const unsigned threads = options_.threads != 0 ? options_.threads : vexlor_core::worker_threads();
-    if (threads <= 1 || text.size() < options_.min_parallel_bytes) {
-        LineReader lines(text, options_.max_line_bytes);
-        std::string_view line;
-        for (std::size_t no = 0; lines.next(line, no);) {
-            if (refuse_long(line, base + no)) return 0;
-            if (auto r = table_.schema.parse_row_into(line, base + no, false, row_); !r) {
-                error_ = std::move(r.error());
-                return 0;
-            }
-            append_row();
-        }
-        return lines.lines() - 1;
-    }
+    const bool parallel = threads > 1 && text.size() >= options_.min_parallel_bytes;
 
     // Pieces of about `piece_bytes`, each ending right after a line feed
     // (the last one where the text ends), so no line, "\r\n" pair or
     // UTF-8 sequence is ever split.
-    const std::size_t step = std::max<std::size_t>(options_.piece_bytes, 1);
+    const std::size_t step = parallel ? std::max<std::size_t>(options_.piece_bytes, 1) : text.size() + 1;
     std::size_t count = 0;
     for (std::size_t start = 0; start < text.size(); ++count) {
         const std::size_t nl = text.find('\n', std::min(start + step - 1, text.size()));
@@ -218,6 +217,10 @@ std::size_t TableBuilder::rows(std::string_view text, std::size_t base) {
         start = end;
     }
     const auto run = [&](const auto& fn) {
+        if (!parallel || count == 1) {
+            for (std::size_t i = 0; i < count; ++i) fn(pieces_[i]);
+            return;
+        }
         std::atomic<std::size_t> next{0};
         vexlor_core::parallel_for(std::min<std::size_t>(threads, count), [&](std::size_t) {
             for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;) fn(pieces_[i]);
@@ -226,31 +229,35 @@ std::size_t TableBuilder::rows(std::string_view text, std::size_t base) {
 
     // Room for one row per line, each piece's rows after the previous
     // piece's room; the gaps that blank lines leave are closed below. A
-    // row that reads takes at least two bytes a field (a character and a
-    // separator or the line feed), so a run of blank lines after a wide
-    // first row asks for no more room than its text could fill.
+    // piece that ends with its line feed has no line after it, so pieces of
+    // rows alone leave no gaps and nothing moves. A row that reads takes at
+    // least two bytes a field (a character and a separator or the line
+    // feed), so a run of blank lines after a wide first row asks for no
+    // more room than its text could fill.
     const std::size_t ncols = table_.schema.ncols;
     run([ncols](Piece& p) {
         p.lines = count_newlines(p.text) + 1;
-        p.room = std::min(p.lines, p.text.size() / (2 * ncols - 1) + 1);
+        const std::size_t last_line = !p.text.empty() && p.text.back() == '\n' ? 0 : 1;
+        p.room = std::min(p.lines - 1 + last_line, p.text.size() / (2 * ncols - 1) + 1);
     });
-    const std::size_t first = table_.xs.size();
+    const std::size_t first = table_.ys.front().size();
     std::size_t room = first;
     for (std::size_t i = 0; i < count; ++i) {
         pieces_[i].start = room;
         room += pieces_[i].room;
     }
-    if (room <= table_.xs.capacity()) {
-        std::vector<std::pair<char*, char*>> spans;
-        const auto add = [&](std::vector<float>& v) {
-            spans.emplace_back(reinterpret_cast<char*>(v.data() + first), reinterpret_cast<char*>(v.data() + room));
-        };
-        add(table_.xs);
-        for (auto& s : table_.ys) add(s);
-        prefault(spans, threads);
+    // Columns short of room grow by half (a block of a streamed input read
+    // past the estimate), or to the room exactly when it is more.
+    std::vector<std::vector<float>*> columns;
+    if (keeps_x()) columns.push_back(&table_.xs);
+    for (auto& s : table_.ys) columns.push_back(&s);
+    std::vector<std::pair<char*, char*>> spans;
+    for (auto* v : columns) {
+        if (v->capacity() < room) vexlor_core::reserve_big(*v, std::max(room, v->capacity() + v->capacity() / 2));
+        spans.emplace_back(reinterpret_cast<char*>(v->data() + first), reinterpret_cast<char*>(v->data() + room));
     }
-    table_.xs.resize(room);
-    for (auto& s : table_.ys) s.resize(room);
+    prefault(spans, parallel ? threads : 1);
+    for (auto* v : columns) v->resize(room);
     run([&](Piece& p) { parse_piece(p); });
 
     // In input order: the first piece that failed holds the earliest bad
@@ -260,62 +267,71 @@ std::size_t TableBuilder::rows(std::string_view text, std::size_t base) {
     std::size_t at = first;
     for (std::size_t i = 0; i < count && !error_; ++i) {
         const Piece& p = pieces_[i];
-        if (p.failed) {
-            const std::size_t no = base + newlines + p.bad_no;
-            if (refuse_long(p.bad_line, no)) break;
+        if (p.read.failed) {
+            const std::size_t no = base + newlines + p.read.bad_no;
+            if (refuse_long(p.read.bad_line, no)) break;
             Schema schema = table_.schema;
-            auto r = schema.parse_row_into(p.bad_line, no, false, row_);
+            auto r = schema.parse_row_into(p.read.bad_line, no, false, row_);
             error_ = r ? fmt::format("line {}: unreadable row", no) : std::move(r.error());
             break;
         }
-        if (at != p.start) {
-            std::memmove(table_.xs.data() + at, table_.xs.data() + p.start, p.rows * sizeof(float));
-            for (auto& s : table_.ys) std::memmove(s.data() + at, s.data() + p.start, p.rows * sizeof(float));
-        }
-        if (table_.schema.ncols < 2)
-            for (std::size_t r = 0; r < p.rows; ++r) table_.xs[at + r] = static_cast<float>(table_.schema.next_index++);
-        at += p.rows;
+        if (at != p.start)
+            for (auto* v : columns) std::memmove(v->data() + at, v->data() + p.start, p.read.rows * sizeof(float));
+        at += p.read.rows;
         newlines += p.lines - 1;
     }
-    table_.xs.resize(at);
-    for (auto& s : table_.ys) s.resize(at);
+    for (auto* v : columns) v->resize(at);
+    if (ncols < 2) {
+        if (keeps_x())
+            number_rows(first, at, parallel ? threads : 1);
+        else
+            table_.schema.next_index += at - first;
+    }
     return newlines;
 }
 
+void TableBuilder::number_rows(std::size_t from, std::size_t to, unsigned threads) {
+    // Each row's number is its index; the pieces only split the writing.
+    constexpr std::size_t PIECE = std::size_t{1} << 18;
+    const std::size_t n = to - from;
+    if (n == 0) return;
+    const std::size_t index = table_.schema.next_index;
+    float* const xs = table_.xs.data() + from;
+    const std::size_t pieces = std::clamp<std::size_t>((n + PIECE - 1) / PIECE, 1, std::max(threads, 1u));
+    const auto fill = [&](std::size_t piece) {
+        const std::size_t lo = n * piece / pieces, hi = n * (piece + 1) / pieces;
+        for (std::size_t r = lo; r < hi; ++r) xs[r] = static_cast<float>(index + r);
+    };
+    if (pieces <= 1)
+        fill(0);
+    else
+        vexlor_core::parallel_for(pieces, fill);
+    table_.schema.next_index = index + n;
+}
+
 void TableBuilder::parse_piece(Piece& p) {
-    Schema schema = table_.schema;
-    const std::size_t nseries = table_.ys.size();
-    float* const xs = table_.xs.data() + p.start;
-    Row row;
-    row.ys.reserve(nseries);
-    LineReader lines(p.text, options_.max_line_bytes);
-    std::string_view line;
-    for (std::size_t no = 0; lines.next(line, no);) {
-        if (line.size() > options_.max_line_bytes || !schema.parse_row_into(line, no, false, row)) {
-            p.failed = true;
-            p.bad_line = line;
-            p.bad_no = no;
-            return;
-        }
-        if (p.rows == p.room) vexlor_core::fatal("table piece holds more rows than its text can");
-        xs[p.rows] = row.x;
-        for (std::size_t k = 0; k < nseries; ++k) table_.ys[k][p.start + p.rows] = row.ys[k];
-        ++p.rows;
-    }
+    std::vector<float*> ys;
+    ys.reserve(table_.ys.size());
+    for (auto& s : table_.ys) ys.push_back(s.data() + p.start);
+    RowColumns out;
+    out.x = keeps_x() && table_.schema.ncols >= 2 ? table_.xs.data() + p.start : nullptr;
+    out.ys = ys;
+    out.room = p.room;
+    p.read = read_rows(table_.schema, p.text, options_.max_line_bytes, out);
 }
 
 }  // namespace detail
 
 std::expected<Table, std::string> detail::parse_with(std::string_view text, const std::optional<std::string>& delimiter,
-                                                     bool header, const ParseOptions& options) {
-    TableBuilder builder(delimiter, header, options);
+                                                     bool header, const ParseOptions& options, XColumn x) {
+    TableBuilder builder(delimiter, header, options, x);
     builder.feed(text, text.size());
     return std::move(builder).finish();
 }
 
-std::expected<Table, std::string> parse(std::string_view text, const std::optional<std::string>& delimiter,
-                                        bool header) {
-    return detail::parse_with(text, delimiter, header, {});
+std::expected<Table, std::string> parse(std::string_view text, const std::optional<std::string>& delimiter, bool header,
+                                        XColumn x) {
+    return detail::parse_with(text, delimiter, header, {}, x);
 }
 
 }  // namespace vexlor::input

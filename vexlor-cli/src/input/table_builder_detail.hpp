@@ -7,13 +7,22 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "input/rows_detail.hpp"
 #include "vexlor/input.hpp"
 
 namespace vexlor::input::detail {
+
+// Asks the system to back the byte ranges with writable memory now, on up to
+// `threads` threads, in pieces of 2 MiB: new memory is slow to come by on
+// some machines, and far less so when several threads ask at once. Only a
+// hint: where it is refused, the first writes fault the pages in as usual.
+void prefault(std::span<const std::pair<char*, char*>> spans, unsigned threads);
 
 // A size limit as messages name it: "64 MiB", or "{n} bytes" when it is not
 // a whole number of MiB (only tests set such limits).
@@ -27,8 +36,9 @@ std::string size_text(std::size_t bytes);
 // the parse: later text is ignored, and `finish` returns its message.
 class TableBuilder {
 public:
-    TableBuilder(const std::optional<std::string>& delimiter, bool header, const ParseOptions& options)
-        : delimiter_(delimiter), header_(header), options_(options) {}
+    TableBuilder(const std::optional<std::string>& delimiter, bool header, const ParseOptions& options,
+                 XColumn x = XColumn::Keep)
+        : delimiter_(delimiter), header_(header), keep_x_(x == XColumn::Keep), options_(options) {}
 
     bool failed() const { return error_.has_value(); }
 
@@ -48,10 +58,7 @@ private:
         std::size_t lines = 0;  // physical lines: line feeds + 1
         std::size_t start = 0;
         std::size_t room = 0;  // rows it may write
-        std::size_t rows = 0;
-        bool failed = false;
-        std::string_view bad_line;  // the first line that failed, and its number within the piece
-        std::size_t bad_no = 0;
+        RowsRead read;         // the rows it wrote, or the first line that failed
     };
 
     // The first non-blank line: the delimiter, and the names when it is a header.
@@ -74,6 +81,10 @@ private:
 
     void append_row();
 
+    // True when the table keeps an x column: asked for, and either read from
+    // the rows or (single-column) numbered.
+    bool keeps_x() const { return keep_x_; }
+
     // Parses the data rows of `text`, whose first line is line `base` + 1;
     // returns the number of line feeds in it.
     std::size_t rows(std::string_view text, std::size_t base);
@@ -82,8 +93,12 @@ private:
     // fixed by the first data row; single-column x is set when joined).
     void parse_piece(Piece& p);
 
+    // Numbers the rows [from, to) of a single-column table's x.
+    void number_rows(std::size_t from, std::size_t to, unsigned threads);
+
     std::optional<std::string> delimiter_;
     bool header_;
+    bool keep_x_;
     ParseOptions options_;
     Stage stage_ = Stage::First;
     std::optional<std::string> error_;

@@ -11,6 +11,9 @@
 #include <random>
 #include <string>
 
+#include "../support/decimal_cases.hpp"
+#include "input/numbers_detail.hpp"
+
 namespace vexlor::input {
 namespace {
 
@@ -169,6 +172,47 @@ TEST(ReadNumber, MatchesStrtofOnRandomDecimals) {
         ASSERT_TRUE(v.has_value());
         const float want = std::strtof(s.c_str(), nullptr);
         EXPECT_EQ(std::memcmp(&*v, &want, sizeof(float)), 0) << *v << " vs " << want;
+    }
+}
+
+// The fast number reader against the general scanner it stands in front
+// of: on every hard case, embedded in a text long enough for the fast path
+// and followed by each kind of byte, both stop at the same byte with the
+// same bits; as a whole field both accept the same texts; and an accepted
+// decimal is the C library's correctly rounded strtof.
+TEST(ReadNumber, FastPathMatchesTheReferenceOnHardCases) {
+    testing::DecimalCases cases(2024);
+    // Every byte right below and right above the digits among them.
+    const std::string tails[] = {",", "\n", "\r\n", " ", "x", ";", "/", ":"};
+    const std::string padding(detail::FAST_NUMBER_READ + 8, ' ');
+    const auto same_bits = [](float a, float b) {
+        return (std::isnan(a) && std::isnan(b) && std::signbit(a) == std::signbit(b)) ||
+               std::memcmp(&a, &b, sizeof a) == 0;
+    };
+    for (int n = 0; n < 300000; ++n) {
+        const std::string s = cases.next();
+        SCOPED_TRACE(s);
+        const std::string text = s + tails[static_cast<std::size_t>(n) % std::size(tails)] + padding;
+        const char* const begin = text.data();
+        const char* const end = begin + text.size();
+        float fast = 0.0f, slow = 0.0f;
+        const char* const fast_end = detail::scan_f32(begin, end, fast);
+        detail::Decimal d;
+        const char* const slow_end = detail::scan_decimal(begin, end, d);
+        if (slow_end != nullptr) slow = detail::decimal_to_f32(d, begin, slow_end);
+        ASSERT_EQ(fast_end, slow_end);
+        if (fast_end != nullptr) {
+            ASSERT_TRUE(same_bits(fast, slow)) << fast << " vs " << slow;
+        }
+
+        const bool accepted = detail::parse_f32(s, fast);
+        ASSERT_EQ(accepted, detail::parse_f32_reference(s, slow));
+        if (!accepted) continue;
+        ASSERT_TRUE(same_bits(fast, slow)) << fast << " vs " << slow;
+        if (slow_end == begin + s.size()) {
+            const float want = std::strtof(s.c_str(), nullptr);
+            ASSERT_TRUE(same_bits(fast, want)) << fast << " vs strtof " << want;
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "input/rows_detail.hpp"
 #include "vexlor/input.hpp"
 
 namespace vexlor::input {
@@ -72,6 +73,84 @@ TEST(ParseRow, FastPathMatchesTheGeneralReader) {
         }
         ASSERT_EQ(fast.next_index, general.next_index);
         ASSERT_EQ(fast.epoch, general.epoch);
+    }
+}
+
+// The one-pass reader of a run of rows against reading it line by line:
+// random runs of plain rows mixed with blank lines, "\r\n" endings, stray
+// spaces, wrong counts, bad fields and long lines give the same rows, the
+// same columns and the same first bad line.
+TEST(ReadRows, MatchesReadingLineByLine) {
+    const std::string plain[] = {"12", "-3.5", "0.000125", "1e3", "+7", "98765.4321", "-0", "inf", "nan", "1.5E-2"};
+    const std::string odd[] = {"",
+                               " ",
+                               "\r",
+                               "x",
+                               "1 ",
+                               " 2",
+                               "1e",
+                               ".",
+                               "--1",
+                               "1,,2",
+                               "2024-03-01",
+                               "\xC2\xA0"
+                               "5"};
+    const Delimiter delims[] = {Delimiter::character(','), Delimiter::whitespace(),   Delimiter::character('\t'),
+                                Delimiter::character(';'), Delimiter::character('|'), Delimiter::character(':')};
+    const char seps[] = {',', ' ', '\t', ';', '|', ':'};
+    std::mt19937 rng(17);
+    for (int n = 0; n < 3000; ++n) {
+        SCOPED_TRACE(n);
+        Schema schema;
+        const std::size_t d = static_cast<std::size_t>(n) % std::size(delims);
+        schema.delimiter = delims[d];
+        schema.date_x = n % 5 == 0;
+        schema.ncols = (schema.date_x ? 2 : 1) + static_cast<std::size_t>(rng() % 3);
+        if (schema.date_x && n % 10 != 5) schema.epoch = 1709251200.0;
+        schema.next_index = 4;
+        std::string text;
+        for (int line = static_cast<int>(rng() % 40); line > 0; --line) {
+            const unsigned kind = rng() % 16;
+            if (kind == 0) {
+                text += odd[rng() % std::size(odd)];
+            } else {
+                for (std::size_t f = 0; f < schema.ncols + (kind == 1 ? 1 : 0); ++f) {
+                    if (f > 0) text += seps[d];
+                    if (f == 0 && schema.date_x)
+                        text += rng() % 2 ? "2024-03-02" : "2024-03-01T10:20:30";
+                    else
+                        text += kind == 2 && rng() % 2 ? odd[rng() % std::size(odd)] : plain[rng() % std::size(plain)];
+                }
+            }
+            if (kind == 3) text += "   ";
+            if (line > 1 || rng() % 2) text += kind == 4 ? "\r\n" : "\n";
+        }
+        const std::size_t max_line = n % 7 == 0 ? 12 : MAX_LINE_BYTES;
+        const std::size_t room = text.size() + 1;
+        std::vector<float> x[2] = {std::vector<float>(room, -1.0f), std::vector<float>(room, -1.0f)};
+        std::vector<std::vector<float>> ys[2];
+        std::vector<float*> ptrs[2];
+        detail::RowsRead read[2];
+        for (int k = 0; k < 2; ++k) {
+            ys[k].assign(schema.ncols >= 2 ? schema.ncols - 1 : 1, std::vector<float>(room, -1.0f));
+            for (auto& col : ys[k]) ptrs[k].push_back(col.data());
+            const detail::RowColumns out{n % 3 == 0 ? nullptr : x[k].data(), ptrs[k], room};
+            read[k] = k == 0 ? detail::read_rows(schema, text, max_line, out)
+                             : detail::read_rows_reference(schema, text, max_line, out);
+        }
+        SCOPED_TRACE(text);
+        ASSERT_EQ(read[0].rows, read[1].rows);
+        ASSERT_EQ(read[0].failed, read[1].failed);
+        ASSERT_EQ(read[0].bad_no, read[1].bad_no);
+        ASSERT_EQ(read[0].bad_line, read[1].bad_line);
+        const auto bits = [](const std::vector<float>& v, std::size_t rows) {
+            std::vector<std::uint32_t> b(rows);
+            if (rows != 0) std::memcpy(b.data(), v.data(), rows * sizeof(float));
+            return b;
+        };
+        ASSERT_EQ(bits(x[0], read[0].rows), bits(x[1], read[1].rows));
+        for (std::size_t k = 0; k < ys[0].size(); ++k)
+            ASSERT_EQ(bits(ys[0][k], read[0].rows), bits(ys[1][k], read[1].rows));
     }
 }
 

@@ -38,6 +38,12 @@ struct ShadedVertex {
     Rgb color;
 };
 
+// The band count of a draw call that leaves it to the work and the worker
+// pool. Big lists of primitives are drawn in horizontal bands of rows, one
+// band at a time per pool thread (the *_rows primitives below), with the
+// same pixels whatever the count.
+inline constexpr unsigned AUTO_BANDS = 0;
+
 class Framebuffer {
 public:
     // A frame of max(width, 1) x max(height, 1) pixels: black, depth +inf,
@@ -101,10 +107,13 @@ public:
     // One mark of the given shape centred at (cx, cy) with size s.
     void mark(float cx, float cy, float z, float s, Shape shape, Rgb c);
 
-    // The pixels that line() and mark() would write in rows row0..row1 and no
-    // others: a frame drawn in horizontal bands, one per thread, gets exactly
-    // the pixels of the whole primitive.
+    // The pixels that line(), disc(), tri_shaded() and mark() would write in
+    // rows row0..row1 and no others: a frame drawn in horizontal bands, one
+    // per thread, gets exactly the pixels of the whole primitive.
     void line_rows(std::array<float, 3> a, std::array<float, 3> b, Rgb c, std::int32_t row0, std::int32_t row1);
+    void disc_rows(float cx, float cy, float z, float r, Rgb c, std::int32_t row0, std::int32_t row1);
+    void tri_shaded_rows(const ShadedVertex& v0, const ShadedVertex& v1, const ShadedVertex& v2, std::int32_t row0,
+                         std::int32_t row1);
     void mark_rows(float cx, float cy, float z, float s, Shape shape, Rgb c, std::int32_t row0, std::int32_t row1);
 
     // RGBA8 bytes, row-major: r, g, b and alpha 255 where drawn, else 0.

@@ -89,13 +89,22 @@ void disc_run(Framebuffer& fb, P3 a, P3 b, float r, Rgb c, std::optional<float> 
 void draw_box3d(Framebuffer& fb, const Scene3d& sc);
 // The floor rectangle under surfaces, in BOX_COLOR.
 void draw_floor3d(Framebuffer& fb, const Scene3d& sc);
+
+// The trace drawers below draw in horizontal bands of rows on the worker
+// pool, the same pixels whatever their number: `bands` of them, or with
+// AUTO_BANDS as many as the work and the pool call for. A graph with labels
+// is drawn in one go.
+//
+// Every shown 3D trace of the plot in handle order, hidden and muted ones
+// only advancing the node and edge counters; true when a surface was drawn.
+bool draw_traces3d(Framebuffer& fb, Scene3d& sc, const Plot& plot, unsigned bands = AUTO_BANDS);
 // One Scatter3d trace (advances the node counter by its point count).
-void draw_scatter3d(Framebuffer& fb, Scene3d& sc, const Scatter3d& t);
+void draw_scatter3d(Framebuffer& fb, Scene3d& sc, const Scatter3d& t, unsigned bands = AUTO_BANDS);
 // One Line3d trace; a point with a non-finite coordinate breaks the line.
-void draw_line3d(Framebuffer& fb, const Scene3d& sc, const Line3d& t);
+void draw_line3d(Framebuffer& fb, const Scene3d& sc, const Line3d& t, unsigned bands = AUTO_BANDS);
 // One Graph3d trace: edges, bordered marks, highlights, fitted labels
 // (advances the node and edge counters).
-void draw_graph3d(Framebuffer& fb, Scene3d& sc, const Graph3d& t);
+void draw_graph3d(Framebuffer& fb, Scene3d& sc, const Graph3d& t, unsigned bands = AUTO_BANDS);
 // The projected, lit and faded vertex of every grid point of a surface
 // (row-major, len(xs) * len(ys) entries); none for a grid point with a
 // non-finite x, y or z. Empty when the surface draws nothing (fewer than 2 x 2
@@ -106,9 +115,9 @@ std::vector<std::optional<ShadedVertex>> shade_surface(const Scene3d& sc, const 
 // the triangles whose three indices name finite vertices.
 std::vector<std::optional<ShadedVertex>> shade_mesh(const Scene3d& sc, const Mesh3d& t);
 // One Surface3d trace: lit cells, then the optional wireframe.
-void draw_surface3d(Framebuffer& fb, const Scene3d& sc, const Surface3d& t);
+void draw_surface3d(Framebuffer& fb, const Scene3d& sc, const Surface3d& t, unsigned bands = AUTO_BANDS);
 // One Mesh3d trace: lit triangles; triangles naming no vertex or a vertex with
 // a non-finite coordinate are skipped.
-void draw_mesh3d(Framebuffer& fb, const Scene3d& sc, const Mesh3d& t);
+void draw_mesh3d(Framebuffer& fb, const Scene3d& sc, const Mesh3d& t, unsigned bands = AUTO_BANDS);
 
 }  // namespace vexlor_core

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "draw2d/render2d_detail.hpp"
-#include "draw2d/row_bands.hpp"
 #include "draw2d/x_span.hpp"
+#include "raster/row_bands.hpp"
 #include "vexlor_core/draw2d.hpp"
 #include "vexlor_core/numeric.hpp"
 #include "vexlor_core/parallel.hpp"

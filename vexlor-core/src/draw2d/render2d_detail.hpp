@@ -44,9 +44,8 @@ inline std::int32_t add_sat(std::int32_t a, std::int64_t d) {
 
 // ---- points, lines and error bars (lines2d.cpp) ----
 // A big series is drawn in horizontal bands of rows on the worker threads
-// (row_bands.hpp), the same frame whatever their number: `bands` of them,
-// or with AUTO_BANDS as many as its work and the pool call for.
-inline constexpr unsigned AUTO_BANDS = 0;
+// (raster/row_bands.hpp), the same frame whatever their number: `bands` of
+// them, or with AUTO_BANDS as many as its work and the pool call for.
 void draw_scatter2d(const Scatter2d& t, const SeriesFrame& f, unsigned bands = AUTO_BANDS);
 void draw_line2d(const Line2d& t, const SeriesFrame& f, unsigned bands = AUTO_BANDS);
 

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -10,6 +11,10 @@
 #include "vexlor_core/fatal.hpp"
 #include "vexlor_core/numeric.hpp"
 #include "vexlor_core/parallel.hpp"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vexlor_core {
 
@@ -76,6 +81,9 @@ inline bool mark_inside(float dx, float dy, float s, float t) {
     }
     return false;
 }
+
+// Pixel centres x + 0.5 and y + 0.5 are exact in f32 below this coordinate.
+constexpr std::int32_t EXACT_CENTRES = 1 << 22;
 
 }  // namespace
 
@@ -268,17 +276,23 @@ void Framebuffer::line_rows(std::array<float, 3> a, std::array<float, 3> b, Rgb 
 }
 
 void Framebuffer::disc(float cx, float cy, float z, float r, Rgb c) {
+    disc_rows(cx, cy, z, r, c, INT32_MIN, INT32_MAX);
+}
+
+void Framebuffer::disc_rows(float cx, float cy, float z, float r, Rgb c, std::int32_t row0, std::int32_t row1) {
     r = std::fmax(r, 0.5f);
     if (!finite(cx) || !finite(cy) || !finite(r)) return;
-    const Box box = visible_box(width_, height_, clip);
+    Box box = visible_box(width_, height_, clip);
+    box.y0 = std::max(box.y0, row0), box.y1 = std::min(box.y1, row1);
     std::int32_t ya, yb, xa, xb;
     if (!candidate_box(cx, cy, r, r, box, xa, xb, ya, yb)) return;
     const float r2 = r * r;
     for (std::int32_t y = ya; y <= yb; ++y) {
         const float ddy = static_cast<float>(y) + 0.5f - cy;
+        const std::size_t row = static_cast<std::size_t>(y) * width_;
         for (std::int32_t x = xa; x <= xb; ++x) {
             const float ddx = static_cast<float>(x) + 0.5f - cx;
-            if (ddx * ddx + ddy * ddy <= r2) put(x, y, z, c);
+            if (ddx * ddx + ddy * ddy <= r2) write_index(row + static_cast<std::size_t>(x), z, c);
         }
     }
 }
@@ -343,12 +357,154 @@ void Framebuffer::fill_between(std::span<const BandSample> samples, Rgb c, float
     }
 }
 
+namespace {
+
+// The columns of each row where a triangle's pixel test can pass, worked out
+// in f64 with room for every rounding of the f32 test: the test then runs on
+// those columns only and accepts exactly the pixels it accepts on the whole
+// bounding box.
+//
+// The test takes edge values A_i = (x_j - px)(y_k - py) - (x_k - px)(y_j - py)
+// in f32, divides two by the f32 area and checks that w0, w1 and 1 - w0 - w1
+// are >= 0. Each A_i is within 12 u P of its exact value E_i (u = 2^-24, P
+// the largest |coordinate difference| product over the box); the area within
+// 48 u P; so a pixel that passes has s E_i >= -M for all three edges (s the
+// area's sign; the third edge takes the division and 1 - w0 - w1 roundings
+// too), with M = 128 u P and a little for f64 rounding and f32 underflow.
+// E_i is linear along a row, so each edge keeps a half-line of columns.
+class TriangleSpans {
+public:
+    // Spans of a triangle whose box is columns xa..xb and rows ya..yb; none
+    // (usable() false) where the bound cannot be had: vertices so far off
+    // that the f32 products could overflow, or centres past EXACT_CENTRES.
+    TriangleSpans(const ShadedVertex& v0, const ShadedVertex& v1, const ShadedVertex& v2, float area, std::int32_t xa,
+                  std::int32_t xb, std::int32_t ya, std::int32_t yb)
+        : xa_(xa), width_(static_cast<double>(xb) - xa) {
+        const double xs[3] = {v0.x, v1.x, v2.x}, ys[3] = {v0.y, v1.y, v2.y};
+        const double left = xa + 0.5, right = xb + 0.5, top = ya + 0.5, bottom = yb + 0.5;
+        double dx = 0.0, dy = 0.0;
+        for (int i = 0; i < 3; ++i) {
+            dx = std::max({dx, std::fabs(xs[i] - left), std::fabs(xs[i] - right)});
+            dy = std::max({dy, std::fabs(ys[i] - top), std::fabs(ys[i] - bottom)});
+        }
+        const double p = dx * dy;
+        usable_ = std::isfinite(area) && p < 1e36 && xb < EXACT_CENTRES && yb < EXACT_CENTRES;
+        // Stepping c from row to row adds at most 2^22 roundings of values
+        // within 3 P: far less than the 2^-40 P kept for f64 rounding.
+        const double margin = p * (128.0 * 0x1p-24 + 0x1p-40) + 0x1p-100;
+        const double sign = area > 0.0f ? 1.0 : -1.0;
+        for (int i = 0; i < 3; ++i) {
+            const int j = (i + 1) % 3, k = (i + 2) % 3;
+            // s E(left + k, top + r) + M = slope k + c, c = sj (yk - y) - sk (yj - y) + M
+            // at y = top + r, which changes by sk - sj a row.
+            const double slope = sign * (ys[j] - ys[k]);
+            const double sj = sign * (xs[j] - left), sk = sign * (xs[k] - left);
+            edge_[i] = Edge{slope, slope != 0.0 ? 1.0 / slope : 0.0, sj * (ys[k] - top) - sk * (ys[j] - top) + margin,
+                            sk - sj};
+        }
+    }
+
+    bool usable() const { return usable_; }
+
+    // The columns [lo, hi] of the next row (the first is row ya) that can
+    // pass the test; false when none can.
+    bool next_row(std::int32_t& lo, std::int32_t& hi) {
+        // Columns past xa, as doubles within [-2, width + 2]; every bound is
+        // widened by a column, which also covers the f64 rounding here.
+        double k_lo = 0.0, k_hi = width_;
+        bool open = true;
+        for (Edge& e : edge_) {
+            const double c = e.c;
+            e.c += e.dc;
+            if (e.slope > 0.0) {
+                k_lo = std::max(k_lo, std::clamp(-c * e.inv, -1.0, width_ + 2.0) - 1.0);
+            } else if (e.slope < 0.0) {
+                k_hi = std::min(k_hi, std::clamp(-c * e.inv, -2.0, width_ + 1.0) + 1.0);
+            } else if (c < 0.0) {
+                open = false;
+            }
+        }
+        // Truncation moves k_lo down (it is >= 0) and k_hi up or nowhere
+        // (for a negative k_hi the run is empty anyway).
+        if (!open || k_hi < 0.0) return false;
+        const auto a = static_cast<std::int32_t>(k_lo), b = static_cast<std::int32_t>(k_hi);
+        if (a > b) return false;
+        lo = xa_ + a, hi = xa_ + b;
+        return true;
+    }
+
+private:
+    struct Edge {
+        double slope;  // s (yj - yk): the change per column
+        double inv;    // 1 / slope (0 for a flat edge)
+        double c;      // the value at column xa of the next row
+        double dc;     // its change per row
+    };
+    std::int32_t xa_;
+    double width_;
+    bool usable_ = false;
+    Edge edge_[3];
+};
+
+// Below this many columns a triangle tests its whole box: working out the
+// spans would cost more than the pixels they spare.
+constexpr std::int32_t MIN_SPAN_COLUMNS = 8;
+
+// The shading of one triangle, copied out of its vertices: the pixel writes
+// could otherwise alias them, and every pixel reads them again.
+struct Shading {
+    float x0, y0, x1, y1, x2, y2, area;
+    float z0, z1, z2;
+    float r0, r1, r2, g0, g1, g2, b0, b1, b2;
+};
+
+#if defined(__SSE2__)
+// Four neighbouring pixels of a row, centres px .. px + 3 at height py
+// (ey_i = y_i - py), shaded lane by lane with exactly the operations of the
+// one-pixel loop in tri_shaded_rows: the same weights, depths and truncated
+// channels (max/min with 0 and 255 pass a NaN on as 0, as trunc_channel
+// does). Returns the lanes inside the triangle as bits.
+inline int shade4(const Shading& s, __m128 px, __m128 ey0, __m128 ey1, __m128 ey2, float* z, std::int32_t* r,
+                  std::int32_t* g, std::int32_t* b) {
+    const __m128 area = _mm_set1_ps(s.area), zero = _mm_setzero_ps();
+    const __m128 dx0 = _mm_sub_ps(_mm_set1_ps(s.x0), px), dx1 = _mm_sub_ps(_mm_set1_ps(s.x1), px),
+                 dx2 = _mm_sub_ps(_mm_set1_ps(s.x2), px);
+    const __m128 w0 = _mm_div_ps(_mm_sub_ps(_mm_mul_ps(dx1, ey2), _mm_mul_ps(dx2, ey1)), area);
+    const __m128 w1 = _mm_div_ps(_mm_sub_ps(_mm_mul_ps(dx2, ey0), _mm_mul_ps(dx0, ey2)), area);
+    const __m128 w2 = _mm_sub_ps(_mm_sub_ps(_mm_set1_ps(1.0f), w0), w1);
+    const int inside =
+        _mm_movemask_ps(_mm_and_ps(_mm_and_ps(_mm_cmpge_ps(w0, zero), _mm_cmpge_ps(w1, zero)), _mm_cmpge_ps(w2, zero)));
+    if (inside == 0) return 0;
+    const auto blend = [&](float at0, float at1, float at2) {
+        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(w0, _mm_set1_ps(at0)), _mm_mul_ps(w1, _mm_set1_ps(at1))),
+                          _mm_mul_ps(w2, _mm_set1_ps(at2)));
+    };
+    const auto channel = [&](float at0, float at1, float at2) {
+        const __m128 v = _mm_add_ps(blend(at0, at1, at2), _mm_set1_ps(1.0f / 1024.0f));
+        return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(v, zero), _mm_set1_ps(255.0f)));
+    };
+    _mm_store_ps(z, blend(s.z0, s.z1, s.z2));
+    _mm_store_si128(reinterpret_cast<__m128i*>(r), channel(s.r0, s.r1, s.r2));
+    _mm_store_si128(reinterpret_cast<__m128i*>(g), channel(s.g0, s.g1, s.g2));
+    _mm_store_si128(reinterpret_cast<__m128i*>(b), channel(s.b0, s.b1, s.b2));
+    return inside;
+}
+#endif
+
+}  // namespace
+
 void Framebuffer::tri_shaded(const ShadedVertex& v0, const ShadedVertex& v1, const ShadedVertex& v2) {
+    tri_shaded_rows(v0, v1, v2, INT32_MIN, INT32_MAX);
+}
+
+void Framebuffer::tri_shaded_rows(const ShadedVertex& v0, const ShadedVertex& v1, const ShadedVertex& v2,
+                                  std::int32_t row0, std::int32_t row1) {
     const float x0 = v0.x, y0 = v0.y, x1 = v1.x, y1 = v1.y, x2 = v2.x, y2 = v2.y;
     if (!finite(x0) || !finite(y0) || !finite(x1) || !finite(y1) || !finite(x2) || !finite(y2)) return;
     const float area = (y2 - y0) * (x1 - x0) - (x2 - x0) * (y1 - y0);
     if (std::fabs(area) < 1e-6f) return;
-    const Box box = visible_box(width_, height_, clip);
+    Box box = visible_box(width_, height_, clip);
+    box.y0 = std::max(box.y0, row0), box.y1 = std::min(box.y1, row1);
     std::int32_t xa, xb, ya, yb;
     if (!clamp_range(std::floor(std::min({x0, x1, x2})), std::ceil(std::max({x0, x1, x2})), box.x0, box.x1, xa, xb))
         return;
@@ -358,25 +514,69 @@ void Framebuffer::tri_shaded(const ShadedVertex& v0, const ShadedVertex& v1, con
     // 1 in f32, so a channel that should be a whole number can come out a hair
     // below it (255 -> 254.99998); a 1/1024 nudge keeps such values whole
     // without touching genuine fractions.
-    const auto chan = [](float w0, float w1, float w2, std::uint8_t a, std::uint8_t b, std::uint8_t c) {
-        const float v = w0 * static_cast<float>(a) + w1 * static_cast<float>(b) + w2 * static_cast<float>(c);
-        return trunc_channel(v + 1.0f / 1024.0f);
-    };
-    for (std::int32_t y = ya; y <= yb; ++y) {
-        const float py = static_cast<float>(y) + 0.5f;
-        for (std::int32_t x = xa; x <= xb; ++x) {
+    const auto f = [](std::uint8_t c) { return static_cast<float>(c); };
+    const Shading sh{x0,
+                     y0,
+                     x1,
+                     y1,
+                     x2,
+                     y2,
+                     area,
+                     v0.z,
+                     v1.z,
+                     v2.z,
+                     f(v0.color.r),
+                     f(v1.color.r),
+                     f(v2.color.r),
+                     f(v0.color.g),
+                     f(v1.color.g),
+                     f(v2.color.g),
+                     f(v0.color.b),
+                     f(v1.color.b),
+                     f(v2.color.b)};
+    const auto pixels = [&](std::int32_t y, float py, std::int32_t lo, std::int32_t hi) __attribute__((always_inline)) {
+        const std::size_t row = static_cast<std::size_t>(y) * width_;
+        const float ey0 = sh.y0 - py, ey1 = sh.y1 - py, ey2 = sh.y2 - py;
+        std::int32_t x = lo;
+#if defined(__SSE2__)
+        // Four pixels at a time, then the rest one by one.
+        const __m128 vey0 = _mm_set1_ps(ey0), vey1 = _mm_set1_ps(ey1), vey2 = _mm_set1_ps(ey2);
+        for (; x + 3 <= hi; x += 4) {
+            alignas(16) float z[4];
+            alignas(16) std::int32_t r[4], g[4], b[4];
+            const __m128 px = _mm_add_ps(_mm_cvtepi32_ps(_mm_setr_epi32(x, x + 1, x + 2, x + 3)), _mm_set1_ps(0.5f));
+            for (int inside = shade4(sh, px, vey0, vey1, vey2, z, r, g, b); inside != 0; inside &= inside - 1) {
+                const int k = std::countr_zero(static_cast<unsigned>(inside));
+                write_index(row + static_cast<std::size_t>(x + k), z[k],
+                            Rgb{static_cast<std::uint8_t>(r[k]), static_cast<std::uint8_t>(g[k]),
+                                static_cast<std::uint8_t>(b[k])});
+            }
+        }
+#endif
+        for (; x <= hi; ++x) {
             const float px = static_cast<float>(x) + 0.5f;
-            const float w0 = ((x1 - px) * (y2 - py) - (x2 - px) * (y1 - py)) / area;
-            const float w1 = ((x2 - px) * (y0 - py) - (x0 - px) * (y2 - py)) / area;
+            const float w0 = ((sh.x1 - px) * ey2 - (sh.x2 - px) * ey1) / sh.area;
+            const float w1 = ((sh.x2 - px) * ey0 - (sh.x0 - px) * ey2) / sh.area;
             const float w2 = 1.0f - w0 - w1;
             if (!(w0 >= 0.0f && w1 >= 0.0f && w2 >= 0.0f)) continue;
-            const float z = w0 * v0.z + w1 * v1.z + w2 * v2.z;
-            const Rgb col{chan(w0, w1, w2, v0.color.r, v1.color.r, v2.color.r),
-                          chan(w0, w1, w2, v0.color.g, v1.color.g, v2.color.g),
-                          chan(w0, w1, w2, v0.color.b, v1.color.b, v2.color.b)};
-            put(x, y, z, col);
+            const float z = w0 * sh.z0 + w1 * sh.z1 + w2 * sh.z2;
+            const Rgb col{trunc_channel(w0 * sh.r0 + w1 * sh.r1 + w2 * sh.r2 + 1.0f / 1024.0f),
+                          trunc_channel(w0 * sh.g0 + w1 * sh.g1 + w2 * sh.g2 + 1.0f / 1024.0f),
+                          trunc_channel(w0 * sh.b0 + w1 * sh.b1 + w2 * sh.b2 + 1.0f / 1024.0f)};
+            write_index(row + static_cast<std::size_t>(x), z, col);
+        }
+    };
+    if (xb - xa >= MIN_SPAN_COLUMNS) {
+        TriangleSpans spans(v0, v1, v2, area, xa, xb, ya, yb);
+        if (spans.usable()) {
+            for (std::int32_t y = ya; y <= yb; ++y) {
+                std::int32_t lo, hi;
+                if (spans.next_row(lo, hi)) pixels(y, static_cast<float>(y) + 0.5f, lo, hi);
+            }
+            return;
         }
     }
+    for (std::int32_t y = ya; y <= yb; ++y) pixels(y, static_cast<float>(y) + 0.5f, xa, xb);
 }
 
 namespace {
@@ -414,10 +614,36 @@ void Framebuffer::mark_shape(float cx, float cy, float z, float s, float t, Rgb 
                      std::min(std::ceil(cx + 1.3f * s), std::ceil(cx + reach) + 1.0f), box.x0, box.x1, xa, xb))
         return;
     if (!(z <= std::numeric_limits<float>::infinity())) return;
+    // Marks land anywhere in a big frame: asking for all their rows first
+    // lets the memory fetch them at once rather than one after another.
+    for (std::int32_t y = ya; y <= yb; ++y) {
+        const std::size_t a = static_cast<std::size_t>(y) * width_ + static_cast<std::size_t>(xa);
+        const std::size_t b = static_cast<std::size_t>(y) * width_ + static_cast<std::size_t>(xb);
+        __builtin_prefetch(depth_.data() + a, 1), __builtin_prefetch(depth_.data() + b, 1);
+        __builtin_prefetch(color_.data() + a, 1), __builtin_prefetch(color_.data() + b, 1);
+        __builtin_prefetch(drawn_.data() + a, 1);
+    }
     for (std::int32_t y = ya; y <= yb; ++y) {
         const float dy = static_cast<float>(y) + 0.5f - cy;
         const std::size_t row = static_cast<std::size_t>(y) * width_;
-        for (std::int32_t x = xa; x <= xb; ++x) {
+        std::int32_t x = xa;
+#if defined(__SSE2__)
+        if constexpr (shape == Shape::Disc || shape == Shape::Dot) {
+            // Four pixels at a time, lane by lane the operations of
+            // mark_inside: sqrt(dx * dx + dy * dy) <= s (0.8 s for a dot).
+            const __m128 radius = _mm_set1_ps(shape == Shape::Disc ? s : 0.8f * s);
+            const __m128 dy2 = _mm_set1_ps(dy * dy), centre = _mm_set1_ps(cx);
+            for (; x + 3 <= xb; x += 4) {
+                const __m128 px =
+                    _mm_add_ps(_mm_cvtepi32_ps(_mm_setr_epi32(x, x + 1, x + 2, x + 3)), _mm_set1_ps(0.5f));
+                const __m128 dx = _mm_sub_ps(px, centre);
+                const __m128 d = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(dx, dx), dy2));
+                for (int in = _mm_movemask_ps(_mm_cmple_ps(d, radius)); in != 0; in &= in - 1)
+                    write_index(row + static_cast<std::size_t>(x + std::countr_zero(static_cast<unsigned>(in))), z, c);
+            }
+        }
+#endif
+        for (; x <= xb; ++x) {
             const float dx = static_cast<float>(x) + 0.5f - cx;
             if (!mark_inside<shape>(dx, dy, s, t)) continue;
             const std::size_t i = row + static_cast<std::size_t>(x);

@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "scene3d/layers3d.hpp"
 #include "scene3d/projection_detail.hpp"
 #include "vexlor_core/font.hpp"
 #include "vexlor_core/numeric.hpp"
@@ -62,77 +64,122 @@ std::int32_t label_scale(float r, std::size_t maxn, std::int32_t start) {
     return 0;
 }
 
-}  // namespace
-
-void draw_graph3d(Framebuffer& fb, Scene3d& sc, const Graph3d& t) {
-    const float ms = sc.ms;
-    const std::size_t n = t.positions.size();
-
-    std::size_t maxn = 0;
-    if (t.labels) {
-        for (const std::string& l : *t.labels) maxn = std::max(maxn, count_scalars(l));
+class GraphLayer final : public detail::Layer3d {
+public:
+    GraphLayer(Scene3d& sc, const Graph3d& t)
+        : t_(t),
+          sc_(sc),
+          first_edge_(sc.edge),
+          first_node_(sc.node),
+          edges_(t.edges.size()),
+          nodes_(t.positions.size()) {
+        sc.edge += t.edges.size();
+        sc.node += t.positions.size();
+        if (t.labels) {
+            for (const std::string& l : *t.labels) maxn_ = std::max(maxn_, count_scalars(l));
+        }
+        // Each node is projected once and shared by its edges and its mark.
+        project_points(sc.proj, t.positions, q_, ok_);
     }
 
-    // Each node is projected once and shared by its edges and its mark.
-    std::vector<P3> q;
-    std::vector<std::uint8_t> ok;
-    project_points(sc.proj, t.positions, q, ok);
+    // Labels are text, which has no form limited to rows.
+    bool bandable() const override { return !t_.labels; }
 
-    const auto node_color = [&](std::size_t l, Rgb fallback) {
-        return l < t.node_colors.size() ? t.node_colors[l] : fallback;
-    };
+    void plan_rows(const detail::WriteBox& box, std::vector<double>& work) override {
+        edges_.plan_rows(box, work, [&](std::size_t e) { return edge_span(e); });
+        nodes_.plan_rows(box, work, [&](std::size_t l) { return node_span(l); });
+    }
 
-    // Edges (not faded), each advancing the flat edge index even when skipped.
-    for (std::size_t e = 0; e < t.edges.size(); ++e) {
-        const std::size_t k = sc.edge++;
-        const auto [ia, ib] = t.edges[e];
-        if (ia >= n || ib >= n || !ok[ia] || !ok[ib]) continue;
-        const P3& a = q[ia];
-        const P3& b = q[ib];
-        if (sc.is_selected_edge(k)) {
-            disc_run(fb, a, b, std::max(1.6f * ms, 0.5f), HIGHLIGHT_COLOR, FRONT_DEPTH);
-        } else if (sc.is_hovered_edge(k)) {
-            disc_run(fb, a, b, std::max(ms, 0.5f), HIGHLIGHT_COLOR, FRONT_DEPTH);
+    void draw(Framebuffer& fb, detail::Rows rows) const override {
+        // Edges (not faded), then the nodes over them.
+        edges_.draw(rows, [&](std::size_t e) { draw_edge(fb, e, rows); });
+        nodes_.draw(rows, [&](std::size_t l) { draw_node(fb, l, rows); });
+    }
+
+private:
+    Rgb node_color(std::size_t l, Rgb fallback) const {
+        return l < t_.node_colors.size() ? t_.node_colors[l] : fallback;
+    }
+    float radius(std::size_t l) const {
+        return ((t_.node_sizes && l < t_.node_sizes->size()) ? (*t_.node_sizes)[l] : t_.size) * sc_.ms;
+    }
+    bool edge_drawn(std::size_t e) const {
+        const auto [ia, ib] = t_.edges[e];
+        return ia < q_.size() && ib < q_.size() && ok_[ia] && ok_[ib];
+    }
+
+    detail::RowSpan edge_span(std::size_t e) const {
+        if (!edge_drawn(e)) return {};
+        const auto [ia, ib] = t_.edges[e];
+        const std::size_t k = first_edge_ + e;
+        const float ms = sc_.ms;
+        if (!sc_.is_selected_edge(k) && !sc_.is_hovered_edge(k)) return detail::segment_span(q_[ia], q_[ib], 1.0, 1.0);
+        const double r = std::max(sc_.is_selected_edge(k) ? 1.6f * ms : ms, 0.5f);
+        return detail::segment_span(q_[ia], q_[ib], r + 1.0, (2.0 * r + 1.0) * (2.0 * r + 1.0));
+    }
+
+    // Each edge advances the flat edge index even when skipped.
+    void draw_edge(Framebuffer& fb, std::size_t e, detail::Rows rows) const {
+        const std::size_t k = first_edge_ + e;
+        if (!edge_drawn(e)) return;
+        const auto [ia, ib] = t_.edges[e];
+        const P3& a = q_[ia];
+        const P3& b = q_[ib];
+        const float ms = sc_.ms;
+        if (sc_.is_selected_edge(k)) {
+            detail::disc_run_rows(fb, a, b, std::max(1.6f * ms, 0.5f), HIGHLIGHT_COLOR, FRONT_DEPTH, rows);
+        } else if (sc_.is_hovered_edge(k)) {
+            detail::disc_run_rows(fb, a, b, std::max(ms, 0.5f), HIGHLIGHT_COLOR, FRONT_DEPTH, rows);
         } else {
-            const Rgb c = (t.edge_colors && e < t.edge_colors->size())
-                              ? (*t.edge_colors)[e]
+            const Rgb c = (t_.edge_colors && e < t_.edge_colors->size())
+                              ? (*t_.edge_colors)[e]
                               : edge_blend(node_color(ia, EDGE_END_FALLBACK), node_color(ib, EDGE_END_FALLBACK));
-            line_segment(fb, a, b, c);
+            detail::line_segment_rows(fb, a, b, c, rows);
         }
     }
 
-    const std::int32_t first_scale = std::max(round_i32(static_cast<double>(ms)), 1);
-    for (std::size_t l = 0; l < n; ++l) {
-        const std::size_t k = sc.node++;
-        if (!ok[l]) continue;  // a missing sample keeps its node number
-        const auto [x, y, depth] = q[l];
+    detail::RowSpan node_span(std::size_t l) const {
+        if (!ok_[l]) return {};
+        const float r = radius(l), ms = sc_.ms;
+        // The largest of the node's marks: its own, a highlight or its border.
+        float s = std::fmax(r, r + 2.2f * ms);
+        if (t_.borders && l < t_.borders->size()) s = std::fmax(s, r + std::max(0.2f * r, 1.0f));
+        return detail::mark_span(q_[l][0], q_[l][1], s);
+    }
+
+    void draw_node(Framebuffer& fb, std::size_t l, detail::Rows rows) const {
+        const std::size_t k = first_node_ + l;
+        if (!ok_[l]) return;  // a missing sample keeps its node number
+        const float ms = sc_.ms;
+        const auto [x, y, depth] = q_[l];
         const Rgb color = node_color(l, DEFAULT_NODE_COLOR);
-        const float r = ((t.node_sizes && l < t.node_sizes->size()) ? (*t.node_sizes)[l] : t.size) * ms;
-        const Shape shape = (t.node_shapes && l < t.node_shapes->size()) ? (*t.node_shapes)[l] : Shape::Disc;
+        const float r = radius(l);
+        const Shape shape = (t_.node_shapes && l < t_.node_shapes->size()) ? (*t_.node_shapes)[l] : Shape::Disc;
         const Shape solid = filled_form(shape);
-        const Rgb faded = sc.fade(color, depth);
+        const Rgb faded = sc_.fade(color, depth);
 
-        if (t.borders && l < t.borders->size()) {
+        if (t_.borders && l < t_.borders->size()) {
             // Just behind the node, so the node covers all but the rim.
-            fb.mark(x, y, depth + 1e-4f, r + std::max(0.2f * r, 1.0f), solid, sc.fade((*t.borders)[l], depth));
+            fb.mark_rows(x, y, depth + 1e-4f, r + std::max(0.2f * r, 1.0f), solid, sc_.fade((*t_.borders)[l], depth),
+                         rows.y0, rows.y1);
         }
-        if (sc.is_selected_node(k)) {
-            fb.mark(x, y, FRONT_DEPTH, r + 2.2f * ms, solid, HIGHLIGHT_COLOR);
-            fb.mark(x, y, FRONT_DEPTH, r + 0.6f * ms, solid, color);
-        } else if (sc.is_hovered_node(k)) {
-            fb.mark(x, y, FRONT_DEPTH, r + 1.2f * ms, solid, HIGHLIGHT_COLOR);
+        if (sc_.is_selected_node(k)) {
+            fb.mark_rows(x, y, FRONT_DEPTH, r + 2.2f * ms, solid, HIGHLIGHT_COLOR, rows.y0, rows.y1);
+            fb.mark_rows(x, y, FRONT_DEPTH, r + 0.6f * ms, solid, color, rows.y0, rows.y1);
+        } else if (sc_.is_hovered_node(k)) {
+            fb.mark_rows(x, y, FRONT_DEPTH, r + 1.2f * ms, solid, HIGHLIGHT_COLOR, rows.y0, rows.y1);
         } else {
-            fb.mark(x, y, depth, r, shape, faded);
+            fb.mark_rows(x, y, depth, r, shape, faded, rows.y0, rows.y1);
         }
 
-        if (!t.labels || l >= t.labels->size() || (*t.labels)[l].empty()) continue;
-        const std::string& label = (*t.labels)[l];
+        if (!t_.labels || l >= t_.labels->size() || (*t_.labels)[l].empty()) return;
+        const std::string& label = (*t_.labels)[l];
         // Every label of the trace is sized for the widest one on its own node.
-        const std::int32_t s = label_scale(r, maxn, first_scale);
-        if (s == 0) continue;
+        const std::int32_t s = label_scale(r, maxn_, std::max(round_i32(static_cast<double>(ms)), 1));
+        if (s == 0) return;
         Rgb ink;
-        if (t.label_color) {
-            ink = *t.label_color;
+        if (t_.label_color) {
+            ink = *t_.label_color;
         } else {
             const float luma = 0.2126f * faded.r + 0.7152f * faded.g + 0.0722f * faded.b;
             ink = luma > BRIGHT_LUMA ? INK_ON_BRIGHT : INK_ON_DARK;
@@ -144,6 +191,20 @@ void draw_graph3d(Framebuffer& fb, Scene3d& sc, const Graph3d& t) {
         // At the node's own depth: a highlight (at FRONT_DEPTH) hides the label.
         font::draw_text(fb, x0, y0, label, s, depth - 1e-4f, ink);
     }
+
+    const Graph3d& t_;
+    Scene3d sc_;
+    std::size_t first_edge_, first_node_;
+    detail::PrimitiveList edges_, nodes_;
+    std::size_t maxn_ = 0;
+    std::vector<P3> q_;
+    std::vector<std::uint8_t> ok_;
+};
+
+}  // namespace
+
+std::unique_ptr<detail::Layer3d> detail::graph_layer(Scene3d& sc, const Graph3d& t) {
+    return std::make_unique<GraphLayer>(sc, t);
 }
 
 }  // namespace vexlor_core

@@ -5,9 +5,12 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <utility>
 
 #include "raster/discs2d.hpp"
+#include "raster/row_bands.hpp"
+#include "scene3d/layers3d.hpp"
 #include "scene3d/projection_detail.hpp"
 #include "scene3d/render3d_detail.hpp"
 #include "vexlor_core/draw2d.hpp"
@@ -15,6 +18,7 @@
 #include "vexlor_core/layout2d.hpp"
 #include "vexlor_core/legend.hpp"
 #include "vexlor_core/numeric.hpp"
+#include "vexlor_core/parallel.hpp"
 #include "vexlor_core/plot.hpp"
 #include "vexlor_core/scene3d.hpp"
 
@@ -81,7 +85,7 @@ constexpr double MAX_SAMPLES = 1099511627776.0;  // 2^40
 
 // The part of segment a-b inside [x_lo, x_hi] x [y_lo, y_hi] (Liang-Barsky in
 // f64), depth interpolated; none when it misses the box.
-std::optional<std::pair<P3, P3>> cut_segment(P3 a, P3 b, double x_lo, double x_hi, double y_lo, double y_hi) {
+std::optional<std::pair<P3, P3>> cut_to_box(P3 a, P3 b, double x_lo, double x_hi, double y_lo, double y_hi) {
     const double ax = a[0], ay = a[1], dx = static_cast<double>(b[0]) - ax, dy = static_cast<double>(b[1]) - ay;
     double t0 = 0.0, t1 = 1.0;
     const auto clip = [&](double p, double q) {
@@ -122,19 +126,26 @@ void project_points(const Projector& proj, std::span<const P3> points, std::vect
     }
 }
 
-void line_segment(Framebuffer& fb, P3 a, P3 b, Rgb c) {
+void line_segment(Framebuffer& fb, P3 a, P3 b, Rgb c) { detail::line_segment_rows(fb, a, b, c, detail::Rows{}); }
+
+void detail::line_segment_rows(Framebuffer& fb, P3 a, P3 b, Rgb c, Rows rows) {
     if (!finite_xy(a, b)) return;
     const double len =
         std::max(std::fabs(static_cast<double>(b[0]) - a[0]), std::fabs(static_cast<double>(b[1]) - a[1]));
     if (len <= MAX_SAMPLES) {
-        fb.line(a, b, c);
+        fb.line_rows(a, b, c, rows.y0, rows.y1);
         return;
     }
     const double w = static_cast<double>(fb.width()), h = static_cast<double>(fb.height());
-    if (const auto cut = cut_segment(a, b, -2.0, w + 2.0, -2.0, h + 2.0)) fb.line(cut->first, cut->second, c);
+    if (const auto cut = cut_to_box(a, b, -2.0, w + 2.0, -2.0, h + 2.0))
+        fb.line_rows(cut->first, cut->second, c, rows.y0, rows.y1);
 }
 
 void disc_run(Framebuffer& fb, P3 a, P3 b, float r, Rgb c, std::optional<float> fixed_depth) {
+    detail::disc_run_rows(fb, a, b, r, c, fixed_depth, detail::Rows{});
+}
+
+void detail::disc_run_rows(Framebuffer& fb, P3 a, P3 b, float r, Rgb c, std::optional<float> fixed_depth, Rows rows) {
     if (!finite_xy(a, b)) return;
     // Each disc raises its radius to 0.5 (a NaN one too); raised here, the
     // window below is never NaN. Past the cap no disc near the frame adds a
@@ -152,14 +163,17 @@ void disc_run(Framebuffer& fb, P3 a, P3 b, float r, Rgb c, std::optional<float> 
     const double n = nf;
     if (!(n <= MAX_SAMPLES)) {
         // Resample the visible piece on its own, one disc per pixel.
-        if (const auto cut = cut_segment(a, b, x_lo, x_hi, y_lo, y_hi)) {
-            disc_run(fb, cut->first, cut->second, r, c, fixed_depth);
+        if (const auto cut = cut_to_box(a, b, x_lo, x_hi, y_lo, y_hi)) {
+            disc_run_rows(fb, cut->first, cut->second, r, c, fixed_depth, rows);
         }
         return;
     }
     double ix0, ix1, iy0, iy1;
     if (!sample_window(a[0], dx, n, x_lo, x_hi, ix0, ix1)) return;
-    if (!sample_window(a[1], dy, n, y_lo, y_hi, iy0, iy1)) return;
+    // Of a band, only the discs that can touch its rows.
+    const double row_lo = std::max(y_lo, static_cast<double>(rows.y0) - reach);
+    const double row_hi = std::min(y_hi, static_cast<double>(rows.y1) + 1.0 + reach);
+    if (!sample_window(a[1], dy, n, row_lo, row_hi, iy0, iy1)) return;
     const double i_lo = std::max(ix0, iy0);
     const double i_hi = std::min(ix1, iy1);
     if (i_lo > i_hi) return;
@@ -169,7 +183,7 @@ void disc_run(Framebuffer& fb, P3 a, P3 b, float r, Rgb c, std::optional<float> 
     for (std::int64_t i = first; i <= last; ++i) {
         const float t = static_cast<float>(i) / nf;
         const float z = fixed_depth ? *fixed_depth : a[2] + t * dz;
-        fb.disc(a[0] + t * dx, a[1] + t * dy, z, r, c);
+        fb.disc_rows(a[0] + t * dx, a[1] + t * dy, z, r, c, rows.y0, rows.y1);
     }
 }
 
@@ -196,47 +210,272 @@ void draw_floor3d(Framebuffer& fb, const Scene3d& sc) {
     for (std::size_t i = 0; i < 4; ++i) line_segment(fb, c[i], c[(i + 1) % 4], BOX_COLOR);
 }
 
-void draw_scatter3d(Framebuffer& fb, Scene3d& sc, const Scatter3d& t) {
-    const float ms = sc.ms;
-    const float r = t.size * ms;
-    for (const P3& p : t.points) {
-        const std::size_t k = sc.node++;
-        if (!detail::finite3(p)) continue;  // a missing sample keeps its node number
-        const P3 q = sc.proj.project(p);
-        if (sc.is_selected_node(k)) {
-            // A white ring around an enlarged point in its own colour.
-            fb.mark(q[0], q[1], FRONT_DEPTH, r + 2.2f * ms, Shape::Disc, HIGHLIGHT_COLOR);
-            fb.mark(q[0], q[1], FRONT_DEPTH, r + 0.6f * ms, Shape::Disc, t.color);
-        } else if (sc.is_hovered_node(k)) {
-            fb.mark(q[0], q[1], FRONT_DEPTH, r + 1.2f * ms, Shape::Disc, HIGHLIGHT_COLOR);
-        } else {
-            fb.mark(q[0], q[1], q[2], r, Shape::Disc, sc.fade(t.color, q[2]));
+namespace detail {
+
+RowSpan segment_span(P3 a, P3 b, double reach, double area_per_step) {
+    if (!finite_xy(a, b)) return {};
+    const double ay = a[1], by = b[1];
+    // Samples along the segment are placed in f32: a few of its units of
+    // the coordinates' size beyond the exact segment, and a pixel of rounding.
+    const double pad = reach + 2.0 + (std::fabs(ay) + std::fabs(by)) * 0x1p-20;
+    const double len = std::max(std::fabs(static_cast<double>(b[0]) - a[0]), std::fabs(by - ay));
+    return {std::min(ay, by) - pad, std::max(ay, by) + pad, (std::min(len, 1e9) + 1.0) * area_per_step};
+}
+
+RowSpan mark_span(float cx, float cy, float s) {
+    s = std::fmax(s, 0.5f);  // as the mark itself raises it
+    if (!std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(s)) return {};
+    // Every shape keeps within 1.3 s of its centre; the rest is rounding.
+    const double reach = 1.3 * static_cast<double>(s);
+    const double pad = reach + 2.0 + (std::fabs(static_cast<double>(cy)) + reach) * 0x1p-20;
+    const double side = std::min(2.0 * reach + 3.0, 1e6);
+    return {cy - pad, cy + pad, side * side};
+}
+
+namespace {
+
+// Below this much work (pixels tested, about) a frame's layers are drawn in
+// one go: handing bands out costs more than it saves.
+constexpr double MIN_BAND_WORK = 1 << 16;
+
+// Bandable layers in order, in `bands` bands: cut by the work of each row,
+// every band drawing every layer; in one go on the caller when the work is
+// small or there is a single worker thread (AUTO_BANDS) or one band is asked.
+void draw_bandable(Framebuffer& fb, std::span<const std::unique_ptr<Layer3d>> layers, unsigned bands) {
+    const WriteBox box = WriteBox::of(fb);
+    if (box.empty() || bands == 1 || (bands == AUTO_BANDS && worker_threads() <= 1)) {
+        for (const auto& layer : layers) layer->draw(fb, Rows{});
+        return;
+    }
+    std::vector<double> work(static_cast<std::size_t>(static_cast<std::int64_t>(box.y1) - box.y0 + 1), 0.0);
+    for (const auto& layer : layers) layer->plan_rows(box, work);
+    if (bands == AUTO_BANDS) {
+        double total = 0.0;
+        for (const double w : work) total += w;
+        bands = total < MIN_BAND_WORK ? 1 : series_bands(static_cast<std::size_t>(std::min(total, 1e18)), box, 2);
+    }
+    if (bands <= 1) {
+        for (const auto& layer : layers) layer->draw(fb, Rows{});
+        return;
+    }
+    const std::vector<Rows> parts = split_by_work(work, box, bands);
+    parallel_for(parts.size(), [&](std::size_t b) {
+        for (const auto& layer : layers) layer->draw(fb, parts[b]);
+    });
+}
+
+// ---- Scatter3d ----
+
+class ScatterLayer final : public Layer3d {
+public:
+    ScatterLayer(Scene3d& sc, const Scatter3d& t)
+        : list_(t.points.size()), r_(t.size * sc.ms), ms_(sc.ms), color_(t.color), points_(t.points.size()) {
+        const std::size_t n = t.points.size(), first = sc.node;
+        sc.node += n;
+        // At most one point of all is selected and one hovered.
+        if (sc.selected && sc.selected->is_node() && sc.selected->index - first < n)
+            selected_ = sc.selected->index - first;
+        if (sc.hovered && sc.hovered->is_node() && sc.hovered->index - first < n) hovered_ = sc.hovered->index - first;
+        constexpr std::size_t PIECE = 8192;
+        parallel_for((n + PIECE - 1) / PIECE, [&](std::size_t k) {
+            for (std::size_t i = k * PIECE; i < std::min(n, (k + 1) * PIECE); ++i) {
+                Point& p = points_[i];
+                // A missing sample keeps its node number but draws nothing.
+                p.ok = detail::finite3(t.points[i]);
+                if (!p.ok) continue;
+                p.q = sc.proj.project(t.points[i]);
+                if (i != selected_ && i != hovered_) p.faded = sc.fade(t.color, p.q[2]);
+            }
+        });
+    }
+
+    void plan_rows(const WriteBox& box, std::vector<double>& work) override {
+        list_.plan_rows(box, work, [&](std::size_t i) { return span(i); });
+    }
+
+    void draw(Framebuffer& fb, Rows rows) const override {
+        list_.draw(rows, [&](std::size_t i) {
+            const Point& p = points_[i];
+            if (!p.ok) return;
+            const auto [x, y, z] = p.q;
+            if (i == selected_) {
+                // A white ring around an enlarged point in its own colour.
+                fb.mark_rows(x, y, FRONT_DEPTH, r_ + 2.2f * ms_, Shape::Disc, HIGHLIGHT_COLOR, rows.y0, rows.y1);
+                fb.mark_rows(x, y, FRONT_DEPTH, r_ + 0.6f * ms_, Shape::Disc, color_, rows.y0, rows.y1);
+            } else if (i == hovered_) {
+                fb.mark_rows(x, y, FRONT_DEPTH, r_ + 1.2f * ms_, Shape::Disc, HIGHLIGHT_COLOR, rows.y0, rows.y1);
+            } else {
+                fb.mark_rows(x, y, z, r_, Shape::Disc, p.faded, rows.y0, rows.y1);
+            }
+        });
+    }
+
+private:
+    struct Point {
+        P3 q;
+        Rgb faded;
+        bool ok = false;
+    };
+
+    RowSpan span(std::size_t i) const {
+        const Point& p = points_[i];
+        if (!p.ok) return {};
+        const float s = i == selected_ ? r_ + 2.2f * ms_ : i == hovered_ ? r_ + 1.2f * ms_ : r_;
+        return mark_span(p.q[0], p.q[1], s);
+    }
+
+    PrimitiveList list_;
+    float r_, ms_;
+    Rgb color_;
+    std::size_t selected_ = SIZE_MAX, hovered_ = SIZE_MAX;
+    std::vector<Point> points_;
+};
+
+// ---- Line3d ----
+
+class LineLayer final : public Layer3d {
+public:
+    LineLayer(const Scene3d& sc, const Line3d& t) : hw_(std::max(t.width * 0.5f * sc.ms, 0.5f)) {
+        if (t.points.size() < 2) return;
+        bool have_prev = false;
+        P3 prev{};
+        for (const P3& p : t.points) {
+            if (!detail::finite3(p)) {
+                have_prev = false;  // a missing point breaks the line
+                continue;
+            }
+            const P3 q = sc.proj.project(p);
+            if (have_prev) segments_.push_back({prev, q, sc.fade(t.color, (prev[2] + q[2]) * 0.5f)});
+            prev = q;
+            have_prev = true;
         }
+        list_ = PrimitiveList(segments_.size());
+    }
+
+    void plan_rows(const WriteBox& box, std::vector<double>& work) override {
+        list_.plan_rows(box, work, [&](std::size_t i) { return span(i); });
+    }
+
+    void draw(Framebuffer& fb, Rows rows) const override {
+        list_.draw(rows, [&](std::size_t i) {
+            const Segment& s = segments_[i];
+            if (hw_ <= 0.75f) {
+                line_segment_rows(fb, s.a, s.b, s.c, rows);
+            } else {
+                disc_run_rows(fb, s.a, s.b, hw_, s.c, std::nullopt, rows);
+            }
+        });
+    }
+
+private:
+    struct Segment {
+        P3 a, b;
+        Rgb c;
+    };
+
+    RowSpan span(std::size_t i) const {
+        const Segment& s = segments_[i];
+        if (hw_ <= 0.75f) return segment_span(s.a, s.b, 1.0, 1.0);
+        const double r = hw_;
+        return segment_span(s.a, s.b, r + 1.0, (2.0 * r + 1.0) * (2.0 * r + 1.0));
+    }
+
+    float hw_;
+    std::vector<Segment> segments_;
+    PrimitiveList list_;
+};
+
+}  // namespace
+
+std::unique_ptr<Layer3d> scatter_layer(Scene3d& sc, const Scatter3d& t) {
+    return std::make_unique<ScatterLayer>(sc, t);
+}
+
+std::unique_ptr<Layer3d> line_layer(const Scene3d& sc, const Line3d& t) { return std::make_unique<LineLayer>(sc, t); }
+
+void draw_layers(Framebuffer& fb, std::span<const std::unique_ptr<Layer3d>> layers, unsigned bands) {
+    std::size_t i = 0;
+    while (i < layers.size()) {
+        if (!layers[i]->bandable()) {
+            layers[i++]->draw(fb, Rows{});
+            continue;
+        }
+        std::size_t j = i;
+        while (j < layers.size() && layers[j]->bandable()) ++j;
+        draw_bandable(fb, layers.subspan(i, j - i), bands);
+        i = j;
     }
 }
 
-void draw_line3d(Framebuffer& fb, const Scene3d& sc, const Line3d& t) {
-    if (t.points.size() < 2) return;
-    const float hw = std::max(t.width * 0.5f * sc.ms, 0.5f);
-    bool have_prev = false;
-    P3 prev{};
-    for (const P3& p : t.points) {
-        if (!detail::finite3(p)) {
-            have_prev = false;  // a missing point breaks the line
-            continue;
+}  // namespace detail
+
+namespace {
+
+void draw_one_layer(Framebuffer& fb, std::unique_ptr<detail::Layer3d> layer, unsigned bands) {
+    const std::unique_ptr<detail::Layer3d> layers[] = {std::move(layer)};
+    detail::draw_layers(fb, layers, bands);
+}
+
+}  // namespace
+
+void draw_scatter3d(Framebuffer& fb, Scene3d& sc, const Scatter3d& t, unsigned bands) {
+    draw_one_layer(fb, detail::scatter_layer(sc, t), bands);
+}
+
+void draw_line3d(Framebuffer& fb, const Scene3d& sc, const Line3d& t, unsigned bands) {
+    draw_one_layer(fb, detail::line_layer(sc, t), bands);
+}
+
+void draw_graph3d(Framebuffer& fb, Scene3d& sc, const Graph3d& t, unsigned bands) {
+    draw_one_layer(fb, detail::graph_layer(sc, t), bands);
+}
+
+void draw_surface3d(Framebuffer& fb, const Scene3d& sc, const Surface3d& t, unsigned bands) {
+    draw_one_layer(fb, detail::surface_layer(sc, t), bands);
+}
+
+void draw_mesh3d(Framebuffer& fb, const Scene3d& sc, const Mesh3d& t, unsigned bands) {
+    draw_one_layer(fb, detail::mesh_layer(sc, t), bands);
+}
+
+bool draw_traces3d(Framebuffer& fb, Scene3d& sc, const Plot& plot, unsigned bands) {
+    // The flat node and edge numbers each shown trace starts from: hidden
+    // and muted traces keep theirs too.
+    std::vector<std::pair<std::size_t, Scene3d>> shown;
+    bool surface_drawn = false;
+    for (std::size_t t = 0; t < plot.traces.size(); ++t) {
+        const Trace& tr = plot.traces[t];
+        // 2D kinds have no place in a 3D scene.
+        const bool drawn = plot.is_shown(t) && tr.is_3d();
+        if (drawn) shown.emplace_back(t, sc);
+        if (const auto* s = tr.as<Scatter3d>()) {
+            sc.node += s->points.size();
+        } else if (const auto* g = tr.as<Graph3d>()) {
+            sc.node += g->positions.size();
+            sc.edge += g->edges.size();
         }
-        const P3 q = sc.proj.project(p);
-        if (have_prev) {
-            const Rgb c = sc.fade(t.color, (prev[2] + q[2]) * 0.5f);
-            if (hw <= 0.75f) {
-                line_segment(fb, prev, q, c);
-            } else {
-                disc_run(fb, prev, q, hw, c, std::nullopt);
-            }
-        }
-        prev = q;
-        have_prev = true;
+        surface_drawn = surface_drawn || (drawn && tr.as<Surface3d>());
     }
+    // Each trace is worked out on its own (a layer takes what it needs of
+    // its scene state), so the traces are worked out side by side.
+    detail::Layers3d layers(shown.size());
+    parallel_for(shown.size(), [&](std::size_t k) {
+        Scene3d& local = shown[k].second;
+        const Trace& tr = plot.traces[shown[k].first];
+        if (const auto* s = tr.as<Scatter3d>()) {
+            layers[k] = detail::scatter_layer(local, *s);
+        } else if (const auto* g = tr.as<Graph3d>()) {
+            layers[k] = detail::graph_layer(local, *g);
+        } else if (const auto* l = tr.as<Line3d>()) {
+            layers[k] = detail::line_layer(local, *l);
+        } else if (const auto* sf = tr.as<Surface3d>()) {
+            layers[k] = detail::surface_layer(local, *sf);
+        } else if (const auto* m = tr.as<Mesh3d>()) {
+            layers[k] = detail::mesh_layer(local, *m);
+        }
+    });
+    detail::draw_layers(fb, layers, bands);
+    return surface_drawn;
 }
 
 void detail::render_3d_into(const Plot& plot, Framebuffer& fb, std::size_t w, std::size_t h, double scale) {
@@ -248,34 +487,7 @@ void detail::render_3d_into(const Plot& plot, Framebuffer& fb, std::size_t w, st
     }
     Scene3d sc = make_scene3d(plot, w, h, scale);
     if (plot.show_box) draw_box3d(fb, sc);
-
-    bool surface_drawn = false;
-    for (std::size_t t = 0; t < plot.traces.size(); ++t) {
-        const Trace& tr = plot.traces[t];
-        if (!plot.is_shown(t)) {
-            // Hidden and muted traces keep their flat node and edge numbers.
-            if (const auto* s = tr.as<Scatter3d>()) {
-                sc.node += s->points.size();
-            } else if (const auto* g = tr.as<Graph3d>()) {
-                sc.node += g->positions.size();
-                sc.edge += g->edges.size();
-            }
-            continue;
-        }
-        if (const auto* s = tr.as<Scatter3d>()) {
-            draw_scatter3d(fb, sc, *s);
-        } else if (const auto* g = tr.as<Graph3d>()) {
-            draw_graph3d(fb, sc, *g);
-        } else if (const auto* l = tr.as<Line3d>()) {
-            draw_line3d(fb, sc, *l);
-        } else if (const auto* sf = tr.as<Surface3d>()) {
-            draw_surface3d(fb, sc, *sf);
-            surface_drawn = true;
-        } else if (const auto* m = tr.as<Mesh3d>()) {
-            draw_mesh3d(fb, sc, *m);
-        }
-        // 2D kinds have no place in a 3D scene.
-    }
+    const bool surface_drawn = draw_traces3d(fb, sc, plot);
     if (surface_drawn && plot.show_box) draw_floor3d(fb, sc);
 
     // The legend of a 3D frame sits in front of everything.

@@ -10,10 +10,13 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <vector>
 
+#include "scene3d/layers3d.hpp"
 #include "scene3d/projection_detail.hpp"
 #include "vexlor_core/numeric.hpp"
+#include "vexlor_core/parallel.hpp"
 #include "vexlor_core/plot.hpp"
 #include "vexlor_core/scene3d.hpp"
 
@@ -76,6 +79,20 @@ HeightColor height_color(const Surface3d& t) {
     return HeightColor{t.colormap, t.color, zmin, std::max(zmax - zmin, MIN_Z_RANGE)};
 }
 
+// Calls f(i) for every i < n, on the worker threads in pieces when n is
+// large; f must not depend on the order.
+template <class F>
+void each_index(std::size_t n, const F& f) {
+    constexpr std::size_t PIECE = 4096;
+    if (n < 2 * PIECE) {
+        for (std::size_t i = 0; i < n; ++i) f(i);
+        return;
+    }
+    parallel_for((n + PIECE - 1) / PIECE, [&](std::size_t k) {
+        for (std::size_t i = k * PIECE; i < std::min(n, (k + 1) * PIECE); ++i) f(i);
+    });
+}
+
 }  // namespace
 
 std::vector<std::optional<ShadedVertex>> shade_surface(const Scene3d& sc, const Surface3d& t) {
@@ -86,77 +103,129 @@ std::vector<std::optional<ShadedVertex>> shade_surface(const Scene3d& sc, const 
     if (t.zs.size() / nx < ny) return out;  // fewer than nx * ny heights (checked without overflow)
     const std::size_t cells = nx * ny;
 
-    // A grid point is a sample when its x, y and z are all finite.
+    // A grid point is a sample when its x, y and z are all finite. View
+    // coordinates once per grid point, shared by the normals of its neighbours.
     std::vector<std::uint8_t> ok(cells);
-    for (std::size_t j = 0; j < ny; ++j) {
-        for (std::size_t i = 0; i < nx; ++i) {
-            ok[j * nx + i] = std::isfinite(t.zs[j * nx + i]) && std::isfinite(t.xs[i]) && std::isfinite(t.ys[j]);
-        }
-    }
-    const HeightColor hc = height_color(t);
-
-    // View coordinates once per grid point, shared by the normals of its neighbours.
     std::vector<P3> view(cells);
-    for (std::size_t j = 0; j < ny; ++j) {
-        for (std::size_t i = 0; i < nx; ++i) {
-            const std::size_t k = j * nx + i;
-            if (ok[k]) view[k] = sc.proj.view(P3{t.xs[i], t.ys[j], t.zs[k]});
-        }
-    }
+    each_index(cells, [&](std::size_t k) {
+        const std::size_t j = k / nx, i = k % nx;
+        ok[k] = std::isfinite(t.zs[k]) && std::isfinite(t.xs[i]) && std::isfinite(t.ys[j]);
+        if (ok[k]) view[k] = sc.proj.view(P3{t.xs[i], t.ys[j], t.zs[k]});
+    });
+    const HeightColor hc = height_color(t);
     out.resize(cells);
-    for (std::size_t j = 0; j < ny; ++j) {
-        for (std::size_t i = 0; i < nx; ++i) {
-            const std::size_t k = j * nx + i;
-            if (!ok[k]) continue;
-            // Central differences, falling back to the point itself where a
-            // neighbour is missing.
-            const std::size_t im = (i > 0 && ok[k - 1]) ? k - 1 : k;
-            const std::size_t ip = (i + 1 < nx && ok[k + 1]) ? k + 1 : k;
-            const std::size_t jm = (j > 0 && ok[k - nx]) ? k - nx : k;
-            const std::size_t jp = (j + 1 < ny && ok[k + nx]) ? k + nx : k;
-            const P3 n = cross(sub(view[ip], view[im]), sub(view[jp], view[jm]));
-            const P3 q = sc.proj.place(view[k]);
-            out[k] = ShadedVertex{q[0], q[1], q[2], lit_color(sc, n, hc.at(t.zs[k]), q[2])};
-        }
-    }
+    each_index(cells, [&](std::size_t k) {
+        const std::size_t j = k / nx, i = k % nx;
+        if (!ok[k]) return;
+        // Central differences, falling back to the point itself where a
+        // neighbour is missing.
+        const std::size_t im = (i > 0 && ok[k - 1]) ? k - 1 : k;
+        const std::size_t ip = (i + 1 < nx && ok[k + 1]) ? k + 1 : k;
+        const std::size_t jm = (j > 0 && ok[k - nx]) ? k - nx : k;
+        const std::size_t jp = (j + 1 < ny && ok[k + nx]) ? k + nx : k;
+        const P3 n = cross(sub(view[ip], view[im]), sub(view[jp], view[jm]));
+        const P3 q = sc.proj.place(view[k]);
+        out[k] = ShadedVertex{q[0], q[1], q[2], lit_color(sc, n, hc.at(t.zs[k]), q[2])};
+    });
     return out;
 }
 
-void draw_surface3d(Framebuffer& fb, const Scene3d& sc, const Surface3d& t) {
-    const std::vector<std::optional<ShadedVertex>> v = shade_surface(sc, t);
-    if (v.empty()) return;
-    const std::size_t nx = t.xs.size();
-    const std::size_t ny = t.ys.size();
+namespace {
 
-    for (std::size_t j = 0; j + 1 < ny; ++j) {
-        for (std::size_t i = 1; i < nx; ++i) {
-            const auto& p00 = v[j * nx + i - 1];
-            const auto& p01 = v[j * nx + i];
-            const auto& p11 = v[(j + 1) * nx + i];
-            const auto& p10 = v[(j + 1) * nx + i - 1];
-            if (!p00 || !p01 || !p11 || !p10) continue;  // a hole
-            fb.tri_shaded(*p00, *p01, *p11);
-            fb.tri_shaded(*p00, *p11, *p10);
-        }
+// The rows a triangle can write (those of its bounding box, exactly as
+// Framebuffer::tri_shaded finds them) and its work, about its box's area.
+detail::RowSpan triangle_span(const ShadedVertex& a, const ShadedVertex& b, const ShadedVertex& c) {
+    const double y_lo = std::floor(std::min({a.y, b.y, c.y})), y_hi = std::ceil(std::max({a.y, b.y, c.y}));
+    const double width = std::ceil(std::max({a.x, b.x, c.x})) - std::floor(std::min({a.x, b.x, c.x}));
+    if (!std::isfinite(y_lo + y_hi + width)) return {};
+    return {y_lo, y_hi, (std::min(width, 1e6) + 1.0) * (std::min(y_hi - y_lo, 1e6) + 1.0)};
+}
+
+class SurfaceLayer final : public detail::Layer3d {
+public:
+    SurfaceLayer(const Scene3d& sc, const Surface3d& t) : t_(t), v_(shade_surface(sc, t)) {
+        if (v_.empty()) return;
+        nx_ = t.xs.size(), ny_ = t.ys.size();
+        cells_ = detail::PrimitiveList((nx_ - 1) * (ny_ - 1));
+        if (!t.wireframe) return;
+        hc_ = height_color(t);
+        // Pulled slightly towards the viewer so the lines win over their own surface.
+        bias_ = -0.01f * sc.drange;
+        sc_ = sc;
+        wires_ = detail::PrimitiveList(ny_ * (nx_ - 1) + nx_ * (ny_ - 1));
     }
 
-    if (!t.wireframe) return;
-    const HeightColor hc = height_color(t);
-    // Pulled slightly towards the viewer so the lines win over their own surface.
-    const float bias = -0.01f * sc.drange;
-    const auto wire = [&](std::size_t a, std::size_t b) {
-        if (!v[a] || !v[b]) return;
-        const Rgb base = hc.at((t.zs[a] + t.zs[b]) * 0.5f);
-        const Rgb dim{trunc_channel(static_cast<float>(base.r) * WIRE_BRIGHTNESS),
-                      trunc_channel(static_cast<float>(base.g) * WIRE_BRIGHTNESS),
-                      trunc_channel(static_cast<float>(base.b) * WIRE_BRIGHTNESS)};
-        const Rgb c = sc.fade(dim, (v[a]->z + v[b]->z) * 0.5f);
-        line_segment(fb, P3{v[a]->x, v[a]->y, v[a]->z + bias}, P3{v[b]->x, v[b]->y, v[b]->z + bias}, c);
+    void plan_rows(const detail::WriteBox& box, std::vector<double>& work) override {
+        cells_.plan_rows(box, work, [&](std::size_t k) { return cell_span(k); });
+        wires_.plan_rows(box, work, [&](std::size_t k) { return wire_span(k); });
+    }
+
+    void draw(Framebuffer& fb, detail::Rows rows) const override {
+        cells_.draw(rows, [&](std::size_t k) {
+            const Cell c = cell(k);
+            if (!c.p00 || !c.p01 || !c.p11 || !c.p10) return;  // a hole
+            fb.tri_shaded_rows(*c.p00, *c.p01, *c.p11, rows.y0, rows.y1);
+            fb.tri_shaded_rows(*c.p00, *c.p11, *c.p10, rows.y0, rows.y1);
+        });
+        wires_.draw(rows, [&](std::size_t k) {
+            const auto [a, b] = wire(k);
+            if (!v_[a] || !v_[b]) return;
+            const Rgb base = hc_.at((t_.zs[a] + t_.zs[b]) * 0.5f);
+            const Rgb dim{trunc_channel(static_cast<float>(base.r) * WIRE_BRIGHTNESS),
+                          trunc_channel(static_cast<float>(base.g) * WIRE_BRIGHTNESS),
+                          trunc_channel(static_cast<float>(base.b) * WIRE_BRIGHTNESS)};
+            const Rgb c = sc_.fade(dim, (v_[a]->z + v_[b]->z) * 0.5f);
+            detail::line_segment_rows(fb, P3{v_[a]->x, v_[a]->y, v_[a]->z + bias_},
+                                      P3{v_[b]->x, v_[b]->y, v_[b]->z + bias_}, c, rows);
+        });
+    }
+
+private:
+    // Cell k of the grid, between columns i - 1 and i and rows j and j + 1
+    // (k = j (nx - 1) + i - 1): two triangles.
+    struct Cell {
+        const std::optional<ShadedVertex>&p00, &p01, &p11, &p10;
     };
-    for (std::size_t j = 0; j < ny; ++j)
-        for (std::size_t i = 0; i + 1 < nx; ++i) wire(j * nx + i, j * nx + i + 1);
-    for (std::size_t i = 0; i < nx; ++i)
-        for (std::size_t j = 0; j + 1 < ny; ++j) wire(j * nx + i, (j + 1) * nx + i);
+    Cell cell(std::size_t k) const {
+        const std::size_t j = k / (nx_ - 1), i = k % (nx_ - 1) + 1;
+        return {v_[j * nx_ + i - 1], v_[j * nx_ + i], v_[(j + 1) * nx_ + i], v_[(j + 1) * nx_ + i - 1]};
+    }
+    detail::RowSpan cell_span(std::size_t k) const {
+        const Cell c = cell(k);
+        if (!c.p00 || !c.p01 || !c.p11 || !c.p10) return {};
+        const detail::RowSpan a = triangle_span(*c.p00, *c.p01, *c.p11), b = triangle_span(*c.p00, *c.p11, *c.p10);
+        return {std::fmin(a.lo, b.lo), std::fmax(a.hi, b.hi), a.work + b.work};
+    }
+    // Wire k: the grid lines along each row first, then those along each column.
+    std::pair<std::size_t, std::size_t> wire(std::size_t k) const {
+        const std::size_t along_rows = ny_ * (nx_ - 1);
+        if (k < along_rows) {
+            const std::size_t a = k / (nx_ - 1) * nx_ + k % (nx_ - 1);
+            return {a, a + 1};
+        }
+        k -= along_rows;
+        const std::size_t a = k % (ny_ - 1) * nx_ + k / (ny_ - 1);
+        return {a, a + nx_};
+    }
+    detail::RowSpan wire_span(std::size_t k) const {
+        const auto [a, b] = wire(k);
+        if (!v_[a] || !v_[b]) return {};
+        return detail::segment_span(P3{v_[a]->x, v_[a]->y, 0.0f}, P3{v_[b]->x, v_[b]->y, 0.0f}, 1.0, 1.0);
+    }
+
+    const Surface3d& t_;
+    std::vector<std::optional<ShadedVertex>> v_;
+    std::size_t nx_ = 0, ny_ = 0;
+    detail::PrimitiveList cells_, wires_;
+    HeightColor hc_;
+    float bias_ = 0.0f;
+    Scene3d sc_;
+};
+
+}  // namespace
+
+std::unique_ptr<detail::Layer3d> detail::surface_layer(const Scene3d& sc, const Surface3d& t) {
+    return std::make_unique<SurfaceLayer>(sc, t);
 }
 
 namespace {
@@ -189,9 +258,9 @@ std::vector<std::optional<ShadedVertex>> shade_mesh(const Scene3d& sc, const Mes
     const HeightColor hc{t.colormap, t.color, zmin, std::max(zmax - zmin, MIN_Z_RANGE)};
 
     std::vector<P3> view(nv);
-    for (std::size_t v = 0; v < nv; ++v) {
+    each_index(nv, [&](std::size_t v) {
         if (ok[v]) view[v] = sc.proj.view(t.vertices[v]);
-    }
+    });
     // Area-weighted vertex normals: every triangle before any colour.
     std::vector<P3> normal(nv, P3{0.0f, 0.0f, 0.0f});
     for (const auto& tri : t.triangles) {
@@ -203,23 +272,55 @@ std::vector<std::optional<ShadedVertex>> shade_mesh(const Scene3d& sc, const Mes
         }
     }
     std::vector<std::optional<ShadedVertex>> out(nv);
-    for (std::size_t v = 0; v < nv; ++v) {
-        if (!ok[v]) continue;
+    each_index(nv, [&](std::size_t v) {
+        if (!ok[v]) return;
         const P3 q = sc.proj.place(view[v]);
         out[v] = ShadedVertex{q[0], q[1], q[2], lit_color(sc, normal[v], hc.at(t.vertices[v][2]), q[2])};
-    }
+    });
     return out;
 }
 
-void draw_mesh3d(Framebuffer& fb, const Scene3d& sc, const Mesh3d& t) {
-    const std::vector<std::optional<ShadedVertex>> v = shade_mesh(sc, t);
-    for (const auto& tri : t.triangles) {
-        if (tri[0] >= v.size() || tri[1] >= v.size() || tri[2] >= v.size()) continue;
-        const auto& a = v[tri[0]];
-        const auto& b = v[tri[1]];
-        const auto& c = v[tri[2]];
-        if (a && b && c) fb.tri_shaded(*a, *b, *c);
+namespace {
+
+class MeshLayer final : public detail::Layer3d {
+public:
+    MeshLayer(const Scene3d& sc, const Mesh3d& t) : t_(t), v_(shade_mesh(sc, t)), list_(t.triangles.size()) {}
+
+    void plan_rows(const detail::WriteBox& box, std::vector<double>& work) override {
+        list_.plan_rows(box, work, [&](std::size_t k) { return span(k); });
     }
+
+    void draw(Framebuffer& fb, detail::Rows rows) const override {
+        list_.draw(rows, [&](std::size_t k) {
+            const auto& tri = t_.triangles[k];
+            if (tri[0] >= v_.size() || tri[1] >= v_.size() || tri[2] >= v_.size()) return;
+            const auto& a = v_[tri[0]];
+            const auto& b = v_[tri[1]];
+            const auto& c = v_[tri[2]];
+            if (a && b && c) fb.tri_shaded_rows(*a, *b, *c, rows.y0, rows.y1);
+        });
+    }
+
+private:
+    detail::RowSpan span(std::size_t k) const {
+        const auto& tri = t_.triangles[k];
+        if (tri[0] >= v_.size() || tri[1] >= v_.size() || tri[2] >= v_.size()) return {};
+        const auto& a = v_[tri[0]];
+        const auto& b = v_[tri[1]];
+        const auto& c = v_[tri[2]];
+        if (!a || !b || !c) return {};
+        return triangle_span(*a, *b, *c);
+    }
+
+    const Mesh3d& t_;
+    std::vector<std::optional<ShadedVertex>> v_;
+    detail::PrimitiveList list_;
+};
+
+}  // namespace
+
+std::unique_ptr<detail::Layer3d> detail::mesh_layer(const Scene3d& sc, const Mesh3d& t) {
+    return std::make_unique<MeshLayer>(sc, t);
 }
 
 std::expected<void, std::string> check_mesh_indices(std::size_t n_vertices, std::span<const std::uint32_t> indices) {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "draw2d/render2d_detail.hpp"
-#include "draw2d/row_bands.hpp"
+#include "raster/row_bands.hpp"
 #include "vexlor_core/frame_geometry.hpp"
 #include "vexlor_core/framebuffer.hpp"
 #include "vexlor_core/plot.hpp"

@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "raster/same_frame.hpp"
 #include "vexlor_core/fatal.hpp"
 #include "vexlor_core/numeric.hpp"
 #include "vexlor_core/parallel.hpp"
@@ -289,6 +293,121 @@ TEST(Framebuffer, MarksMatchTheFullCandidateBoxOracle) {
                     oracle_inside(shape, static_cast<float>(x) + 0.5f - cx, static_cast<float>(y) + 0.5f - cy, s))
                     expected.insert({x, y});
         ASSERT_EQ(drawn_pixels(fb), expected) << keyword_of(shape) << " at " << cx << "," << cy << " size " << s0;
+    }
+}
+
+// Centres on and beside pixel centres and whole or half sizes put pixel
+// centres exactly on the edges of marks (3-4-5 distances among them), where
+// only the very same f32 operations decide alike.
+TEST(Framebuffer, MarksWithEdgesThroughPixelCentresMatchTheOracle) {
+    const Shape shapes[] = {Shape::Disc,    Shape::Ring,        Shape::Square, Shape::Triangle,
+                            Shape::Diamond, Shape::DiamondOpen, Shape::Dot,    Shape::Star};
+    const float offsets[] = {0.0f, 0.5f, 0.25f};
+    const float sizes[] = {0.5f, 1.0f, 2.5f, 3.0f, 5.0f, 6.25f, 10.0f, 13.0f};
+    for (const Shape shape : shapes)
+        for (const float offset : offsets)
+            for (const float s : sizes) {
+                const float cx = 20.0f + offset, cy = 19.0f + offset;
+                Framebuffer fb(40, 40);
+                fb.mark(cx, cy, 0.0f, s, shape, RED);
+                Pixels expected;
+                for (int y = 0; y < 40; ++y)
+                    for (int x = 0; x < 40; ++x)
+                        if (oracle_inside(shape, static_cast<float>(x) + 0.5f - cx, static_cast<float>(y) + 0.5f - cy,
+                                          s))
+                            expected.insert({x, y});
+                ASSERT_EQ(drawn_pixels(fb), expected) << keyword_of(shape) << " at " << cx << " size " << s;
+            }
+}
+
+// Independent oracle for shaded triangles: every pixel of the bounding box
+// cut to the frame and clip, tested and shaded with the formulas as plainly as
+// they read, under the frame's write rule.
+void oracle_triangle(Framebuffer& fb, const ShadedVertex& a, const ShadedVertex& b, const ShadedVertex& c) {
+    const float area = (c.y - a.y) * (b.x - a.x) - (c.x - a.x) * (b.y - a.y);
+    if (!std::isfinite(a.x + a.y + b.x + b.y + c.x + c.y) || std::fabs(area) < 1e-6f) return;
+    const auto chan = [](float w0, float w1, float w2, std::uint8_t p, std::uint8_t q, std::uint8_t r) {
+        return trunc_channel(w0 * static_cast<float>(p) + w1 * static_cast<float>(q) + w2 * static_cast<float>(r) +
+                             1.0f / 1024.0f);
+    };
+    const double x_lo = std::floor(std::min({a.x, b.x, c.x})), x_hi = std::ceil(std::max({a.x, b.x, c.x}));
+    const double y_lo = std::floor(std::min({a.y, b.y, c.y})), y_hi = std::ceil(std::max({a.y, b.y, c.y}));
+    for (std::int64_t y = std::max<std::int64_t>(0, static_cast<std::int64_t>(std::max(y_lo, -1.0)));
+         y < static_cast<std::int64_t>(fb.height()) && static_cast<double>(y) <= y_hi; ++y)
+        for (std::int64_t x = std::max<std::int64_t>(0, static_cast<std::int64_t>(std::max(x_lo, -1.0)));
+             x < static_cast<std::int64_t>(fb.width()) && static_cast<double>(x) <= x_hi; ++x) {
+            const float px = static_cast<float>(x) + 0.5f, py = static_cast<float>(y) + 0.5f;
+            const float w0 = ((b.x - px) * (c.y - py) - (c.x - px) * (b.y - py)) / area;
+            const float w1 = ((c.x - px) * (a.y - py) - (a.x - px) * (c.y - py)) / area;
+            const float w2 = 1.0f - w0 - w1;
+            if (!(w0 >= 0.0f && w1 >= 0.0f && w2 >= 0.0f)) continue;
+            fb.put(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), w0 * a.z + w1 * b.z + w2 * c.z,
+                   Rgb{chan(w0, w1, w2, a.color.r, b.color.r, c.color.r),
+                       chan(w0, w1, w2, a.color.g, b.color.g, c.color.g),
+                       chan(w0, w1, w2, a.color.b, b.color.b, c.color.b)});
+        }
+}
+
+// Triangles test only the columns of each row that their edges leave open;
+// whatever the shape (slivers whose edges all but touch, near-degenerate
+// areas, far-off and huge vertices, every winding), they must take exactly
+// the pixels, depths and colours of the whole-box test.
+TEST(Framebuffer, TrianglesMatchTheWholeBoxOracle) {
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<float> pos(-40.0f, 240.0f), z(-1.0f, 1.0f), tiny(-1e-3f, 1e-3f);
+    std::uniform_int_distribution<int> byte(0, 255);
+    const auto colour = [&] {
+        return Rgb{static_cast<std::uint8_t>(byte(rng)), static_cast<std::uint8_t>(byte(rng)),
+                   static_cast<std::uint8_t>(byte(rng))};
+    };
+    const char* kinds[] = {"any",       "sliver",    "needle",    "far vertex",      "huge vertex",
+                           "one pixel", "flat edge", "grid-tied", "near-degenerate", "wide flat"};
+    for (int k = 0; k < 2000; ++k) {
+        const int kind = k % 10;
+        SCOPED_TRACE(std::string(kinds[kind]) + " #" + std::to_string(k));
+        ShadedVertex a{pos(rng), pos(rng), z(rng), colour()}, b{pos(rng), pos(rng), z(rng), colour()},
+            c{pos(rng), pos(rng), z(rng), colour()};
+        switch (kind) {
+            case 1:  // all three on a line but for a hair
+                c.x = b.x + (b.x - a.x) * 0.37f + tiny(rng), c.y = b.y + (b.y - a.y) * 0.37f + tiny(rng);
+                break;
+            case 2:
+                b = {a.x + 150.0f, a.y + 0.7f, b.z, b.color}, c = {a.x + 149.0f, a.y + 0.2f, c.z, c.color};
+                break;
+            case 3:
+                a.x *= 3e5f, a.y *= -2e4f;
+                break;
+            case 4:
+                a.x = 1e19f, b.y = -1e18f;
+                break;
+            case 5:
+                b = {a.x + 0.6f, a.y + 0.1f, b.z, b.color}, c = {a.x + 0.2f, a.y + 0.9f, c.z, c.color};
+                break;
+            case 6:
+                b.y = a.y;
+                break;
+            case 7:  // edges through pixel centres
+                a.x = std::floor(a.x) + 0.5f, b.x = a.x, c.y = std::floor(c.y) + 0.5f, b.y = c.y;
+                break;
+            case 8:
+                b = {a.x + 1e-3f, a.y + 2e-3f, b.z, b.color}, c = {a.x + 2e-3f, a.y + 1e-3f + 1e-6f, c.z, c.color};
+                break;
+            case 9:
+                b = {a.x + 400.0f, a.y + 0.01f, b.z, b.color}, c = {a.x - 300.0f, a.y - 0.02f, c.z, c.color};
+                break;
+            default:
+                break;
+        }
+        Framebuffer got(200, 150), want(200, 150);
+        if (k % 3 == 1) got.clip = want.clip = ClipRect{7, 5, 180, 131};
+        // A triangle drawn over an earlier one meets its depths too.
+        const ShadedVertex under[3] = {{0, 0, 0.0f, RED}, {200, 10, 0.0f, BLUE}, {90, 150, 0.0f, RED}};
+        got.tri_shaded(under[0], under[1], under[2]);
+        oracle_triangle(want, under[0], under[1], under[2]);
+        got.tri_shaded(a, b, c);
+        oracle_triangle(want, a, b, c);
+        expect_same_frame(got, want);
+        if (HasFailure()) return;
     }
 }
 

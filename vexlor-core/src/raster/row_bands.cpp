@@ -1,4 +1,4 @@
-#include "draw2d/row_bands.hpp"
+#include "raster/row_bands.hpp"
 
 namespace vexlor_core::detail {
 
@@ -68,6 +68,26 @@ std::vector<Rows> split_by_work(const std::vector<double>& work, const WriteBox&
         start = end;
     }
     return out;
+}
+
+void add_list_work(const ListRows& rows, const WriteBox& box, std::vector<double>& work) {
+    if (box.empty()) return;
+    const std::int64_t height = static_cast<std::int64_t>(box.y1) - box.y0 + 1;
+    // A difference array, summed below.
+    std::vector<double> step(static_cast<std::size_t>(height) + 1, 0.0);
+    for (std::size_t c = 0; c < rows.chunk_first.size(); ++c) {
+        const std::int64_t a = std::max<std::int64_t>(rows.chunk_first[c], box.y0) - box.y0;
+        const std::int64_t b = std::min<std::int64_t>(rows.chunk_last[c], box.y1) - box.y0;
+        if (a > b) continue;
+        const double w = rows.chunk_work[c] / static_cast<double>(b - a + 1);
+        step[static_cast<std::size_t>(a)] += w;
+        step[static_cast<std::size_t>(b) + 1] -= w;
+    }
+    double level = 0.0;
+    for (std::int64_t y = 0; y < height; ++y) {
+        level += step[static_cast<std::size_t>(y)];
+        work[static_cast<std::size_t>(y)] += std::max(level, 0.0);
+    }
 }
 
 }  // namespace vexlor_core::detail
