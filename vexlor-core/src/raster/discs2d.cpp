@@ -519,6 +519,8 @@ void DiscUnion::build_masks(float r) {
     mask_cache.r = r, mask_cache.w = w, mask_cache.masks = masks_;
 }
 
+namespace {
+
 // The columns of a row of a disc of radius^2 r2 centred at cx, where
 // t = ddy^2 is the row's share of the test value: lo..hi, false when the row
 // misses the disc. For discs well below the i32 range (guesses within a
@@ -547,6 +549,8 @@ bool disc_row_run(float cx, float t, float r2, std::int32_t& lo, std::int32_t& h
     }
     return true;
 }
+
+}  // namespace
 
 // Sets the disc's pixels that are not set yet. The row masks hold every
 // pixel the disc can take, so only their unset pixels need the exact test of
