@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "draw2d/draw_series.hpp"
 #include "draw2d/render2d_detail.hpp"
 #include "raster/row_bands.hpp"
+#include "raster/same_frame.hpp"
 #include "vexlor_core/frame_geometry.hpp"
 #include "vexlor_core/framebuffer.hpp"
 #include "vexlor_core/plot.hpp"
@@ -21,52 +23,13 @@ namespace {
 
 constexpr float NaNf = std::numeric_limits<float>::quiet_NaN();
 
-// Frames equal in every pixel's colour, depth (bit for bit) and drawn flag.
-void expect_identical(const Framebuffer& got, const Framebuffer& want) {
-    ASSERT_EQ(got.width(), want.width());
-    ASSERT_EQ(got.height(), want.height());
-    std::size_t diff = 0;
-    for (std::size_t y = 0; y < want.height(); ++y)
-        for (std::size_t x = 0; x < want.width(); ++x) {
-            const float a = got.depth_at(x, y), b = want.depth_at(x, y);
-            if (got.pixel(x, y) != want.pixel(x, y) || got.is_drawn(x, y) != want.is_drawn(x, y) ||
-                std::memcmp(&a, &b, sizeof a) != 0) {
-                if (diff++ < 5) ADD_FAILURE() << "pixel (" << x << ", " << y << ") differs";
-            }
-        }
-    EXPECT_EQ(diff, 0u);
-}
-
-// The plot's lines and scatters drawn as the 2D pass draws them (inside the
-// plot rectangle, in trace order), each in exactly `bands` bands.
-Framebuffer draw_series(const Plot& p, std::size_t w, std::size_t h, unsigned bands) {
-    const FrameGeometry geom = frame_geometry(p, w, h);
-    const Layout2d& layout = geom.layout;
-    Framebuffer fb(w, h);
-    fb.clip = ClipRect{layout.x0 + 1, layout.y0 + 1, layout.x1 - 1, layout.y1 - 1};
-    for (std::size_t i = 0; i < p.traces.size(); ++i) {
-        const Trace& t = p.traces[i];
-        const detail::SeriesFrame f{p,
-                                    i,
-                                    fb,
-                                    layout,
-                                    layout.map_for(t.axis()),
-                                    static_cast<std::int32_t>(layout.scale),
-                                    p.x_window.has_value(),
-                                    &p.meta[i]};
-        if (const auto* line = t.as<Line2d>()) detail::draw_line2d(*line, f, bands);
-        if (const auto* scatter = t.as<Scatter2d>()) detail::draw_scatter2d(*scatter, f, bands);
-    }
-    return fb;
-}
-
 // The series drawn in one band, then in each band count: every banded frame
 // must be the one-band frame.
 void expect_same_in_bands(const Plot& p, std::size_t w, std::size_t h) {
     const Framebuffer want = draw_series(p, w, h, 1);
     for (unsigned bands : {2u, 3u, 7u, 16u, 61u}) {
         SCOPED_TRACE(std::to_string(bands) + " bands");
-        expect_identical(draw_series(p, w, h, bands), want);
+        expect_same_frame(draw_series(p, w, h, bands), want);
     }
 }
 
@@ -262,7 +225,7 @@ TEST(RowBands, LinesAndMarksByRowsMakeTheWhole) {
         for (std::size_t i = 0; i + 1 < std::size(cuts); ++i)
             parts.mark_rows(a[0], a[1], 0.0f, s, shape, Rgb{4, 5, 6}, cuts[i], cuts[i + 1] - 1);
         SCOPED_TRACE(k);
-        expect_identical(parts, whole);
+        expect_same_frame(parts, whole);
     }
 }
 

@@ -13,8 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "draw2d/draw_series.hpp"
 #include "draw2d/render2d_detail.hpp"
 #include "model/bar_series.hpp"
+#include "raster/same_frame.hpp"
 #include "vexlor_core/frame_geometry.hpp"
 #include "vexlor_core/framebuffer.hpp"
 #include "vexlor_core/plot.hpp"
@@ -25,53 +27,12 @@ namespace {
 constexpr float NaNf = std::numeric_limits<float>::quiet_NaN();
 constexpr float INFf = std::numeric_limits<float>::infinity();
 
-std::size_t differing_pixels(const Framebuffer& got, const Framebuffer& want) {
-    std::size_t diff = 0;
-    for (std::size_t y = 0; y < want.height(); ++y)
-        for (std::size_t x = 0; x < want.width(); ++x) {
-            const float a = got.depth_at(x, y), b = want.depth_at(x, y);
-            if (got.pixel(x, y) != want.pixel(x, y) || got.is_drawn(x, y) != want.is_drawn(x, y) ||
-                std::memcmp(&a, &b, sizeof a) != 0) {
-                if (diff++ < 3) ADD_FAILURE() << "pixel (" << x << ", " << y << ") differs";
-            }
-        }
-    return diff;
-}
-
-// The plot's series drawn as the 2D pass draws them (inside the plot
-// rectangle, in trace order, the layout of the whole frame), each in exactly
-// `bands` bands; with `order` the series' metadata vouches for their x
-// order, without it every sample is walked.
-Framebuffer draw_series(const Plot& p, std::size_t w, std::size_t h, unsigned bands, bool order) {
-    const FrameGeometry geom = frame_geometry(p, w, h);
-    const Layout2d& layout = geom.layout;
-    Framebuffer fb(w, h);
-    fb.clip = ClipRect{layout.x0 + 1, layout.y0 + 1, layout.x1 - 1, layout.y1 - 1};
-    detail::BarPlanner planner(p);
-    for (std::size_t i = 0; i < p.traces.size(); ++i) {
-        const Trace& t = p.traces[i];
-        const detail::SeriesFrame f{p,
-                                    i,
-                                    fb,
-                                    layout,
-                                    layout.map_for(t.axis()),
-                                    static_cast<std::int32_t>(layout.scale),
-                                    p.x_window.has_value(),
-                                    order ? &p.meta[i] : nullptr,
-                                    &planner};
-        if (const auto* line = t.as<Line2d>()) detail::draw_line2d(*line, f, bands);
-        if (const auto* scatter = t.as<Scatter2d>()) detail::draw_scatter2d(*scatter, f, bands);
-        if (const auto* bar = t.as<Bar2d>()) detail::draw_bar2d(*bar, f);
-    }
-    return fb;
-}
-
 // The series drawn walking every sample, then from the bisection, in one
 // band and in several.
 void expect_same_as_walk(const Plot& p, std::size_t w, std::size_t h) {
     for (unsigned bands : {1u, 3u}) {
         SCOPED_TRACE(std::to_string(bands) + " bands");
-        EXPECT_EQ(differing_pixels(draw_series(p, w, h, bands, true), draw_series(p, w, h, bands, false)), 0u);
+        expect_same_frame(draw_series(p, w, h, bands, true), draw_series(p, w, h, bands, false));
     }
 }
 
