@@ -1,5 +1,6 @@
 #include "vexlor/rows.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/decimal_cases.hpp"
 #include "input/rows_detail.hpp"
 #include "vexlor/input.hpp"
 
@@ -76,6 +78,36 @@ TEST(ParseRow, FastPathMatchesTheGeneralReader) {
     }
 }
 
+// Reads `text` with read_rows and with read_rows_reference into columns of
+// its own each (with an x column or without) and expects the same rows, the
+// same bits in every column and the same first bad line.
+void expect_same_rows(const Schema& schema, const std::string& text, std::size_t max_line, bool keep_x) {
+    const std::size_t room = text.size() + 1;
+    std::vector<float> x[2] = {std::vector<float>(room, -1.0f), std::vector<float>(room, -1.0f)};
+    std::vector<std::vector<float>> ys[2];
+    std::vector<float*> ptrs[2];
+    detail::RowsRead read[2];
+    for (int k = 0; k < 2; ++k) {
+        ys[k].assign(schema.ncols >= 2 ? schema.ncols - 1 : 1, std::vector<float>(room, -1.0f));
+        for (auto& col : ys[k]) ptrs[k].push_back(col.data());
+        const detail::RowColumns out{keep_x ? x[k].data() : nullptr, ptrs[k], room};
+        read[k] = k == 0 ? detail::read_rows(schema, text, max_line, out)
+                         : detail::read_rows_reference(schema, text, max_line, out);
+    }
+    ASSERT_EQ(read[0].rows, read[1].rows);
+    ASSERT_EQ(read[0].failed, read[1].failed);
+    ASSERT_EQ(read[0].bad_no, read[1].bad_no);
+    ASSERT_EQ(read[0].bad_line, read[1].bad_line);
+    const auto bits = [](const std::vector<float>& v, std::size_t rows) {
+        std::vector<std::uint32_t> b(rows);
+        if (rows != 0) std::memcpy(b.data(), v.data(), rows * sizeof(float));
+        return b;
+    };
+    ASSERT_EQ(bits(x[0], read[0].rows), bits(x[1], read[1].rows));
+    for (std::size_t k = 0; k < ys[0].size(); ++k)
+        ASSERT_EQ(bits(ys[0][k], read[0].rows), bits(ys[1][k], read[1].rows));
+}
+
 // The one-pass reader of a run of rows against reading it line by line:
 // random runs of plain rows mixed with blank lines, "\r\n" endings, stray
 // spaces, wrong counts, bad fields and long lines give the same rows, the
@@ -126,31 +158,78 @@ TEST(ReadRows, MatchesReadingLineByLine) {
             if (line > 1 || rng() % 2) text += kind == 4 ? "\r\n" : "\n";
         }
         const std::size_t max_line = n % 7 == 0 ? 12 : MAX_LINE_BYTES;
-        const std::size_t room = text.size() + 1;
-        std::vector<float> x[2] = {std::vector<float>(room, -1.0f), std::vector<float>(room, -1.0f)};
-        std::vector<std::vector<float>> ys[2];
-        std::vector<float*> ptrs[2];
-        detail::RowsRead read[2];
-        for (int k = 0; k < 2; ++k) {
-            ys[k].assign(schema.ncols >= 2 ? schema.ncols - 1 : 1, std::vector<float>(room, -1.0f));
-            for (auto& col : ys[k]) ptrs[k].push_back(col.data());
-            const detail::RowColumns out{n % 3 == 0 ? nullptr : x[k].data(), ptrs[k], room};
-            read[k] = k == 0 ? detail::read_rows(schema, text, max_line, out)
-                             : detail::read_rows_reference(schema, text, max_line, out);
-        }
         SCOPED_TRACE(text);
-        ASSERT_EQ(read[0].rows, read[1].rows);
-        ASSERT_EQ(read[0].failed, read[1].failed);
-        ASSERT_EQ(read[0].bad_no, read[1].bad_no);
-        ASSERT_EQ(read[0].bad_line, read[1].bad_line);
-        const auto bits = [](const std::vector<float>& v, std::size_t rows) {
-            std::vector<std::uint32_t> b(rows);
-            if (rows != 0) std::memcpy(b.data(), v.data(), rows * sizeof(float));
-            return b;
-        };
-        ASSERT_EQ(bits(x[0], read[0].rows), bits(x[1], read[1].rows));
-        for (std::size_t k = 0; k < ys[0].size(); ++k)
-            ASSERT_EQ(bits(ys[0][k], read[0].rows), bits(ys[1][k], read[1].rows));
+        expect_same_rows(schema, text, max_line, n % 3 != 0);
+        if (HasFatalFailure()) return;
+    }
+}
+
+// The same on long tables, where rows are read with their field ends found
+// ahead: plain rows of the numbers tables hold and of hard numbers, with
+// every few rows a line the fast readers refuse (quoted or padded fields,
+// empty fields, too many or too few fields, rows split over two lines,
+// blank lines, "\r\n" and stray "\r", bad UTF-8, a line over the limit),
+// near the text's end too, with and without a last line feed.
+TEST(ReadRows, MatchesReadingLineByLineOnLongTables) {
+    const std::string odd[] = {"\"1.5\"",
+                               " 2",
+                               "3 ",
+                               "",
+                               "\t4",
+                               "1e",
+                               "--1",
+                               "\r",
+                               "\xff\xfe",
+                               "\xC2\xA0"
+                               "5",
+                               "0x10",
+                               "1..2",
+                               "inf",
+                               "NaN",
+                               "1,5",
+                               "\"a,b\"",
+                               "9\n9",
+                               "\r\n"};
+    const Delimiter delims[] = {Delimiter::character(','), Delimiter::character('\t'), Delimiter::character(';'),
+                                Delimiter::character('|')};
+    const char seps[] = {',', '\t', ';', '|'};
+    vexlor::testing::DecimalCases hard(23);
+    std::mt19937 rng(29);
+    for (int n = 0; n < 400; ++n) {
+        SCOPED_TRACE(n);
+        Schema schema;
+        const std::size_t d = static_cast<std::size_t>(n) % std::size(delims);
+        schema.delimiter = delims[d];
+        schema.ncols = 1 + static_cast<std::size_t>(rng() % 5);
+        schema.next_index = 4;
+        // Seldom odd lines in some tables, often in others.
+        const unsigned odd_every = n % 2 == 0 ? 200 : 8;
+        std::string text;
+        for (int line = 1 + static_cast<int>(rng() % 300); line > 0; --line) {
+            const bool odd_line = rng() % odd_every == 0;
+            const std::size_t row_start = text.size();
+            std::size_t fields = schema.ncols;
+            if (odd_line && rng() % 4 == 0) fields = rng() % 2 ? fields + 1 : fields - 1;
+            for (std::size_t f = 0; f < fields; ++f) {
+                if (f > 0) text += seps[d];
+                if (odd_line && rng() % 2 == 0)
+                    text += odd[rng() % std::size(odd)];
+                else if (rng() % 4 == 0)
+                    text += hard.next();
+                else
+                    text +=
+                        fmt::format("{:.{}g}", std::uniform_real_distribution<double>(-1e4, 1e4)(rng), 1 + rng() % 9);
+            }
+            // A row split in two: a line feed in place of its last separator.
+            if (const std::size_t cut = text.rfind(seps[d]);
+                odd_line && rng() % 3 == 0 && cut != std::string::npos && cut >= row_start)
+                text[cut] = '\n';
+            if (odd_line && rng() % 8 == 0) text += "\n";
+            if (line > 1 || n % 3 != 0) text += rng() % 6 == 0 ? "\r\n" : "\n";
+        }
+        const std::size_t max_line = n % 5 == 0 ? 24 : MAX_LINE_BYTES;
+        expect_same_rows(schema, text, max_line, n % 7 != 0);
+        if (HasFatalFailure()) return;
     }
 }
 
