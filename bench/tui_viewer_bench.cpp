@@ -145,10 +145,11 @@ void drawing_only(benchmark::State& bench, const vexlor_core::Plot& plot) {
     for (auto _ : bench) vexlor_core::render_2d_into(plot, fb, vexlor_core::frame_geometry(plot, w, h), false);
 }
 
-vexlor_core::Plot line_1e6() {
+// A line of n samples at x = 0, 1, ...: a slow wave with a fast ripple.
+vexlor_core::Plot wave_line(std::size_t n) {
     vexlor_core::Plot p;
-    std::vector<float> xs(1000000), ys(1000000);
-    for (std::size_t i = 0; i < xs.size(); ++i) {
+    std::vector<float> xs(n), ys(n);
+    for (std::size_t i = 0; i < n; ++i) {
         xs[i] = static_cast<float>(i);
         ys[i] = std::sin(static_cast<float>(i) * 0.0001f) + 0.1f * std::sin(static_cast<float>(i) * 0.37f);
     }
@@ -156,6 +157,8 @@ vexlor_core::Plot line_1e6() {
                  vexlor_core::YAxis::Y);
     return p;
 }
+
+vexlor_core::Plot line_1e6() { return wave_line(1000000); }
 
 // One pass per iteration after one input event, then the draw; frames counts
 // the passes that composed a new image.
@@ -168,12 +171,14 @@ void event_passes(benchmark::State& bench, vexlor_core::Plot plot, Step step) {
     const auto draw = [&](vexlor_tui::Rect area, vexlor_tui::Buffer& buffer) { widget.render(area, buffer, state); };
     (void)terminal.draw(draw);
     std::int64_t i = 0, frames = 0;
+    const CpuPerFrame cpu(bench);
     for (auto _ : bench) {
         step(state, i++);
         const auto before = state.frame_key;
         if (terminal.draw(draw)) bench.SkipWithError("draw failed");
         frames += state.frame_key != before ? 1 : 0;
     }
+    bench.SetItemsProcessed(frames);
     bench.counters["frames"] = static_cast<double>(frames);
 }
 
@@ -204,33 +209,14 @@ void BM_draw_line_1e6(benchmark::State& bench) { drawing_only(bench, line_1e6())
 // second is items_per_second. The pass costs what the visible samples cost
 // (draw_only_line_1e5 draws as many), not the series' length.
 void BM_wheel_zoom_line_1e7(benchmark::State& bench) {
-    vexlor_core::Plot p;
     constexpr std::size_t N = 10000000;
-    std::vector<float> xs(N), ys(N);
-    for (std::size_t i = 0; i < N; ++i) {
-        xs[i] = static_cast<float>(i);
-        ys[i] = std::sin(static_cast<float>(i) * 0.0001f) + 0.1f * std::sin(static_cast<float>(i) * 0.37f);
-    }
-    p.add_line2d(std::move(xs), std::move(ys), vexlor_core::Rgb{230, 80, 120}, 2.0f, std::string("signal"),
-                 vexlor_core::YAxis::Y);
+    vexlor_core::Plot p = wave_line(N);
     p.x_window = vexlor_core::Window{0.99 * N, static_cast<double>(N - 1)};
-    PlotState state = viewer_state(std::move(p));
-    CountingBackend backend;
-    vexlor_tui::Terminal terminal(backend);
-    const vexlor_tui::widget::PlotWidget widget;
-    const auto draw = [&](vexlor_tui::Rect area, vexlor_tui::Buffer& buffer) { widget.render(area, buffer, state); };
-    (void)terminal.draw(draw);
-    std::int64_t i = 0, frames = 0;
-    const CpuPerFrame cpu(bench);
-    for (auto _ : bench) {
-        const auto kind = (i++ & 1) ? vexlor_tui::MouseKind::ScrollDown : vexlor_tui::MouseKind::ScrollUp;
-        state.handle_event(
+    event_passes(bench, std::move(p), [](PlotState& s, std::int64_t i) {
+        const auto kind = (i & 1) ? vexlor_tui::MouseKind::ScrollDown : vexlor_tui::MouseKind::ScrollUp;
+        s.handle_event(
             vexlor_tui::MouseEvent{kind, vexlor_tui::MouseButton::Left, 180, 20, vexlor_tui::KeyModifiers::None});
-        const auto before = state.frame_key;
-        if (terminal.draw(draw)) bench.SkipWithError("draw failed");
-        frames += state.frame_key != before ? 1 : 0;
-    }
-    bench.SetItemsProcessed(frames);
+    });
 }
 
 // A pass with nothing changed: the widget redraws the same cells, the diff

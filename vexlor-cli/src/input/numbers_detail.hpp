@@ -357,19 +357,7 @@ inline bool parse_f32_reference(std::string_view s, float& out) {
     Decimal d;
     const char* const stop = scan_decimal(begin, end, d);
     if (stop == end && stop != nullptr) return out = decimal_to_f32(d, begin, end), true;
-    // The words, with an optional sign.
-    std::string_view w = s;
-    bool neg = false;
-    if (!w.empty() && (w[0] == '+' || w[0] == '-')) {
-        neg = w[0] == '-';
-        w.remove_prefix(1);
-    }
-    constexpr float inf = std::numeric_limits<float>::infinity();
-    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
-    if (vexlor_core::equals_ascii_ci(w, "inf") || vexlor_core::equals_ascii_ci(w, "infinity"))
-        return out = neg ? -inf : inf, true;
-    if (vexlor_core::equals_ascii_ci(w, "nan")) return out = neg ? -nan : nan, true;
-    return false;
+    return parse_f32_word(s, out);
 }
 
 // parse_iso: the fixed-width forms here, the rest in parse_iso_reference.
