@@ -18,6 +18,24 @@ namespace vexlor_core::detail {
 
 namespace {
 
+// Moves the guessed ends lo..hi of a row's run to the exact ones: lo and hi
+// pass the disc test value(x) <= r2, lo - 1 and hi + 1 fail it. Some pixel
+// between the guesses must pass it, so that every walk ends; guesses a pixel
+// or two off take a step or two.
+template <class Value>
+inline void walk_to_run_ends(const Value& value, float r2, std::int32_t& lo, std::int32_t& hi) {
+    if (value(lo) <= r2) {
+        while (value(lo - 1) <= r2) --lo;
+    } else {
+        while (!(value(lo) <= r2)) ++lo;
+    }
+    if (value(hi) <= r2) {
+        while (value(hi + 1) <= r2) ++hi;
+    } else {
+        while (!(value(hi) <= r2)) --hi;
+    }
+}
+
 constexpr double INF = std::numeric_limits<double>::infinity();
 
 // floor and ceil to i32 as floor_i32 and ceil_i32 do (saturating at the i32
@@ -129,16 +147,7 @@ double disc_rows(float cx, float cy, float r, std::int32_t ya, std::int32_t yb, 
         }
         // Guesses are within a pixel or two of the ends; walk to them.
         lo = std::min(lo, xc), hi = std::max(hi, xc);
-        if (value(lo) <= r2) {
-            while (value(lo - 1) <= r2) --lo;
-        } else {
-            while (!(value(lo) <= r2)) ++lo;
-        }
-        if (value(hi) <= r2) {
-            while (value(hi + 1) <= r2) ++hi;
-        } else {
-            while (!(value(hi) <= r2)) --hi;
-        }
+        walk_to_run_ends(value, r2, lo, hi);
         margin = std::min({margin, value(lo - 1) - r2, r2 - value(lo), r2 - value(hi), value(hi + 1) - r2});
         out.lo[j] = lo, out.hi[j] = hi;
     }
@@ -537,16 +546,7 @@ bool disc_row_run(float cx, float t, float r2, std::int32_t& lo, std::int32_t& h
     if (!(value(xc) <= r2)) return false;
     const float half = std::sqrt(r2 - t);
     lo = std::min(iceil(cx - half - 0.5f), xc), hi = std::max(ifloor(cx + half - 0.5f), xc);
-    if (value(lo) <= r2) {
-        while (value(lo - 1) <= r2) --lo;
-    } else {
-        while (!(value(lo) <= r2)) ++lo;
-    }
-    if (value(hi) <= r2) {
-        while (value(hi + 1) <= r2) ++hi;
-    } else {
-        while (!(value(hi) <= r2)) --hi;
-    }
+    walk_to_run_ends(value, r2, lo, hi);
     return true;
 }
 
