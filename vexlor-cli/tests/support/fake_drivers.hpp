@@ -65,28 +65,28 @@ struct FakeDrivers {
         return {};
     }
 
+    // Logs a call that draws to the terminal, with its mode and cell size.
+    std::expected<void, IoError> log_terminal(Call c, const vexlor_core::Plot& plot, RenderMode mode,
+                                              std::optional<std::uint16_t> w, std::optional<std::uint16_t> h) {
+        c.mode = mode;
+        c.width = w;
+        c.height = h;
+        c.points = count_points(plot);
+        calls.push_back(std::move(c));
+        return result();
+    }
+
     output::Drivers drivers() {
         output::Drivers d;
         d.run_with = [this](vexlor_core::Plot plot, RenderMode mode, std::optional<std::uint16_t> w,
                             std::optional<std::uint16_t> h, interactive::Hooks hooks) {
-            Call c = hooks_call("run_with", hooks);
-            c.mode = mode;
-            c.width = w;
-            c.height = h;
-            c.points = count_points(plot);
-            calls.push_back(c);
-            return result();
+            return log_terminal(hooks_call("run_with", hooks), plot, mode, w, h);
         };
         d.render_static = [this](const vexlor_core::Plot& plot, RenderMode mode, std::optional<std::uint16_t> w,
                                  std::optional<std::uint16_t> h) {
             Call c;
             c.driver = "render_static";
-            c.mode = mode;
-            c.width = w;
-            c.height = h;
-            c.points = count_points(plot);
-            calls.push_back(c);
-            return result();
+            return log_terminal(std::move(c), plot, mode, w, h);
         };
         d.record = [this](vexlor_core::Plot plot, interactive::Hooks hooks, const record::RecordTarget& target) {
             Call c = hooks_call("record", hooks);
