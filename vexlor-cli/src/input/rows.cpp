@@ -395,10 +395,9 @@ std::expected<void, std::string> Schema::parse_row_into(std::string_view line, s
                 }
                 return {};
             }
-            row.ys.clear();
-            row.x = 0.0f;
         }
     }
+    // The general reader starts the row afresh.
     return detail::parse_row_general(*this, line, line_no, first_row_without_header, row);
 }
 
