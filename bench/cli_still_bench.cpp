@@ -116,19 +116,12 @@ void still_stages(benchmark::State& state, bool line) {
 void BM_line(benchmark::State& state) { still_stages(state, true); }
 void BM_hist(benchmark::State& state) { still_stages(state, false); }
 
+// The table sizes both charts are timed at, by the wall clock.
+void stage_sizes(benchmark::internal::Benchmark* b) {
+    b->ArgName("rows")->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
 }  // namespace
 
-BENCHMARK(BM_line)
-    ->Name("cli/still/line_stages")
-    ->ArgName("rows")
-    ->Arg(1'000'000)
-    ->Arg(10'000'000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(BM_hist)
-    ->Name("cli/still/hist_stages")
-    ->ArgName("rows")
-    ->Arg(1'000'000)
-    ->Arg(10'000'000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_line)->Name("cli/still/line_stages")->Apply(stage_sizes);
+BENCHMARK(BM_hist)->Name("cli/still/hist_stages")->Apply(stage_sizes);

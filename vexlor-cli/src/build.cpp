@@ -32,10 +32,10 @@ void add_series(Plot& plot, const input::Table& table, Add add) {
 }
 
 // One box trace with a group per series, labelled by the series names.
-// With `consume` each series is released once copied, so that the table and
-// the samples are never both held whole for long.
+// A table taken (not const) has each series released once copied, so that
+// the table and the samples are never both held whole for long.
 template <class TableRef>
-void add_boxes(Plot& plot, TableRef& table, bool consume) {
+void add_boxes(Plot& plot, TableRef& table) {
     std::vector<float> samples;
     std::size_t total = 0;
     for (const auto& s : table.ys) total += s.size();
@@ -49,8 +49,7 @@ void add_boxes(Plot& plot, TableRef& table, bool consume) {
         starts.push_back(static_cast<std::uint32_t>(
             std::min<std::size_t>(samples.size(), std::numeric_limits<std::uint32_t>::max())));
         samples.insert(samples.end(), table.ys[k].begin(), table.ys[k].end());
-        if constexpr (!std::is_const_v<TableRef>)
-            if (consume) std::vector<float>().swap(table.ys[k]);
+        if constexpr (!std::is_const_v<TableRef>) std::vector<float>().swap(table.ys[k]);
         const auto& name = k < table.names.size() ? table.names[k] : std::nullopt;
         labels.push_back(name ? *name : fmt::format("col {}", k + 1));
     }
@@ -60,22 +59,21 @@ void add_boxes(Plot& plot, TableRef& table, bool consume) {
     plot.x_categories = std::move(labels);
 }
 
-// The plot of `build_plot`. With `consume` the table's columns are moved into
-// the traces (x is copied for every series but the last) instead of copied:
-// a big table is then never held twice.
+// The plot of `build_plot`. A table taken (not const) has its columns moved
+// into the traces (x is copied for every series but the last) instead of
+// copied: a big table is then never held twice.
 template <class TableRef>
-vexlor_core::Plot build(const ChartKind& chart, TableRef& table, bool consume) {
+vexlor_core::Plot build(const ChartKind& chart, TableRef& table) {
     Plot plot;
     const std::size_t nseries = table.ys.size();
     // The x values and the values of series i, moved when they are not needed again.
     const auto xs_for = [&](std::size_t i) -> std::vector<float> {
         if constexpr (!std::is_const_v<TableRef>)
-            if (consume && i + 1 == nseries) return std::move(table.xs);
+            if (i + 1 == nseries) return std::move(table.xs);
         return table.xs;
     };
     const auto ys_for = [&](std::size_t i) -> std::vector<float> {
-        if constexpr (!std::is_const_v<TableRef>)
-            if (consume) return std::move(table.ys[i]);
+        if constexpr (!std::is_const_v<TableRef>) return std::move(table.ys[i]);
         return table.ys[i];
     };
     std::visit(
@@ -112,7 +110,7 @@ vexlor_core::Plot build(const ChartKind& chart, TableRef& table, bool consume) {
                 });
             } else {
                 static_assert(std::is_same_v<K, kind::Box>);
-                add_boxes(plot, table, consume);
+                add_boxes(plot, table);
             }
         },
         chart);
@@ -126,8 +124,8 @@ input::XColumn x_column_of(const ChartKind& chart) {
     return values_only ? input::XColumn::Drop : input::XColumn::Keep;
 }
 
-vexlor_core::Plot build_plot(const ChartKind& chart, const input::Table& table) { return build(chart, table, false); }
+vexlor_core::Plot build_plot(const ChartKind& chart, const input::Table& table) { return build(chart, table); }
 
-vexlor_core::Plot build_plot(const ChartKind& chart, input::Table&& table) { return build(chart, table, true); }
+vexlor_core::Plot build_plot(const ChartKind& chart, input::Table&& table) { return build(chart, table); }
 
 }  // namespace vexlor::build

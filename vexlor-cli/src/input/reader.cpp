@@ -182,7 +182,7 @@ std::expected<Table, LoadFailure> load_fd(int fd, const std::optional<std::strin
     // Reads ask for at least this much room (less only for tiny test blocks).
     const std::size_t min_read = std::clamp<std::size_t>(options.block_bytes / 4, 1, 65536);
     const std::size_t max_line = options.max_line_bytes;
-    const unsigned threads = options.threads != 0 ? options.threads : vexlor_core::worker_threads();
+    const unsigned threads = detail::thread_count(options);
     std::size_t total = 0;
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) total = static_cast<std::size_t>(st.st_size);

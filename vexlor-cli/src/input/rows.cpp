@@ -350,14 +350,15 @@ detail::RowsRead read_rows_with(Schema& schema, char sep, std::string_view text,
                 }
             }
         }
-        // Any other line: as LineReader yields it, through the general reader.
+        // Any other line: as LineReader yields it, through the general reader
+        // (the one-pass reader has refused it already, or has no room left).
         const auto* nl = static_cast<const char*>(std::memchr(line, '\n', static_cast<std::size_t>(end - line)));
         std::string_view l(line, static_cast<std::size_t>((nl != nullptr ? nl : end) - line));
         p = nl != nullptr ? nl + 1 : end;
         if (l.size() <= max_line) {
             if (nl != nullptr && !l.empty() && l.back() == '\r') l.remove_suffix(1);
             if (vexlor_core::is_blank(l)) continue;
-            if (schema.parse_row_into(l, no, false, row)) {
+            if (detail::parse_row_general(schema, l, no, false, row)) {
                 if (r == out.room) vexlor_core::fatal("table piece holds more rows than its text can");
                 put_row(row, r++, x, out);
                 continue;
@@ -395,10 +396,9 @@ std::expected<void, std::string> Schema::parse_row_into(std::string_view line, s
                 }
                 return {};
             }
-            row.ys.clear();
-            row.x = 0.0f;
         }
     }
+    // The general reader starts the row afresh.
     return detail::parse_row_general(*this, line, line_no, first_row_without_header, row);
 }
 

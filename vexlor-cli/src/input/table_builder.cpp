@@ -23,6 +23,10 @@ std::size_t most_rows(std::size_t bytes, std::size_t ncols) { return bytes / (2 
 
 }  // namespace
 
+unsigned detail::thread_count(const ParseOptions& options) {
+    return options.threads != 0 ? options.threads : vexlor_core::worker_threads();
+}
+
 std::string detail::size_text(std::size_t bytes) {
     constexpr std::size_t MIB = std::size_t{1} << 20;
     if (bytes % MIB == 0) return fmt::format("{} MiB", bytes / MIB);
@@ -183,7 +187,7 @@ void TableBuilder::reserve(std::string_view text, std::string_view after, std::s
     };
     if (keeps_x()) add(table_.xs);
     for (auto& s : table_.ys) add(s);
-    prefault(spans, options_.threads != 0 ? options_.threads : vexlor_core::worker_threads());
+    prefault(spans, thread_count(options_));
 }
 
 bool TableBuilder::refuse_long(std::string_view line, std::size_t no) {
@@ -200,7 +204,7 @@ void TableBuilder::append_row() {
 std::size_t TableBuilder::rows(std::string_view text, std::size_t base) {
     // Small texts and a single thread take the same road, in order on the
     // calling thread.
-    const unsigned threads = options_.threads != 0 ? options_.threads : vexlor_core::worker_threads();
+    const unsigned threads = thread_count(options_);
     const bool parallel = threads > 1 && text.size() >= options_.min_parallel_bytes;
 
     // Pieces of about `piece_bytes`, each ending right after a line feed

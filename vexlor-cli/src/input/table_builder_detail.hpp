@@ -24,6 +24,9 @@ namespace vexlor::input::detail {
 // hint: where it is refused, the first writes fault the pages in as usual.
 void prefault(std::span<const std::pair<char*, char*>> spans, unsigned threads);
 
+// The threads that `options` asks for: every worker thread when it names none.
+unsigned thread_count(const ParseOptions& options);
+
 // A size limit as messages name it: "64 MiB", or "{n} bytes" when it is not
 // a whole number of MiB (only tests set such limits).
 std::string size_text(std::size_t bytes);
