@@ -444,9 +444,14 @@ bool DiscUnion::columns_full(std::int32_t a, std::int32_t b, std::int32_t y0, st
     return true;
 }
 
-// Marks columns col + i (box columns, bit i of `bits`) of a box row in the
-// column bitset.
-void DiscUnion::set_column_bits(std::size_t row, std::size_t col, std::uint64_t bits) {
+// Sets columns col + i (box columns, bit i of `bits`, none of them set yet)
+// of a box row whose 64 bits from column col are `have`: in the row and
+// column bitsets and in the row's extent.
+void DiscUnion::set_row_bits(std::size_t row, std::size_t col, std::uint64_t have, std::uint64_t bits) {
+    store64(bits_.data() + row * stride_ + col / 8, have | (bits << (col % 8)));
+    const auto first = static_cast<std::int32_t>(col);
+    row_lo_[row] = std::min(row_lo_[row], first + std::countr_zero(bits));
+    row_hi_[row] = std::max(row_hi_[row], first + 63 - std::countl_zero(bits));
     const std::uint8_t bit = static_cast<std::uint8_t>(1u << (row % 8));
     std::uint8_t* cell = col_bits_.data() + row / 8;
     for (; bits; bits &= bits - 1) cell[(col + static_cast<std::size_t>(std::countr_zero(bits))) * col_stride_] |= bit;
@@ -601,10 +606,7 @@ void DiscUnion::stamp_masked(float cx, float cy, float r, std::int32_t ya, std::
             }
         }
         if (!add_bits) continue;
-        store64(bits + xa / 8, have | (add_bits << (xa % 8)));
-        set_column_bits(row, xa, add_bits);
-        row_lo_[row] = std::min(row_lo_[row], first + std::countr_zero(add_bits));
-        row_hi_[row] = std::max(row_hi_[row], first + 63 - std::countl_zero(add_bits));
+        set_row_bits(row, xa, have, add_bits);
     }
 }
 
@@ -755,11 +757,7 @@ bool DiscUnion::stamp_steep(double ax, double ay, double dx, double dy, double k
             add_bits &= miss;
         }
         if (!add_bits) continue;
-        store64(bits + first / 8, have | (add_bits << (first % 8)));
-        set_column_bits(row, first, add_bits);
-        const auto col = static_cast<std::int32_t>(first);
-        row_lo_[row] = std::min(row_lo_[row], col + std::countr_zero(add_bits));
-        row_hi_[row] = std::max(row_hi_[row], col + 63 - std::countl_zero(add_bits));
+        set_row_bits(row, first, have, add_bits);
     }
     return true;
 }

@@ -115,7 +115,7 @@ private:
     void ensure_storage();
     bool row_full(std::int32_t y, std::int32_t a, std::int32_t b) const;
     bool columns_full(std::int32_t a, std::int32_t b, std::int32_t y0, std::int32_t y1) const;
-    void set_column_bits(std::size_t row, std::size_t col, std::uint64_t bits);
+    void set_row_bits(std::size_t row, std::size_t col, std::uint64_t have, std::uint64_t bits);
     void stamp_masked(float cx, float cy, float r, std::int32_t ya, std::int32_t yb);
     bool stamp_steep(double ax, double ay, double dx, double dy, double k, float r);
     bool disc_covered_slow(float cx, float cy, float r, std::int32_t ya, std::int32_t yb) const;

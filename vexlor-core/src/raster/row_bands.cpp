@@ -7,6 +7,25 @@ namespace {
 // Bands are at least this many rows tall.
 constexpr std::int32_t MIN_ROWS = 16;
 
+// Spreads `amount` evenly over rows a..b (counted from the box's first,
+// a <= b) of a difference array with an entry per row of the box and one more.
+void spread(std::vector<double>& step, std::int64_t a, std::int64_t b, double amount) {
+    const double w = amount / static_cast<double>(b - a + 1);
+    step[static_cast<std::size_t>(a)] += w;
+    step[static_cast<std::size_t>(b) + 1] -= w;
+}
+
+// Turns such a difference array into the level of each row (never below 0),
+// an entry per row of the box.
+void sum_levels(std::vector<double>& step) {
+    double level = 0.0;
+    for (std::size_t y = 0; y + 1 < step.size(); ++y) {
+        level += step[y];
+        step[y] = std::max(level, 0.0);
+    }
+    step.pop_back();
+}
+
 }  // namespace
 
 unsigned series_bands(std::size_t n, const WriteBox& box, unsigned per_thread) {
@@ -29,16 +48,9 @@ std::vector<Rows> split_rows(const PointChunks& chunks, const WriteBox& box, dou
         if (!(lo <= hi) || hi < static_cast<double>(box.y0) || lo > static_cast<double>(box.y1)) continue;
         const auto a = static_cast<std::int64_t>(std::max(lo, static_cast<double>(box.y0))) - y0;
         const auto b = static_cast<std::int64_t>(std::min(hi, static_cast<double>(box.y1))) - y0;
-        const double w = static_cast<double>(PointChunks::SIZE) / static_cast<double>(b - a + 1);
-        step[static_cast<std::size_t>(a)] += w;
-        step[static_cast<std::size_t>(b) + 1] -= w;
+        spread(step, a, b, static_cast<double>(PointChunks::SIZE));
     }
-    double level = 0.0;
-    for (std::int64_t y = 0; y < height; ++y) {
-        level += step[static_cast<std::size_t>(y)];
-        step[static_cast<std::size_t>(y)] = std::max(level, 0.0);
-    }
-    step.pop_back();
+    sum_levels(step);
     return split_by_work(step, box, bands);
 }
 
@@ -79,15 +91,10 @@ void add_list_work(const ListRows& rows, const WriteBox& box, std::vector<double
         const std::int64_t a = std::max<std::int64_t>(rows.chunk_first[c], box.y0) - box.y0;
         const std::int64_t b = std::min<std::int64_t>(rows.chunk_last[c], box.y1) - box.y0;
         if (a > b) continue;
-        const double w = rows.chunk_work[c] / static_cast<double>(b - a + 1);
-        step[static_cast<std::size_t>(a)] += w;
-        step[static_cast<std::size_t>(b) + 1] -= w;
+        spread(step, a, b, rows.chunk_work[c]);
     }
-    double level = 0.0;
-    for (std::int64_t y = 0; y < height; ++y) {
-        level += step[static_cast<std::size_t>(y)];
-        work[static_cast<std::size_t>(y)] += std::max(level, 0.0);
-    }
+    sum_levels(step);
+    for (std::size_t y = 0; y < step.size(); ++y) work[y] += step[y];
 }
 
 }  // namespace vexlor_core::detail
