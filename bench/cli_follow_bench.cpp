@@ -14,8 +14,9 @@
 // already holds `history` rows, with --window 1000: the frame time must not
 // grow with history. pass_vs_history_<kind>: the same for a scatter, a
 // step, bars and a histogram (automatic bins; rows whose rebinning takes
-// long wait as the viewer's tick holds them). plot_bytes_per_row counts the
-// series' columns, summary_bytes_per_row what the overview summary adds.
+// long wait as the viewer's tick holds them). summary_bytes_per_row counts
+// what the overview summary adds to the series' columns (which ingest's
+// plot_bytes_per_row counts).
 //
 // append: one tick's 20,000 rows (x after the earlier rows) appended to a
 // series that already holds `history` values, per chart kind.

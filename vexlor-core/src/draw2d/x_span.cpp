@@ -1,7 +1,7 @@
 #include "draw2d/x_span.hpp"
 
+#include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "model/rising_search.hpp"
 

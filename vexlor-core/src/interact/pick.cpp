@@ -1,7 +1,7 @@
 // Picking: nearest node, nearest edge, node-or-edge, and the 2D node drag
-// with pan compensation. A 2D
-// test maps pixels through the caller's frame geometry, a 3D test builds the
-// frame's projector, so a pixel means what it means in the drawing.
+// with pan compensation. A 2D test maps pixels through the caller's frame
+// geometry, a 3D test builds the frame's projector, so a pixel means what it
+// means in the drawing.
 #include <algorithm>
 #include <cmath>
 

@@ -72,6 +72,16 @@ void push(Overview& o, const Run& r, OverviewKind kind) {
     if (kind == OverviewKind::Scatter) o.rows.push_back(r.rows);
 }
 
+// Keeps the first `runs` runs of `o` and drops the rest.
+void keep_runs(Overview& o, std::size_t runs, OverviewKind kind) {
+    o.lo.resize(runs);
+    o.hi.resize(runs);
+    o.lo_at.resize(runs);
+    o.hi_at.resize(runs);
+    o.flags.resize(runs);
+    if (kind == OverviewKind::Scatter) o.rows.resize(runs);
+}
+
 // The smallest run size for n pairs.
 std::size_t bucket_for(std::size_t n) {
     std::size_t b = Overview::MIN_BUCKET;
@@ -104,14 +114,9 @@ void merge_pairs(Overview& o, std::span<const float> xs, std::span<const float> 
         o.hi[j] = std::max(o.hi[a], o.hi[b]);
         o.flags[j] = static_cast<std::uint8_t>((finite ? Overview::FINITE : 0) | (low_first ? Overview::LOW_FIRST : 0));
     }
-    o.lo.resize(merged);
-    o.hi.resize(merged);
-    o.lo_at.resize(merged);
-    o.hi_at.resize(merged);
-    o.flags.resize(merged);
+    keep_runs(o, merged, kind);
     if (kind == OverviewKind::Scatter) {
         // The 64ths of a merged run cannot be told from its halves': count them again.
-        o.rows.resize(merged);
         const std::size_t size = 2 * o.bucket;
         for (std::size_t j = 0; j < merged; ++j) o.rows[j] = run_of(xs, ys, j * size, (j + 1) * size, kind).rows;
     }
@@ -125,15 +130,7 @@ void extend_overview(Overview& o, std::span<const float> xs, std::span<const flo
     if (n == o.count) return;
     // Only complete runs are kept; the last partial one is summed up again.
     std::size_t complete = o.count / o.bucket;
-    const auto keep = [&](std::size_t runs) {
-        o.lo.resize(runs);
-        o.hi.resize(runs);
-        o.lo_at.resize(runs);
-        o.hi_at.resize(runs);
-        o.flags.resize(runs);
-        if (kind == OverviewKind::Scatter) o.rows.resize(runs);
-    };
-    keep(complete);
+    keep_runs(o, complete, kind);
     while ((n + o.bucket - 1) / o.bucket > Overview::MAX) {
         merge_pairs(o, xs, ys, complete, kind);
         complete /= 2;
