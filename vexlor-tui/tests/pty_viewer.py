@@ -343,29 +343,36 @@ def case_sigterm_restores_the_terminal():
 
 
 XTVERSION = b"\x1b[>0q"
+DA1 = b"\x1b[c"  # the question every terminal answers, asked after XTVERSION
+DA1_ANSWER = b"\x1b[?62;c"
 PLACEHOLDER = "\U0010EEEE".encode()
 # kitty found by its own variables, with nothing forcing a path.
 IN_KITTY = {"VEXLOR_RENDER": "", "TERM": "xterm-kitty"}
+SILENT = "silent"
 
 
 def kitty_answer(version):
     return b"\x1bP>|kitty(" + version + b")\x1b\\"
 
 
-def answered(version, args=None):
-    """Starts vexlor in kitty and plays the terminal: answers its version
-    question with `version`, or stays silent when it is None."""
+def answered(version, args=None, delay=0.0):
+    """Starts vexlor in kitty and plays the terminal: `delay` seconds after
+    the questions, answers the version question with `version` (None: a
+    terminal without XTVERSION) and then, as every terminal does, the
+    attributes question; SILENT answers nothing at all."""
     v = Viewer(args or ["line", "-H", DATA], IN_KITTY)
     asked = v.read_until(lambda b: XTVERSION in b, settle=False)
-    expect(asked.endswith(XTVERSION), f"wrote after the question before any answer: {asked[-60:]!r}")
-    if version is not None:
-        v.send(kitty_answer(version))
+    asked += v.read_for(0.1)
+    expect(asked.endswith(XTVERSION + DA1), f"not both questions, or more after them: {asked[-60:]!r}")
+    if version != SILENT:
+        time.sleep(delay)
+        v.send((kitty_answer(version) if version is not None else b"") + DA1_ANSWER)
     return v
 
 
-def viewer_after_answer(version, direct):
+def viewer_after_answer(version, direct, delay=0.0):
     def run():
-        v = answered(version)
+        v = answered(version, delay=delay)
         try:
             first = v.read_until(frame_sent)
             expect(first.count(TRANSMIT) == 1, "not one frame")
@@ -374,7 +381,7 @@ def viewer_after_answer(version, direct):
                 expect(b",C=1,m=" in first, "no direct placement")
             else:
                 expect(PLACEHOLDER in first, "no placeholder cells")
-            expect(b"kitty(" not in v.out, "the answer was echoed onto the screen")
+            expect(b"kitty(" not in v.out and b"62;c" not in v.out, "an answer was echoed onto the screen")
             expect(v.out.count(XTVERSION) == 1, "asked more than once")
             v.send(b"q")
             expect_exit_ok(v, v.wait())
@@ -383,16 +390,19 @@ def viewer_after_answer(version, direct):
     return run
 
 
-def case_still_frame_in_old_kitty_is_direct():
-    v = answered(b"0.26.5", ["line", "-H", DATA, "--static", "-w", "20", "-h", "5"])
-    try:
-        rest = v.wait()
-        expect(os.WIFEXITED(v.status) and os.WEXITSTATUS(v.status) == 0, f"status {v.status!r}")
-        expect(b"\x1b[5A\x1b[s" in rest and b",c=20,r=5,C=1,m=" in rest, f"no direct frame: {rest[:120]!r}")
-        expect(PLACEHOLDER not in rest, "placeholder cells for a kitty without them")
-        expect(b"kitty(" not in v.out, "the answer was echoed onto the screen")
-    finally:
-        v.close()
+def still_frame_in_old_kitty_is_direct(delay):
+    def run():
+        v = answered(b"0.26.5", ["line", "-H", DATA, "--static", "-w", "20", "-h", "5"], delay)
+        try:
+            rest = v.wait()
+            expect(os.WIFEXITED(v.status) and os.WEXITSTATUS(v.status) == 0, f"status {v.status!r}")
+            expect(b"\x1b[5A\x1b[s" in rest and b",c=20,r=5,C=1,m=" in rest, f"no direct frame: {rest[:120]!r}")
+            expect(PLACEHOLDER not in rest, "placeholder cells for a kitty without them")
+            rest += v.read_for(0.3)
+            expect(b"kitty(" not in v.out and b"62;c" not in v.out, "an answer was echoed onto the screen")
+        finally:
+            v.close()
+    return run
 
 
 def case_not_asked():
@@ -428,8 +438,13 @@ CASES = [
     ("SIGTERM restores the terminal", case_sigterm_restores_the_terminal),
     ("kitty 0.26.5 answers: the viewer takes the direct path", viewer_after_answer(b"0.26.5", True)),
     ("kitty 0.35.0 answers: the viewer keeps the placeholder path", viewer_after_answer(b"0.35.0", False)),
-    ("no answer: placeholder path after the timeout", viewer_after_answer(None, False)),
-    ("kitty 0.26.5 answers: the still frame is placed directly", case_still_frame_in_old_kitty_is_direct),
+    ("no XTVERSION answer: placeholder path", viewer_after_answer(None, False)),
+    ("a silent terminal: placeholder path after the timeout", viewer_after_answer(SILENT, False)),
+    ("kitty 0.26.5 answers after half a second: still the direct path, nothing echoed",
+     viewer_after_answer(b"0.26.5", True, delay=0.5)),
+    ("kitty 0.26.5 answers: the still frame is placed directly", still_frame_in_old_kitty_is_direct(0.0)),
+    ("kitty 0.26.5 answers after half a second: the still frame is placed directly, nothing echoed",
+     still_frame_in_old_kitty_is_direct(0.5)),
     ("forced paths, tmux and other terminals are not asked", case_not_asked),
 ]
 
