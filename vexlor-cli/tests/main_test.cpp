@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "vexlor/app.hpp"
 #include "vexlor/input.hpp"
 #include "vexlor/io_error.hpp"
+#include "vexlor_testing/kitty_reader.hpp"
 
 namespace vexlor {
 namespace {
@@ -42,6 +44,11 @@ const std::string NOTICE =
     "\n"
     "Supported terminals include Kitty, Ghostty, iTerm2 (3.5+), WezTerm, and Konsole.\n"
     "If yours does support it, force a path with VEXLOR_RENDER=placeholder|direct.\n";
+
+// Every process draws its own image ids: outputs are compared apart from them.
+bool same_apart_from_ids(std::string_view a, std::string_view b) {
+    return kitty_reader::renumber_image_ids(a) == kitty_reader::renumber_image_ids(b);
+}
 
 class Program : public ::testing::Test {
 protected:
@@ -232,7 +239,7 @@ TEST_F(Program, StillFrameBytesDoNotDependOnTheThreadCount) {
         const Result r = run_vexlor(args, env);
         ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
         EXPECT_EQ(r.status, 0);
-        EXPECT_TRUE(r.out == automatic.out) << "the frame differs on one core";
+        EXPECT_TRUE(same_apart_from_ids(r.out, automatic.out)) << "the frame differs on one core";
     }
     for (const char* threads : {"1", "2", "5", "64", "100000000000000000000", "0", "", "many", "-3"}) {
         SCOPED_TRACE(threads);
@@ -241,7 +248,42 @@ TEST_F(Program, StillFrameBytesDoNotDependOnTheThreadCount) {
         const Result r = run_vexlor(args, with);
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.err, "");
-        EXPECT_TRUE(r.out == automatic.out) << "the frame differs";
+        EXPECT_TRUE(same_apart_from_ids(r.out, automatic.out)) << "the frame differs";
+    }
+}
+
+// Three commands print three still charts: each is an image of its own that
+// no later command deletes or replaces, so all three stay on screen.
+TEST_F(Program, StillChartsOfSeparateCommandsKeepEachOther) {
+    struct Case {
+        const char* name;
+        Strings env;
+    };
+    const Case cases[] = {
+        {"direct", {"VEXLOR_RENDER=direct", "PATH=/usr/bin:/bin"}},
+        {"placeholder", {"VEXLOR_RENDER=placeholder", "PATH=/usr/bin:/bin"}},
+        {"direct in tmux", {"VEXLOR_RENDER=direct", "TMUX=/tmp/tmux-0/default,1,0", "PATH=/usr/bin:/bin"}},
+        {"direct, replace asked for", {"VEXLOR_RENDER=direct", "VEXLOR_KITTY_REPLACE=1", "PATH=/usr/bin:/bin"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint32_t> ids;
+        for (const char* chart : {"line", "scatter", "hist"}) {
+            const Result r = run_vexlor({chart, data(), "--static", "-w", "20", "-h", "5"}, c.env);
+            ASSERT_EQ(r.status, 0) << r.err;
+            std::set<std::uint32_t> named;
+            for (const auto& command : kitty_reader::commands(r.out)) {
+                EXPECT_EQ(command.control.find("a=d"), std::string::npos) << chart << " deleted an image";
+                if (const auto i = command.control.find("i="); i != std::string::npos)
+                    named.insert(static_cast<std::uint32_t>(std::stoul(command.control.substr(i + 2))));
+            }
+            ASSERT_EQ(named.size(), 1u) << chart;
+            ids.push_back(*named.begin());
+        }
+        EXPECT_NE(ids[0], 0u);
+        EXPECT_NE(ids[0], ids[1]);
+        EXPECT_NE(ids[1], ids[2]);
+        EXPECT_NE(ids[0], ids[2]);
     }
 }
 
