@@ -106,6 +106,10 @@ struct Layout2d {
 // Width in pixels of a text drawn with font::draw_text at scale s:
 // characters (Unicode scalar values) x 6 x max(s, 1).
 std::int64_t text_width(std::string_view text, std::int32_t s);
+// Left x of a text `w` pixels wide centred on column `mid` and kept inside a
+// frame `frame_w` wide (an x tick label, the chart and x titles); a text
+// wider than the frame starts at 0.
+std::int64_t centred_text_left(std::int64_t mid, std::int64_t w, std::int64_t frame_w);
 
 class Plot;
 struct FrameGeometry;  // frame_geometry.hpp

@@ -31,11 +31,14 @@ namespace {
 constexpr double INF = std::numeric_limits<double>::infinity();
 
 // Frame metrics in pixels per unit of text scale s, unless noted.
-constexpr std::int64_t GLYPH_ADVANCE = 6;           // one character of text
-constexpr std::int64_t EDGE_MARGIN = 6;             // empty border along the frame's edges
-constexpr std::int64_t TEXT_ROW = 10;               // a title row: 7s glyphs and a 3s gap
-constexpr std::int64_t TITLE_MIN_HEIGHT = 48;       // frame height that keeps the chart title
-constexpr std::int64_t X_LABEL_BAND = 15;           // below the plot: 5s gap, x tick labels, 3s gap
+constexpr std::int64_t GLYPH_ADVANCE = 6;                     // one character of text
+constexpr std::int64_t EDGE_MARGIN = 6;                       // empty border along the frame's edges
+constexpr std::int64_t TEXT_ROW = 10;                         // a title row: 7s glyphs and a 3s gap
+constexpr std::int64_t TEXT_HEIGHT = 7;                       // a line of text
+constexpr std::int64_t X_LABEL_GAP = GLYPH_ADVANCE;           // least gap between x tick labels: one text cell
+constexpr std::int64_t Y_LABEL_GAP = TEXT_ROW - TEXT_HEIGHT;  // between y tick labels: a title row's gap
+constexpr std::int64_t TITLE_MIN_HEIGHT = 48;                 // frame height that keeps the chart title
+constexpr std::int64_t X_LABEL_BAND = 15;                     // below the plot: 5s gap, x tick labels, 3s gap
 constexpr std::int64_t X_TITLE_ROOM = 3;            // the x title needs a frame this many times its band (a factor)
 constexpr std::int64_t Y_TITLE_COLUMN = 13;         // the y title's column along the left edge
 constexpr std::int64_t Y_TITLE_MIN_WIDTH = 126;     // frame width that keeps the y title
@@ -133,6 +136,10 @@ double AxisMap::log_unit(double v, double floor) {
 
 std::int64_t text_width(std::string_view text, std::int32_t s) {
     return static_cast<std::int64_t>(count_scalars(text)) * GLYPH_ADVANCE * std::max(s, 1);
+}
+
+std::int64_t centred_text_left(std::int64_t mid, std::int64_t w, std::int64_t frame_w) {
+    return std::clamp<std::int64_t>(mid - w / 2, 0, std::max<std::int64_t>(frame_w - w, 0));
 }
 
 std::pair<std::int32_t, std::int32_t> graph_box_inset(const Plot& plot, std::int32_t s) {
@@ -285,6 +292,49 @@ double graph_scale_floor(const Plot& plot, std::int32_t s) {
 }
 
 namespace {
+
+// Rungs a tick list climbs at most to keep its labels apart; every ladder
+// is down to one tick long before (an absurd span or count may not be).
+constexpr std::size_t MAX_TICK_RUNGS = 64;
+
+// Where one drawn tick label lies along its axis: pixels [lo, hi), and the
+// index of its tick.
+struct LabelSpan {
+    std::int64_t lo, hi;
+    std::size_t index;
+};
+
+// True when no two drawn labels come closer than `gap` pixels.
+bool labels_apart(std::vector<LabelSpan> spans, std::int64_t gap) {
+    std::sort(spans.begin(), spans.end(), [](const LabelSpan& a, const LabelSpan& b) { return a.lo < b.lo; });
+    for (std::size_t k = 1; k < spans.size(); ++k)
+        if (spans[k].lo - spans[k - 1].hi < gap) return false;
+    return true;
+}
+
+// The ticks of the first rung (`make(0)`, `make(1)`, ...) whose drawn labels
+// (`spans`) keep `gap` pixels apart. When the next rung would draw no label
+// at all, or none within the rungs allowed keeps them apart, only the first
+// drawn label of the last list that drew any is kept: one label never
+// overlaps another.
+template <class Make, class Spans>
+LabelledTicks ticks_apart(Make make, Spans spans, std::int64_t gap) {
+    LabelledTicks t = make(std::size_t{0});
+    std::vector<LabelSpan> drawn = spans(t);
+    for (std::size_t k = 1; !labels_apart(drawn, gap); ++k) {
+        LabelledTicks next = k <= MAX_TICK_RUNGS ? make(k) : LabelledTicks{};
+        std::vector<LabelSpan> next_drawn = spans(next);
+        if (next_drawn.empty()) {
+            const std::size_t i = std::min_element(drawn.begin(), drawn.end(), [](const auto& a, const auto& b) {
+                                      return a.index < b.index;
+                                  })->index;
+            return LabelledTicks{{t.positions[i]}, {std::move(t.labels[i])}};
+        }
+        t = std::move(next);
+        drawn = std::move(next_drawn);
+    }
+    return t;
+}
 
 // Tick count for a span of `span` pixels with one tick per `spacing` pixels:
 // 2 when fewer than 3 would fit, at most `most`.
@@ -542,35 +592,76 @@ private:
         return m;
     }
 
-    // Ticks and labels of x and the primary y over the visible ranges.
+    // Ticks and labels of x and the primary y over the visible ranges. Where
+    // an axis's labels would overlap or touch, it takes the next coarser step
+    // of its own rule until they keep their gap.
     void primary_ticks(const PixelRect& r, std::size_t nx, std::size_t ny) {
         const AxisMap& m = out_.map;
         const double vx_lo = m.x_value(r.x0), vx_hi = m.x_value(r.x1);
         const double vy_lo = m.y_value(r.y1), vy_hi = m.y_value(r.y0);
-        LabelledTicks xt;
-        if (plot_.x_categories)
-            xt = category_ticks(*plot_.x_categories, vx_lo, vx_hi, nx);
-        else if (plot_.x_epoch) {
-            const double epoch = *plot_.x_epoch;
-            xt = ticks::date_ticks(vx_lo + epoch, vx_hi + epoch, nx);
-            for (double& p : xt.positions) p -= epoch;
-        } else if (x_log_)
-            xt = ticks::log_ticks(vx_lo, vx_hi, nx);
-        else
-            xt = numeric_ticks(vx_lo, vx_hi, nx);
-        LabelledTicks yt;
-        if (plot_.y_categories)
-            yt = category_ticks(*plot_.y_categories, vy_lo, vy_hi, ny);
-        else if (y_log_)
-            yt = ticks::log_ticks(vy_lo, vy_hi, ny);
-        else
-            yt = numeric_ticks(vy_lo, vy_hi, ny);
-        if (plot_.x_unit && !plot_.x_unit->empty()) xt.labels = with_unit(std::move(xt.labels), *plot_.x_unit);
-        if (plot_.y_unit && !plot_.y_unit->empty()) yt.labels = with_unit(std::move(yt.labels), *plot_.y_unit);
+        const auto x_ticks_at = [&](std::size_t coarser) {
+            LabelledTicks xt;
+            if (plot_.x_categories)
+                xt = category_ticks(*plot_.x_categories, vx_lo, vx_hi, nx, coarser);
+            else if (plot_.x_epoch) {
+                const double epoch = *plot_.x_epoch;
+                xt = ticks::date_ticks(vx_lo + epoch, vx_hi + epoch, nx, coarser);
+                for (double& p : xt.positions) p -= epoch;
+            } else if (x_log_)
+                xt = ticks::log_ticks(vx_lo, vx_hi, nx, coarser);
+            else
+                xt = numeric_ticks(vx_lo, vx_hi, nx, coarser);
+            if (plot_.x_unit && !plot_.x_unit->empty()) xt.labels = with_unit(std::move(xt.labels), *plot_.x_unit);
+            return xt;
+        };
+        const auto y_ticks_at = [&](std::size_t coarser) {
+            LabelledTicks yt;
+            if (plot_.y_categories)
+                yt = category_ticks(*plot_.y_categories, vy_lo, vy_hi, ny, coarser);
+            else if (y_log_)
+                yt = ticks::log_ticks(vy_lo, vy_hi, ny, coarser);
+            else
+                yt = numeric_ticks(vy_lo, vy_hi, ny, coarser);
+            if (plot_.y_unit && !plot_.y_unit->empty()) yt.labels = with_unit(std::move(yt.labels), *plot_.y_unit);
+            return yt;
+        };
+        LabelledTicks xt = ticks_apart(
+            x_ticks_at, [&](const LabelledTicks& t) { return x_label_spans(t); }, X_LABEL_GAP * S_);
+        LabelledTicks yt = ticks_apart(
+            y_ticks_at, [&](const LabelledTicks& t) { return y_label_spans(t); }, Y_LABEL_GAP * S_);
         out_.x_ticks = std::move(xt.positions);
         out_.x_labels = std::move(xt.labels);
         out_.y_ticks = std::move(yt.positions);
         out_.y_labels = std::move(yt.labels);
+    }
+
+    // The columns each x label is drawn over: centred on its tick, kept
+    // inside the frame; ticks outside the plot's columns draw no label.
+    std::vector<LabelSpan> x_label_spans(const LabelledTicks& t) const {
+        std::vector<LabelSpan> out;
+        const std::size_t n = std::min(t.positions.size(), t.labels.size());
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::int32_t p = round_i32(out_.map.x_px(t.positions[i]));
+            if (p < out_.x0 || p > out_.x1) continue;
+            const std::int64_t w = text_width(t.labels[i], s_);
+            const std::int64_t left = centred_text_left(p, w, w_);
+            out.push_back({left, left + w, i});
+        }
+        return out;
+    }
+
+    // The rows each primary y label is drawn over: centred on its tick;
+    // ticks outside the plot's rows draw no label.
+    std::vector<LabelSpan> y_label_spans(const LabelledTicks& t) const {
+        std::vector<LabelSpan> out;
+        const std::size_t n = std::min(t.positions.size(), t.labels.size());
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::int32_t p = round_i32(out_.map.y_px(t.positions[i]));
+            if (p < out_.y0 || p > out_.y1) continue;
+            const std::int64_t top = std::int64_t{p} - TEXT_HEIGHT * S_ / 2;
+            out.push_back({top, top + TEXT_HEIGHT * S_, i});
+        }
+        return out;
     }
 
     // A secondary y axis, always linear, sharing x with the primary map; its
