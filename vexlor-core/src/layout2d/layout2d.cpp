@@ -336,6 +336,24 @@ LabelledTicks ticks_apart(Make make, Spans spans, std::int64_t gap) {
     return t;
 }
 
+// `text` as it fits `room` pixels at text scale s: unchanged when it fits,
+// else its first characters and "..." (the font has no ellipsis glyph) in
+// `room`; none when not even one character and the dots fit. Characters are
+// Unicode scalar values; a malformed sequence counts as one and is kept or
+// cut whole.
+std::optional<std::string> fit_text(std::string_view text, std::int64_t room, std::int32_t s) {
+    static constexpr std::string_view ELLIPSIS = "...";
+    const std::int64_t cell = GLYPH_ADVANCE * std::max(s, 1);
+    if (text_width(text, s) <= room) return std::string(text);
+    const std::int64_t keep = room / cell - static_cast<std::int64_t>(ELLIPSIS.size());
+    if (keep < 1) return std::nullopt;
+    std::size_t end = 0;
+    for (std::int64_t k = 0; k < keep; ++k) decode_next(text, end);
+    std::string out(text.substr(0, end));
+    out.append(ELLIPSIS);
+    return out;
+}
+
 // Tick count for a span of `span` pixels with one tick per `spacing` pixels:
 // 2 when fewer than 3 would fit, at most `most`.
 std::size_t tick_count(std::int64_t span, std::int64_t spacing, std::int64_t most) {
@@ -466,20 +484,22 @@ private:
     }
 
     // Rows from top to bottom: edge margin, chart title, colorbar label, the
-    // plot, the x tick labels and x title, the slider strip. Titles that do
-    // not fit the frame are dropped; the x band takes at most a third of the
-    // height and the plot keeps at least a few rows.
+    // plot, the x tick labels and x title, the slider strip. Titles longer
+    // than the frame are cut; the x band takes at most a third of the height
+    // and the plot keeps at least a few rows.
     void plan_vertical_bands() {
         axes_ = plot_.show_axes ? *plot_.show_axes : !graph_plot_;
         std::tie(ix_, iy_) = graph_box_inset(plot_, s_);
         legend_l_ = ix_ >= 1 ? legend_reserve(s_) : 0;
 
-        title_kept_ = plot_.title && h_ >= TITLE_MIN_HEIGHT * S_;
+        // A title wider than the frame is cut to fit it, with an ellipsis;
+        // one too long for even a character and the ellipsis is dropped.
+        if (plot_.title && h_ >= TITLE_MIN_HEIGHT * S_) title_ = fit_text(*plot_.title, w_, s_);
+        title_kept_ = title_.has_value();
         const std::int64_t label_band = axes_ ? X_LABEL_BAND * S_ : EDGE_MARGIN * S_;
-        x_title_kept_ = plot_.x_title && h_ >= X_TITLE_ROOM * (label_band + TEXT_ROW * S_);
-        y_title_kept_ =
-            plot_.y_title && EDGE_MARGIN * S_ + text_width(*plot_.y_title, s_) <= h_ && Y_TITLE_MIN_WIDTH * S_ <= w_;
-        y_title_column_ = y_title_kept_ ? Y_TITLE_COLUMN * S_ : 0;
+        if (plot_.x_title && h_ >= X_TITLE_ROOM * (label_band + TEXT_ROW * S_))
+            x_title_ = fit_text(*plot_.x_title, w_, s_);
+        x_title_kept_ = x_title_.has_value();
         strip_ = plot_.range_slider && h_ >= SLIDER_MIN_HEIGHT * S_;
 
         const bool colorbar_label = plot_.colorbar && plot_.colorbar->label;
@@ -489,6 +509,15 @@ private:
         y1_ = std::max(h_ - 1 - strip_band - std::min(h_ / MARGIN_FRACTION, bottom_band), y0_ + MIN_PLOT_SPAN);
         out_.y0 = sat_i32(y0_);
         out_.y1 = sat_i32(y1_);
+
+        // A y title that fits the frame's height less 6s is kept whole; a
+        // longer one is cut to the plot's rows, clear of the other titles.
+        if (plot_.y_title && Y_TITLE_MIN_WIDTH * S_ <= w_) {
+            const bool whole = EDGE_MARGIN * S_ + text_width(*plot_.y_title, s_) <= h_;
+            y_title_ = whole ? plot_.y_title : fit_text(*plot_.y_title, y1_ - y0_ + 1, s_);
+        }
+        y_title_kept_ = y_title_.has_value();
+        y_title_column_ = y_title_kept_ ? Y_TITLE_COLUMN * S_ : 0;
     }
 
     // The first pass lays out with guessed side margins and measures the
@@ -743,9 +772,9 @@ private:
     }
 
     void keep_titles() {
-        if (title_kept_) out_.title = plot_.title;
-        if (x_title_kept_) out_.x_title = plot_.x_title;
-        if (y_title_kept_) out_.y_title = plot_.y_title;
+        out_.title = std::move(title_);
+        out_.x_title = std::move(x_title_);
+        out_.y_title = std::move(y_title_);
     }
 
     const Plot& plot_;
@@ -771,6 +800,7 @@ private:
     std::int32_t ix_ = 0, iy_ = 0;  // node box insets
     std::int64_t legend_l_ = 0;     // legend width inside a graph plot's right edge
     bool title_kept_ = false, x_title_kept_ = false, y_title_kept_ = false, strip_ = false;
+    std::optional<std::string> title_, x_title_, y_title_;  // the kept titles as drawn
     std::int64_t y_title_column_ = 0;
     std::int64_t y0_ = 0, y1_ = 0;
     std::int64_t right_reserve_ = 0;  // right margin before the colorbar, from the final pass

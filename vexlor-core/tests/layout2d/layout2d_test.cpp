@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -123,11 +124,60 @@ TEST(Layout2d, TitlesShapeTheBands) {
     EXPECT_EQ(titled.y0, plain.y0 + 20);  // 10s for the title
     EXPECT_EQ(titled.y1, plain.y1 - 20);  // 10s for the x title
     EXPECT_EQ(titled.x0, plain.x0 + 26);  // the 13s y title column
-    // A y title longer than the height allows is dropped with its column.
+    // A y title longer than the height allows is cut to the plot's rows
+    // (32 to 429: 33 characters of 12 px) and keeps its column.
     p.y_title = std::string(200, 'y');
     const Layout2d long_y = layout_2d(p, 800, 480);
-    EXPECT_FALSE(long_y.y_title);
-    EXPECT_EQ(long_y.x0, plain.x0);
+    EXPECT_EQ(long_y.y_title, std::string(30, 'y') + "...");
+    EXPECT_EQ(long_y.x0, titled.x0);
+}
+
+// A title that fits is kept as it is (the chart and x titles within the
+// frame's width, the y title within its height less 6s); a longer one is cut
+// and ends in "...": the chart and x titles to the frame's width, the y
+// title to the plot's rows. Where not even one character and the dots fit,
+// the title is dropped with its row.
+TEST(Layout2d, LongTitlesAreCutWithAnEllipsis) {
+    const std::string e70 = [] {
+        std::string t;
+        for (int i = 0; i < 70; ++i) t += "\xC3\xA9";  // e-acute, two bytes
+        return t;
+    }();
+    std::string e63;
+    for (int i = 0; i < 63; ++i) e63 += "\xC3\xA9";
+    struct Case {
+        const char* name;
+        std::size_t w, h;
+        std::optional<std::string> title, x_title, y_title;
+        std::optional<std::string> want_title, want_x, want_y;
+    };
+    // 400 x 240 at s = 1: 66 characters across, 39 up the frame; with both
+    // titles the plot's rows 16 to 214 hold 33.
+    const Case cases[] = {
+        {"all fit", 400, 240, std::string(66, 't'), std::string(66, 'x'), std::string(39, 'y'), std::string(66, 't'),
+         std::string(66, 'x'), std::string(39, 'y')},
+        {"one character too many", 400, 240, std::string(67, 't'), std::string(67, 'x'), std::string(40, 'y'),
+         std::string(63, 't') + "...", std::string(63, 'x') + "...", std::string(30, 'y') + "..."},
+        {"cut between characters, not bytes", 400, 240, e70, std::nullopt, std::nullopt, e63 + "...", std::nullopt,
+         std::nullopt},
+        {"too narrow for a character and the dots", 20, 240, std::string(5, 't'), std::string(5, 'x'), std::nullopt,
+         std::nullopt, std::nullopt, std::nullopt},
+        {"four cells: one character and the dots", 24, 240, std::string(5, 't'), std::nullopt, std::nullopt,
+         std::string("t..."), std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Plot p = line_plot();
+        p.title = c.title;
+        p.x_title = c.x_title;
+        p.y_title = c.y_title;
+        const Layout2d l = layout_2d(p, c.w, c.h);
+        EXPECT_EQ(l.title, c.want_title);
+        EXPECT_EQ(l.x_title, c.want_x);
+        EXPECT_EQ(l.y_title, c.want_y);
+        // The title row is there exactly when a title is drawn in it.
+        EXPECT_EQ(l.y0, c.want_title ? 16 : 6);
+    }
 }
 
 TEST(Layout2d, SecondPassKeepsTheFirstPassMargins) {
