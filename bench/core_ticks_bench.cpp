@@ -71,7 +71,7 @@ void legend_box_8(benchmark::State& state) {
     for (int i = 0; i < 8; ++i)
         plot.add_line2d({0.0f, 1.0f}, {0.0f, 1.0f}, Rgb{200, 40, 40}, 2.0f, "series " + std::to_string(i), YAxis::Y);
     for (auto _ : state) {
-        auto box = legend_box(plot, 60, 940, 20, 2, false);
+        auto box = legend_box(plot, 60, 940, 20, 550, 2, false);
         benchmark::DoNotOptimize(box);
     }
 }

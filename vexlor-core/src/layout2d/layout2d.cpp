@@ -446,9 +446,13 @@ private:
         return 1;
     }
 
-    // Width the legend takes at the right of the plot at text scale sc.
-    std::int64_t legend_reserve(std::int32_t sc) const {
-        const auto box = legend_box(plot_, 0, static_cast<std::int32_t>(w_ - 1), 0, sc, false);
+    // Width the legend takes at the right of a plot area at text scale sc
+    // (by default the whole frame: the plot area is not known yet).
+    std::int64_t legend_reserve(std::int32_t sc, std::int64_t x0 = 0, std::int64_t x1 = -1, std::int64_t y0 = 0,
+                                std::int64_t y1 = -1) const {
+        if (x1 < 0) x1 = w_ - 1;
+        if (y1 < 0) y1 = h_ - 1;
+        const auto box = legend_box(plot_, sat_i32(x0), sat_i32(x1), sat_i32(y0), sat_i32(y1), sc, false);
         if (!box) return 0;
         return static_cast<std::int64_t>(box->x1) - box->x0 + box->margin;
     }
@@ -542,6 +546,9 @@ private:
         const std::int64_t x1 = std::max(w_ - 1 - right, x0 + MIN_PLOT_SPAN);
         out_.x0 = sat_i32(x0);
         out_.x1 = sat_i32(x1);
+        // The legend a graph plot keeps clear of is the one this rectangle
+        // draws: its columns depend on the rectangle.
+        if (ix_ >= 1) legend_l_ = legend_reserve(s_, x0, x1, y0_, y1_);
         const PixelRect r{static_cast<double>(x0),
                           static_cast<double>(x1),
                           static_cast<double>(y0_),
