@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -109,14 +110,24 @@ TEST(NiceTicks, RandomRangesAgainstProperties) {
     }
 }
 
+// A numeric tick list and the labels it must read.
+struct LabelCase {
+    const char* name;
+    double lo, hi;
+    std::size_t n;
+    Strings labels;
+};
+void expect_labels(std::span<const LabelCase> cases) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LabelledTicks t = numeric_ticks(c.lo, c.hi, c.n);
+        EXPECT_EQ(t.labels, c.labels);
+        EXPECT_EQ(t.positions.size(), t.labels.size());
+    }
+}
+
 TEST(NumericTicks, LabelForms) {
-    struct Case {
-        const char* name;
-        double lo, hi;
-        std::size_t n;
-        Strings labels;
-    };
-    const Case cases[] = {
+    const LabelCase cases[] = {
         {"integers", 0, 10, 5, {"0", "2", "4", "6", "8", "10"}},
         {"one decimal, trailing zeros kept", 0, 1, 4, {"0.0", "0.2", "0.4", "0.6", "0.8", "1.0"}},
         {"step 0.05 gives 2 decimals", 0, 0.2, 4, {"0.00", "0.05", "0.10", "0.15", "0.20"}},
@@ -128,24 +139,13 @@ TEST(NumericTicks, LabelForms) {
         {"large but fixed", 999000, 999990, 3, {"999000", "999500"}},
         {"NaN gives nothing", NaN, 1, 3, {}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const LabelledTicks t = numeric_ticks(c.lo, c.hi, c.n);
-        EXPECT_EQ(t.labels, c.labels);
-        EXPECT_EQ(t.positions.size(), t.labels.size());
-    }
+    expect_labels(cases);
 }
 
 // A zero between exponent labels reads 0 instead of taking the step's
 // fixed decimals; beside any fixed label it keeps them.
 TEST(NumericTicks, ZeroAmongExponentLabels) {
-    struct Case {
-        const char* name;
-        double lo, hi;
-        std::size_t n;
-        Strings labels;
-    };
-    const Case cases[] = {
+    const LabelCase cases[] = {
         {"a +-1e-5 sine",
          -1e-5,
          1e-5,
@@ -160,23 +160,14 @@ TEST(NumericTicks, ZeroAmongExponentLabels) {
          {"-0.00020", "-0.00015", "-0.00010", "-5.0e-5", "0.00000", "5.0e-5", "0.00010"}},
         {"zero alone", 0, 0, 3, {"0"}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(numeric_ticks(c.lo, c.hi, c.n).labels, c.labels);
-    }
+    expect_labels(cases);
 }
 
 // When one decimal makes neighbouring ticks read alike, the form that
 // collides gets the fewest more digits that tell its labels apart; the
 // other form, and lists that already differ, keep their texts.
 TEST(NumericTicks, EqualLabelsGetMoreDigits) {
-    struct Case {
-        const char* name;
-        double lo, hi;
-        std::size_t n;
-        Strings labels;
-    };
-    const Case cases[] = {
+    const LabelCase cases[] = {
         {"9.9e6 to 1e7 by 2e4", 9.9e6, 1e7, 6, {"9.90e6", "9.92e6", "9.94e6", "9.96e6", "9.98e6", "1.00e7"}},
         {"three mantissa decimals", 1.2345e9, 1.2375e9, 3, {"1.235e9", "1.236e9", "1.237e9"}},
         {"negative, narrow", -1.0001e-5, -1.0e-5, 2, {"-1.00010e-5", "-1.00005e-5", "-1.00000e-5"}},
@@ -193,10 +184,7 @@ TEST(NumericTicks, EqualLabelsGetMoreDigits) {
           "1.010e6"}},
         {"distinct labels stay as they are", 1e6, 3e6, 4, {"1.0e6", "1.5e6", "2.0e6", "2.5e6", "3.0e6"}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(numeric_ticks(c.lo, c.hi, c.n).labels, c.labels);
-    }
+    expect_labels(cases);
 }
 
 // Seeded narrow ranges far from zero: the labels of a list read back as
@@ -282,14 +270,16 @@ TEST(LogTicks, DecadesMultipliersAndFallback) {
     }
 }
 
+// A tick list `coarser` rungs up and the labels it must read.
+struct RungCase {
+    const char* name;
+    double lo, hi;
+    std::size_t n, coarser;
+    Strings labels;
+};
+
 TEST(LogTicks, CoarserRungs) {
-    struct Case {
-        const char* name;
-        double lo, hi;
-        std::size_t n, coarser;
-        Strings labels;
-    };
-    const Case cases[] = {
+    const RungCase cases[] = {
         {"drop the 2x and 5x ticks", 1, 100, 6, 1, {"1", "10", "100"}},
         {"then every second decade", 1, 100, 6, 2, {"1", "100"}},
         {"stride 2 -> 3", 1, 1e6, 3, 1, {"1", "1000", "1e6"}},
@@ -414,13 +404,7 @@ TEST(DateTicks, Regimes) {
 // 1, 3 and 6 months, then whole years on the 1, 2, 5 ladder.
 TEST(DateTicks, CoarserRungs) {
     const double jan1 = day(2025, 1, 1), apr30 = day(2025, 4, 30);
-    struct Case {
-        const char* name;
-        double lo, hi;
-        std::size_t n, coarser;
-        Strings labels;
-    };
-    const Case cases[] = {
+    const RungCase cases[] = {
         {"6 h -> 12 h", 0, 86400, 6, 1, {"01-01", "12:00", "01-02"}},
         {"two weeks -> a month", jan1, apr30, 6, 1, {"2025-01", "2025-02", "2025-03", "2025-04"}},
         {"-> 3 months", jan1, apr30, 6, 2, {"2025-01", "2025-04"}},
