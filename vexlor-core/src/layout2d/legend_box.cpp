@@ -77,11 +77,12 @@ std::optional<LegendBox> legend_box(const Plot& plot, std::int32_t x0, std::int3
         return w;
     };
     // One column's width: text, swatch and its gap, and the inner padding.
-    const auto column_width = [&](std::int64_t text_w) {
-        return text_w + 2 * std::int64_t{box.swatch} + 2 * std::int64_t{box.pad_x};
+    const auto column_width = [&](std::int64_t text) {
+        return text + 2 * std::int64_t{box.swatch} + 2 * std::int64_t{box.pad_x};
     };
     const auto total = static_cast<std::int64_t>(box.rows.size());
-    std::int64_t column_w = column_width(widest_row());
+    const std::int64_t text_w = widest_row();
+    std::int64_t column_w = column_width(text_w);
 
     // Rows that fit one column above the plot area's bottom edge (at least
     // one). A legend whose rows all fit keeps its single column; otherwise
@@ -97,7 +98,7 @@ std::optional<LegendBox> legend_box(const Plot& plot, std::int32_t x0, std::int3
         const std::int64_t room = (std::int64_t{x1} - box.margin) - (std::int64_t{x0} + box.margin);
         // Wide enough for the longest "+N more" as well.
         const std::int64_t widest_cell =
-            column_width(std::max(widest_row(), text_width_of(more_text(static_cast<std::size_t>(total)))));
+            column_width(std::max(text_w, text_width_of(more_text(static_cast<std::size_t>(total)))));
         const std::int64_t most = std::max<std::int64_t>(room / std::max<std::int64_t>(widest_cell, 1), 1);
         const std::int64_t needed = (total + fit - 1) / fit;
         if (needed <= most) {

@@ -205,25 +205,27 @@ constexpr int MAX_MANTISSA_DECIMALS = 16;
 // 20 decimals carry 17 significant digits of the smallest of them.
 constexpr int MAX_FIXED_DECIMALS = 20;
 
-// Rewrites the labels at `which` (indices into positions, in increasing
-// order) with the fewest extra digits that make them all differ: `write(v,
-// d)` for d = first .. last. Rounding keeps the order of the values, so equal
-// labels always sit next to each other. Labels that already differ, and
-// positions that are equal doubles (no digit count helps), end the search.
-template <class Write>
-void widen_until_distinct(const std::vector<double>& positions, std::vector<std::string>& labels,
-                          const std::vector<std::size_t>& which, int first, int last, Write write) {
-    const auto distinct = [&](const std::vector<std::string>& texts) {
+// Rewrites the labels of the ticks `in_form` picks with the fewest extra
+// digits that make them all differ: `write(v, d)` for d = first .. last.
+// Called only when two of them read alike; rounding keeps the order of the
+// values, so equal labels always sit next to each other. Positions that are
+// equal doubles (no digit count helps) end the search at `last`.
+template <class InForm, class Write>
+void widen_until_distinct(const std::vector<double>& positions, std::vector<std::string>& labels, InForm in_form,
+                          int first, int last, Write write) {
+    if (first > last) return;
+    std::vector<std::size_t> which;
+    for (std::size_t i = 0; i < positions.size(); ++i)
+        if (in_form(positions[i])) which.push_back(i);
+    std::vector<std::string> texts(which.size());
+    const auto distinct = [&] {
         for (std::size_t k = 1; k < texts.size(); ++k)
             if (texts[k - 1] == texts[k]) return false;
         return true;
     };
-    std::vector<std::string> texts;
-    for (std::size_t i : which) texts.push_back(labels[i]);
-    if (distinct(texts)) return;
     for (int d = first; d <= last; ++d) {
         for (std::size_t k = 0; k < which.size(); ++k) texts[k] = write(positions[which[k]], d);
-        if (distinct(texts)) break;
+        if (distinct()) break;
     }
     for (std::size_t k = 0; k < which.size(); ++k) labels[which[k]] = std::move(texts[k]);
 }
@@ -233,21 +235,34 @@ LabelledTicks label_numeric(NiceTicks nt) {
     const int decimals = nt.step >= 1.0 ? 0 : std::clamp(-floor_log10(nt.step), 0, 6);
     LabelledTicks out;
     out.labels.reserve(nt.positions.size());
-    std::vector<std::size_t> exponent, plain;
+    // Per form: how many labels, the last one, and whether two in a row read alike.
+    struct Form {
+        std::size_t count = 0, last = 0;
+        bool alike = false;
+    } exponent, plain;
+    std::optional<std::size_t> zero;
     for (std::size_t i = 0; i < nt.positions.size(); ++i) {
         const double p = nt.positions[i];
         out.labels.push_back(numeric_label(p, decimals));
-        if (std::isfinite(p)) (takes_exponent(p) ? exponent : plain).push_back(i);
+        if (!std::isfinite(p)) continue;
+        Form& f = takes_exponent(p) ? exponent : plain;
+        if (f.count > 0 && out.labels[f.last] == out.labels[i]) f.alike = true;
+        f.last = i;
+        ++f.count;
+        if (p == 0.0) zero = i;
     }
     // A narrow range far from zero can round neighbouring ticks to one text
     // (9.9e6 9.9e6 1.0e7); each form then gets just enough digits to tell its
     // labels apart. The forms never collide with each other: only one has an
     // exponent.
-    widen_until_distinct(nt.positions, out.labels, exponent, 2, MAX_MANTISSA_DECIMALS, exponent_label);
-    widen_until_distinct(nt.positions, out.labels, plain, decimals + 1, MAX_FIXED_DECIMALS, fixed);
+    const auto is_exponent = [](double v) { return std::isfinite(v) && takes_exponent(v); };
+    const auto is_plain = [](double v) { return std::isfinite(v) && !takes_exponent(v); };
+    if (exponent.alike)
+        widen_until_distinct(nt.positions, out.labels, is_exponent, 2, MAX_MANTISSA_DECIMALS, exponent_label);
+    if (plain.alike) widen_until_distinct(nt.positions, out.labels, is_plain, decimals + 1, MAX_FIXED_DECIMALS, fixed);
     // Among exponent labels a zero written with the step's decimals
     // ("0.000000") reads as one more tiny number; it is plain 0.
-    if (plain.size() == 1 && !exponent.empty() && nt.positions[plain.front()] == 0.0) out.labels[plain.front()] = "0";
+    if (zero && plain.count == 1 && exponent.count > 0) out.labels[*zero] = "0";
     out.positions = std::move(nt.positions);
     return out;
 }
