@@ -436,7 +436,8 @@ private:
     std::int32_t largest_fitting_scale() {
         for (std::int32_t sc = s_; sc >= 2; --sc) {
             const auto [ix, iy] = graph_box_inset(plot_, sc);
-            const std::int64_t l = legend_reserve(sc);
+            // The plot area is not known yet: the legend of the whole frame.
+            const std::int64_t l = legend_reserve(sc, 0, w_ - 1, 0, h_ - 1);
             const double fl = std::max(scale_floor(sc), MIN_GRAPH_SCALE * sc);
             const std::int64_t margins = 2 * EDGE_MARGIN * sc;
             const double avail_w = static_cast<double>(w_ - margins - 2 * static_cast<std::int64_t>(ix) - l);
@@ -446,12 +447,10 @@ private:
         return 1;
     }
 
-    // Width the legend takes at the right of a plot area at text scale sc
-    // (by default the whole frame: the plot area is not known yet).
-    std::int64_t legend_reserve(std::int32_t sc, std::int64_t x0 = 0, std::int64_t x1 = -1, std::int64_t y0 = 0,
-                                std::int64_t y1 = -1) const {
-        if (x1 < 0) x1 = w_ - 1;
-        if (y1 < 0) y1 = h_ - 1;
+    // Width the legend takes at the right of the plot area x0..x1, y0..y1
+    // at text scale sc.
+    std::int64_t legend_reserve(std::int32_t sc, std::int64_t x0, std::int64_t x1, std::int64_t y0,
+                                std::int64_t y1) const {
         const auto box = legend_box(plot_, sat_i32(x0), sat_i32(x1), sat_i32(y0), sat_i32(y1), sc, false);
         if (!box) return 0;
         return static_cast<std::int64_t>(box->x1) - box->x0 + box->margin;
@@ -494,7 +493,6 @@ private:
     void plan_vertical_bands() {
         axes_ = plot_.show_axes ? *plot_.show_axes : !graph_plot_;
         std::tie(ix_, iy_) = graph_box_inset(plot_, s_);
-        legend_l_ = ix_ >= 1 ? legend_reserve(s_) : 0;
 
         // A title wider than the frame is cut to fit it, with an ellipsis;
         // one too long for even a character and the ellipsis is dropped.

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "vexlor_core/frame_geometry.hpp"
+#include "vexlor_core/graph2d.hpp"
 #include "vexlor_core/legend.hpp"
 #include "vexlor_core/plot.hpp"
 
@@ -634,6 +636,22 @@ TEST(Layout2d, GraphScaleFloorSweepMatchesAllPairs) {
         for (std::int32_t s = 0; s <= 4; ++s)
             EXPECT_EQ(graph_scale_floor(p, s), detail::graph_scale_floor_reference(p, s));
     }
+}
+
+// A graph plot keeps its nodes clear of the legend it draws, also when the
+// legend spreads over columns: the reserve is the drawn legend's width. (A
+// row of nodes as wide as the plot: the width decides the graph's scale.)
+TEST(Layout2d, GraphNodesStayClearOfALegendInColumns) {
+    Plot p;
+    for (int i = 0; i < 24; ++i)
+        p.add_graph2d({{10.0f * static_cast<float>(i), 0.0f}}, {"n"}, {}, {}, false, std::nullopt, std::nullopt,
+                      std::nullopt, "group " + std::to_string(i));
+    const FrameGeometry g = frame_geometry(p, 800, 240);
+    ASSERT_TRUE(g.legend);
+    EXPECT_GE(g.legend->columns, 2);
+    for (std::size_t t = 0; t < p.traces.size(); ++t)
+        for (const NodeBox& b : graph2d_boxes(*p.traces[t].as<Graph2d>(), g.layout))
+            EXPECT_LT(b.cx + b.hw, g.legend->x0) << "graph " << t;
 }
 
 TEST(Layout2d, GraphFittingFallsBackToSmallerText) {
