@@ -9,6 +9,8 @@
 //     not swallow it.
 #pragma once
 
+#include <cxxabi.h>
+
 #include <string>
 #include <string_view>
 
@@ -44,11 +46,16 @@ void set_fatal(std::string_view message);
 void set_python_error_from_current_exception() noexcept;
 
 // Runs `f` (which returns a new reference or null) and converts every C++
-// exception into the Python error it stands for; returns null then.
+// exception into the Python error it stands for; returns null then. The one
+// unwind that passes is the interpreter ending this thread (pthread_exit
+// while a Python call inside `f` waited for the lock): it must reach the
+// thread's start, and stopping it, or a `noexcept` here, aborts the process.
 template <class F>
-PyObject* guarded(F&& f) noexcept {
+PyObject* guarded(F&& f) {
     try {
         return f();
+    } catch (abi::__forced_unwind&) {
+        throw;
     } catch (...) {
         set_python_error_from_current_exception();
         return nullptr;
@@ -57,9 +64,11 @@ PyObject* guarded(F&& f) noexcept {
 
 // The same for slots that report failure as -1 (setters, __init__).
 template <class F>
-int guarded_int(F&& f) noexcept {
+int guarded_int(F&& f) {
     try {
         return f();
+    } catch (abi::__forced_unwind&) {
+        throw;
     } catch (...) {
         set_python_error_from_current_exception();
         return -1;

@@ -4,9 +4,9 @@
 #include <map>
 #include <string>
 
-#include "borrow.hpp"
 #include "convert.hpp"
 #include "errors.hpp"
+#include "gil.hpp"
 #include "module.hpp"
 #include "plot_type.hpp"
 #include "vexlor_bind/dot.hpp"
@@ -167,11 +167,7 @@ PyObject* from_dot(PyObject*, PyObject* args, PyObject* kwargs) {
             dir = *parsed;
         }
         // Reading and laying out touch no Python object, so other threads run meanwhile.
-        std::expected<vexlor_bind::dot::DotPlot, vexlor_bind::BindError> result;
-        {
-            GilRelease unlocked;
-            result = vexlor_bind::dot::plot_from_dot(text, dir);
-        }
+        auto result = without_gil([&] { return vexlor_bind::dot::plot_from_dot(text, dir); });
         if (!result) bind_to_py(result.error());
         return wrap_plot(std::move(result->plot)).release();
     });
