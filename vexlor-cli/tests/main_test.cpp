@@ -417,6 +417,12 @@ TEST_F(Program, QuotedTableValuesShowHiddenCharacters) {
          "1,\u2068"
          "2\u2069\n",
          "vexlor: line 1: \"\\u{2068}2\\u{2069}\" is not a number" + hint},
+        {"combining mark and variation selector", "1,2\u0301\uFE0F\n",
+         "vexlor: line 1: \"2\\u{301}\\u{fe0f}\" is not a number" + hint},
+        {"unassigned, private use and no-break space",
+         "1,\u0378\uE000\u00A0"
+         "2\n",
+         "vexlor: line 1: \"\\u{378}\\u{e000}\\u{a0}2\" is not a number" + hint},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,8 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+
+#include "base/utf8_detail.hpp"
 
 namespace vexlor_core {
 
@@ -175,9 +178,7 @@ bool is_blank(std::string_view s) {
 
 namespace {
 
-struct ScalarRange {
-    char32_t lo, hi;
-};
+using detail::ScalarRange;
 
 // General category Cf (Unicode 15.0) plus U+2028 and U+2029, ascending.
 constexpr ScalarRange HIDDEN_FORMAT[] = {
@@ -197,6 +198,15 @@ bool is_hidden_format(char32_t c) {
         if (c <= r.hi) return true;
     }
     return false;
+}
+
+bool is_escaped_in_quotes(char32_t c) {
+    if (c < 0x80) return c < 0x20 || c == 0x7F;  // the table's answer for ASCII, without the search
+    const auto table = detail::QUOTE_ESCAPED;
+    // The first range that ends at or after c holds it, or c lies before it.
+    const auto it =
+        std::lower_bound(table.begin(), table.end(), c, [](const ScalarRange& r, char32_t v) { return r.hi < v; });
+    return it != table.end() && it->lo <= c;
 }
 
 // ---- quoting -----------------------------------------------------------------------
@@ -236,7 +246,9 @@ std::string quote(std::string_view text, QuoteStyle style) {
             default:
                 break;
         }
-        if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || is_hidden_format(c))
+        const bool escaped =
+            quoted ? is_escaped_in_quotes(c) : c < 0x20 || (c >= 0x7F && c <= 0x9F) || is_hidden_format(c);
+        if (escaped)
             fmt::format_to(std::back_inserter(out), "\\u{{{:x}}}", static_cast<std::uint32_t>(c));
         else
             out.append(text.substr(start, pos - start));
