@@ -120,7 +120,15 @@ enum class QuoteStyle {
     Bare,    // no quotes, `"` and `\` as given: a file name or a whole message line
 };
 
+// Most characters of a value that the Quoted style writes: a longer value
+// is cut after them and ends with "…" inside the quotes, so that a
+// 5 MB table field still gives a one-line message. (Each malformed
+// sequence counts as one character, however many \xhh it is written as.)
+inline constexpr std::size_t QUOTED_CHARS_MAX = 200;
+
 // `text` in the given style, safe to write to a terminal as part of one line.
+// Quoted values longer than QUOTED_CHARS_MAX characters are cut; Bare text
+// is written whole.
 std::string quote(std::string_view text, QuoteStyle style = QuoteStyle::Quoted);
 
 // True when `a` and `b` are equal once ASCII letters are lower-cased (every

@@ -213,10 +213,18 @@ bool is_escaped_in_quotes(char32_t c) {
 
 std::string quote(std::string_view text, QuoteStyle style) {
     const bool quoted = style == QuoteStyle::Quoted;
+    // A quoted value keeps its first QUOTED_CHARS_MAX characters; at most
+    // four bytes of UTF-8 each, so the cut can be found from the length.
+    const std::size_t chars_max = quoted ? QUOTED_CHARS_MAX : text.size();
     std::string out;
-    out.reserve(text.size() + 2);
+    out.reserve(std::min(text.size(), 4 * chars_max) + 2);
     if (quoted) out += '"';
-    for (std::size_t pos = 0; pos < text.size();) {
+    std::size_t chars = 0;
+    for (std::size_t pos = 0; pos < text.size(); ++chars) {
+        if (chars == chars_max) {
+            out += "\u2026";
+            break;
+        }
         const std::size_t start = pos;
         const Decoded d = decode_next(text, pos);
         if (d.malformed) {

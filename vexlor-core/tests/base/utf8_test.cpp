@@ -182,6 +182,36 @@ TEST(Quote, EscapesWhatCouldHideOrReorderALineInBothStyles) {
     }
 }
 
+TEST(Quote, CutsAQuotedValueAfterItsFirst200Characters) {
+    const std::string a200(200, 'a');
+    const std::string e200 = [] {
+        std::string s;
+        for (int i = 0; i < 200; ++i) s += "\xC3\xA9";
+        return s;
+    }();
+    struct Case {
+        const char* name;
+        std::string in;
+        std::string quoted;
+    };
+    const Case cases[] = {
+        {"200 characters stay whole", a200, "\"" + a200 + "\""},
+        {"201 are cut", a200 + "b", "\"" + a200 + "\u2026\""},
+        {"5 MB are cut", std::string(5'000'000, 'x'), "\"" + std::string(200, 'x') + "\u2026\""},
+        {"characters, not bytes", e200 + "\xC3\xA9", "\"" + e200 + "\u2026\""},
+        {"an escape as the last character kept", std::string(199, 'a') + "\x1b" + "bc",
+         "\"" + std::string(199, 'a') + "\\u{1b}\u2026\""},
+        {"a malformed sequence counts one", "\xE2\x82" + std::string(199, 'a') + "b",
+         "\"\\xe2\\x82" + std::string(199, 'a') + "\u2026\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(quote(c.in), c.quoted);
+    }
+    // Bare text (file names, whole message lines) is never cut.
+    EXPECT_EQ(quote(a200 + "bcd", QuoteStyle::Bare), a200 + "bcd");
+}
+
 // Known entries of the generated table, with the categories that put them
 // there (or keep them out), and both ends of a few ranges.
 TEST(EscapedInQuotes, HoldsTheMarksAndTheNonPrintableCharacters) {
