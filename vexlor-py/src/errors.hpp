@@ -11,6 +11,7 @@
 
 #include <cxxabi.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,12 @@ namespace vexlor_py {
 [[noreturn]] inline void type_error(std::string_view message) { raise(PyExc_TypeError, message); }
 [[noreturn]] inline void overflow_error(std::string_view message) { raise(PyExc_OverflowError, message); }
 [[noreturn]] inline void runtime_error(std::string_view message) { raise(PyExc_RuntimeError, message); }
+// MemoryError with a text: a size refused before allocation, named with its limit.
+[[noreturn]] inline void memory_error(std::string_view message) { raise(PyExc_MemoryError, message); }
+// The refusal of a node count past what a layout or walk takes:
+// "the graph has {n} nodes; {taker} takes at most {limit}", the form of the
+// layered layout's own limit message.
+[[noreturn]] void too_many_nodes(std::uint64_t n, std::string_view taker, std::uint64_t limit);
 
 // A binding helper's error: ValueError with its message unchanged.
 [[noreturn]] void bind_to_py(const vexlor_bind::BindError& error);

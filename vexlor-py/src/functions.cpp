@@ -11,6 +11,7 @@
 #include "plot_type.hpp"
 #include "vexlor_bind/dot.hpp"
 #include "vexlor_bind/layout_args.hpp"
+#include "vexlor_core/force.hpp"
 #include "vexlor_term/detect.hpp"
 #include "vexlor_term/tmux.hpp"
 
@@ -183,6 +184,9 @@ PyObject* reachable(PyObject*, PyObject* args, PyObject* kwargs) {
         const std::size_t i = to_usize(a[2], "i");
         bool upstream = true;
         if (a[3] != nullptr) upstream = to_flag(a[3], "upstream");
+        if (n > vexlor_core::layout::MAX_REACHABLE_NODES) {
+            too_many_nodes(n, "reachable", vexlor_core::layout::MAX_REACHABLE_NODES);
+        }
         const auto flags = vexlor_bind::reachable(n, edges, i, upstream);
         Ref list = owned(PyList_New(static_cast<Py_ssize_t>(flags.size())));
         for (std::size_t k = 0; k < flags.size(); ++k) {

@@ -135,6 +135,9 @@ PyObject* force_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
             refuse_none(a[2], "seed");
             seed = to_u32(a[2], "seed");
         }
+        if (n > vexlor_core::layout::MAX_FORCE_NODES) {
+            too_many_nodes(n, "the force layout", vexlor_core::layout::MAX_FORCE_NODES);
+        }
         auto layout = without_gil([&] { return std::make_unique<ForceLayout>(n, std::move(edges), seed); });
         return wrap(type, std::move(layout)).release();
     });
@@ -161,6 +164,10 @@ PyObject* force_add_node(PyObject* self, PyObject* args, PyObject* kwargs) {
         ExclusiveBorrow borrow(b.borrow);
         // Converted in full before the simulation changes.
         const auto neighbors = to_u32_list(a[0], "neighbors");
+        const std::size_t n = b.value->positions().size() + 1;
+        if (n > vexlor_core::layout::MAX_FORCE_NODES) {
+            too_many_nodes(n, "the force layout", vexlor_core::layout::MAX_FORCE_NODES);
+        }
         return py_int(b.value->add_node(neighbors)).release();
     });
 }
