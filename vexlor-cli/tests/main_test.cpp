@@ -437,6 +437,29 @@ TEST_F(Program, ParserErrorBlockEscapesWhatWasTyped) {
     }
 }
 
+TEST_F(Program, AHugeBadFieldIsQuotedShort) {
+    // A 5 MB field that is not a number (or not a date) is quoted with its
+    // first 200 characters only: one short stderr line, not 5 MB.
+    struct Case {
+        const char* name;
+        std::string input;
+        std::string err;
+    };
+    const std::string huge(5'000'000, 'x');
+    const std::string shown = "\"" + std::string(200, 'x') + "\u2026\"";
+    const Case cases[] = {
+        {"not a number", "1,2\n2," + huge + "\n", "vexlor: line 2: " + shown + " is not a number\n"},
+        {"not a date", "2025-01-01,2\n" + huge + ",3\n",
+         "vexlor: line 2: " + shown + " is not an ISO-8601 date (mixed date and numeric x?)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = run_vexlor({"line"}, NO_KITTY, Streams{c.input});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
 TEST_F(Program, QuotedTableValuesShowHiddenCharacters) {
     // A byte-order mark or a bidirectional control inside a value is shown
     // in the \u{...} form, like a control character.
@@ -459,6 +482,12 @@ TEST_F(Program, QuotedTableValuesShowHiddenCharacters) {
          "1,\u2068"
          "2\u2069\n",
          "vexlor: line 1: \"\\u{2068}2\\u{2069}\" is not a number" + hint},
+        {"combining mark and variation selector", "1,2\u0301\uFE0F\n",
+         "vexlor: line 1: \"2\\u{301}\\u{fe0f}\" is not a number" + hint},
+        {"unassigned, private use and no-break space",
+         "1,\u0378\uE000\u00A0"
+         "2\n",
+         "vexlor: line 1: \"\\u{378}\\u{e000}\\u{a0}2\" is not a number" + hint},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -104,10 +104,7 @@ void scatter_rows(const Scatter2d& t, const SeriesFrame& f, ColorOf color_of, do
     const double x0 = f.layout.x0 - window_pad, x1 = f.layout.x1 + window_pad;
     const double y0 = f.layout.y0 - window_pad, y1 = f.layout.y1 + window_pad;
     const double band0 = static_cast<double>(rows.y0) - reach, band1 = static_cast<double>(rows.y1) + reach;
-    const WriteBox box = WriteBox::of(f.fb);
-    // No mark can be capped below this (its centre lies half a diagonal
-    // from some corner of the box at least).
-    const double no_cap_below = mark_size_cap(box, (box.x0 + box.x1 + 1) / 2.0, (box.y0 + box.y1 + 1) / 2.0);
+    const MarkSizeCap cap(WriteBox::of(f.fb));
     const auto each_mark = [&](auto&& mark, auto&& disc) {
         const auto visit = [&](std::size_t i) __attribute__((always_inline)) {
             const double py = f.map.y_px(t.ys[i]);
@@ -117,12 +114,7 @@ void scatter_rows(const Scatter2d& t, const SeriesFrame& f, ColorOf color_of, do
             const float size = t.point_sizes && i < t.point_sizes->size() ? (*t.point_sizes)[i] : t.size;
             // In f64 the product is exact (the f32 product rounds it the
             // same) and cannot overflow.
-            double size_px = static_cast<double>(size) * f.s;
-            if (size_px > no_cap_below)
-                size_px = std::min(size_px, mark_size_cap(box, px, py));
-            else if (size_px < 0.0)
-                size_px = 0.0;  // drawn at the smallest size, like every size below it
-            const auto radius = static_cast<float>(size_px);
+            const float radius = cap(static_cast<double>(size) * f.s, px, py);
             if (t.point_shapes && i < t.point_shapes->size())
                 mark(i, static_cast<float>(px), static_cast<float>(py), radius, (*t.point_shapes)[i]);
             else
