@@ -12,8 +12,12 @@ which the viewer takes rows with HISTORY rows already in the chart.
 Usage: follow_ingest.py VEXLOR [--kind line] [--history 3000000]
        [--rows 3000000] [--window 1000] [--cols 200] [--lines 50]
        [--cpus 0,1]   (runs vexlor under taskset on those processors)
+       [--reset-at 0.3]  (presses r once that share of the second phase is
+                          written: the x view then shows the whole history)
 --window 0 leaves the view rule off (a histogram has none).
-Prints one line of figures per phase, then the viewer's peak memory.
+Prints one line of figures per phase (with the producer's longest wait on
+one write to the pipe: how long the viewer held the reader back), then the
+viewer's peak memory.
 """
 import argparse
 import fcntl
@@ -43,6 +47,7 @@ def main():
     ap.add_argument("--cols", type=int, default=200)
     ap.add_argument("--lines", type=int, default=50)
     ap.add_argument("--cpus", default=None)
+    ap.add_argument("--reset-at", type=float, default=None)
     a = ap.parse_args()
 
     # The text is made before the clock starts: the producer must never be
@@ -95,21 +100,28 @@ def main():
     reader = threading.Thread(target=drain, daemon=True)
     reader.start()
 
-    def write_rows(first_chunk, last_chunk):
+    def write_rows(first_chunk, last_chunk, reset_chunk=None):
         start = time.monotonic()
         frames = drawn["frames"]
-        for c in chunks[first_chunk:last_chunk]:
+        stall = 0.0
+        for k, c in enumerate(chunks[first_chunk:last_chunk]):
+            if reset_chunk is not None and k == reset_chunk:
+                os.write(master, b"r")
             view = memoryview(c)
             while view:
-                view = view[os.write(stdin_w, view):]
-        return time.monotonic() - start, drawn["frames"] - frames
+                t = time.monotonic()
+                view = view[os.write(stdin_w, view[:65536]):]
+                stall = max(stall, time.monotonic() - t)
+        return time.monotonic() - start, drawn["frames"] - frames, stall
 
     split = a.history // block
     try:
-        for name, lo, hi, count in (("history", 0, split, a.history), ("measured", split, len(chunks), a.rows)):
-            secs, frames = write_rows(lo, hi)
+        reset = None if a.reset_at is None else int(a.reset_at * (len(chunks) - split))
+        for name, lo, hi, count, r in (("history", 0, split, a.history, None),
+                                       ("measured", split, len(chunks), a.rows, reset)):
+            secs, frames, stall = write_rows(lo, hi, r)
             print(f"{name}: {count} rows in {secs:.2f} s = {count / secs:,.0f} rows/s, "
-                  f"{frames} frames ({frames / secs:.1f} per s)", flush=True)
+                  f"{frames} frames ({frames / secs:.1f} per s), longest wait {stall * 1000:.0f} ms", flush=True)
     finally:
         os.close(stdin_w)
         time.sleep(0.5)
