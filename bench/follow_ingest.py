@@ -20,16 +20,13 @@ one write to the pipe: how long the viewer held the reader back), then the
 viewer's peak memory.
 """
 import argparse
-import fcntl
 import math
 import os
-import select
-import signal
-import struct
 import sys
-import termios
 import threading
 import time
+
+import pty_viewer
 
 
 def rows_text(lo, hi):
@@ -56,48 +53,24 @@ def main():
     total = a.history + a.rows
     chunks = [rows_text(lo, min(total, lo + block)) for lo in range(0, total, block)]
 
-    master, slave = os.openpty()
-    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", a.lines, a.cols, a.cols * 12, a.lines * 24))
     stdin_r, stdin_w = os.pipe()
     env = {k: v for k, v in os.environ.items() if k not in ("TMUX", "KITTY_WINDOW_ID", "VEXLOR_KITTY_REPLACE")}
     env.update({"TERM": "xterm-256color", "VEXLOR_RENDER": "placeholder"})
     argv = [a.vexlor, a.kind, "-f"] + (["--window", str(a.window)] if a.window > 0 else [])
     if a.cpus:
         argv = ["/usr/bin/taskset", "-c", a.cpus] + argv
-    pid = os.fork()
-    if pid == 0:
-        try:
-            os.setsid()
-            fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
-            os.dup2(stdin_r, 0)
-            os.dup2(slave, 1)
-            devnull = os.open(os.devnull, os.O_WRONLY)
-            os.dup2(devnull, 2)
-            os.closerange(3, 256)
-            os.execve(argv[0], argv, env)
-        finally:
-            os._exit(127)
+    pid, master, slave = pty_viewer.spawn(argv, env, a.cols, a.lines, stdin_r)
     os.close(stdin_r)
 
     # Everything the viewer draws is read at once, so it never waits on the terminal.
     drawn = {"bytes": 0, "frames": 0}
     stop = threading.Event()
 
-    def drain():
-        while not stop.is_set():
-            r, _, _ = select.select([master], [], [], 0.1)
-            if not r:
-                continue
-            try:
-                chunk = os.read(master, 1 << 20)
-            except OSError:
-                return
-            if not chunk:
-                return
-            drawn["bytes"] += len(chunk)
-            drawn["frames"] += chunk.count(b"a=T,")
+    def count(chunk):
+        drawn["bytes"] += len(chunk)
+        drawn["frames"] += chunk.count(b"a=T,")
 
-    reader = threading.Thread(target=drain, daemon=True)
+    reader = threading.Thread(target=pty_viewer.read_all, args=(master, stop, count), daemon=True)
     reader.start()
 
     def write_rows(first_chunk, last_chunk, reset_chunk=None):
@@ -125,18 +98,10 @@ def main():
     finally:
         os.close(stdin_w)
         time.sleep(0.5)
-        os.write(master, b"q")
-        deadline = time.monotonic() + 20
-        while time.monotonic() < deadline:
-            done, _, usage = os.wait4(pid, os.WNOHANG)
-            if done:
-                # ru_maxrss is in KiB on Linux.
-                print(f"peak memory: {usage.ru_maxrss / 1024:.0f} MiB", flush=True)
-                break
-            time.sleep(0.05)
-        else:
-            os.kill(pid, signal.SIGKILL)
-            os.waitpid(pid, 0)
+        usage = pty_viewer.quit_viewer(pid, master)
+        if usage:
+            # ru_maxrss is in KiB on Linux.
+            print(f"peak memory: {usage.ru_maxrss / 1024:.0f} MiB", flush=True)
         stop.set()
         reader.join()
         os.close(master)

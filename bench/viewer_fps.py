@@ -24,16 +24,13 @@ Usage: viewer_fps.py VEXLOR [--case drag|hover] [--points 100000]
 Prints one line per run: frames, seconds, frames per second, bytes per frame.
 """
 import argparse
-import fcntl
 import math
 import os
-import select
-import signal
-import struct
 import sys
-import termios
 import threading
 import time
+
+import pty_viewer
 
 
 def data_file(directory, n):
@@ -57,52 +54,28 @@ def sgr(button, col, row, release=False):
 
 
 def run_once(a, path):
-    master, slave = os.openpty()
-    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", a.lines, a.cols, a.cols * 12, a.lines * 24))
     env = {k: v for k, v in os.environ.items()
            if k not in ("TMUX", "KITTY_WINDOW_ID", "VEXLOR_KITTY_REPLACE", "VEXLOR_RENDER")}
     env["TERM"] = "xterm-kitty"
     argv = [a.vexlor, "line", path]
     if a.cpus:
         argv = ["/usr/bin/taskset", "-c", a.cpus] + argv
-    pid = os.fork()
-    if pid == 0:
-        try:
-            os.setsid()
-            fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
-            os.dup2(slave, 0)
-            os.dup2(slave, 1)
-            devnull = os.open(os.devnull, os.O_WRONLY)
-            os.dup2(devnull, 2)
-            os.closerange(3, 256)
-            os.execve(argv[0], argv, env)
-        finally:
-            os._exit(127)
+    pid, master, slave = pty_viewer.spawn(argv, env, a.cols, a.lines)
 
     seen = {"bytes": 0, "frames": 0, "tail": b""}
     stop = threading.Event()
     first = threading.Event()
 
-    def drain():
-        while not stop.is_set():
-            r, _, _ = select.select([master], [], [], 0.1)
-            if not r:
-                continue
-            try:
-                chunk = os.read(master, 1 << 20)
-            except OSError:
-                return
-            if not chunk:
-                return
-            # A marker may straddle two reads.
-            text = seen["tail"] + chunk
-            seen["frames"] += text.count(b"m=0;")
-            seen["tail"] = text[-3:]
-            seen["bytes"] += len(chunk)
-            if seen["frames"]:
-                first.set()
+    def count(chunk):
+        # A marker may straddle two reads.
+        text = seen["tail"] + chunk
+        seen["frames"] += text.count(b"m=0;")
+        seen["tail"] = text[-3:]
+        seen["bytes"] += len(chunk)
+        if seen["frames"]:
+            first.set()
 
-    reader = threading.Thread(target=drain, daemon=True)
+    reader = threading.Thread(target=pty_viewer.read_all, args=(master, stop, count), daemon=True)
     reader.start()
     result = None
     try:
@@ -136,16 +109,7 @@ def run_once(a, path):
         result = (frames, secs, nbytes)
     finally:
         time.sleep(0.3)
-        os.write(master, b"q")
-        deadline = time.monotonic() + 20
-        while time.monotonic() < deadline:
-            done, _ = os.waitpid(pid, os.WNOHANG)
-            if done:
-                break
-            time.sleep(0.05)
-        else:
-            os.kill(pid, signal.SIGKILL)
-            os.waitpid(pid, 0)
+        pty_viewer.quit_viewer(pid, master)
         stop.set()
         reader.join()
         os.close(master)
