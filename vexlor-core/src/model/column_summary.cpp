@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "vexlor_core/parallel.hpp"
+
 namespace vexlor_core::detail {
 
 namespace {
+
+// Groups of the bottom level summed up per piece of work on the pool.
+constexpr std::size_t PARALLEL_GROUPS = std::size_t{1} << 16;
 
 // The byte of a group whose parts have these first-occurrence extremes.
 std::uint8_t group_byte(bool finite, unsigned low_part, unsigned high_part) {
@@ -15,18 +20,21 @@ std::uint8_t group_byte(bool finite, unsigned low_part, unsigned high_part) {
 
 // Group j of level 0: samples 4j .. 4j + 3 below n.
 std::uint8_t sample_group(std::span<const float> xs, std::span<const float> ys, std::size_t n, std::size_t j) {
+    const std::size_t a = 4 * j, count = std::min<std::size_t>(4, n - a);
+    bool finite = true;
     unsigned low = 0, high = 0;
-    float lo = 0.0f, hi = 0.0f;
-    for (unsigned p = 0; p < 4; ++p) {
-        const std::size_t i = 4 * j + p;
-        if (i >= n) break;
-        const float y = ys[i];
-        if (!std::isfinite(xs[i]) || !std::isfinite(y)) return 0;
-        // Strict comparisons keep the first occurrence.
-        if (p == 0 || y < lo) lo = y, low = p;
-        if (p == 0 || y > hi) hi = y, high = p;
+    float lo = ys[a], hi = ys[a];
+    for (unsigned p = 0; p < count; ++p) {
+        const float x = xs[a + p], y = ys[a + p];
+        finite &= std::isfinite(x) & std::isfinite(y);
+        // Strict comparisons keep the first occurrence; selects, not
+        // branches, since noisy data would defeat the prediction.
+        low = y < lo ? p : low;
+        lo = y < lo ? y : lo;
+        high = y > hi ? p : high;
+        hi = y > hi ? y : hi;
     }
-    return group_byte(true, low, high);
+    return group_byte(finite, low, high);
 }
 
 // Group j of level k > 0: groups 4j .. 4j + 3 of level k - 1 below `below`.
@@ -71,8 +79,19 @@ void extend_column_summary(ColumnSummary& c, std::span<const float> xs, std::spa
         std::vector<std::uint8_t>& level = c.levels[k];
         const std::size_t from = std::min(changed / 4, level.size());
         level.resize(groups);
-        for (std::size_t j = from; j < groups; ++j)
-            level[j] = k == 0 ? sample_group(xs, ys, n, j) : upper_group(c, ys, k, j, below);
+        if (k == 0) {
+            // The bottom level reads every sample: a long series in pieces
+            // on the worker threads (each group is written by one piece).
+            const std::size_t count = groups - from;
+            const std::size_t pieces =
+                count >= PARALLEL_GROUPS ? std::min<std::size_t>(count / PARALLEL_GROUPS, 64) : 1;
+            parallel_for(pieces, [&](std::size_t q) {
+                for (std::size_t j = from + count * q / pieces, e = from + count * (q + 1) / pieces; j < e; ++j)
+                    level[j] = sample_group(xs, ys, n, j);
+            });
+        } else {
+            for (std::size_t j = from; j < groups; ++j) level[j] = upper_group(c, ys, k, j, below);
+        }
         if (groups <= 1) {
             c.levels.resize(k + 1);
             break;

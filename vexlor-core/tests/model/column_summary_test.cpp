@@ -79,7 +79,9 @@ TEST(ColumnSummary, GroupsNameTheirFirstLowestAndHighestSample) {
 }
 
 TEST(ColumnSummary, AppendedInPiecesIsTheWholeSummary) {
-    const auto [xs, ys] = walk(9, 200000);
+    // Made at once, the bottom level of this many samples is summed up in
+    // pieces on the pool; appended 20,000 at most at a time, in one piece.
+    const auto [xs, ys] = walk(9, 600000);
     ColumnSummary whole;
     detail::extend_column_summary(whole, xs, ys);
     std::mt19937 rng(3);
