@@ -4,8 +4,9 @@
 // last sample, in their order. The path is a subsequence of the samples, so
 // it passes through every sample that bounds a run, and every line segment
 // between two runs is the line's own; only inside a run the stroke may
-// differ, by pixels on its rim. A frame of a 1e7-sample line then strokes a
-// few thousand pieces, not 1e7.
+// differ, by pixels on its rim. A frame of a 1e7-sample line across 2,000
+// columns then strokes some 30,000 pieces (at most four samples to a quarter
+// pixel), not 1e7.
 #pragma once
 
 #include <cstddef>
