@@ -107,29 +107,15 @@ std::expected<std::pair<std::uint16_t, std::uint16_t>, std::string> parse_size(s
 }
 
 std::expected<double, std::string> parse_span(std::string_view text) {
+    // The lower-case unit suffixes and the seconds in each.
+    constexpr std::pair<char, double> UNITS[] = {{'s', 1.0}, {'m', 60.0}, {'h', 3600.0}, {'d', 86400.0}};
     std::string_view s = trim(text);
     double multiplier = 1.0;
-    if (!s.empty()) {
-        switch (s.back()) {
-            case 's':
-                multiplier = 1.0;
-                s.remove_suffix(1);
-                break;
-            case 'm':
-                multiplier = 60.0;
-                s.remove_suffix(1);
-                break;
-            case 'h':
-                multiplier = 3600.0;
-                s.remove_suffix(1);
-                break;
-            case 'd':
-                multiplier = 86400.0;
-                s.remove_suffix(1);
-                break;
-            default:
-                break;
-        }
+    for (const auto& [suffix, seconds] : UNITS) {
+        if (s.empty() || s.back() != suffix) continue;
+        multiplier = seconds;
+        s.remove_suffix(1);
+        break;
     }
     const auto value = parse_f64(trim(s));
     if (!value) return std::unexpected(fmt::format("expected a span like 30s, 5m, 2h or a number, got '{}'", text));

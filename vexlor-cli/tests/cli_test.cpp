@@ -483,51 +483,27 @@ TEST(ParseCli, SubcommandHelpShowsEveryOptionTextInOrder) {
                          "--group",      "Draw the series side by side within each position"};
     const Strings hist = {"--bins",      "BINS",      "Number of bins (default: chosen from the data's spread)",
                           "--bin-width", "BIN_WIDTH", "Bin width (default: chosen from the data's spread)"};
-    const Strings dag = {
+    // dag and example share the cell size, --static and --size.
+    const Strings cells = {"--width", WIDTH_HELP, "--height", HEIGHT_HELP, "--static", STATIC_HELP};
+    const Strings size = {"--size", "1280x720", SIZE_HELP};
+    const Strings dag_own = {
         "FILE",
         "DOT file; \"-\" or absent reads stdin",
         "--rankdir",
         "RANKDIR",
         "Flow direction: \"tb\" (top to bottom) or \"lr\" (left to right); default: whatever the file's rankdir "
         "says, else tb",
-        "--width",
-        WIDTH_HELP,
-        "--height",
-        HEIGHT_HELP,
-        "--static",
-        STATIC_HELP,
-        "--out",
-        "Export to a file instead of the terminal (.png; needs ffmpeg on PATH)",
-        "--size",
-        "1280x720",
-        SIZE_HELP,
     };
-    const Strings example = {
-        "NAME",
-        "Example name; omit to list the available examples",
-        "--list",
-        "List the available examples",
-        "--width",
-        WIDTH_HELP,
-        "--height",
-        HEIGHT_HELP,
-        "--static",
-        STATIC_HELP,
+    const Strings dag_out = {"--out", "Export to a file instead of the terminal (.png; needs ffmpeg on PATH)"};
+    const Strings example_own = {"NAME", "Example name; omit to list the available examples", "--list",
+                                 "List the available examples"};
+    const Strings example_out = {
         "--out",
         "Export to a file instead of the terminal: .mp4/.gif/.webm records the animation, .png takes one frame "
-        "(needs ffmpeg on PATH)",
-        "--size",
-        "1280x720",
-        SIZE_HELP,
-        "--frames",
-        "FRAMES",
-        "300",
-        "Frames to record with --out (at --fps; 300 @ 30 fps ≈ 10 s)",
-        "--fps",
-        "FPS",
-        "30",
-        "Frame rate for --out recordings",
-    };
+        "(needs ffmpeg on PATH)"};
+    const Strings recording = {
+        "--frames", "FRAMES", "300", "Frames to record with --out (at --fps; 300 @ 30 fps ≈ 10 s)",
+        "--fps",    "FPS",    "30",  "Frame rate for --out recordings"};
     struct Case {
         std::string name, about;
         std::vector<const Strings*> parts;
@@ -539,8 +515,8 @@ TEST(ParseCli, SubcommandHelpShowsEveryOptionTextInOrder) {
         {"step", "Step chart — the right-angle path between samples", {&common}},
         {"hist", "Histogram of a column of numbers", {&common, &hist}},
         {"box", "Box plot — one box per column", {&common}},
-        {"dag", "Directed graph from a DOT file", {&dag}},
-        {"example", "Run a built-in example scene", {&example}},
+        {"dag", "Directed graph from a DOT file", {&dag_own, &cells, &dag_out, &size}},
+        {"example", "Run a built-in example scene", {&example_own, &cells, &example_out, &size, &recording}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

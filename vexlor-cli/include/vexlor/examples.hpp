@@ -12,8 +12,11 @@
 #include <expected>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string_view>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "vexlor/cli.hpp"
 #include "vexlor/interactive.hpp"
@@ -87,6 +90,26 @@ std::expected<void, IoError> route_animated(vexlor_core::Plot plot, const Exampl
                                             const std::function<void(vexlor_core::Plot&)>& finish,
                                             const std::function<interactive::Hooks(vexlor_core::Plot&)>& hooks,
                                             const Drivers& drivers = Drivers::system());
+
+// ---- what the growing 3D scenes share ------------------------------------------------------
+
+// The hooks of a scene that grows while the camera spins: the tick hook owns
+// `scene` and hands it every tick (scene.tick(state, dt_ms)); auto-spin on.
+template <class Scene>
+interactive::Hooks spinning_tick_hooks(Scene scene) {
+    interactive::Hooks hooks;
+    hooks.on_tick = [s = std::move(scene)](vexlor_tui::state::PlotState& state, double dt) mutable {
+        s.tick(state, dt);
+    };
+    hooks.spin = true;
+    return hooks;
+}
+
+// Appends the points gathered for each band to that band's 3D trace
+// (handles[i] takes gathered[i]); true when any point was appended. A handle
+// that names no trace taking points is a fatal internal error.
+bool extend_bands(vexlor_core::Plot& plot, std::span<const std::size_t> handles,
+                  std::span<const std::vector<vexlor_core::P3>> gathered);
 
 // ---- the scenes' generator ---------------------------------------------------------------
 

@@ -6,8 +6,6 @@
 #include <limits>
 #include <vector>
 
-#include "vexlor_core/fatal.hpp"
-
 namespace vexlor::aizawa {
 
 namespace {
@@ -83,13 +81,7 @@ bool Scene::feed(vexlor_core::Plot& plot, double dt) {
         point = step.next;
         if (pending < 1.0) break;
     }
-    bool any = false;
-    for (std::size_t i = 0; i < gathered.size(); ++i) {
-        if (gathered[i].empty()) continue;
-        if (!plot.extend_pts(handles[i], gathered[i])) vexlor_core::fatal("line3d handle");
-        any = true;
-    }
-    return any;
+    return examples::extend_bands(plot, handles, gathered);
 }
 
 void Scene::tick(vexlor_tui::state::PlotState& state, double dt) {
@@ -105,13 +97,7 @@ std::expected<void, IoError> run(const ExampleArgs& args, examples::Output outpu
         [&](vexlor_core::Plot& p) {
             while (scene.count < POINTS) scene.feed(p, STILL_STEP_MS);
         },
-        [&](vexlor_core::Plot&) {
-            interactive::Hooks hooks;
-            hooks.on_tick = [s = scene](vexlor_tui::state::PlotState& state, double dt) mutable { s.tick(state, dt); };
-            hooks.spin = true;
-            return hooks;
-        },
-        drivers);
+        [&](vexlor_core::Plot&) { return examples::spinning_tick_hooks(scene); }, drivers);
 }
 
 }  // namespace vexlor::aizawa

@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "vexlor_core/fatal.hpp"
-
 namespace vexlor::lidar {
 
 namespace {
@@ -100,13 +98,7 @@ bool Scene::feed(vexlor_core::Plot& plot, double dt) {
         }
         ++step;
     }
-    bool any = false;
-    for (std::size_t i = 0; i < gathered.size(); ++i) {
-        if (gathered[i].empty()) continue;
-        if (!plot.extend_pts(handles[i], gathered[i])) vexlor_core::fatal("scatter3d handle");
-        any = true;
-    }
-    return any;
+    return examples::extend_bands(plot, handles, gathered);
 }
 
 void Scene::tick(vexlor_tui::state::PlotState& state, double dt) {
@@ -122,13 +114,7 @@ std::expected<void, IoError> run(const ExampleArgs& args, examples::Output outpu
         [&](vexlor_core::Plot& p) {
             while (scene.step < COLUMNS) scene.feed(p, STILL_STEP_MS);
         },
-        [&](vexlor_core::Plot&) {
-            interactive::Hooks hooks;
-            hooks.on_tick = [s = scene](vexlor_tui::state::PlotState& state, double dt) mutable { s.tick(state, dt); };
-            hooks.spin = true;
-            return hooks;
-        },
-        drivers);
+        [&](vexlor_core::Plot&) { return examples::spinning_tick_hooks(scene); }, drivers);
 }
 
 }  // namespace vexlor::lidar

@@ -370,15 +370,7 @@ std::expected<void, IoError> run(const ExampleArgs& args, examples::Output outpu
         [&](vexlor_core::Plot& p) {
             for (std::size_t i = 1; i < scene.handles.size(); ++i) set_visible_or_die(p, scene.handles[i], true);
         },
-        [&](vexlor_core::Plot&) {
-            interactive::Hooks hooks;
-            hooks.on_tick = [s = std::move(scene)](vexlor_tui::state::PlotState& state, double dt) mutable {
-                s.tick(state, dt);
-            };
-            hooks.spin = true;
-            return hooks;
-        },
-        drivers);
+        [&](vexlor_core::Plot&) { return examples::spinning_tick_hooks(std::move(scene)); }, drivers);
 }
 
 }  // namespace vexlor::protein
