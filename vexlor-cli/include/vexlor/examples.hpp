@@ -93,16 +93,24 @@ std::expected<void, IoError> route_animated(vexlor_core::Plot plot, const Exampl
 
 // ---- what the growing 3D scenes share ------------------------------------------------------
 
-// The hooks of a scene that grows while the camera spins: the tick hook owns
-// `scene` and hands it every tick (scene.tick(state, dt_ms)); auto-spin on.
-template <class Scene>
-interactive::Hooks spinning_tick_hooks(Scene scene) {
-    interactive::Hooks hooks;
-    hooks.on_tick = [s = std::move(scene)](vexlor_tui::state::PlotState& state, double dt) mutable {
-        s.tick(state, dt);
-    };
-    hooks.spin = true;
-    return hooks;
+// The run of a scene that grows while the camera spins: a still output
+// first brings it to its end with finish(scene, plot); the viewer and a
+// recording get a tick hook that owns the scene and hands it every tick
+// (scene.tick(state, dt_ms)), with auto-spin on.
+template <class Scene, class Finish>
+std::expected<void, IoError> route_growing(vexlor_core::Plot plot, Scene scene, const ExampleArgs& args, Output output,
+                                           Finish finish, const Drivers& drivers) {
+    return route_animated(
+        std::move(plot), args, std::move(output), [&](vexlor_core::Plot& p) { finish(scene, p); },
+        [&](vexlor_core::Plot&) {
+            interactive::Hooks hooks;
+            hooks.on_tick = [s = std::move(scene)](vexlor_tui::state::PlotState& state, double dt) mutable {
+                s.tick(state, dt);
+            };
+            hooks.spin = true;
+            return hooks;
+        },
+        drivers);
 }
 
 // Appends the points gathered for each band to that band's 3D trace

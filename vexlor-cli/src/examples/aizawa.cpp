@@ -92,12 +92,12 @@ void Scene::tick(vexlor_tui::state::PlotState& state, double dt) {
 std::expected<void, IoError> run(const ExampleArgs& args, examples::Output output, const examples::Drivers& drivers) {
     vexlor_core::Plot plot;
     Scene scene = Scene::build(plot);
-    return examples::route_animated(
-        std::move(plot), args, std::move(output),
-        [&](vexlor_core::Plot& p) {
-            while (scene.count < POINTS) scene.feed(p, STILL_STEP_MS);
+    return examples::route_growing(
+        std::move(plot), std::move(scene), args, std::move(output),
+        [](Scene& s, vexlor_core::Plot& p) {
+            while (s.count < POINTS) s.feed(p, STILL_STEP_MS);
         },
-        [&](vexlor_core::Plot&) { return examples::spinning_tick_hooks(scene); }, drivers);
+        drivers);
 }
 
 }  // namespace vexlor::aizawa
