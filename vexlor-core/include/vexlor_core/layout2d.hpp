@@ -106,6 +106,12 @@ struct Layout2d {
 // Width in pixels of a text drawn with font::draw_text at scale s:
 // characters (Unicode scalar values) x 6 x max(s, 1).
 std::int64_t text_width(std::string_view text, std::int32_t s);
+// `text` shortened to at most `chars` characters (Unicode scalar values):
+// unchanged when it has no more, else its first chars - 3 characters and
+// "..." (the font has no ellipsis glyph); none when not even one character
+// and the dots fit. A malformed sequence counts as one character and is kept
+// or cut whole.
+std::optional<std::string> fit_chars(std::string_view text, std::int64_t chars);
 // Left x of a text `w` pixels wide centred on column `mid` and kept inside a
 // frame `frame_w` wide (an x tick label, the chart and x titles); a text
 // wider than the frame starts at 0.

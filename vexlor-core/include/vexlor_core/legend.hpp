@@ -20,10 +20,9 @@
 
 namespace vexlor_core {
 
-// One legend row. `label` borrows from the plot and is valid only while the
-// plot is alive and unchanged.
+// One legend row.
 struct LegendRow {
-    std::string_view label;
+    std::string label;      // the text drawn: the name, shortened with "..." where the plot area is too narrow
     std::size_t index = 0;  // position in legend_entries, or the trace handle
     Rgb color;              // swatch colour
     Swatch swatch = Swatch::Square;
@@ -39,6 +38,11 @@ struct LegendRow {
 // plot area's height has one column; one that does not spreads over as many
 // columns as the width holds, and where even those cannot take every row,
 // the cell after the last row shown reads "+N more" (`more` = N).
+//
+// The panel stays inside the plot area's width: where one column is wider
+// (a very long name, a narrow plot area), the row texts are shortened with
+// "..." to the room between the margins and "+N more" to "+N"; where not
+// even one character and the dots, or "+N", fit, there is no legend.
 struct LegendBox {
     std::vector<LegendRow> rows;
     std::int32_t pad_x = 1;   // round(1.2h): inner left/right padding and the gap below the plot's top edge
@@ -54,6 +58,7 @@ struct LegendBox {
     std::int32_t column_rows = 0;                 // rows of the tallest column
     std::int32_t column_pitch = 0;                // distance between column left edges: one column's width
     std::size_t more = 0;                         // rows not shown (0: every row is)
+    std::string more_label;                       // "+N more", or "+N" in a narrow plot area; empty when more = 0
 
     // Left edge of the cell of row i (its column's left edge) and its top.
     std::int64_t cell_left(std::size_t i) const {

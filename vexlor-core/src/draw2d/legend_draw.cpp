@@ -110,7 +110,7 @@ void draw_legend(const Plot& plot, Framebuffer& fb, const std::optional<LegendBo
     // The rows that did not fit, counted in the next cell, without a swatch.
     if (b.more > 0) {
         const std::size_t i = b.rows.size();
-        font::draw(fb, text_left(i), sat(b.cell_top(i)), more_text(b.more), std::max(b.font_size, 1.0f), depth, ink, bg,
+        font::draw(fb, text_left(i), sat(b.cell_top(i)), b.more_label, std::max(b.font_size, 1.0f), depth, ink, bg,
                    false);
     }
 }

@@ -138,6 +138,18 @@ std::int64_t text_width(std::string_view text, std::int32_t s) {
     return static_cast<std::int64_t>(count_scalars(text)) * GLYPH_ADVANCE * std::max(s, 1);
 }
 
+std::optional<std::string> fit_chars(std::string_view text, std::int64_t chars) {
+    static constexpr std::string_view ELLIPSIS = "...";
+    if (chars >= 0 && count_scalars(text) <= static_cast<std::size_t>(chars)) return std::string(text);
+    const std::int64_t keep = chars - static_cast<std::int64_t>(ELLIPSIS.size());
+    if (keep < 1) return std::nullopt;
+    std::size_t end = 0;
+    for (std::int64_t k = 0; k < keep; ++k) decode_next(text, end);
+    std::string out(text.substr(0, end));
+    out.append(ELLIPSIS);
+    return out;
+}
+
 std::int64_t centred_text_left(std::int64_t mid, std::int64_t w, std::int64_t frame_w) {
     return std::clamp<std::int64_t>(mid - w / 2, 0, std::max<std::int64_t>(frame_w - w, 0));
 }
@@ -336,22 +348,11 @@ LabelledTicks ticks_apart(Make make, Spans spans, std::int64_t gap) {
     return t;
 }
 
-// `text` as it fits `room` pixels at text scale s: unchanged when it fits,
-// else its first characters and "..." (the font has no ellipsis glyph) in
-// `room`; none when not even one character and the dots fit. Characters are
-// Unicode scalar values; a malformed sequence counts as one and is kept or
-// cut whole.
+// `text` as it fits `room` pixels at text scale s (fit_chars with the
+// characters of 6s that `room` holds).
 std::optional<std::string> fit_text(std::string_view text, std::int64_t room, std::int32_t s) {
-    static constexpr std::string_view ELLIPSIS = "...";
     const std::int64_t cell = GLYPH_ADVANCE * std::max(s, 1);
-    if (text_width(text, s) <= room) return std::string(text);
-    const std::int64_t keep = room / cell - static_cast<std::int64_t>(ELLIPSIS.size());
-    if (keep < 1) return std::nullopt;
-    std::size_t end = 0;
-    for (std::int64_t k = 0; k < keep; ++k) decode_next(text, end);
-    std::string out(text.substr(0, end));
-    out.append(ELLIPSIS);
-    return out;
+    return fit_chars(text, room >= 0 ? room / cell : -1);
 }
 
 // Tick count for a span of `span` pixels with one tick per `spacing` pixels:

@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "vexlor_core/layout2d.hpp"
 #include "vexlor_core/legend.hpp"
@@ -67,10 +68,10 @@ std::optional<LegendBox> legend_box(const Plot& plot, std::int32_t x0, std::int3
 
     // Text width as the outline font draws it: 700 of every 800 units of the
     // font size per character, characters counted as Unicode scalar values.
-    const auto text_width_of = [&](std::string_view text) {
-        const auto n = static_cast<float>(count_scalars(text));
-        return std::int64_t{round_i32(n * box.font_size * 0.875f)};
+    const auto chars_width = [&](std::size_t chars) {
+        return std::int64_t{round_i32(static_cast<float>(chars) * box.font_size * 0.875f)};
     };
+    const auto text_width_of = [&](std::string_view text) { return chars_width(count_scalars(text)); };
     const auto widest_row = [&] {
         std::int64_t w = 0;
         for (const LegendRow& row : box.rows) w = std::max(w, text_width_of(row.label));
@@ -93,9 +94,10 @@ std::optional<LegendBox> legend_box(const Plot& plot, std::int32_t x0, std::int3
     const std::int64_t first_row_bottom = top + 2 * std::int64_t{box.pad_y} + h;
     const std::int64_t bottom = std::int64_t{y1} - 1;
     const std::int64_t fit = bottom >= first_row_bottom ? (bottom - first_row_bottom) / box.pitch + 1 : 1;
+    // The width between the margins on both sides of the plot area.
+    const std::int64_t room = (std::int64_t{x1} - box.margin) - (std::int64_t{x0} + box.margin);
     std::int64_t columns = 1, column_rows = total;
     if (total > fit) {
-        const std::int64_t room = (std::int64_t{x1} - box.margin) - (std::int64_t{x0} + box.margin);
         // Wide enough for the longest "+N more" as well.
         const std::int64_t widest_cell =
             column_width(std::max(text_w, text_width_of(more_text(static_cast<std::size_t>(total)))));
@@ -110,8 +112,42 @@ std::optional<LegendBox> legend_box(const Plot& plot, std::int32_t x0, std::int3
             const std::int64_t shown = columns * fit - 1;
             box.more = static_cast<std::size_t>(total - shown);
             box.rows.resize(static_cast<std::size_t>(shown));
-            column_w = column_width(std::max(widest_row(), text_width_of(more_text(box.more))));
+            box.more_label = more_text(box.more);
+            column_w = column_width(std::max(widest_row(), text_width_of(box.more_label)));
         }
+    }
+    // A panel that would leave the plot area has one column (more columns are
+    // only taken where they fit): its texts are shortened to the room between
+    // the margins, and where not even a character and "..." fit, or not even
+    // the count of the rows not shown, there is no legend. A panel inside the
+    // plot area, even within a margin of its far side, stays as it is.
+    if (columns * column_w > std::int64_t{x1} - x0 - box.margin) {
+        const std::int64_t text_room = room - column_width(0);
+        if (text_room < 0) return std::nullopt;
+        std::size_t longest = count_scalars(box.more_label);
+        for (const LegendRow& row : box.rows) longest = std::max(longest, count_scalars(row.label));
+        // The most characters whose width stays within the room (widths grow
+        // with the count).
+        std::size_t lo = 0, hi = longest;
+        while (lo < hi) {
+            const std::size_t mid = lo + (hi - lo + 1) / 2;
+            if (chars_width(mid) <= text_room)
+                lo = mid;
+            else
+                hi = mid - 1;
+        }
+        const auto chars = static_cast<std::int64_t>(lo);
+        for (LegendRow& row : box.rows) {
+            auto cut = fit_chars(row.label, chars);
+            if (!cut) return std::nullopt;
+            row.label = std::move(*cut);
+        }
+        // The count is never cut: "+N more" becomes "+N" where it does not fit.
+        if (box.more > 0 && count_scalars(box.more_label) > lo) {
+            box.more_label = "+" + std::to_string(box.more);
+            if (box.more_label.size() > lo) return std::nullopt;
+        }
+        column_w = column_width(std::max(widest_row(), text_width_of(box.more_label)));
     }
     box.columns = clamp_i32(columns);
     box.column_rows = clamp_i32(column_rows);

@@ -114,8 +114,9 @@ Plot empty_series(std::size_t n, const char* stem) {
 }
 
 // Clicks hit the row that is drawn: for every series, a pixel of its swatch
-// in the rendered frame hits that series, in one column or many; a series
-// whose row is not drawn has no swatch; the "+N more" cell hits nothing.
+// in the rendered frame hits that series, in one column or many, with its
+// name whole or shortened; a series whose row is not drawn has no swatch;
+// the "+N more" cell hits nothing. The panel lies inside the plot area.
 TEST(LegendHit, EverySwatchDrawnHitsItsSeries) {
     struct Case {
         const char* name;
@@ -124,12 +125,17 @@ TEST(LegendHit, EverySwatchDrawnHitsItsSeries) {
         std::size_t w, h;
         std::int32_t columns;
         bool more;
+        bool cut = false;  // the names end in "..."
     };
     const Case cases[] = {
         {"one column", 4, "series_", 800, 450, 1, false},
         {"twenty series: two columns", 20, "series_", 800, 450, 2, false},
         {"twenty series in a small frame", 20, "series_", 400, 225, 2, false},
         {"sixty long names: +N more", 60, "latency_host_", 800, 450, 3, true},
+        {"names wider than the plot: shortened", 4, "request_latency_p99_milliseconds_eu_west_1_payment_gateway_", 800,
+         450, 1, false, true},
+        {"a narrow frame: shortened", 4, "series_", 240, 450, 1, false, true},
+        {"a narrow frame, many names: shortened, +N", 60, "series_", 240, 450, 1, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -139,6 +145,7 @@ TEST(LegendHit, EverySwatchDrawnHitsItsSeries) {
         const LegendBox& b = *g.legend;
         EXPECT_EQ(b.columns, c.columns);
         EXPECT_EQ(b.more > 0, c.more);
+        for (const LegendRow& row : b.rows) EXPECT_EQ(row.label.ends_with("..."), c.cut) << row.label;
         // Inside the plot area.
         EXPECT_GT(b.x0, g.layout.x0);
         EXPECT_LT(b.x1, g.layout.x1);

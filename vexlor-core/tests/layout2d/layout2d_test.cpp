@@ -178,6 +178,32 @@ TEST(Layout2d, LongTitlesAreCutWithAnEllipsis) {
     }
 }
 
+// The shortening the titles and the legend share, by characters.
+TEST(Layout2d, FitChars) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::int64_t chars;
+        std::optional<std::string> want;
+    };
+    const Case cases[] = {
+        {"fits exactly", "abcdef", 6, "abcdef"},
+        {"one too many", "abcdefg", 6, "abc..."},
+        {"one character and the dots", "abcdefg", 4, "a..."},
+        {"not even that", "abcdefg", 3, std::nullopt},
+        {"no room", "abc", 0, std::nullopt},
+        {"negative room", "abc", -1, std::nullopt},
+        {"empty text in no room", "", 0, ""},
+        {"empty text in negative room", "", -1, std::nullopt},
+        {"characters, not bytes", "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", 4, "\xC3\xA9..."},
+        {"a malformed byte is one character", "\xFF\xC3\xA9xyzw", 5, "\xFF\xC3\xA9..."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(fit_chars(c.text, c.chars), c.want);
+    }
+}
+
 TEST(Layout2d, SecondPassKeepsTheFirstPassMargins) {
     // A wide graph drawn with axes: the fitted scale follows the rectangle's
     // width, and the y range and labels follow the scale. The first pass, in

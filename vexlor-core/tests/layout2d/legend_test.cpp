@@ -325,21 +325,123 @@ TEST(LegendBox, RowsThatDoNotFitTakeColumns) {
     EXPECT_EQ(more_text(17), "+17 more");
 }
 
+// A legend wider than the plot area is shortened to the room between the
+// margins: every text longer than that room ends in "...", never below one
+// character and the dots, and where not even that fits there is no legend.
+// One inside the plot area, even within a margin of its far side, is kept
+// as it is. At s = 1 a character is 5.6875 px, a column's swatch and padding
+// 26 px and the margin 11 px; the plot area 0..x1 leaves x1 - 48 px of text
+// room, and a panel up to x1 - 11 px wide stays inside it.
+TEST(LegendBox, LongRowsAreShortenedToThePlotArea) {
+    using Rows = std::vector<std::string>;
+    constexpr LegendCorner RIGHT = LegendCorner::TopRight, LEFT = LegendCorner::TopLeft;
+    const auto a = [](std::size_t n) { return std::string(n, 'a'); };
+    const auto e = [](std::size_t n) {  // n characters of two bytes each
+        std::string out;
+        for (std::size_t i = 0; i < n; ++i) out += "\xC3\xA9";
+        return out;
+    };
+    struct Case {
+        const char* name;
+        Rows labels;
+        std::int32_t x1;
+        LegendCorner corner;
+        std::optional<Rows> want;  // none: no legend
+        std::int32_t bx0 = 0, bx1 = 0;
+    };
+    const Case cases[] = {
+        // 28 characters: round(159.25) = 159 px, a 185 px panel from x 4 to 189.
+        {"within the far margin: kept", {a(28)}, 200, RIGHT, Rows{a(28)}, 4, 189},
+        // 29 characters: 165 px, a 191 px panel would start at -2. The room of
+        // 152 px takes 26 characters (148 px; 27 would be 154).
+        {"one character more: cut", {a(29)}, 200, RIGHT, Rows{a(23) + "..."}, 15, 189},
+        {"top left: from the left margin", {a(40), "short"}, 200, LEFT, Rows{a(23) + "...", "short"}, 11, 185},
+        {"characters, not bytes", {e(40)}, 200, RIGHT, Rows{e(23) + "..."}, 15, 189},
+        // 7 characters (40 px) make a 66 px panel, past 71 - 11; the 23 px of
+        // text room take four characters (22.75 -> 23 px).
+        {"one character and the dots", {"abcdefg", "xy"}, 71, RIGHT, Rows{"a...", "xy"}, 11, 60},
+        {"not even that: no legend", {"abcdefg", "xy"}, 70, RIGHT, std::nullopt},
+        {"short rows in a narrow area: kept", {"xy"}, 70, RIGHT, Rows{"xy"}, 22, 59},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Plot p;
+        p.legend_corner = c.corner;
+        for (const auto& l : c.labels) p.legend_entries.push_back({l, Swatch::Square, RED, std::nullopt, true});
+        const auto box = legend_box(p, 0, c.x1, 0, 1000, 1, false);
+        ASSERT_EQ(box.has_value(), c.want.has_value());
+        if (!box) continue;
+        std::vector<std::string> got;
+        for (const auto& r : box->rows) got.push_back(r.label);
+        EXPECT_EQ(got, *c.want);
+        EXPECT_EQ(box->x0, c.bx0);
+        EXPECT_EQ(box->x1, c.bx1);
+        EXPECT_EQ(box->column_pitch, c.bx1 - c.bx0);
+    }
+}
+
+// In a narrow plot area the rows are shortened and the "+N more" cell keeps
+// its count whole: "+N more" while it fits, else "+N", else no legend. At
+// s = 1 the plot area 0..x1 above y1 = 71 shows three rows and the cell;
+// rows of 13 characters (74 px) make a 100 px column, too wide for x1 < 111.
+TEST(LegendBox, MoreCellKeepsItsCount) {
+    struct Case {
+        const char* name;
+        std::size_t entries;
+        std::int32_t x1;
+        std::optional<std::string> row, more;  // none: no legend
+        std::int32_t bx0 = 0;
+    };
+    const Case cases[] = {
+        // 52 px of text room: nine characters (51.19 -> 51 px).
+        {"room for nine characters", 60, 100, "row_10...", "+57 more", 12},
+        // 42 px: seven characters, "+57 more" has eight.
+        {"room for seven", 60, 90, "row_...", "+57", 13},
+        // 23 px: four characters (22.75 -> 23 px).
+        {"room for four", 60, 71, "r...", "+57", 11},
+        {"room for four, a count of five digits", 1100, 71, std::nullopt, std::nullopt},
+        // 17 px: three characters, not even one and the dots.
+        {"room for three", 60, 65, std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Plot p;
+        for (std::size_t i = 0; i < c.entries; ++i)
+            p.legend_entries.push_back(
+                {"row_" + std::to_string(100000000 + i), Swatch::Square, RED, std::nullopt, true});
+        const auto box = legend_box(p, 0, c.x1, 0, 71, 1, false);
+        ASSERT_EQ(box.has_value(), c.row.has_value());
+        if (!box) continue;
+        EXPECT_EQ(box->columns, 1);
+        ASSERT_EQ(box->rows.size(), 3u);
+        EXPECT_EQ(box->rows[0].label, *c.row);
+        EXPECT_EQ(box->more, c.entries - 3);
+        EXPECT_EQ(box->more_label, *c.more);
+        EXPECT_EQ(box->x1, c.x1 - 11);
+        EXPECT_EQ(box->x0, c.bx0);
+    }
+}
+
 // Scales and edges outside any real frame give sizes of at least 1 and
-// saturated corners, never an overflow.
+// saturated corners, never an overflow; a plot area with no room for the
+// panel (`legend` false) has no legend.
 TEST(LegendBox, ExtremeArgumentsSaturate) {
     const std::int32_t MAX = std::numeric_limits<std::int32_t>::max();
     const std::int32_t MIN = std::numeric_limits<std::int32_t>::min();
     struct Case {
         const char* name;
         std::int32_t x0, x1, y0, s;
+        bool legend;
     };
     const Case cases[] = {
-        {"scale 0", 0, 100, 0, 0},
-        {"negative scale", 0, 100, 0, -3},
-        {"huge scale", 0, 100, 0, MAX},
-        {"edges at the limits", MIN, MIN, MAX, 4},
-        {"edges at the other limits", MAX, MAX, MIN, MIN},
+        {"scale 0", 0, 100, 0, 0, true},
+        {"negative scale", 0, 100, 0, -3, true},
+        {"huge scale", 0, 100, 0, MAX, false},
+        {"huge scale over the widest area", MIN, MAX, 0, MAX, false},
+        {"edges at the limits", MIN, MIN, MAX, 4, false},
+        {"edges at the other limits", MAX, MAX, MIN, MIN, false},
+        {"the widest area, other limits", MIN, MAX, MIN, MIN, true},
+        {"the widest area", MIN, MAX, MAX, 4, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -351,7 +453,8 @@ TEST(LegendBox, ExtremeArgumentsSaturate) {
             // A bottom edge far below, and one above the top (no row fits).
             for (std::int32_t y1 : {MAX, MIN}) {
                 const auto box = legend_box(p, c.x0, c.x1, c.y0, y1, c.s, false);
-                ASSERT_TRUE(box);
+                ASSERT_EQ(box.has_value(), c.legend);
+                if (!box) continue;
                 EXPECT_GE(box->pad_x, 1);
                 EXPECT_GE(box->pad_y, 1);
                 EXPECT_GE(box->swatch, 1);
