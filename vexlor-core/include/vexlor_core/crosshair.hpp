@@ -73,6 +73,18 @@ std::optional<Readout> crosshair_readout(const Plot& plot, const Layout2d& layou
 // label's character count, then two spaces and the value text.
 std::vector<std::string> align_readout_rows(std::span<const ReadoutRow> rows);
 
+// How many readout rows a panel shows in a plot rectangle `room` pixels high
+// (y1 - y0) at text scale s: every row (more = 0) when the panel fits; else
+// the first `shown` rows that fit with a last row "+N more" (more = N). The
+// group rules in `rules_before` (ascending row indices) count only before
+// rows that are shown. None when not even the header and that last row fit.
+struct ReadoutFit {
+    std::size_t shown = 0;
+    std::size_t more = 0;
+};
+std::optional<ReadoutFit> fit_readout_rows(std::size_t rows, std::span<const std::size_t> rules_before, std::int32_t s,
+                                           std::int64_t room);
+
 // Top-left corner of a pw x ph panel (covering x .. x + pw, y .. y + ph) next
 // to the guide at gx: of the four places right/left of the guide (gap
 // `margin`) at top/bottom of the plot rectangle, the one with the fewest

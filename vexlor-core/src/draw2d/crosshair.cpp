@@ -297,6 +297,27 @@ std::vector<std::string> align_readout_rows(std::span<const ReadoutRow> rows) {
     return out;
 }
 
+std::optional<ReadoutFit> fit_readout_rows(std::size_t rows, std::span<const std::size_t> rules_before, std::int32_t s,
+                                           std::int64_t room) {
+    const Metrics mt(s);
+    // Panel height with n rows, the first `rules` group rules among them.
+    const auto height = [&](std::size_t n, std::size_t rules) {
+        return std::int64_t{mt.h} + 2 * std::int64_t{mt.pad_y} + static_cast<std::int64_t>(n) * mt.pitch +
+               static_cast<std::int64_t>(rules) * mt.half;
+    };
+    if (height(rows, rules_before.size()) <= room) return ReadoutFit{rows, 0};
+    // The shown rows and the "+N more" row below them; a rule before the
+    // first row not shown is not drawn.
+    std::size_t rules = 0;
+    std::optional<ReadoutFit> best;
+    for (std::size_t k = 0; k < rows; ++k) {
+        while (rules < rules_before.size() && rules_before[rules] < k) ++rules;
+        if (height(k + 1, rules) > room) break;
+        best = ReadoutFit{k, rows - k};
+    }
+    return best;
+}
+
 std::pair<std::int32_t, std::int32_t> readout_slot(const PixelRect& plot_rect, std::span<const PixelRect> obstacles,
                                                    std::int32_t gx, std::int32_t pw, std::int32_t ph,
                                                    std::int32_t margin, std::span<const std::int32_t> marker_ys) {
@@ -445,14 +466,23 @@ void draw_crosshair(const Plot& plot, Framebuffer& fb, const FrameGeometry& geom
     }
     if (ro->rows.empty()) return;
 
+    // The panel stays inside the plot rectangle: rows that do not fit below
+    // the header give way to a last row "+N more"; without room for even
+    // that, the guide and markers stand alone.
+    const auto fit = fit_readout_rows(ro->rows.size(), ro->rules_before, s, std::int64_t{layout.y1} - layout.y0);
+    if (!fit) return;
     const Metrics mt(s);
-    const std::vector<std::string> texts = align_readout_rows(ro->rows);
-    std::int64_t tw = mt.text_width(ro->header);
+    const std::span<const ReadoutRow> shown(ro->rows.data(), fit->shown);
+    const std::vector<std::string> texts = align_readout_rows(shown);
+    const std::string more = fit->more > 0 ? more_text(fit->more) : std::string();
+    std::int64_t tw = std::max(mt.text_width(ro->header), mt.text_width(more));
     for (const std::string& t : texts) tw = std::max(tw, mt.text_width(t));
-    const std::int64_t rules = static_cast<std::int64_t>(ro->rules_before.size());
+    const auto rules = static_cast<std::int64_t>(
+        std::count_if(ro->rules_before.begin(), ro->rules_before.end(), [&](std::size_t r) { return r < fit->shown; }));
+    const std::int64_t panel_rows = static_cast<std::int64_t>(texts.size()) + (fit->more > 0 ? 1 : 0);
     const std::int32_t pw = sat_i32(tw + 2 * std::int64_t{mt.pad_x} + 2 * std::int64_t{mt.swatch});
-    const std::int32_t ph = sat_i32(std::int64_t{mt.h} + 2 * std::int64_t{mt.pad_y} +
-                                    static_cast<std::int64_t>(texts.size()) * mt.pitch + rules * mt.half);
+    const std::int32_t ph =
+        sat_i32(std::int64_t{mt.h} + 2 * std::int64_t{mt.pad_y} + panel_rows * mt.pitch + rules * mt.half);
 
     // Obstacles: the legend, then the host's keep-out boxes (frame fractions).
     std::vector<PixelRect> obstacles;
@@ -494,6 +524,12 @@ void draw_crosshair(const Plot& plot, Framebuffer& fb, const FrameGeometry& geom
                       std::max(0.22f * static_cast<float>(mt.swatch), 1.0f), 0.0f, 0.0f, c);
         font::draw(fb, sat_i32(text_x), sat_i32(ty), visible_part(texts[i], text_x, advance, fb.width()), mt.font, 0.0f,
                    ink_bright, bg, false);
+    }
+    // The rows that did not fit, counted in the last row, without a swatch.
+    if (fit->more > 0) {
+        const std::int64_t ty =
+            std::int64_t{y} + mt.pad_y + (static_cast<std::int64_t>(texts.size()) + 1) * mt.pitch + d;
+        font::draw(fb, sat_i32(text_x), sat_i32(ty), more, mt.font, 0.0f, ink, bg, false);
     }
 }
 

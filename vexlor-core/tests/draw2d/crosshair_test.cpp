@@ -7,6 +7,7 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "vexlor_core/layout2d.hpp"
@@ -318,6 +319,98 @@ TEST(Readout, DrawnPanelAndGuide) {
         for (std::size_t y = static_cast<std::size_t>(l2.y0); y < static_cast<std::size_t>(l2.y0 + 30 * s); ++y)
             bg_px += fb.pixel(x, y) == p.bg;
     EXPECT_GT(bg_px, 100u);
+}
+
+// At s = 1 (h 7, pitch 12, margins 4, half pitch 6) a panel of n rows and r
+// rules is 15 + 12n + 6r px high; at s = 2 (pitch 25, margins 8, half pitch
+// 12) 30 + 25n + 12r.
+TEST(Readout, FitRows) {
+    struct Case {
+        const char* name;
+        std::size_t rows;
+        std::vector<std::size_t> rules;
+        std::int32_t s;
+        std::int64_t room;
+        std::optional<std::pair<std::size_t, std::size_t>> want;  // shown, more
+    };
+    const Case cases[] = {
+        {"every row fits exactly", 5, {}, 1, 75, {{5, 0}}},
+        {"one pixel less: three rows and +2 more", 5, {}, 1, 74, {{3, 2}}},
+        {"rules count", 5, {2}, 1, 81, {{5, 0}}},
+        {"a rule before a shown row takes room", 5, {2}, 1, 69, {{3, 2}}},
+        {"a rule before the first hidden row does not", 5, {2}, 1, 68, {{2, 3}}},
+        {"only the header and +N more", 5, {}, 1, 27, {{0, 5}}},
+        {"not even that: no panel", 5, {}, 1, 26, std::nullopt},
+        {"twenty rows at s = 2", 20, {}, 2, 400, {{13, 7}}},
+        {"two rules, twenty rows", 20, {3, 10}, 2, 400, {{12, 8}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto got = fit_readout_rows(c.rows, c.rules, c.s, c.room);
+        ASSERT_EQ(got.has_value(), c.want.has_value());
+        if (!got) continue;
+        EXPECT_EQ(std::make_pair(got->shown, got->more), *c.want);
+    }
+}
+
+// Whatever the rows, the readout draws only inside the plot rectangle (and
+// markers on its edge): a frame with the pointer over the plot differs from
+// the one without only there. Many series in a short frame show the rows
+// that fit and "+N more".
+TEST(Readout, PanelStaysInsideThePlotRectangle) {
+    struct Case {
+        const char* name;
+        std::size_t series;
+        std::size_t w, h;
+        void (*setup)(Plot&);
+    };
+    const auto none = [](Plot&) {};
+    const Case cases[] = {
+        {"three series: the panel fits", 3, 800, 450, none},
+        {"twenty series at 800 x 450", 20, 800, 450, none},
+        {"twenty series at 1400 x 900", 20, 1400, 900, none},
+        {"sixty series, a short wide frame", 60, 1200, 200, none},
+        {"split over three axes", 21, 800, 450,
+         [](Plot& p) {
+             p.readout_split_axes = true;
+             p.y2_unit = "%";
+             p.y3_unit = "ms";
+         }},
+        {"descending, with an x label and dates", 20, 800, 450,
+         [](Plot& p) {
+             p.readout_order = ReadoutOrder::Descending;
+             p.readout_x_label = "time";
+             p.x_epoch = 1.7e9;
+         }},
+        {"a frame too short for a row", 20, 400, 40, none},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Plot p;
+        c.setup(p);
+        const YAxis axes[] = {YAxis::Y, YAxis::Y2, YAxis::Y3};
+        for (std::size_t i = 0; i < c.series; ++i) {
+            const float v = static_cast<float>(i);
+            const YAxis axis = p.readout_split_axes ? axes[i % 3] : YAxis::Y;
+            line(p, {0, 60, 120}, {v, v + 1.5f, v * 0.5f}, "series_" + std::to_string(i), axis);
+        }
+        const Framebuffer plain = vexlor_testing::render(p, c.w, c.h);
+        const Layout2d l = layout_2d(p, c.w, c.h);
+        p.hover2d = static_cast<float>(l.map.x_px(60.0));
+        const Framebuffer hovered = vexlor_testing::render(p, c.w, c.h);
+        // A marker on the rectangle's edge may reach past it by its radius, 2.6s.
+        const auto m = static_cast<std::int64_t>(3 * l.scale);
+        std::size_t outside = 0, inside = 0;
+        for (std::size_t y = 0; y < c.h; ++y)
+            for (std::size_t x = 0; x < c.w; ++x) {
+                const auto px = static_cast<std::int64_t>(x), py = static_cast<std::int64_t>(y);
+                const bool in = px >= l.x0 - m && px <= l.x1 + m && py >= l.y0 - m && py <= l.y1 + m;
+                const bool same = plain.pixel(x, y) == hovered.pixel(x, y);
+                (in ? inside : outside) += same ? 0 : 1;
+            }
+        EXPECT_EQ(outside, 0u);
+        EXPECT_GT(inside, 0u);
+    }
 }
 
 TEST(Readout, AbsurdLabelsDoNotCrash) {
