@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -82,6 +83,28 @@ TEST_F(Program, VersionAndHelp) {
     auto help_bar = run_vexlor({"help", "bar"}, NO_KITTY);
     EXPECT_EQ(help_bar.status, 0);
     EXPECT_EQ(help_bar.out.rfind("Bar chart\n", 0), 0u);
+}
+
+// README's "Usage" block quotes the top-level help word for word, so a change
+// to the parser's layout or texts shows up here rather than in a stale README.
+TEST_F(Program, ReadmeUsageIsTheHelp) {
+    const char* root = std::getenv("VEXLOR_SOURCE_DIR");
+    ASSERT_NE(root, nullptr) << "VEXLOR_SOURCE_DIR is not set";
+    std::ifstream in(std::filesystem::path(root) / "README.md");
+    ASSERT_TRUE(in) << "README.md not found under " << root;
+    const std::string readme((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string open = "## Usage\n\n```\n";
+    const auto start = readme.find(open);
+    ASSERT_NE(start, std::string::npos) << "README.md has no Usage block";
+    const auto body = start + open.size();
+    const auto end = readme.find("```\n", body);
+    ASSERT_NE(end, std::string::npos);
+
+    auto help = run_vexlor({"--help"}, NO_KITTY);
+    EXPECT_EQ(help.status, 0);
+    // The help ends in a blank line; the block ends at its last text line.
+    while (help.out.ends_with("\n\n")) help.out.pop_back();
+    EXPECT_EQ(readme.substr(body, end - body), help.out);
 }
 
 TEST_F(Program, ChecksInOrder) {
