@@ -8,9 +8,11 @@
 // (Plot::origin, plot.hpp), and every front end converts through these.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <utility>
 
 #include "vexlor_core/enums.hpp"
 
@@ -27,10 +29,15 @@ constexpr Axis2d axis_2d(YAxis axis) { return static_cast<Axis2d>(static_cast<st
 // float still resolves 1/8, so such data needs none.
 inline constexpr double ORIGIN_FROM = 1048576.0;
 
-// The origin that the first finite value v reaching an axis fixes: 0 when
-// |v| < 2^20, else v rounded to the nearest integer (halves away from zero;
-// v itself when it is whole, as every double from 2^52 up is). NaN and
-// infinities fix nothing and give 0.
+// Whether v can fix an origin: a finite value inside the f32 range. A value
+// that no f32 holds stays a missing sample (it is stored as +-inf), as it
+// would be without origins.
+inline bool fixes_origin(double v) { return std::isfinite(static_cast<float>(v)); }
+
+// The origin that the first value v reaching an axis that fixes_origin
+// fixes: 0 when |v| < 2^20, else v rounded to the nearest integer (halves
+// away from zero; v itself when it is whole, as every double from 2^52 up
+// is). 0 for a value that fixes nothing.
 double origin_for(double v);
 
 // The correctly rounded f32 of the exact difference a - b of two doubles:
@@ -47,6 +54,15 @@ void offsets_f32(std::span<const double> values, double origin, std::span<float>
 // The value an offset stands for: origin + offset in f64, and the offset
 // itself, untouched (-0 stays -0), when the origin is 0.
 inline double with_origin(double offset, double origin) { return origin == 0.0 ? offset : origin + offset; }
+
+// A (lo, hi) pair of values as offsets from `origin` (in f64, unrounded),
+// and a pair of offsets as the values they stand for.
+inline std::pair<double, double> pair_offsets(std::pair<double, double> values, double origin) {
+    return {values.first - origin, values.second - origin};
+}
+inline std::pair<double, double> pair_values(std::pair<double, double> offsets, double origin) {
+    return {with_origin(offsets.first, origin), with_origin(offsets.second, origin)};
+}
 
 namespace detail {
 // offsets_f32 one value at a time through offset_f32: the reference that

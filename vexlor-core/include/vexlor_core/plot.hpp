@@ -232,10 +232,10 @@ public:
     bool origin_fixed(Axis2d axis) const { return origins_[static_cast<std::size_t>(axis)].has_value(); }
     // False while a trace holds values on the axis that count from zero.
     bool takes_origin(Axis2d axis) const;
-    // The origin the axis has after values whose first finite one is v reach
+    // The origin the axis has after values whose first origin-fixing one is v reach
     // it: the fixed origin; else origin_for(v) (origin.hpp), or 0 on an axis
-    // that takes no origin; none for a non-finite v on an unfixed axis
-    // (nothing is fixed yet).
+    // that takes no origin; none on an unfixed axis for a v that fixes no
+    // origin (fixes_origin, origin.hpp): nothing is fixed yet.
     std::optional<double> origin_to_fix(Axis2d axis, double v) const;
     // Fixes the axis's origin at `origin`, moving everything the axis holds
     // with it: each stored offset becomes the correctly rounded f32 of

@@ -20,7 +20,7 @@ namespace {
 }  // namespace
 
 double origin_for(double v) {
-    if (!std::isfinite(v) || std::fabs(v) < ORIGIN_FROM) return 0.0;
+    if (!fixes_origin(v) || std::fabs(v) < ORIGIN_FROM) return 0.0;
     return detail::round_half_away(v);
 }
 

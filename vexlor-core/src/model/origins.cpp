@@ -95,7 +95,7 @@ bool Plot::takes_origin(Axis2d axis) const {
 
 std::optional<double> Plot::origin_to_fix(Axis2d axis, double v) const {
     if (origin_fixed(axis)) return origin(axis);
-    if (!std::isfinite(v)) return std::nullopt;
+    if (!fixes_origin(v)) return std::nullopt;
     return takes_origin(axis) ? origin_for(v) : 0.0;
 }
 

@@ -80,7 +80,9 @@ TEST(OriginFor, ZeroBelowTwoToTheTwentyElseTheNearestInteger) {
         {"fraction rounds", 1797290000.7, 1797290001.0},
         {"half away from zero", 1797290000.5, 1797290001.0},
         {"negative half away", -1797290000.5, -1797290001.0},
-        {"whole beyond 2^52", 1e300, 1e300},
+        {"whole beyond 2^52", 0x1p60 + 0x1p10, 0x1p60 + 0x1p10},
+        {"largest float", 3.4028234663852886e38, 3.4028234663852886e38},
+        {"past the f32 range fixes nothing", 1e300, 0.0},
         {"NaN", NaN, 0.0},
         {"inf", INF, 0.0},
     };
