@@ -348,20 +348,15 @@ void shift_offsets(std::vector<float>& v, double shift) {
     for (float& f : v) f = vexlor_core::offset_f32(f, shift);
 }
 
-// The origin a column moves to for a row whose offsets (the finite ones) all
-// lie 2^20 or more from its origin `origin`: origin_for of the first of
-// them; none when the row does not ask for a move.
+// The origin a column moves to for a row whose offsets from `origin` are
+// `offsets` (followed_origin of the values they stand for).
 std::optional<double> moved_origin(std::span<const float> offsets, double origin) {
-    std::optional<double> first;
-    for (const float v : offsets) {
-        if (!std::isfinite(v)) continue;
+    // Nearly every row has an offset close to its origin: no values to make.
+    for (const float v : offsets)
         if (std::fabs(v) < vexlor_core::ORIGIN_FROM) return std::nullopt;
-        if (!first) first = v;
-    }
-    if (!first) return std::nullopt;
-    const double moved = vexlor_core::origin_for(vexlor_core::with_origin(*first, origin));
-    if (moved == origin) return std::nullopt;
-    return moved;
+    std::vector<double> values(offsets.size());
+    for (std::size_t i = 0; i < offsets.size(); ++i) values[i] = vexlor_core::with_origin(offsets[i], origin);
+    return vexlor_core::followed_origin(values, origin);
 }
 
 // Moves a plot axis to the origin the rows count from now.

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <utility>
 
@@ -39,6 +40,15 @@ inline bool fixes_origin(double v) { return std::isfinite(static_cast<float>(v))
 // away from zero; v itself when it is whole, as every double from 2^52 up
 // is). 0 for a value that fixes nothing.
 double origin_for(double v);
+
+// Where an origin moves so that the newest values of a growing column stay
+// precise: when every finite one of `newest` (values, not offsets) lies 2^20
+// or more from `origin`, origin_for of the first of them; none when they do
+// not ask for a move (or it would not move). Moving only once the values
+// have travelled 2^20 keeps the cost of moving amortised, and asking all of
+// them keeps columns of different magnitudes on one axis from pulling the
+// origin to and fro.
+std::optional<double> followed_origin(std::span<const double> newest, double origin);
 
 // The correctly rounded f32 of the exact difference a - b of two doubles:
 // the offset that stores the value a on an axis with origin b. A result past

@@ -24,6 +24,19 @@ double origin_for(double v) {
     return detail::round_half_away(v);
 }
 
+std::optional<double> followed_origin(std::span<const double> newest, double origin) {
+    std::optional<double> first;
+    for (const double v : newest) {
+        if (!std::isfinite(v)) continue;
+        if (std::fabs(v - origin) < ORIGIN_FROM) return std::nullopt;
+        if (!first) first = v;
+    }
+    if (!first) return std::nullopt;
+    const double moved = origin_for(*first);
+    if (moved == origin) return std::nullopt;
+    return moved;
+}
+
 float offset_f32(double a, double b) {
     const double s = a - b;
     const float r = static_cast<float>(s);
