@@ -28,6 +28,22 @@ constexpr float INF = std::numeric_limits<float>::infinity();
 constexpr double MAR_1_2024 = 1709251200.0;
 constexpr double JAN_1_2024 = 1704067200.0;
 
+// The table's columns are these values (NaN where NaN is expected).
+void expect_columns(const Table& t, const std::vector<float>& xs, const std::vector<std::vector<float>>& ys) {
+    ASSERT_EQ(t.xs.size(), xs.size());
+    for (std::size_t i = 0; i < xs.size(); ++i) EXPECT_EQ(t.xs[i], xs[i]) << i;
+    ASSERT_EQ(t.ys.size(), ys.size());
+    for (std::size_t k = 0; k < ys.size(); ++k) {
+        ASSERT_EQ(t.ys[k].size(), ys[k].size());
+        for (std::size_t i = 0; i < ys[k].size(); ++i) {
+            if (std::isnan(ys[k][i]))
+                EXPECT_TRUE(std::isnan(t.ys[k][i]));
+            else
+                EXPECT_EQ(t.ys[k][i], ys[k][i]) << k << "," << i;
+        }
+    }
+}
+
 TEST(Parse, ReadsTables) {
     struct Case {
         const char* name;
@@ -112,18 +128,7 @@ TEST(Parse, ReadsTables) {
         SCOPED_TRACE(c.name);
         const auto t = parse(c.text, c.delimiter, c.header);
         ASSERT_TRUE(t.has_value()) << t.error();
-        ASSERT_EQ(t->xs.size(), c.xs.size());
-        for (std::size_t i = 0; i < c.xs.size(); ++i) EXPECT_EQ(t->xs[i], c.xs[i]) << i;
-        ASSERT_EQ(t->ys.size(), c.ys.size());
-        for (std::size_t k = 0; k < c.ys.size(); ++k) {
-            ASSERT_EQ(t->ys[k].size(), c.ys[k].size());
-            for (std::size_t i = 0; i < c.ys[k].size(); ++i) {
-                if (std::isnan(c.ys[k][i]))
-                    EXPECT_TRUE(std::isnan(t->ys[k][i]));
-                else
-                    EXPECT_EQ(t->ys[k][i], c.ys[k][i]) << k << "," << i;
-            }
-        }
+        expect_columns(*t, c.xs, c.ys);
         EXPECT_EQ(t->names, c.names);
         EXPECT_EQ(t->x_epoch, c.epoch);
         EXPECT_EQ(t->schema.epoch, c.epoch);
@@ -195,18 +200,7 @@ TEST(Parse, FirstRowFixesTheOrigins) {
         ASSERT_TRUE(t.has_value()) << t.error();
         EXPECT_EQ(t->schema.x_origin, c.x_origin);
         EXPECT_EQ(t->schema.value_origin, c.value_origin);
-        ASSERT_EQ(t->xs.size(), c.xs.size());
-        for (std::size_t i = 0; i < c.xs.size(); ++i) EXPECT_EQ(t->xs[i], c.xs[i]) << i;
-        ASSERT_EQ(t->ys.size(), c.ys.size());
-        for (std::size_t k = 0; k < c.ys.size(); ++k) {
-            ASSERT_EQ(t->ys[k].size(), c.ys[k].size());
-            for (std::size_t i = 0; i < c.ys[k].size(); ++i) {
-                if (std::isnan(c.ys[k][i]))
-                    EXPECT_TRUE(std::isnan(t->ys[k][i]));
-                else
-                    EXPECT_EQ(t->ys[k][i], c.ys[k][i]) << k << "," << i;
-            }
-        }
+        expect_columns(*t, c.xs, c.ys);
     }
     // Messages about later rows read as before.
     const auto bad = parse("1797290000,1\n1797290001,x\n", std::nullopt, false);

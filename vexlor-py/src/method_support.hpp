@@ -118,25 +118,23 @@ inline std::vector<double> values_arg(PyObject* o, const char* what) {
     return to_values(o, what);
 }
 
-// Rows of such values; a str is refused at either level.
+// Rows of numbers (a 2D array row by row), each row read by `read`; a str
+// is refused at either level.
+template <class T>
+std::vector<std::vector<T>> rows_of(PyObject* o, const char* what, std::vector<T> (*read)(PyObject*, const char*)) {
+    refuse_none(o, what);
+    if (PyUnicode_Check(o)) type_error(fmt::format("{} must be a sequence of sequences of numbers, not str", what));
+    std::vector<std::vector<T>> rows;
+    rows.reserve(sequence_length(o, what));
+    for_each_item(o, what, [&](PyObject* row, std::size_t) { rows.push_back(read(row, what)); });
+    return rows;
+}
+// Rows of values that go onto a 2D axis (f64).
 inline std::vector<std::vector<double>> value_rows_arg(PyObject* o, const char* what) {
-    refuse_none(o, what);
-    if (PyUnicode_Check(o)) type_error(fmt::format("{} must be a sequence of sequences of numbers, not str", what));
-    std::vector<std::vector<double>> rows;
-    rows.reserve(sequence_length(o, what));
-    for_each_item(o, what, [&](PyObject* row, std::size_t) { rows.push_back(to_values(row, what)); });
-    return rows;
+    return rows_of(o, what, &to_values);
 }
-
-// Rows of numbers (a 2D array row by row); a str is refused at either level.
-inline std::vector<std::vector<float>> rows_arg(PyObject* o, const char* what) {
-    refuse_none(o, what);
-    if (PyUnicode_Check(o)) type_error(fmt::format("{} must be a sequence of sequences of numbers, not str", what));
-    std::vector<std::vector<float>> rows;
-    rows.reserve(sequence_length(o, what));
-    for_each_item(o, what, [&](PyObject* row, std::size_t) { rows.push_back(to_coords(row, what)); });
-    return rows;
-}
+// Rows of numbers as f32.
+inline std::vector<std::vector<float>> rows_arg(PyObject* o, const char* what) { return rows_of(o, what, &to_coords); }
 
 // Required parameters: None refused.
 inline bool flag(PyObject* o, const char* what) {
