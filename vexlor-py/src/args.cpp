@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -449,13 +450,16 @@ AxisOrigin grown_axis_origin(const vexlor_core::Plot& plot, vexlor_core::Axis2d 
     if (!plot.origin_fixed(axis)) return axis_origin(plot, axis, {values});
     AxisOrigin out{axis, plot.origin(axis), false};
     if (!plot.takes_origin(axis)) return out;
-    for (auto it = values.rbegin(); it != values.rend(); ++it) {
-        if (!std::isfinite(*it)) continue;
-        if (const auto moved = vexlor_core::followed_origin(std::span<const double>(&*it, 1), out.origin)) {
-            out.origin = *moved;
-            out.fixes = true;
-        }
-        break;
+    const auto last = std::find_if(values.rbegin(), values.rend(), [](double v) { return std::isfinite(v); });
+    if (last == values.rend()) return out;
+    // The newest value moves the origin only when every series on the axis
+    // has left it behind as well: series of different magnitudes on one axis
+    // never pull it to and fro.
+    std::vector<double> newest{*last};
+    for (const double v : plot.newest_values(axis)) newest.push_back(v);
+    if (const auto moved = vexlor_core::followed_origin(newest, out.origin)) {
+        out.origin = *moved;
+        out.fixes = true;
     }
     return out;
 }

@@ -77,7 +77,8 @@ struct AxisOrigin {
 AxisOrigin axis_origin(const vexlor_core::Plot& plot, vexlor_core::Axis2d axis,
                        std::initializer_list<std::span<const double>> lists);
 // The same for values appended to a series: a fixed origin moves to the last
-// finite value once that lies 2^20 or more from it (followed_origin), so the
+// finite value once that and the newest value of every series on the axis
+// (Plot::newest_values) lie 2^20 or more from it (followed_origin), so the
 // newest values of a growing series stay precise.
 AxisOrigin grown_axis_origin(const vexlor_core::Plot& plot, vexlor_core::Axis2d axis, std::span<const double> values);
 

@@ -83,11 +83,18 @@ def test_a_range_set_before_the_data_keeps_its_values():
 def test_later_series_and_extends_share_the_origin_and_stay_exact():
     p = epoch_line()
     p.add_scatter(T0 + np.array([0.25, 0.75]), [1.0, 2.0])
-    # Far past where the series began: the newest points stay exact too.
-    p.extend(0, T0 + 3e7 + np.array([0.0, 0.5, 1.0]), [7.0, 8.0, 9.0])
-    p.set_x_window((T0 + 3e7 - 1, T0 + 3e7 + 2))
+    p.set_x_window((T0, T0 + 1))
+    assert {p.hover2d_snap_px(W, H, x) for x in range(W)} - {None} == {T0, T0 + 0.25, T0 + 0.75, T0 + 1}
+    # Both series grow, a step of 1e6 seconds a tick, far past where they
+    # began: the newest points stay exact (the shared origin follows them),
+    # where a fixed origin would round them to steps of 2 or more.
+    for k in range(1, 41):
+        p.extend(0, [T0 + k * 1e6, T0 + k * 1e6 + 0.5], [7.0, 8.0])
+        p.extend(1, [T0 + k * 1e6 + 0.25], [3.0])
+    last = T0 + 40e6
+    p.set_x_window((last - 1, last + 1))
     snapped = {p.hover2d_snap_px(W, H, x) for x in range(W)} - {None}
-    assert snapped == {T0 + 3e7, T0 + 3e7 + 0.5, T0 + 3e7 + 1.0}
+    assert snapped == {last, last + 0.25, last + 0.5}
 
 
 def test_histogram_values_far_from_zero():
@@ -115,3 +122,20 @@ def test_horizontal_bars_take_dates_on_their_position_axis():
     r = vx.Plot()
     r.add_bar(days, [5, 7, 6])
     assert r.x_epoch() is not None
+
+
+def test_series_of_different_sizes_on_one_axis_keep_their_values_while_growing():
+    # A small and a large series share y: the large one growing must not
+    # pull the shared origin to itself (which would round the small one to
+    # steps of 512), nor the small one pull it back.
+    grown, whole = vx.Plot(), vx.Plot()
+    grown.add_line([0.0], [0.5])
+    grown.add_line([0.0], [5e9])
+    for k in range(1, 6):
+        grown.extend(1, [float(k)], [5e9 + k])
+        grown.extend(0, [float(k)], [0.5 + k])
+    whole.add_line([float(k) for k in range(6)], [0.5 + k for k in range(6)])
+    whole.add_line([float(k) for k in range(6)], [5e9 + k for k in range(6)])
+    for p in (grown, whole):
+        p.set_y_range((0, 7))  # the small series fills the frame
+    assert grown.render_rgba(W, H) == whole.render_rgba(W, H)

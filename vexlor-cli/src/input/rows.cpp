@@ -426,8 +426,17 @@ std::expected<void, std::string> Schema::parse_row_into(std::string_view line, s
         const char sep = plain_separator(delimiter);
         double t = 0.0;
         if (sep != 0) {
-            const std::vector<double> origins = field_origins(*this);
-            if (fast_row(line, sep, ncols, numeric_x, date_x, row, t, origins.empty() ? nullptr : origins.data())) {
+            // Each field's origin, on the stack for the usual few fields:
+            // follow mode reads its rows one at a time.
+            double few[16];
+            std::vector<double> many;
+            const double* origins = nullptr;
+            if (has_origins()) {
+                double* o = ncols <= std::size(few) ? few : (many.resize(ncols), many.data());
+                for (std::size_t n = 0; n < ncols; ++n) o[n] = field_origin(n);
+                origins = o;
+            }
+            if (fast_row(line, sep, ncols, numeric_x, date_x, row, t, origins)) {
                 if (date_x) {
                     if (!epoch) epoch = std::floor(t / 86400.0) * 86400.0;
                     row.x = static_cast<float>(t - *epoch);

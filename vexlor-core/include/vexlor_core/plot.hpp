@@ -237,6 +237,11 @@ public:
     // that takes no origin; none on an unfixed axis for a v that fixes no
     // origin (fixes_origin, origin.hpp): nothing is fixed yet.
     std::optional<double> origin_to_fix(Axis2d axis, double v) const;
+    // The value each list of offsets on the axis ends with (its last finite
+    // one), list by list in trace order: what a series that grows compares
+    // its own newest values with before it moves a shared origin
+    // (followed_origin, origin.hpp).
+    std::vector<double> newest_values(Axis2d axis) const;
     // Fixes the axis's origin at `origin`, moving everything the axis holds
     // with it: each stored offset becomes the correctly rounded f32 of
     // (old origin + offset - origin), the window and the ranges on the axis

@@ -1,7 +1,9 @@
 // The value origins of the 2D axes: which axes may take one, what a first
 // value fixes, and moving an axis (its data, window and ranges) to a new
 // origin.
+#include <algorithm>
 #include <cmath>
+#include <type_traits>
 #include <variant>
 
 #include "vexlor_core/plot.hpp"
@@ -17,55 +19,34 @@ Axis2d position_axis(Orientation o, YAxis axis) { return o == Orientation::Verti
 // The axis its values (heights, samples) lie on.
 Axis2d value_axis(Orientation o, YAxis axis) { return o == Orientation::Vertical ? axis_2d(axis) : Axis2d::X; }
 
-// Each value of v as the f32 offset from an origin `shift` above the old one.
-void shift_all(std::vector<float>& v, double shift) {
-    for (float& f : v) f = offset_f32(f, shift);
+// Calls f(list) for each list of offsets that the trace (Trace or const
+// Trace) holds on `axis`; true when it holds any there. Values counting from
+// zero are no offsets: heatmaps, 2D graphs and 3D data keep origin 0.
+template <class T, class F>
+bool for_each_offsets(T& trace, Axis2d axis, F&& f) {
+    const auto on = [axis](Axis2d a) { return a == axis; };
+    return std::visit(
+        [&](auto& s) {
+            using S = std::decay_t<decltype(s)>;
+            bool any = false;
+            const auto take = [&](auto& list) { f(list), any = true; };
+            if constexpr (std::is_same_v<S, Scatter2d> || std::is_same_v<S, Line2d>) {
+                if (on(Axis2d::X)) take(s.xs);
+                if (on(axis_2d(s.axis))) take(s.ys);
+            } else if constexpr (std::is_same_v<S, Band2d>) {
+                if (on(Axis2d::X)) take(s.xs);
+                if (on(axis_2d(s.axis))) take(s.lo), take(s.hi);
+            } else if constexpr (std::is_same_v<S, Bar2d>) {
+                if (on(position_axis(s.orientation, s.axis))) take(s.xs);
+            } else if constexpr (std::is_same_v<S, Box2d>) {
+                if (on(value_axis(s.orientation, s.axis))) take(s.samples);
+            } else if constexpr (std::is_same_v<S, Histogram2d>) {
+                if (on(Axis2d::X)) take(s.values);
+            }
+            return any;
+        },
+        trace.kind);
 }
-
-// Moves the offsets of one trace that lie on `axis` down by `shift`; true
-// when the trace holds any there. Values counting from zero never move.
-struct MoveOffsets {
-    Axis2d axis;
-    double shift;
-
-    bool on(Axis2d a) const { return a == axis; }
-
-    template <class Series>
-    bool xy(Series& s) const {
-        bool moved = false;
-        if (on(Axis2d::X)) shift_all(s.xs, shift), moved = true;
-        if (on(axis_2d(s.axis))) shift_all(s.ys, shift), moved = true;
-        return moved;
-    }
-    bool operator()(Scatter2d& s) const { return xy(s); }
-    bool operator()(Line2d& s) const { return xy(s); }
-    bool operator()(Band2d& s) const {
-        bool moved = false;
-        if (on(Axis2d::X)) shift_all(s.xs, shift), moved = true;
-        if (on(axis_2d(s.axis))) shift_all(s.lo, shift), shift_all(s.hi, shift), moved = true;
-        return moved;
-    }
-    bool operator()(Bar2d& s) const {
-        if (!on(position_axis(s.orientation, s.axis))) return false;
-        shift_all(s.xs, shift);
-        return true;
-    }
-    bool operator()(Box2d& s) const {
-        if (!on(value_axis(s.orientation, s.axis))) return false;
-        shift_all(s.samples, shift);
-        return true;
-    }
-    bool operator()(Histogram2d& s) const {
-        if (!on(Axis2d::X)) return false;
-        shift_all(s.values, shift);
-        return true;
-    }
-    // Heatmaps, 2D graphs and 3D data keep origin 0.
-    template <class Other>
-    bool operator()(Other&) const {
-        return false;
-    }
-};
 
 void shift_window(std::optional<Window>& w, double shift) {
     if (w) *w = {w->first - shift, w->second - shift};
@@ -99,6 +80,17 @@ std::optional<double> Plot::origin_to_fix(Axis2d axis, double v) const {
     return takes_origin(axis) ? origin_for(v) : 0.0;
 }
 
+std::vector<double> Plot::newest_values(Axis2d axis) const {
+    std::vector<double> out;
+    const double o = origin(axis);
+    for (const Trace& t : traces)
+        for_each_offsets(t, axis, [&](const std::vector<float>& v) {
+            const auto last = std::find_if(v.rbegin(), v.rend(), [](float f) { return std::isfinite(f); });
+            if (last != v.rend()) out.push_back(with_origin(*last, o));
+        });
+    return out;
+}
+
 void Plot::rebase_origin(Axis2d axis, double new_origin) {
     if (!takes_origin(axis)) return;
     const double old = origin(axis);
@@ -106,9 +98,12 @@ void Plot::rebase_origin(Axis2d axis, double new_origin) {
     // Every offset loses the shift: old + offset - new = offset - shift.
     const double shift = new_origin - old;
     if (shift == 0.0) return;
-    const MoveOffsets move{axis, shift};
-    for (std::size_t i = 0; i < traces.size(); ++i)
-        if (std::visit(move, traces[i].kind)) rebuild_meta(i);
+    for (std::size_t i = 0; i < traces.size(); ++i) {
+        const bool moved = for_each_offsets(traces[i], axis, [shift](std::vector<float>& v) {
+            for (float& f : v) f = offset_f32(f, shift);
+        });
+        if (moved) rebuild_meta(i);
+    }
     if (axis == Axis2d::X) {
         shift_window(x_window, shift);
         shift_window(x_range, shift);

@@ -237,6 +237,21 @@ TEST(Origins, ValuesCountingFromZeroHoldTheirAxesAtZero) {
     }
 }
 
+TEST(Origins, NewestValuesOfTheListsOnAnAxis) {
+    Plot p;
+    p.rebase_origin(Axis2d::X, 1e9);
+    const float nan = std::nanf("");
+    p.add_line2d({1.0f, 2.0f, nan}, {5.0f, 6.0f, 7.0f}, {1, 2, 3}, 2.0f, std::nullopt, YAxis::Y);
+    p.add_band2d({3.0f}, {0.0f}, {1.0f}, {1, 2, 3}, std::nullopt, YAxis::Y2);
+    p.add_bar2d_oriented({8.0f}, {9.0f}, {1, 2, 3}, Orientation::Vertical, std::nullopt, YAxis::Y3);
+    p.add_line2d({}, {}, {1, 2, 3}, 2.0f, std::nullopt, YAxis::Y);
+    // NaN and empty lists skipped; bar positions counted, bar heights not.
+    EXPECT_EQ(p.newest_values(Axis2d::X), (std::vector<double>{1e9 + 2, 1e9 + 3, 1e9 + 8}));
+    EXPECT_EQ(p.newest_values(Axis2d::Y), (std::vector<double>{7.0}));
+    EXPECT_EQ(p.newest_values(Axis2d::Y2), (std::vector<double>{0.0, 1.0}));  // a band's lo and hi
+    EXPECT_TRUE(p.newest_values(Axis2d::Y3).empty());
+}
+
 TEST(Origins, WhatAFirstValueFixes) {
     Plot p;
     struct Case {
