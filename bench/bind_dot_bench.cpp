@@ -4,8 +4,10 @@
 // tools write them; and a 1 MB file of the same kind for the read alone.
 // Then a -> {b...} -> {c...}, a few kilobytes that make k^2 edges: read,
 // laid out and drawn just under the layout's edge limit, and refused past it.
+// Last, documents nested a million blocks deep.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
+#include <sys/resource.h>
 
 #include <cstdint>
 #include <string>
@@ -92,6 +94,41 @@ void fans_drawn(benchmark::State& state) {
     state.counters["bytes"] = static_cast<double>(text.size());
 }
 BENCHMARK(fans_drawn)->Name("bind/dot/two_fans_drawn")->Unit(benchmark::kMillisecond);
+
+// A crafted document a million blocks deep: braces left open, braces
+// closed again, and nested subgraphs. Reading it keeps a token per brace and
+// a level per open block; the minor page faults of the read are counted too.
+std::string deep_text(std::int64_t kind) {
+    constexpr std::size_t N = 1'000'000;
+    std::string s = "digraph {";
+    if (kind == 0) s.append(N, '{');
+    if (kind == 1) s.append(N, '{').append(N, '}').append("}");
+    if (kind == 2)
+        for (std::size_t i = 0; i < N; ++i) s += "subgraph {";
+    return s;
+}
+
+void deep(benchmark::State& state) {
+    const std::string text = deep_text(state.range(0));
+    long faults = 0;
+    for (auto _ : state) {
+        rusage before{}, after{};
+        getrusage(RUSAGE_SELF, &before);
+        auto g = vexlor_bind::dot::parse_dot(text);
+        getrusage(RUSAGE_SELF, &after);
+        faults += after.ru_minflt - before.ru_minflt;
+        if (!g) state.SkipWithError(g.error().message.c_str());
+        benchmark::DoNotOptimize(g);
+    }
+    state.counters["faults"] = benchmark::Counter(static_cast<double>(faults), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(deep)
+    ->Name("bind/dot/deep_nesting")
+    ->ArgName("braces_closed_subgraphs")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond);
 
 // 1,000 per fan: a million edges, refused once the text is read.
 void fans_refused(benchmark::State& state) {

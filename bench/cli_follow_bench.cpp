@@ -4,7 +4,8 @@
 // ingest: a producer thread writes rows "i,y" into a pipe as fast as it can;
 // the reader thread, the bounded channel and the follower take them; every
 // pass drains (at most 20,000 rows) and composes the frame (render,
-// compress, encode), as the viewer loop does. Counters: rows_per_s with the
+// compress, encode), as the viewer loop does; with --window 1000, or (0) with
+// no view rule, the whole history in view. Counters: rows_per_s with the
 // passes back to back, paced_rows_per_s with each pass taking at least the
 // viewer's 33 ms, ms_per_pass, plot_bytes_per_row (the series' storage) and
 // peak_rss_MB (the process's high-water mark; run this case alone to read
@@ -16,7 +17,8 @@
 // step, bars and a histogram (automatic bins; rows whose rebinning takes
 // long wait as the viewer's tick holds them). summary_bytes_per_row counts
 // what the overview summary adds to the series' columns (which ingest's
-// plot_bytes_per_row counts).
+// plot_bytes_per_row counts). pass_whole_history: the line's pass with no
+// view rule, every row in view.
 //
 // append: one tick's 20,000 rows (x after the earlier rows) appended to a
 // series that already holds `history` values, per chart kind.
@@ -105,7 +107,9 @@ void BM_Ingest(benchmark::State& st) {
             return;
         }
         Follower follower = std::move(started->follower);
-        follower.tail = vexlor::follow::tail::Samples{1000};
+        // A window of 1000 samples, or (0) no view rule: the whole history in view.
+        const auto window = static_cast<std::size_t>(st.range(1));
+        if (window > 0) follower.tail = vexlor::follow::tail::Samples{window};
         started->plot.range_slider = true;
         PlotState state = viewer_state(std::move(started->plot));
         std::size_t passes = 0;
@@ -134,7 +138,13 @@ void BM_Ingest(benchmark::State& st) {
         st.counters["peak_rss_MB"] = peak_rss_mb();
     }
 }
-BENCHMARK(BM_Ingest)->Name("cli/follow/ingest")->Arg(3000000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_Ingest)
+    ->Name("cli/follow/ingest")
+    ->Args({3000000, 1000})
+    ->Args({3000000, 0})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 // A follower whose plot already holds `history` rows, fed by a channel the
 // benchmark keeps.
@@ -175,8 +185,8 @@ Primed primed(std::size_t history, vexlor::follow::Tail tail, const vexlor::buil
 }
 
 template <class Kind>
-void pass_vs_history(benchmark::State& st, Kind kind) {
-    Primed p = primed(static_cast<std::size_t>(st.range(0)), vexlor::follow::tail::Samples{1000}, kind);
+void pass_vs_history(benchmark::State& st, Kind kind, vexlor::follow::Tail tail = vexlor::follow::tail::Samples{1000}) {
+    Primed p = primed(static_cast<std::size_t>(st.range(0)), tail, kind);
     constexpr std::size_t NEW = 1000;
     for (auto _ : st) {
         st.PauseTiming();
@@ -195,6 +205,11 @@ void pass_vs_history(benchmark::State& st, Kind kind) {
 }
 
 void BM_PassVsHistory(benchmark::State& st) { pass_vs_history(st, vexlor::build::kind::Line{}); }
+// The same pass without a view rule: the whole history in view, so the
+// frame must cost its pixel columns, not the rows it shows.
+void BM_PassWholeHistory(benchmark::State& st) {
+    pass_vs_history(st, vexlor::build::kind::Line{}, vexlor::follow::tail::Off{});
+}
 void BM_PassScatter(benchmark::State& st) { pass_vs_history(st, vexlor::build::kind::Scatter{}); }
 void BM_PassStep(benchmark::State& st) { pass_vs_history(st, vexlor::build::kind::Step{}); }
 void BM_PassBar(benchmark::State& st) { pass_vs_history(st, vexlor::build::kind::Bar{}); }
@@ -213,6 +228,11 @@ BENCHMARK(BM_PassScatter)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PassStep)
     ->Name("cli/follow/pass_vs_history_step")
+    ->Arg(10000)
+    ->Arg(3000000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PassWholeHistory)
+    ->Name("cli/follow/pass_whole_history")
     ->Arg(10000)
     ->Arg(3000000)
     ->Unit(benchmark::kMillisecond);

@@ -70,6 +70,20 @@ Plot mesh_1e5() {
     return p;
 }
 
+// A helix of 1000 points drawn with a width far past the frame: every
+// segment covers all of it.
+Plot line_wider_than_frame() {
+    Plot p;
+    p.canvas = BG;
+    std::vector<P3> pts;
+    for (int i = 0; i < 1000; ++i) {
+        const float t = static_cast<float>(i) / 20.0f;
+        pts.push_back({std::cos(t), std::sin(t), static_cast<float>(i) / 1000.0f});
+    }
+    p.add_line3d(std::move(pts), Rgb{240, 200, 10}, 1e10f, "wide");
+    return p;
+}
+
 template <Plot (*Make)()>
 void render(benchmark::State& state) {
     const Plot p = Make();
@@ -92,6 +106,11 @@ BENCHMARK(render<scatter_1e5>)
 BENCHMARK(render<surface_200>)
     ->Name("core/render3d/surface_200x200")
     ->Args({960, 576, 50})
+    ->Args({1600, 1000, 100})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(render<line_wider_than_frame>)
+    ->Name("core/render3d/line_width_1e10")
+    ->Args({960, 576, 100})
     ->Args({1600, 1000, 100})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(render<mesh_1e5>)

@@ -71,10 +71,41 @@ void legend_box_8(benchmark::State& state) {
     for (int i = 0; i < 8; ++i)
         plot.add_line2d({0.0f, 1.0f}, {0.0f, 1.0f}, Rgb{200, 40, 40}, 2.0f, "series " + std::to_string(i), YAxis::Y);
     for (auto _ : state) {
-        auto box = legend_box(plot, 60, 940, 20, 2, false);
+        auto box = legend_box(plot, 60, 940, 20, 550, 2, false);
         benchmark::DoNotOptimize(box);
     }
 }
 BENCHMARK(legend_box_8)->Name("core/ticks/legend_box_8");
+
+// The whole 2D layout of 120 daily rows at 1280x720, whose two-week date
+// labels would touch: each pass measures the labels and climbs to months.
+void fitted_date_axis(benchmark::State& state) {
+    std::vector<float> days, values;
+    for (int i = 0; i < 120; ++i) {
+        days.push_back(static_cast<float>(i) * 86400.0f);
+        values.push_back(static_cast<float>(i % 7));
+    }
+    Plot plot;
+    plot.add_line2d(days, values, Rgb{200, 40, 40}, 2.0f, "value", YAxis::Y);
+    plot.x_epoch = 1735689600.0;  // 2025-01-01
+    for (auto _ : state) {
+        auto layout = layout_2d(plot, 1280, 720);
+        benchmark::DoNotOptimize(layout);
+    }
+}
+BENCHMARK(fitted_date_axis)->Name("core/ticks/fitted_date_axis_1280x720");
+
+// A legend of sixty series at 800x450: columns and a "+N more" cell.
+void legend_box_60(benchmark::State& state) {
+    Plot plot;
+    for (int i = 0; i < 60; ++i)
+        plot.add_line2d({0.0f, 1.0f}, {0.0f, 1.0f}, Rgb{200, 40, 40}, 2.0f, "latency_host_" + std::to_string(i),
+                        YAxis::Y);
+    for (auto _ : state) {
+        auto box = legend_box(plot, 60, 790, 12, 400, 2, false);
+        benchmark::DoNotOptimize(box);
+    }
+}
+BENCHMARK(legend_box_60)->Name("core/ticks/legend_box_60");
 
 }  // namespace

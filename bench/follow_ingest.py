@@ -12,20 +12,21 @@ which the viewer takes rows with HISTORY rows already in the chart.
 Usage: follow_ingest.py VEXLOR [--kind line] [--history 3000000]
        [--rows 3000000] [--window 1000] [--cols 200] [--lines 50]
        [--cpus 0,1]   (runs vexlor under taskset on those processors)
+       [--reset-at 0.3]  (presses r once that share of the second phase is
+                          written: the x view then shows the whole history)
 --window 0 leaves the view rule off (a histogram has none).
-Prints one line of figures per phase, then the viewer's peak memory.
+Prints one line of figures per phase (with the producer's longest wait on
+one write to the pipe: how long the viewer held the reader back), then the
+viewer's peak memory.
 """
 import argparse
-import fcntl
 import math
 import os
-import select
-import signal
-import struct
 import sys
-import termios
 import threading
 import time
+
+import pty_viewer
 
 
 def rows_text(lo, hi):
@@ -43,6 +44,7 @@ def main():
     ap.add_argument("--cols", type=int, default=200)
     ap.add_argument("--lines", type=int, default=50)
     ap.add_argument("--cpus", default=None)
+    ap.add_argument("--reset-at", type=float, default=None)
     a = ap.parse_args()
 
     # The text is made before the clock starts: the producer must never be
@@ -51,80 +53,55 @@ def main():
     total = a.history + a.rows
     chunks = [rows_text(lo, min(total, lo + block)) for lo in range(0, total, block)]
 
-    master, slave = os.openpty()
-    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", a.lines, a.cols, a.cols * 12, a.lines * 24))
     stdin_r, stdin_w = os.pipe()
     env = {k: v for k, v in os.environ.items() if k not in ("TMUX", "KITTY_WINDOW_ID", "VEXLOR_KITTY_REPLACE")}
     env.update({"TERM": "xterm-256color", "VEXLOR_RENDER": "placeholder"})
     argv = [a.vexlor, a.kind, "-f"] + (["--window", str(a.window)] if a.window > 0 else [])
     if a.cpus:
         argv = ["/usr/bin/taskset", "-c", a.cpus] + argv
-    pid = os.fork()
-    if pid == 0:
-        try:
-            os.setsid()
-            fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
-            os.dup2(stdin_r, 0)
-            os.dup2(slave, 1)
-            devnull = os.open(os.devnull, os.O_WRONLY)
-            os.dup2(devnull, 2)
-            os.closerange(3, 256)
-            os.execve(argv[0], argv, env)
-        finally:
-            os._exit(127)
+    pid, master, slave = pty_viewer.spawn(argv, env, a.cols, a.lines, stdin_r)
     os.close(stdin_r)
 
     # Everything the viewer draws is read at once, so it never waits on the terminal.
     drawn = {"bytes": 0, "frames": 0}
     stop = threading.Event()
 
-    def drain():
-        while not stop.is_set():
-            r, _, _ = select.select([master], [], [], 0.1)
-            if not r:
-                continue
-            try:
-                chunk = os.read(master, 1 << 20)
-            except OSError:
-                return
-            if not chunk:
-                return
-            drawn["bytes"] += len(chunk)
-            drawn["frames"] += chunk.count(b"a=T,")
+    def count(chunk):
+        drawn["bytes"] += len(chunk)
+        drawn["frames"] += chunk.count(b"a=T,")
 
-    reader = threading.Thread(target=drain, daemon=True)
+    reader = threading.Thread(target=pty_viewer.read_all, args=(master, stop, count), daemon=True)
     reader.start()
 
-    def write_rows(first_chunk, last_chunk):
+    def write_rows(first_chunk, last_chunk, reset_chunk=None):
         start = time.monotonic()
         frames = drawn["frames"]
-        for c in chunks[first_chunk:last_chunk]:
+        stall = 0.0
+        for k, c in enumerate(chunks[first_chunk:last_chunk]):
+            if reset_chunk is not None and k == reset_chunk:
+                os.write(master, b"r")
             view = memoryview(c)
             while view:
-                view = view[os.write(stdin_w, view):]
-        return time.monotonic() - start, drawn["frames"] - frames
+                t = time.monotonic()
+                view = view[os.write(stdin_w, view[:65536]):]
+                stall = max(stall, time.monotonic() - t)
+        return time.monotonic() - start, drawn["frames"] - frames, stall
 
     split = a.history // block
     try:
-        for name, lo, hi, count in (("history", 0, split, a.history), ("measured", split, len(chunks), a.rows)):
-            secs, frames = write_rows(lo, hi)
+        reset = None if a.reset_at is None else int(a.reset_at * (len(chunks) - split))
+        for name, lo, hi, count, r in (("history", 0, split, a.history, None),
+                                       ("measured", split, len(chunks), a.rows, reset)):
+            secs, frames, stall = write_rows(lo, hi, r)
             print(f"{name}: {count} rows in {secs:.2f} s = {count / secs:,.0f} rows/s, "
-                  f"{frames} frames ({frames / secs:.1f} per s)", flush=True)
+                  f"{frames} frames ({frames / secs:.1f} per s), longest wait {stall * 1000:.0f} ms", flush=True)
     finally:
         os.close(stdin_w)
         time.sleep(0.5)
-        os.write(master, b"q")
-        deadline = time.monotonic() + 20
-        while time.monotonic() < deadline:
-            done, _, usage = os.wait4(pid, os.WNOHANG)
-            if done:
-                # ru_maxrss is in KiB on Linux.
-                print(f"peak memory: {usage.ru_maxrss / 1024:.0f} MiB", flush=True)
-                break
-            time.sleep(0.05)
-        else:
-            os.kill(pid, signal.SIGKILL)
-            os.waitpid(pid, 0)
+        usage = pty_viewer.quit_viewer(pid, master)
+        if usage:
+            # ru_maxrss is in KiB on Linux.
+            print(f"peak memory: {usage.ru_maxrss / 1024:.0f} MiB", flush=True)
         stop.set()
         reader.join()
         os.close(master)

@@ -200,6 +200,9 @@ void BM_left_arrow_line_1e6(benchmark::State& bench) {
 }
 void BM_drag_scatter3d_1e5(benchmark::State& bench) { drag_passes(bench, scatter3d_1e5()); }
 void BM_drag_line_1e6(benchmark::State& bench) { drag_passes(bench, line_1e6()); }
+// The whole of a 1e7-point line in view while it is dragged: some 4,000
+// samples to a pixel column, stroked along the line's column path.
+void BM_drag_line_1e7(benchmark::State& bench) { drag_passes(bench, wave_line(10000000)); }
 void BM_draw_line_1e5(benchmark::State& bench) { drawing_only(bench, line_1e5()); }
 void BM_draw_line_1e6(benchmark::State& bench) { drawing_only(bench, line_1e6()); }
 
@@ -240,6 +243,7 @@ void BM_idle_pass(benchmark::State& bench) {
 
 BENCHMARK(BM_drag_line_1e5)->Name("tui/viewer/drag_line_1e5_200x50")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_drag_line_1e6)->Name("tui/viewer/drag_line_1e6_200x50")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_drag_line_1e7)->Name("tui/viewer/drag_line_1e7_200x50")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_draw_line_1e5)->Name("tui/viewer/draw_only_line_1e5_200x50")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_draw_line_1e6)->Name("tui/viewer/draw_only_line_1e6_200x50")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_drag_scatter3d_1e5)

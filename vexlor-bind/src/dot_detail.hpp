@@ -39,6 +39,7 @@ struct Lexed {
 struct Tokens {
     std::vector<Lexed> list;
     std::deque<std::string> unescaped;  // a deque never moves what it holds
+    std::size_t open_braces = 0;        // "{" tokens: the most blocks open at once, less the outermost
 };
 
 // Cuts the whole text into tokens; the first lexing problem anywhere fails it.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dot_detail.hpp"
+#include "vexlor_core/big_buffer.hpp"
 #include "vexlor_core/utf8.hpp"
 
 namespace vexlor_bind::dot {
@@ -65,9 +66,16 @@ public:
     std::expected<Tokens, BindError> run() {
         Tokens tokens;
         std::vector<Lexed>& out = tokens.list;
-        // Files as tools write them hold about one token per six bytes; growth
-        // takes care of denser ones.
-        out.reserve(s_.size() / 6 + 16);
+        // Files as tools write them hold about one token per six bytes.
+        // Denser ones (a document a million braces deep is a token a byte)
+        // double the list as it fills, each time on huge pages marked
+        // before the tokens so far move in: tens of megabytes of tokens
+        // then fault in a few pages instead of 4 KiB at a time.
+        vexlor_core::reserve_big(out, s_.size() / 6 + 16);
+        const auto push = [&out](const Lexed& token) __attribute__((always_inline)) {
+            if (out.size() == out.capacity()) vexlor_core::reserve_big(out, 2 * out.capacity());
+            out.push_back(token);
+        };
         while (pos_ < s_.size()) {
             const unsigned char c = byte(pos_);
             const std::size_t line = line_, col = col_;
@@ -85,32 +93,33 @@ public:
                     continue;
                 }
                 if (c == ',' || c == ';' || c == '=' || c == '[' || c == ']' || c == '{' || c == '}') {
+                    if (c == '{') ++tokens.open_braces;
                     advance_ascii();
-                    out.push_back(Lexed{Lexed::Kind::Punct, static_cast<char>(c), {}, false, line, col});
+                    push(Lexed{Lexed::Kind::Punct, static_cast<char>(c), {}, false, line, col});
                     continue;
                 }
                 if (c == '-' && (byte(pos_ + 1) == '>' || byte(pos_ + 1) == '-')) {
                     const auto kind = byte(pos_ + 1) == '>' ? Lexed::Kind::Directed : Lexed::Kind::Undirected;
                     advance_ascii();
                     advance_ascii();
-                    out.push_back(Lexed{kind, 0, {}, false, line, col});
+                    push(Lexed{kind, 0, {}, false, line, col});
                     continue;
                 }
                 if (c == '-' || c == '.' || is_digit(c)) {
                     const std::size_t start = pos_;
                     if (c == '-') advance_ascii();
                     while (pos_ < s_.size() && (is_digit(byte(pos_)) || byte(pos_) == '.')) advance_ascii();
-                    out.push_back(text_token(s_.substr(start, pos_ - start), false, line, col));
+                    push(text_token(s_.substr(start, pos_ - start), false, line, col));
                     continue;
                 }
                 if (is_ascii_letter(c) || c == '_') {
-                    out.push_back(text_token(read_identifier(), false, line, col));
+                    push(text_token(read_identifier(), false, line, col));
                     continue;
                 }
                 if (c == '"') {
                     auto str = read_string(tokens.unescaped);
                     if (!str) return std::unexpected(at(line, col, "unterminated string"));
-                    out.push_back(text_token(*str, true, line, col));
+                    push(text_token(*str, true, line, col));
                     continue;
                 }
                 if (c == '<')
@@ -128,7 +137,7 @@ public:
                 ++col_;
                 continue;
             }
-            out.push_back(text_token(read_identifier(), false, line, col));
+            push(text_token(read_identifier(), false, line, col));
         }
         return tokens;
     }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "dot_detail.hpp"
+#include "vexlor_core/big_buffer.hpp"
 #include "vexlor_core/graph2d.hpp"
 #include "vexlor_core/utf8.hpp"
 
@@ -95,7 +96,13 @@ struct Level {
 
 class Parser {
 public:
-    explicit Parser(const std::vector<Lexed>& tokens) : tokens_(tokens) {}
+    // `open_braces`: the "{" tokens among them, which bound the blocks open at once.
+    Parser(const std::vector<Lexed>& tokens, std::size_t open_braces) : tokens_(tokens) {
+        // Sized up front, on huge pages: a crafted file a million braces
+        // deep keeps a level per brace, megabytes that would otherwise be
+        // copied on every growth and fault in 4 KiB at a time.
+        vexlor_core::reserve_big(levels_, open_braces + 1);
+    }
 
     std::expected<DotGraph, BindError> run() {
         if (auto ok = header(); !ok) return std::unexpected(ok.error());
@@ -438,7 +445,7 @@ private:
 std::expected<DotGraph, BindError> parse_dot(std::string_view text) {
     auto tokens = lex(text);
     if (!tokens) return std::unexpected(tokens.error());
-    return Parser(tokens->list).run();
+    return Parser(tokens->list, tokens->open_braces).run();
 }
 
 }  // namespace vexlor_bind::dot

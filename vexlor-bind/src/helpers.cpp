@@ -26,14 +26,16 @@ int hex_value(char c) {
 }
 
 const std::string& color_names_list() {
-    static const std::string list = [] {
+    // Never destroyed: a thread still reading a DOT document while the
+    // process exits may need it after static destructors have run.
+    static const std::string& list = *new std::string([] {
         std::string s;
         for (const auto& named : NAMED_COLORS) {
             if (!s.empty()) s += ", ";
             s += named.name;
         }
         return s;
-    }();
+    }());
     return list;
 }
 

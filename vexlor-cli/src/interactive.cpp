@@ -7,9 +7,7 @@
 
 #include "vexlor/render.hpp"
 #include "vexlor_core/fatal.hpp"
-#include "vexlor_protocol/kitty.hpp"
 #include "vexlor_term/detect.hpp"
-#include "vexlor_term/tmux.hpp"
 #include "vexlor_tui/terminal.hpp"
 #include "vexlor_tui/tty.hpp"
 #include "vexlor_tui/widget.hpp"
@@ -115,11 +113,7 @@ std::expected<void, IoError> run_with(vexlor_core::Plot plot, vexlor_term::Rende
     auto tty = vexlor_tui::TtyBackend::open();
     if (!tty) vexlor_core::fatal("could not take over the terminal: " + tty.error().message());
     // Should a signal end the process, these go out before the terminal is restored.
-    std::string exit_bytes(MOUSE_OFF);
-    if (state.mode != vexlor_term::RenderMode::Unsupported)
-        exit_bytes +=
-            vexlor_term::tmux::tmux_wrap_with(vexlor_protocol::kitty_cleanup_with_id(state.image_id), state.in_tmux);
-    (*tty)->set_exit_bytes(exit_bytes);
+    (*tty)->set_exit_bytes(std::string(MOUSE_OFF) + state.cleanup_bytes());
     return run_on(**tty, std::move(state), width, height, std::move(hooks));
 }
 

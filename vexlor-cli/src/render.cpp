@@ -132,13 +132,16 @@ std::expected<void, IoError> render_static(const vexlor_core::Plot& plot, vexlor
                                         !width.has_value(), !height.has_value());
     vexlor_term::compose::FrameRequest req;
     req.scale = 1.0;
-    req.image_id = vexlor_term::ids::NEXT_IMAGE_ID.fetch_add(1);
+    req.image_id = vexlor_term::ids::take_image_id();
     req.cols = cells.cols;
     req.rows = cells.rows;
     req.cell_w = cell.width;
     req.cell_h = cell.height;
     req.mode = mode;
-    req.replace = vexlor_term::detect::kitty_replace_env();
+    // The id is new to the terminal: there is no image of ours to delete
+    // first, and a deletion could only take away a chart that another
+    // command placed.
+    req.replace = true;
     req.in_tmux = vexlor_term::tmux::in_tmux();
     const std::string bytes = still_bytes(vexlor_term::compose::compose_frame(plot, req), cells.rows);
 

@@ -155,7 +155,8 @@ TEST(DagCommand, DrawsStillFrames) {
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.err, "");
         // One image transmission, then the placeholder cells.
-        EXPECT_EQ(r.out.rfind("\x1b_Gq=2,i=4242,a=T,", 0), 0u) << r.out.substr(0, 40);
+        EXPECT_EQ(r.out.rfind("\x1b_Gq=2,i=", 0), 0u) << r.out.substr(0, 40);
+        EXPECT_NE(r.out.find(",a=T,U=1,"), std::string::npos) << r.out.substr(0, 40);
     }
 }
 

@@ -290,6 +290,8 @@ TEST(FollowDrain, SkipsBadLinesCountsEveryLineAndReportsTheFirst) {
          "skipped 3 unparsable lines — first was line 2: \"x\" is not a number"},
         {"not UTF-8 in the middle", "1,\xc3\x28\n2,2\n", 2, "skipped 1 unparsable line — line 2: not valid UTF-8"},
         {"white space of any kind is blank", "\xe2\x80\x83\r\n2,2\n", 2, std::nullopt},
+        {"a huge bad field is quoted short", "1," + std::string(5'000'000, 'y') + "\n2,2\n", 2,
+         "skipped 1 unparsable line \u2014 line 2: \"" + std::string(200, 'y') + "\u2026\" is not a number"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

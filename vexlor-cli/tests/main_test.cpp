@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "vexlor/app.hpp"
 #include "vexlor/input.hpp"
 #include "vexlor/io_error.hpp"
+#include "vexlor_testing/kitty_reader.hpp"
 
 namespace vexlor {
 namespace {
@@ -42,6 +44,11 @@ const std::string NOTICE =
     "\n"
     "Supported terminals include Kitty, Ghostty, iTerm2 (3.5+), WezTerm, and Konsole.\n"
     "If yours does support it, force a path with VEXLOR_RENDER=placeholder|direct.\n";
+
+// Every process draws its own image ids: outputs are compared apart from them.
+bool same_apart_from_ids(std::string_view a, std::string_view b) {
+    return kitty_reader::renumber_image_ids(a) == kitty_reader::renumber_image_ids(b);
+}
 
 class Program : public ::testing::Test {
 protected:
@@ -232,7 +239,7 @@ TEST_F(Program, StillFrameBytesDoNotDependOnTheThreadCount) {
         const Result r = run_vexlor(args, env);
         ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
         EXPECT_EQ(r.status, 0);
-        EXPECT_TRUE(r.out == automatic.out) << "the frame differs on one core";
+        EXPECT_TRUE(same_apart_from_ids(r.out, automatic.out)) << "the frame differs on one core";
     }
     for (const char* threads : {"1", "2", "5", "64", "100000000000000000000", "0", "", "many", "-3"}) {
         SCOPED_TRACE(threads);
@@ -241,7 +248,42 @@ TEST_F(Program, StillFrameBytesDoNotDependOnTheThreadCount) {
         const Result r = run_vexlor(args, with);
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.err, "");
-        EXPECT_TRUE(r.out == automatic.out) << "the frame differs";
+        EXPECT_TRUE(same_apart_from_ids(r.out, automatic.out)) << "the frame differs";
+    }
+}
+
+// Three commands print three still charts: each is an image of its own that
+// no later command deletes or replaces, so all three stay on screen.
+TEST_F(Program, StillChartsOfSeparateCommandsKeepEachOther) {
+    struct Case {
+        const char* name;
+        Strings env;
+    };
+    const Case cases[] = {
+        {"direct", {"VEXLOR_RENDER=direct", "PATH=/usr/bin:/bin"}},
+        {"placeholder", {"VEXLOR_RENDER=placeholder", "PATH=/usr/bin:/bin"}},
+        {"direct in tmux", {"VEXLOR_RENDER=direct", "TMUX=/tmp/tmux-0/default,1,0", "PATH=/usr/bin:/bin"}},
+        {"direct, replace asked for", {"VEXLOR_RENDER=direct", "VEXLOR_KITTY_REPLACE=1", "PATH=/usr/bin:/bin"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint32_t> ids;
+        for (const char* chart : {"line", "scatter", "hist"}) {
+            const Result r = run_vexlor({chart, data(), "--static", "-w", "20", "-h", "5"}, c.env);
+            ASSERT_EQ(r.status, 0) << r.err;
+            std::set<std::uint32_t> named;
+            for (const auto& command : kitty_reader::commands(r.out)) {
+                EXPECT_EQ(command.control.find("a=d"), std::string::npos) << chart << " deleted an image";
+                if (const auto i = command.control.find("i="); i != std::string::npos)
+                    named.insert(static_cast<std::uint32_t>(std::stoul(command.control.substr(i + 2))));
+            }
+            ASSERT_EQ(named.size(), 1u) << chart;
+            ids.push_back(*named.begin());
+        }
+        EXPECT_NE(ids[0], 0u);
+        EXPECT_NE(ids[0], ids[1]);
+        EXPECT_NE(ids[1], ids[2]);
+        EXPECT_NE(ids[0], ids[2]);
     }
 }
 
@@ -395,6 +437,29 @@ TEST_F(Program, ParserErrorBlockEscapesWhatWasTyped) {
     }
 }
 
+TEST_F(Program, AHugeBadFieldIsQuotedShort) {
+    // A 5 MB field that is not a number (or not a date) is quoted with its
+    // first 200 characters only: one short stderr line, not 5 MB.
+    struct Case {
+        const char* name;
+        std::string input;
+        std::string err;
+    };
+    const std::string huge(5'000'000, 'x');
+    const std::string shown = "\"" + std::string(200, 'x') + "\u2026\"";
+    const Case cases[] = {
+        {"not a number", "1,2\n2," + huge + "\n", "vexlor: line 2: " + shown + " is not a number\n"},
+        {"not a date", "2025-01-01,2\n" + huge + ",3\n",
+         "vexlor: line 2: " + shown + " is not an ISO-8601 date (mixed date and numeric x?)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = run_vexlor({"line"}, NO_KITTY, Streams{c.input});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
 TEST_F(Program, QuotedTableValuesShowHiddenCharacters) {
     // A byte-order mark or a bidirectional control inside a value is shown
     // in the \u{...} form, like a control character.
@@ -417,6 +482,12 @@ TEST_F(Program, QuotedTableValuesShowHiddenCharacters) {
          "1,\u2068"
          "2\u2069\n",
          "vexlor: line 1: \"\\u{2068}2\\u{2069}\" is not a number" + hint},
+        {"combining mark and variation selector", "1,2\u0301\uFE0F\n",
+         "vexlor: line 1: \"2\\u{301}\\u{fe0f}\" is not a number" + hint},
+        {"unassigned, private use and no-break space",
+         "1,\u0378\uE000\u00A0"
+         "2\n",
+         "vexlor: line 1: \"\\u{378}\\u{e000}\\u{a0}2\" is not a number" + hint},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -258,13 +258,12 @@ TEST(RenderStatic, WritesTheComposedFrameByteForByte) {
         req.cell_w = cell.width;
         req.cell_h = cell.height;
         req.mode = c.mode;
-        req.replace = c.replace.has_value();
+        req.replace = true;  // a still frame deletes nothing, whatever VEXLOR_KITTY_REPLACE says
         req.in_tmux = c.tmux.has_value();
         EXPECT_EQ(got, still_bytes(vexlor_term::compose::compose_frame(plot, req), 3));
 
         EXPECT_NE(got.find(fmt::format("i={},", id)), std::string::npos);
-        const bool deletes = got.find(fmt::format("a=d,d=i,i={}", id)) != std::string::npos;
-        EXPECT_EQ(deletes, c.mode == RenderMode::Direct && !c.replace);
+        EXPECT_EQ(got.find("a=d"), std::string::npos) << "a still frame deleted an image";
         // A direct placement leaves the cursor where it was (C=1); the
         // cursor moves around it are the still frame's own.
         EXPECT_EQ(got.find(",c=4,r=3,C=1,m=") != std::string::npos, c.mode == RenderMode::Direct);

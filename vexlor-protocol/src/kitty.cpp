@@ -28,17 +28,33 @@ char* put(char* out, std::string_view s) { return std::copy(s.begin(), s.end(), 
 // from answering it.
 std::string quiet_delete(std::uint32_t id) { return fmt::format("\x1b_Ga=d,d=i,i={},q=2\x1b\\", id); }
 
+// Payload buffers up to this size are kept by their thread for the next
+// frame (a 5K frame's bound): a fresh one faults in its pages again on every
+// frame, which costs more than the stream they hold is long.
+constexpr std::size_t KEEP_PAYLOAD_BYTES = std::size_t{64} << 20;
+
 // The frame's zlib stream in a buffer sized by the bound but only touched as
-// far as the stream reaches.
+// far as the stream reaches: the calling thread's kept buffer, or one of its
+// own for a frame too big to keep. Valid until the thread's next call.
 struct Payload {
-    vexlor_core::BigBuffer<std::uint8_t> bytes;
-    std::size_t size = 0;
-    std::span<const std::uint8_t> span() const { return bytes.span().first(size); }
+    vexlor_core::BigBuffer<std::uint8_t> own;
+    std::span<const std::uint8_t> bytes;
+    std::span<const std::uint8_t> span() const { return bytes; }
 };
 
 Payload compressed_pixels(const vexlor_core::Framebuffer& frame) {
-    Payload p{vexlor_core::BigBuffer<std::uint8_t>(zlib_bound(frame.width() * frame.height() * 4)), 0};
-    p.size = compress_frame_into(frame, p.bytes.span());
+    thread_local vexlor_core::BigBuffer<std::uint8_t> kept;
+    const std::size_t bound = zlib_bound(frame.width() * frame.height() * 4);
+    Payload p;
+    std::span<std::uint8_t> room;
+    if (bound <= KEEP_PAYLOAD_BYTES) {
+        if (kept.size() < bound) kept = vexlor_core::BigBuffer<std::uint8_t>(bound);
+        room = kept.span();
+    } else {
+        p.own = vexlor_core::BigBuffer<std::uint8_t>(bound);
+        room = p.own.span();
+    }
+    p.bytes = room.first(compress_frame_into(frame, room));
     return p;
 }
 
@@ -61,7 +77,7 @@ std::string kitty_with_framing(const vexlor_core::Framebuffer& frame, std::uint1
     const std::string before = delete_first ? quiet_delete(image_id) : std::string();
     const std::string after = retired_id ? quiet_delete(*retired_id) : std::string();
     const std::size_t len =
-        3 + before.size() + chunks_len(payload.size, first_keys.size(), later_keys.size()) + after.size() + 3;
+        3 + before.size() + chunks_len(payload.bytes.size(), first_keys.size(), later_keys.size()) + after.size() + 3;
     return detail::make_text(len, [&](char* buf) {
         char* p = put(buf, "\x1b[s");
         p = put(p, before);
@@ -91,7 +107,7 @@ PlaceholderTransmit placeholder_transmit(const vexlor_core::Framebuffer& frame, 
     const std::string first_keys = fmt::format("q=2,i={},a=T,U=1,f=32,o=z,t=d,s={},v={},c={},r={},", image_id,
                                                frame.width(), frame.height(), cols, rows);
     PlaceholderTransmit t;
-    t.escape = detail::make_text(chunks_len(payload.size, first_keys.size(), 0),
+    t.escape = detail::make_text(chunks_len(payload.bytes.size(), first_keys.size(), 0),
                                  [&](char* buf) { write_chunks(buf, payload.span(), first_keys, {}); });
     t.color = id_color(image_id);
     t.top_byte = static_cast<std::uint8_t>(image_id >> 24);

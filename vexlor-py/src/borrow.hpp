@@ -51,17 +51,4 @@ private:
     BorrowFlag& flag_;
 };
 
-// Releases the interpreter lock for its lifetime (for long native work that
-// touches no Python object).
-class GilRelease {
-public:
-    GilRelease() : state_(PyEval_SaveThread()) {}
-    GilRelease(const GilRelease&) = delete;
-    GilRelease& operator=(const GilRelease&) = delete;
-    ~GilRelease() { PyEval_RestoreThread(state_); }
-
-private:
-    PyThreadState* state_;
-};
-
 }  // namespace vexlor_py

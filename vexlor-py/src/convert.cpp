@@ -125,6 +125,30 @@ void refuse_none(PyObject* o, const char* what) {
     if (o == Py_None) type_error(fmt::format("{} must not be None", what));
 }
 
+namespace {
+
+// A memoryview whose items Python cannot hand out one by one (several
+// dimensions, or a structured format such as NumPy's records) raises
+// NotImplementedError on item access: a value of the wrong type, so a
+// TypeError that says which.
+void refuse_unreadable_memoryview(PyObject* view, Py_ssize_t n, const char* what) {
+    const Ref ndim = owned(PyObject_GetAttrString(view, "ndim"));
+    const long dims = PyLong_AsLong(ndim.get());
+    if (dims == -1 && PyErr_Occurred()) throw Raised{};
+    if (dims != 1) {
+        type_error(fmt::format("{} must be a one-dimensional sequence, not a {}-dimensional memoryview", what, dims));
+    }
+    if (n == 0) return;
+    if (Ref(PySequence_GetItem(view, 0))) return;
+    if (!PyErr_ExceptionMatches(PyExc_NotImplementedError)) throw Raised{};
+    PyErr_Clear();
+    const Ref format = owned(PyObject_GetAttrString(view, "format"));
+    type_error(fmt::format("{} must be a sequence of numbers, not a memoryview of format {}", what,
+                           vexlor_bind::quote(PyUnicode_Check(format.get()) ? utf8_view(format.get()) : "?")));
+}
+
+}  // namespace
+
 std::size_t sequence_length(PyObject* seq, const char* what) {
     // bytes, bytearray and memoryview are sequences of their ints like any
     // other; only a str is refused, never split into characters.
@@ -133,6 +157,7 @@ std::size_t sequence_length(PyObject* seq, const char* what) {
     }
     const Py_ssize_t n = PySequence_Size(seq);
     if (n < 0) throw Raised{};
+    if (PyMemoryView_Check(seq)) refuse_unreadable_memoryview(seq, n, what);
     return static_cast<std::size_t>(n);
 }
 

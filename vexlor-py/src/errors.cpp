@@ -1,5 +1,7 @@
 #include "errors.hpp"
 
+#include <fmt/format.h>
+
 #include <new>
 #include <stdexcept>
 
@@ -16,6 +18,10 @@ void raise(PyObject* type, std::string_view message) {
                     Ref(PyUnicode_FromStringAndSize(message.data(), static_cast<Py_ssize_t>(message.size()))).get());
     // A failed message conversion leaves its own (memory) error set instead.
     throw Raised{};
+}
+
+void too_many_nodes(std::uint64_t n, std::string_view taker, std::uint64_t limit) {
+    memory_error(fmt::format("the graph has {} nodes; {} takes at most {}", n, taker, limit));
 }
 
 void bind_to_py(const vexlor_bind::BindError& error) { value_error(error.message); }

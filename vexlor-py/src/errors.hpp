@@ -9,6 +9,9 @@
 //     not swallow it.
 #pragma once
 
+#include <cxxabi.h>
+
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -24,6 +27,12 @@ namespace vexlor_py {
 [[noreturn]] inline void type_error(std::string_view message) { raise(PyExc_TypeError, message); }
 [[noreturn]] inline void overflow_error(std::string_view message) { raise(PyExc_OverflowError, message); }
 [[noreturn]] inline void runtime_error(std::string_view message) { raise(PyExc_RuntimeError, message); }
+// MemoryError with a text: a size refused before allocation, named with its limit.
+[[noreturn]] inline void memory_error(std::string_view message) { raise(PyExc_MemoryError, message); }
+// The refusal of a node count past what a layout or walk takes:
+// "the graph has {n} nodes; {taker} takes at most {limit}", the form of the
+// layered layout's own limit message.
+[[noreturn]] void too_many_nodes(std::uint64_t n, std::string_view taker, std::uint64_t limit);
 
 // A binding helper's error: ValueError with its message unchanged.
 [[noreturn]] void bind_to_py(const vexlor_bind::BindError& error);
@@ -44,11 +53,16 @@ void set_fatal(std::string_view message);
 void set_python_error_from_current_exception() noexcept;
 
 // Runs `f` (which returns a new reference or null) and converts every C++
-// exception into the Python error it stands for; returns null then.
+// exception into the Python error it stands for; returns null then. The one
+// unwind that passes is the interpreter ending this thread (pthread_exit
+// while a Python call inside `f` waited for the lock): it must reach the
+// thread's start, and stopping it, or a `noexcept` here, aborts the process.
 template <class F>
-PyObject* guarded(F&& f) noexcept {
+PyObject* guarded(F&& f) {
     try {
         return f();
+    } catch (abi::__forced_unwind&) {
+        throw;
     } catch (...) {
         set_python_error_from_current_exception();
         return nullptr;
@@ -57,9 +71,11 @@ PyObject* guarded(F&& f) noexcept {
 
 // The same for slots that report failure as -1 (setters, __init__).
 template <class F>
-int guarded_int(F&& f) noexcept {
+int guarded_int(F&& f) {
     try {
         return f();
+    } catch (abi::__forced_unwind&) {
+        throw;
     } catch (...) {
         set_python_error_from_current_exception();
         return -1;

@@ -4,13 +4,14 @@
 #include <map>
 #include <string>
 
-#include "borrow.hpp"
 #include "convert.hpp"
 #include "errors.hpp"
+#include "gil.hpp"
 #include "module.hpp"
 #include "plot_type.hpp"
 #include "vexlor_bind/dot.hpp"
 #include "vexlor_bind/layout_args.hpp"
+#include "vexlor_core/force.hpp"
 #include "vexlor_term/detect.hpp"
 #include "vexlor_term/tmux.hpp"
 
@@ -167,11 +168,7 @@ PyObject* from_dot(PyObject*, PyObject* args, PyObject* kwargs) {
             dir = *parsed;
         }
         // Reading and laying out touch no Python object, so other threads run meanwhile.
-        std::expected<vexlor_bind::dot::DotPlot, vexlor_bind::BindError> result;
-        {
-            GilRelease unlocked;
-            result = vexlor_bind::dot::plot_from_dot(text, dir);
-        }
+        auto result = without_gil([&] { return vexlor_bind::dot::plot_from_dot(text, dir); });
         if (!result) bind_to_py(result.error());
         return wrap_plot(std::move(result->plot)).release();
     });
@@ -187,6 +184,9 @@ PyObject* reachable(PyObject*, PyObject* args, PyObject* kwargs) {
         const std::size_t i = to_usize(a[2], "i");
         bool upstream = true;
         if (a[3] != nullptr) upstream = to_flag(a[3], "upstream");
+        if (n > vexlor_core::layout::MAX_REACHABLE_NODES) {
+            too_many_nodes(n, "reachable", vexlor_core::layout::MAX_REACHABLE_NODES);
+        }
         const auto flags = vexlor_bind::reachable(n, edges, i, upstream);
         Ref list = owned(PyList_New(static_cast<Py_ssize_t>(flags.size())));
         for (std::size_t k = 0; k < flags.size(); ++k) {

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "convert.hpp"
+#include "gil.hpp"
 #include "module.hpp"
 #include "object.hpp"
 #include "vexlor_bind/layout_args.hpp"
@@ -56,12 +57,10 @@ PyObject* layered_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
         const float node_sep = checked_sep(a[4], "node_sep", 2.0f);
         const float rank_sep = checked_sep(a[5], "rank_sep", 3.0f);
         // The solve touches no Python object, so other threads run meanwhile.
-        std::expected<LayeredLayout, vexlor_core::layout::LayoutError> solved;
-        {
-            GilRelease unlocked;
-            solved = labels ? LayeredLayout::with_labels(n, edges, *dir, *labels, node_sep, rank_sep)
-                            : LayeredLayout::with_sizes(n, edges, *dir, {}, node_sep, rank_sep);
-        }
+        auto solved = without_gil([&] {
+            return labels ? LayeredLayout::with_labels(n, edges, *dir, *labels, node_sep, rank_sep)
+                          : LayeredLayout::with_sizes(n, edges, *dir, {}, node_sep, rank_sep);
+        });
         if (!solved) value_error(vexlor_core::layout::message(solved.error()));
         return wrap(type, std::make_unique<LayeredLayout>(std::move(*solved))).release();
     });
@@ -136,11 +135,10 @@ PyObject* force_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
             refuse_none(a[2], "seed");
             seed = to_u32(a[2], "seed");
         }
-        std::unique_ptr<ForceLayout> layout;
-        {
-            GilRelease unlocked;
-            layout = std::make_unique<ForceLayout>(n, std::move(edges), seed);
+        if (n > vexlor_core::layout::MAX_FORCE_NODES) {
+            too_many_nodes(n, "the force layout", vexlor_core::layout::MAX_FORCE_NODES);
         }
+        auto layout = without_gil([&] { return std::make_unique<ForceLayout>(n, std::move(edges), seed); });
         return wrap(type, std::move(layout)).release();
     });
 }
@@ -150,13 +148,9 @@ PyObject* force_step(PyObject* self, PyObject* args, PyObject* kwargs) {
         bind_args("step", args, kwargs, {}, {});
         auto& b = boxed<ForceLayout>(self);
         ExclusiveBorrow borrow(b.borrow);
-        float moved = 0.0f;
-        {
-            // A step of a large layout takes a while; other threads run
-            // meanwhile and find the object borrowed.
-            GilRelease unlocked;
-            moved = b.value->step();
-        }
+        // A step of a large layout takes a while; other threads run
+        // meanwhile and find the object borrowed.
+        const float moved = without_gil([&] { return b.value->step(); });
         return py_float(moved).release();
     });
 }
@@ -170,6 +164,10 @@ PyObject* force_add_node(PyObject* self, PyObject* args, PyObject* kwargs) {
         ExclusiveBorrow borrow(b.borrow);
         // Converted in full before the simulation changes.
         const auto neighbors = to_u32_list(a[0], "neighbors");
+        const std::size_t n = b.value->positions().size() + 1;
+        if (n > vexlor_core::layout::MAX_FORCE_NODES) {
+            too_many_nodes(n, "the force layout", vexlor_core::layout::MAX_FORCE_NODES);
+        }
         return py_int(b.value->add_node(neighbors)).release();
     });
 }

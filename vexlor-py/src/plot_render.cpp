@@ -9,6 +9,7 @@
 #include <span>
 
 #include "convert.hpp"
+#include "gil.hpp"
 #include "plot_methods.hpp"
 #include "vexlor_core/frame_limits.hpp"
 #include "vexlor_core/numeric.hpp"
@@ -80,12 +81,11 @@ PyObject* render_rgba(PyObject* self, PyObject* args, PyObject* kwargs) {
         Ref bytes = owned(PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(n)));
         char* const out = PyBytes_AsString(bytes.get());
         if (out == nullptr) throw Raised{};
-        {
-            GilRelease unlocked;
+        without_gil([&] {
             vexlor_core::Framebuffer frame(w, h);
             vexlor_core::render_at(plot, frame, w, h, 1.0);
             frame.rgba_into(std::span(reinterpret_cast<std::uint8_t*>(out), n));
-        }
+        });
         return bytes.release();
     });
 }
@@ -107,21 +107,19 @@ PyObject* render_kitty(PyObject* self, PyObject* args, PyObject* kwargs) {
         check_frame(dims.w, dims.h);
         SharedBorrow borrow(borrow_of(self));
         const auto& plot = plot_of(self);
-        std::string escape;
-        {
-            GilRelease unlocked;
+        const std::string escape = without_gil([&] {
             vexlor_core::Framebuffer frame(dims.w, dims.h);
             vexlor_core::render_at(plot, frame, dims.w, dims.h, dims.scale);
             if (!compat) {
                 // The protocol's own framing always deletes and reuses the default image.
-                escape = vexlor_protocol::kitty(frame, c.cols, c.rows);
-            } else if (image_id && retire_id) {
-                escape = vexlor_protocol::kitty_compat_swap(frame, c.cols, c.rows, *image_id, *retire_id);
-            } else {
-                escape = vexlor_protocol::kitty_compat_with_id(frame, c.cols, c.rows, !replace,
-                                                               image_id.value_or(DEFAULT_IMAGE_ID));
+                return vexlor_protocol::kitty(frame, c.cols, c.rows);
             }
-        }
+            if (image_id && retire_id) {
+                return vexlor_protocol::kitty_compat_swap(frame, c.cols, c.rows, *image_id, *retire_id);
+            }
+            return vexlor_protocol::kitty_compat_with_id(frame, c.cols, c.rows, !replace,
+                                                         image_id.value_or(DEFAULT_IMAGE_ID));
+        });
         return py_str(escape).release();
     });
 }
@@ -138,13 +136,11 @@ PyObject* render_kitty_placeholder(PyObject* self, PyObject* args, PyObject* kwa
         check_cells(c.cols, c.rows);
         SharedBorrow borrow(borrow_of(self));
         const auto& plot = plot_of(self);
-        vexlor_protocol::PlaceholderRows out;
-        {
-            GilRelease unlocked;
+        const vexlor_protocol::PlaceholderRows out = without_gil([&] {
             vexlor_core::Framebuffer frame(w, h);
             vexlor_core::render_at(plot, frame, w, h, 1.0);
-            out = vexlor_protocol::kitty_placeholder(frame, c.cols, c.rows);
-        }
+            return vexlor_protocol::kitty_placeholder(frame, c.cols, c.rows);
+        });
         Ref rows = owned(PyList_New(static_cast<Py_ssize_t>(out.rows.size())));
         for (std::size_t i = 0; i < out.rows.size(); ++i) {
             check(PyList_SetItem(rows.get(), static_cast<Py_ssize_t>(i), py_str(out.rows[i]).release()));
@@ -166,14 +162,12 @@ PyObject* render_kitty_placeholder_cells(PyObject* self, PyObject* args, PyObjec
         check_cells(c.cols, c.rows);
         SharedBorrow borrow(borrow_of(self));
         const auto& plot = plot_of(self);
-        vexlor_protocol::PlaceholderCells out;
-        {
-            GilRelease unlocked;
+        const vexlor_protocol::PlaceholderCells out = without_gil([&] {
             vexlor_core::Framebuffer frame(dims.w, dims.h);
             vexlor_core::render_at(plot, frame, dims.w, dims.h, dims.scale);
-            out = vexlor_protocol::kitty_placeholder_cells_with_id(frame, c.cols, c.rows,
-                                                                   image_id.value_or(DEFAULT_IMAGE_ID));
-        }
+            return vexlor_protocol::kitty_placeholder_cells_with_id(frame, c.cols, c.rows,
+                                                                    image_id.value_or(DEFAULT_IMAGE_ID));
+        });
         Ref rows = owned(PyList_New(static_cast<Py_ssize_t>(out.cells.size())));
         for (std::size_t y = 0; y < out.cells.size(); ++y) {
             const auto& src = out.cells[y];

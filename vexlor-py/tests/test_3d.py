@@ -66,6 +66,21 @@ def test_options_change_the_picture():
         assert a.render_rgba(200, 150) != b.render_rgba(200, 150), name
 
 
+@pytest.mark.parametrize("name,add", [
+    ("scatter size inf", lambda p: p.add_scatter3d([0, 1], [0, 1], [0, 1], size=float("inf"))),
+    ("scatter size past f32 at scale 2", lambda p: p.add_scatter3d([0, 1], [0, 1], [0, 1], size=3.4e38)),
+    ("graph node size inf", lambda p: p.add_graph3d([0, 1], [0, 1], [0, 1], [(0, 1)], size=float("inf"))),
+    ("line width 1e10", lambda p: p.add_line3d([0, 1, 0.5], [0, 1, 0], [0, 1, 1], width=1e10)),
+])
+def test_sizes_past_the_frame_cover_it(name, add):
+    # As in 2D: the largest size that covers the frame, however large (a
+    # 1000-pixel-wide frame draws marks at scale 2).
+    p = vx.Plot()
+    add(p)
+    data = p.render_rgba(1000, 60)
+    assert all(data[i] == 255 for i in range(3, len(data), 4)), name
+
+
 def test_colour_without_argument_is_the_colorway_slot_of_the_trace_count():
     slot2 = (240, 161, 60)
     adders = [

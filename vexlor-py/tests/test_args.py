@@ -208,3 +208,38 @@ def test_bytes_like_objects_are_sequences_of_their_ints(make):
         with pytest.raises(exc) as as_list:
             vx.Plot().set_colorway(list(value))
         assert str(given.value) == str(as_list.value)
+
+
+# A memoryview whose items Python cannot hand out one by one is a value of the
+# wrong type: TypeError naming it, not the buffer layer's NotImplementedError.
+def test_unreadable_memoryviews_are_type_errors():
+    grid = memoryview(bytes(16)).cast("B", (4, 4))
+    cases = [
+        ("2-D as ys", lambda p: p.add_line([0, 1, 2, 3], grid),
+         "ys must be a one-dimensional sequence, not a 2-dimensional memoryview"),
+        ("2-D as a 3D axis", lambda p: p.add_scatter3d([0, 1, 2, 3], grid, [0, 1, 2, 3]),
+         "ys must be a one-dimensional sequence, not a 2-dimensional memoryview"),
+        ("2-D as x", lambda p: p.add_line(grid, [0, 1, 2, 3]),
+         "x must be a one-dimensional sequence, not a 2-dimensional memoryview"),
+        ("2-D as edges", lambda p: p.add_graph2d([0, 1], [0, 1], grid),
+         "edges must be a one-dimensional sequence, not a 2-dimensional memoryview"),
+    ]
+    np = None
+    try:
+        import numpy as np
+    except ImportError:
+        pass
+    if np is not None:
+        records = memoryview(np.zeros(3, dtype=[("a", "f4"), ("b", "i4")]))
+        cases += [
+            ("records as zs", lambda p: p.add_scatter3d([0, 1, 2], [0, 1, 2], records),
+             'zs must be a sequence of numbers, not a memoryview of format "T{f:a:i:b:}"'),
+            ("records as x", lambda p: p.add_scatter(records, [0, 1, 2]),
+             'x must be a sequence of numbers, not a memoryview of format "T{f:a:i:b:}"'),
+        ]
+    for name, call, message in cases:
+        p = vx.Plot()
+        with pytest.raises(TypeError) as err:
+            call(p)
+        assert str(err.value) == message, name
+        assert p.add_line([], []) == 0, name  # nothing was added

@@ -101,6 +101,29 @@ def test_legend_rows_of_host_entries():
     assert max(x for x, _ in left) < min(x for x, _ in rows)
 
 
+def test_legend_of_many_rows_hits_the_row_drawn():
+    # Thirty entries do not fit one column of a 480 x 320 frame: the legend
+    # takes columns, and each entry's swatch, found by its colour in the
+    # rendered frame, answers that entry.
+    p = line_plot()
+    colours = [(20 + 7 * i, 250 - 5 * i, 77) for i in range(30)]
+    p.set_legend_entries([(f"entry {i:02d}", "square", c, None, True) for i, c in enumerate(colours)])
+    rgba = p.render_rgba(W, H)
+    where = {}
+    for y in range(H):
+        for x in range(W):
+            k = 4 * (y * W + x)
+            c = tuple(rgba[k:k + 3])
+            if c in colours and c not in where:
+                where[c] = (x, y)
+    assert len(where) == 30
+    assert len({x for x, _ in where.values()}) > 1  # more than one column
+    for i, c in enumerate(colours):
+        assert p.legend_row_at(W, H, *where[c]) == i
+        assert p.legend_entry_hit(W, H, *where[c]) == i
+    assert max(y for _, y in where.values()) < H - 40  # above the x tick labels
+
+
 def test_legend_hover_change_rule():
     p = line_plot()
     rows = legend_cells(p, row_at)

@@ -132,8 +132,10 @@ NODE_LIMIT = "the graph has 18446744073709551615 nodes; the layered layout takes
     (lambda: vx.LayeredLayout(2**64 - 1, [], labels=["a"]), ValueError, NODE_LIMIT),
     (lambda: vx.LayeredLayout(2, [(0, 0)] * 500_001), ValueError,
      "the graph has 500001 edges; the layered layout takes at most 500000"),
-    (lambda: vx.ForceLayout(10**9, []), MemoryError, None),
-    (lambda: vx.ForceLayout(2**64 - 1, [(0, 1)]), MemoryError, None),
+    (lambda: vx.ForceLayout(10**9, []), MemoryError,
+     "the graph has 1000000000 nodes; the force layout takes at most 16777216"),
+    (lambda: vx.ForceLayout(2**64 - 1, [(0, 1)]), MemoryError,
+     "the graph has 18446744073709551615 nodes; the force layout takes at most 16777216"),
 ])
 def test_absurd_sizes_are_refused_at_once(call, exc, message):
     with pytest.raises(exc) as err:

@@ -187,8 +187,9 @@ def test_reachable_errors(args, kwargs, exc):
     (2**62, [(0, 1)], 0),
 ])
 def test_reachable_refuses_absurd_node_counts(args):
-    with pytest.raises(MemoryError):
+    with pytest.raises(MemoryError) as err:
         vx.reachable(*args)
+    assert str(err.value) == f"the graph has {args[0]} nodes; reachable takes at most 67108864"
 
 
 def test_from_dot_refuses_graphs_past_the_layout_limits():

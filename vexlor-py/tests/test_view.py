@@ -88,6 +88,13 @@ MESSAGES = [
      "categories go on axis 'x' or 'y', got \"z\""),
     ("barmode", lambda p: p.set_barmode("stacked"), ValueError,
      'unknown barmode "stacked"; expected one of: overlay, group, stack'),
+    # Marks, unassigned, noncharacter and private-use characters are escaped like controls.
+    ("barmode with marks", lambda p: p.set_barmode("a\u0301b\ufe0f\u20dd\u0903"), ValueError,
+     'unknown barmode "a\\u{301}b\\u{fe0f}\\u{20dd}\\u{903}"; expected one of: overlay, group, stack'),
+    ("barmode huge", lambda p: p.set_barmode("x" * 5_000_000), ValueError,
+     'unknown barmode "' + "x" * 200 + '\u2026"; expected one of: overlay, group, stack'),
+    ("barmode unprintable", lambda p: p.set_barmode("\u0378\uffff\ue000\u00a0."), ValueError,
+     'unknown barmode "\\u{378}\\u{ffff}\\u{e000}\\u{a0}."; expected one of: overlay, group, stack'),
     ("colorway name", lambda p: p.set_colorway("Muted"), ValueError,
      'unknown colorway "Muted"; expected one of vexlor, muted, vivid'),
     ("colorway empty", lambda p: p.set_colorway([]), ValueError, "colorway must contain at least one color"),

@@ -28,8 +28,9 @@ FrameOutput compose_frame(const vexlor_core::Plot& plot, const FrameRequest& req
 FrameOutput encode_frame(const vexlor_core::Framebuffer& frame, const FrameRequest& request) {
     if (request.mode == RenderMode::Unsupported) return {};
     if (request.mode == RenderMode::Direct) {
-        std::string escape = vexlor_protocol::kitty_compat_with_id(frame, request.cols, request.rows, !request.replace,
-                                                                   request.image_id);
+        const bool delete_first = !request.replace && !request.retire_id;
+        std::string escape = vexlor_protocol::kitty_with_framing(frame, request.cols, request.rows, true, delete_first,
+                                                                 request.image_id, request.retire_id);
         if (request.in_tmux) escape = tmux::tmux_wrap_with(escape, true);
         return {FrameOutput::Direct{std::move(escape)}};
     }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
 
 #include "env_detail.hpp"
 #include "vexlor_term/tmux.hpp"
@@ -17,14 +18,18 @@ namespace {
 
 constexpr std::string_view ANSWER_START = "\x1bP>|";
 constexpr std::string_view STRING_END = "\x1b\\";
-// Bytes read at most while waiting; an answer is a few dozen.
+// Bytes read at most while waiting; the answers are a few dozen.
 constexpr std::size_t MAX_READ = 4096;
 
-// True once `bytes` hold a whole device-control string (ESC "P" ... ESC "\"):
-// whatever it says, nothing more is coming for this query.
-bool answer_complete(std::string_view bytes) {
-    const std::size_t start = bytes.find("\x1bP");
-    return start != std::string_view::npos && bytes.find(STRING_END, start + 2) != std::string_view::npos;
+// True once `bytes` hold a whole answer to DA1_QUERY: ESC "[?", digits and
+// ";", then "c". Nothing more is coming for either question.
+bool attributes_answered(std::string_view bytes) {
+    for (std::size_t at = bytes.find("\x1b[?"); at != std::string_view::npos; at = bytes.find("\x1b[?", at + 1)) {
+        std::size_t i = at + 3;
+        while (i < bytes.size() && ((bytes[i] >= '0' && bytes[i] <= '9') || bytes[i] == ';')) ++i;
+        if (i < bytes.size() && bytes[i] == 'c') return true;
+    }
+    return false;
 }
 
 void write_all(int fd, std::string_view bytes) {
@@ -81,8 +86,8 @@ std::string ask_xtversion(int fd, std::chrono::milliseconds timeout) {
     using clock = std::chrono::steady_clock;
     const clock::time_point deadline = clock::now() + timeout;
     std::string got;
-    write_all(fd, XTVERSION_QUERY);
-    while (!answer_complete(got) && got.size() < MAX_READ) {
+    write_all(fd, std::string(XTVERSION_QUERY) + std::string(DA1_QUERY));
+    while (!attributes_answered(got) && got.size() < MAX_READ) {
         const clock::duration left = deadline - clock::now();
         if (left <= clock::duration::zero()) break;
         // Rounded up: a wait of less than a millisecond sleeps instead of

@@ -3,7 +3,9 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "vexlor_protocol/kitty.hpp"
 #include "vexlor_testing/kitty_reader.hpp"
@@ -84,6 +86,42 @@ TEST(ComposeFrame, DirectPathSizesAndFraming) {
         EXPECT_TRUE(direct->escape.ends_with("\x1b\\\x1b[u"));
         EXPECT_EQ(kitty_reader::pixels(data_chunks(direct->escape)),
                   vexlor_testing::render(plot, c.w, c.h, c.drawn_scale).rgba());
+    }
+}
+
+// The order of the graphics commands in a frame: what is deleted before and
+// after the chunks that transmit the image.
+TEST(ComposeFrame, ARetiredImageGoesOnlyAfterTheNewOneIsPlaced) {
+    const vexlor_core::Plot plot;
+    struct Case {
+        const char* name;
+        RenderMode mode;
+        bool replace;
+        std::optional<std::uint32_t> retire;
+        std::vector<std::string> order;  // "del N" for a deletion, "77" for each chunk of the image
+    } cases[] = {
+        {"direct, first frame", RenderMode::Direct, false, std::nullopt, {"del 77", "77"}},
+        {"direct, replace", RenderMode::Direct, true, std::nullopt, {"77"}},
+        {"direct, taking the place of 76", RenderMode::Direct, false, 76, {"77", "del 76"}},
+        {"direct, replace, taking the place of 76", RenderMode::Direct, true, 76, {"77", "del 76"}},
+        {"placeholder: the cells change images", RenderMode::Placeholder, false, 76, {"77"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FrameRequest r = request(c.mode);
+        r.replace = c.replace;
+        r.retire_id = c.retire;
+        const FrameOutput out = compose_frame(plot, r);
+        const auto* d = std::get_if<FrameOutput::Direct>(&out.kind);
+        const auto* p = std::get_if<FrameOutput::Placeholder>(&out.kind);
+        std::vector<std::string> order;
+        for (const auto& command : kitty_reader::commands(d ? d->escape : p->transmit)) {
+            std::string what = command.control.starts_with("a=d,d=i,i=")
+                                   ? "del " + command.control.substr(10, command.control.find(',', 10) - 10)
+                                   : "77";
+            if (order.empty() || order.back() != what) order.push_back(what);
+        }
+        EXPECT_EQ(order, c.order);
     }
 }
 
@@ -183,6 +221,44 @@ TEST(EncodeFrameInto, SameAsEncodeFrame) {
     FrameOutput out = encode_frame(frame, with([](FrameRequest& r) { r.mode = RenderMode::Direct; }));
     encode_frame_into(frame, held, out, true);
     EXPECT_EQ(sent(out), sent(encode_frame(frame, held)));
+}
+
+// The test helper that lets outputs of two processes be compared: it must
+// take the ids away and nothing else.
+TEST(RenumberImageIds, TakesAwayTheIdsAndNothingElse) {
+    vexlor_core::Plot flat, rising;
+    flat.add_line2d({0.0f, 1.0f}, {1.0f, 1.0f}, vexlor_core::Rgb{200, 80, 40}, 2.0f, std::nullopt,
+                    vexlor_core::YAxis::Y);
+    rising.add_line2d({0.0f, 1.0f}, {0.0f, 1.0f}, vexlor_core::Rgb{200, 80, 40}, 2.0f, std::nullopt,
+                      vexlor_core::YAxis::Y);
+    const auto bytes = [&](RenderMode mode, std::uint32_t id, const vexlor_core::Plot& plot) {
+        FrameRequest r = request(mode);
+        r.cols = 6;
+        r.rows = 2;
+        r.image_id = id;
+        const FrameOutput out = compose_frame(plot, r);
+        if (const auto* d = std::get_if<FrameOutput::Direct>(&out.kind)) return d->escape;
+        const auto& p = std::get<FrameOutput::Placeholder>(out.kind);
+        std::string s = p.transmit;
+        for (const auto& row : p.cells) {
+            s += fmt::format("\x1b[38;2;{};{};{}m", p.color.r, p.color.g, p.color.b);
+            for (const auto& cell : row) s += cell;
+            s += "\x1b[39m\n";
+        }
+        return s;
+    };
+    for (const RenderMode mode : {RenderMode::Direct, RenderMode::Placeholder}) {
+        SCOPED_TRACE(mode == RenderMode::Direct ? "direct" : "placeholder");
+        const std::string small = bytes(mode, 5, flat);
+        // Top bytes 0xC3 and 0x01: a third combining mark on every cell.
+        const std::string a = bytes(mode, 0xC3A51234, flat);
+        const std::string b = bytes(mode, 0x01000007, flat);
+        EXPECT_EQ(kitty_reader::renumber_image_ids(a), kitty_reader::renumber_image_ids(small));
+        EXPECT_EQ(kitty_reader::renumber_image_ids(b), kitty_reader::renumber_image_ids(small));
+        EXPECT_NE(kitty_reader::renumber_image_ids(a),
+                  kitty_reader::renumber_image_ids(bytes(mode, 0xC3A51234, rising)));
+        EXPECT_EQ(kitty_reader::renumber_image_ids(a), bytes(mode, 1, flat));
+    }
 }
 
 }  // namespace

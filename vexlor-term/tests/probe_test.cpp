@@ -92,16 +92,17 @@ protected:
         ::close(slave_);
     }
 
-    void play(std::vector<std::string> replies) {
-        player_ = std::thread([this, replies = std::move(replies)] {
+    void play(std::vector<std::string> replies, std::chrono::milliseconds delay) {
+        player_ = std::thread([this, replies = std::move(replies), delay] {
             const auto until = std::chrono::steady_clock::now() + 5s;
-            while (seen_.find(XTVERSION_QUERY) == std::string::npos && std::chrono::steady_clock::now() < until) {
+            while (seen_.find(DA1_QUERY) == std::string::npos && std::chrono::steady_clock::now() < until) {
                 pollfd p{master_, POLLIN, 0};
                 if (::poll(&p, 1, 50) <= 0) continue;
                 char buf[256];
                 const ssize_t n = ::read(master_, buf, sizeof buf);
                 if (n > 0) seen_.append(buf, static_cast<std::size_t>(n));
             }
+            std::this_thread::sleep_for(delay);
             for (const auto& r : replies) {
                 (void)!::write(master_, r.data(), r.size());
                 std::this_thread::sleep_for(5ms);
@@ -127,15 +128,24 @@ protected:
     std::string seen_;
 };
 
-TEST_F(FakeTerminal, ReadsTheAnswerOffTheTerminalAndRestoresItsModes) {
+// Both answers are read off the terminal, however late they come, as long
+// as the attributes answer comes within the timeout.
+TEST_F(FakeTerminal, ReadsTheAnswersOffTheTerminalAndRestoresItsModes) {
+    const std::string attributes = "\x1b[?62;c";
     struct Case {
         const char* name;
         std::vector<std::string> replies;
+        std::chrono::milliseconds delay;
         std::string want;
     } cases[] = {
-        {"one write", {answer("kitty(0.26.5)")}, answer("kitty(0.26.5)")},
-        {"split across writes", {"\x1bP>|kit", "ty(0.35.0)\x1b", "\\"}, answer("kitty(0.35.0)")},
-        {"silence", {}, ""},
+        {"one write", {answer("kitty(0.26.5)") + attributes}, 0ms, answer("kitty(0.26.5)") + attributes},
+        {"split across writes",
+         {"\x1bP>|kit", "ty(0.35.0)\x1b", "\\", "\x1b[?6", "2;c"},
+         0ms,
+         answer("kitty(0.35.0)") + attributes},
+        {"a terminal without XTVERSION", {attributes}, 0ms, attributes},
+        {"answers after 300 ms", {answer("kitty(0.26.5)"), attributes}, 300ms, answer("kitty(0.26.5)") + attributes},
+        {"silence", {}, 0ms, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -143,10 +153,11 @@ TEST_F(FakeTerminal, ReadsTheAnswerOffTheTerminalAndRestoresItsModes) {
         ASSERT_EQ(tcgetattr(slave_, &before), 0);
         ASSERT_TRUE(before.c_lflag & ECHO);
         seen_.clear();
-        play(c.replies);
-        EXPECT_EQ(ask_xtversion(slave_, XTVERSION_TIMEOUT), c.want);
+        play(c.replies, c.delay);
+        // Silence waits the whole timeout: a short one keeps the test quick.
+        EXPECT_EQ(ask_xtversion(slave_, c.replies.empty() ? 200ms : XTVERSION_TIMEOUT), c.want);
         player_.join();
-        EXPECT_EQ(seen_, XTVERSION_QUERY);
+        EXPECT_EQ(seen_, std::string(XTVERSION_QUERY) + std::string(DA1_QUERY));
         EXPECT_EQ(rest_of_output(), "");  // nothing echoed
         termios after{};
         ASSERT_EQ(tcgetattr(slave_, &after), 0);

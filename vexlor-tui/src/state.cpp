@@ -51,7 +51,13 @@ PlotState::PlotState(vexlor_core::Plot plot, PlotStateOptions options) : plot_(s
         cell_w = px.width;
         cell_h = px.height;
     }
-    image_id = options.image_id ? *options.image_id : vexlor_term::ids::NEXT_IMAGE_ID.fetch_add(1);
+    if (options.image_id) {
+        image_id = *options.image_id;
+        spare_image_id = image_id == 0xFFFFFFFF ? 1 : image_id + 1;  // 0 names no image
+    } else {
+        image_id = vexlor_term::ids::take_image_id();
+        spare_image_id = vexlor_term::ids::take_image_id();
+    }
     replace = vexlor_term::detect::kitty_replace_env();
     in_tmux = vexlor_term::tmux::in_tmux();
     // NaN would slip through a clamp; it means "no reduction".
@@ -140,7 +146,6 @@ void PlotState::ensure_frame(std::uint16_t cols, std::uint16_t rows) {
     frame_key = key;
     vexlor_term::compose::FrameRequest request;
     request.scale = s;
-    request.image_id = image_id;
     request.cols = cols;
     request.rows = rows;
     request.cell_w = cell_w;
@@ -148,6 +153,10 @@ void PlotState::ensure_frame(std::uint16_t cols, std::uint16_t rows) {
     request.mode = mode;
     request.replace = replace;
     request.in_tmux = in_tmux;
+    // The new frame takes the id that is not on screen and retires the one
+    // that is (see image_id).
+    request.image_id = frame_id_ == image_id ? spare_image_id : image_id;
+    if (frame_id_ && *frame_id_ != request.image_id) request.retire_id = frame_id_;
     if (s == 1.0 && !plot_.takes_3d_pass()) {
         // A 2D chart comes in two layers: the chart, kept as the base frame
         // until the chart itself changes, and the crosshair readout, drawn
@@ -176,12 +185,15 @@ void PlotState::ensure_frame(std::uint16_t cols, std::uint16_t rows) {
 void PlotState::encode_into_frame(const vexlor_core::Framebuffer& pixels,
                                   const vexlor_term::compose::FrameRequest& request) {
     const CellsKey key{request.image_id, request.cols, request.rows};
-    // Should encoding throw, the frame is left as it was, cells and all.
-    if (frame)
-        vexlor_term::compose::encode_frame_into(pixels, request, *frame, cells_key_ == key);
+    // Should encoding throw, both frames are left as they were, cells and all.
+    if (spare_frame_)
+        vexlor_term::compose::encode_frame_into(pixels, request, *spare_frame_, spare_cells_key_ == key);
     else
-        frame = vexlor_term::compose::encode_frame(pixels, request);
-    cells_key_ = key;
+        spare_frame_ = vexlor_term::compose::encode_frame(pixels, request);
+    spare_cells_key_ = key;
+    std::swap(frame, spare_frame_);
+    std::swap(cells_key_, spare_cells_key_);
+    frame_id_ = request.image_id;
 }
 
 std::optional<PlotEvent> PlotState::scroll(std::uint16_t column, std::uint16_t row, double factor) {
@@ -220,11 +232,15 @@ PlotEvent PlotState::click_at(std::uint16_t column, std::uint16_t row) {
     return PlotEvent{PlotEvent::NodeClicked{n}};
 }
 
+std::string PlotState::cleanup_bytes() const {
+    if (mode == vexlor_term::RenderMode::Unsupported) return {};
+    return vexlor_term::tmux::tmux_wrap_with(vexlor_protocol::kitty_cleanup_with_id(image_id), in_tmux) +
+           vexlor_term::tmux::tmux_wrap_with(vexlor_protocol::kitty_cleanup_with_id(spare_image_id), in_tmux);
+}
+
 std::expected<void, std::error_code> PlotState::cleanup(Output& out) const {
     if (mode == vexlor_term::RenderMode::Unsupported) return {};
-    const std::string bytes =
-        vexlor_term::tmux::tmux_wrap_with(vexlor_protocol::kitty_cleanup_with_id(image_id), in_tmux);
-    if (auto ec = out.write(bytes)) return std::unexpected(ec);
+    if (auto ec = out.write(cleanup_bytes())) return std::unexpected(ec);
     if (auto ec = out.flush()) return std::unexpected(ec);
     return {};
 }

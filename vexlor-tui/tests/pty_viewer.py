@@ -9,6 +9,7 @@ Prints one line per case and a closing "N passed, N failed" line.
 import errno
 import fcntl
 import os
+import re
 import select
 import signal
 import struct
@@ -22,8 +23,8 @@ VEXLOR = sys.argv[1] if len(sys.argv) > 1 else "vexlor"
 
 MOUSE_ON = b"\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1015h\x1b[?1006h"
 MOUSE_OFF = b"\x1b[?1006l\x1b[?1015l\x1b[?1003l\x1b[?1002l\x1b[?1000l"
-DELETE = b"\x1b_Ga=d,d=i,i=4242\x1b\\"
-DELETE_TMUX = b"\x1bPtmux;\x1b\x1b_Ga=d,d=i,i=4242\x1b\x1b\\\x1b\\"
+TRANSMIT_ID = re.compile(rb"_Gq=2,i=(\d+),(?:p=\d+,)?a=T,")
+DELETE_ID = re.compile(rb"_Ga=d,d=i,i=(\d+)")
 ALT_ON = b"\x1b[?1049h"
 ALT_OFF = b"\x1b[?1049l"
 TRANSMIT = b"a=T,"  # the first chunk of every image transmission
@@ -35,6 +36,22 @@ DRAW_ENDS = (b"\x1b[0m", b"\x1b[u ")
 def frame_sent(b):
     """True once a whole draw with a new frame has arrived."""
     return TRANSMIT in b and b.endswith(DRAW_ENDS)
+
+
+def transmitted_ids(b):
+    """The image ids of the transmissions in `b`, in order."""
+    return [int(m) for m in TRANSMIT_ID.findall(b)]
+
+
+def the_other_id(first):
+    """The viewer's second image id: the one after its first (0 names no image)."""
+    return 1 if first == 0xFFFFFFFF else first + 1
+
+
+def delete(image_id, tmux=False):
+    """The escape that deletes `image_id` (wrapped for tmux's passthrough)."""
+    escape = b"\x1b_Ga=d,d=i,i=%d\x1b\\" % image_id
+    return b"\x1bPtmux;" + escape.replace(b"\x1b", b"\x1b\x1b") + b"\x1b\\" if tmux else escape
 # Long enough for a frame even under the sanitizers, short enough to keep the run quick.
 FRAME_TIMEOUT = 20.0
 SETTLE = 0.4
@@ -66,6 +83,12 @@ class Viewer:
                 os._exit(127)
         self.out = b""
         self.status = None
+
+    @property
+    def first_id(self):
+        """The image id of the first frame written."""
+        ids = transmitted_ids(self.out)
+        return ids[0] if ids else None
 
     def read_for(self, seconds):
         """Everything written within `seconds`."""
@@ -163,13 +186,15 @@ def expect(cond, message):
         raise AssertionError(message)
 
 
-def expect_exit_ok(v, rest, delete=DELETE):
+def expect_exit_ok(v, rest, tmux=False):
     expect(v.status is not None and os.WIFEXITED(v.status) and os.WEXITSTATUS(v.status) == 0,
            f"exit status {v.status!r}")
     expect(MOUSE_OFF in rest, "mouse modes not switched off")
-    expect(delete in rest, f"image not deleted: {rest[-300:]!r}")
+    # Both of the ids that frames take in turn.
+    deletes = delete(v.first_id, tmux) + delete(the_other_id(v.first_id), tmux)
+    expect(deletes in rest, f"images not deleted: {rest[-300:]!r}")
     expect(ALT_OFF in rest, "alternate screen not left")
-    expect(rest.index(MOUSE_OFF) < rest.index(delete) < rest.index(ALT_OFF), "exit steps out of order")
+    expect(rest.index(MOUSE_OFF) < rest.index(deletes) < rest.index(ALT_OFF), "exit steps out of order")
     modes = termios.tcgetattr(v.slave)
     expect(modes[3] & termios.ICANON and modes[3] & termios.ECHO, "terminal left in raw mode")
 
@@ -188,17 +213,27 @@ def case_first_frame_and_idle():
         v.close()
 
 
+def id_colour(image_id):
+    """The foreground colour parameters of placeholder cells that name `image_id`."""
+    return b";38;2;%d;%d;%dm" % ((image_id >> 16) & 255, (image_id >> 8) & 255, image_id & 255)
+
+
 def case_plus_and_wheel_compose_new_frames():
     v, _ = start()
     try:
+        second = the_other_id(v.first_id)
         v.send(b"+")
         after_plus = v.read_until(frame_sent)
-        expect(after_plus.count(TRANSMIT) == 1, "not exactly one new frame after +")
-        # Only the top-left cell, which carries the transmission, is written again.
-        expect(after_plus.count("\U0010EEEE".encode()) == 1, "placeholder cells resent for an unchanged size")
+        # The new frame is sent under the id that is not on screen, then every
+        # cell is written again in that id's colour; no image is deleted.
+        expect(transmitted_ids(after_plus) == [second], f"frame ids {transmitted_ids(after_plus)} after +")
+        expect(after_plus.count("\U0010EEEE".encode()) == 80 * 24, "not every placeholder cell moved to the new id")
+        expect(id_colour(second) in after_plus, "cells not in the new id's colour")
+        expect(after_plus.rfind(b"m=0;") < after_plus.find("\U0010EEEE".encode()), "cells name the image before it is in")
+        expect(not DELETE_ID.search(after_plus), "an image was deleted while the viewer runs")
         v.send(b"\x1b[<64;30;10M")  # SGR wheel up inside the chart
         after_wheel = v.read_until(frame_sent)
-        expect(after_wheel.count(TRANSMIT) == 1, "not exactly one new frame after a wheel report")
+        expect(transmitted_ids(after_wheel) == [v.first_id], f"frame ids {transmitted_ids(after_wheel)} after a wheel report")
         v.send(b"Q")
         nothing = v.read_for(1.0)
         expect(nothing == b"", f"Q wrote {len(nothing)} bytes")
@@ -206,13 +241,13 @@ def case_plus_and_wheel_compose_new_frames():
         v.close()
 
 
-def quit_case(keys, env_extra=None, delete=DELETE):
+def quit_case(keys, env_extra=None, tmux=False):
     def run():
         v, _ = start(env_extra)
         try:
             v.send(keys)
             rest = v.wait()
-            expect_exit_ok(v, rest, delete)
+            expect_exit_ok(v, rest, tmux)
         finally:
             v.close()
     return run
@@ -241,8 +276,15 @@ def case_direct_path():
         # The image fills the screen down to its last row: placed with C=1
         # the cursor stays put and nothing scrolls.
         expect(b",c=80,r=24,C=1,m=" in first, f"not placed with C=1: {first[first.find(TRANSMIT):][:120]!r}")
-        v.send(b"-")
-        expect(v.read_until(frame_sent).count(TRANSMIT) == 1, "no new direct frame after -")
+        for key, now, before in ((b"-", the_other_id(v.first_id), v.first_id),
+                                 (b"+", v.first_id, the_other_id(v.first_id))):
+            v.send(key)
+            after = v.read_until(frame_sent)
+            expect(transmitted_ids(after) == [now], f"frame ids {transmitted_ids(after)} after {key!r}")
+            # The image on screen goes only after the new one is placed (its last chunk, m=0).
+            deleted = [int(m) for m in DELETE_ID.findall(after)]
+            expect(deleted == [before], f"deleted {deleted} after {key!r}, not the frame before")
+            expect(after.rfind(b"m=0;") < DELETE_ID.search(after).start(), "the old image deleted before the new one is in")
         v.send(b"\x1b")
         expect_exit_ok(v, v.wait())
     finally:
@@ -293,7 +335,7 @@ def case_sigterm_restores_the_terminal():
         rest = v.wait()
         expect(os.WIFSIGNALED(v.status) and os.WTERMSIG(v.status) == signal.SIGTERM,
                f"status {v.status!r}")
-        expect(MOUSE_OFF in rest and DELETE in rest and ALT_OFF in rest, f"not restored: {rest[-200:]!r}")
+        expect(MOUSE_OFF in rest and delete(v.first_id) in rest and ALT_OFF in rest, f"not restored: {rest[-200:]!r}")
         modes = termios.tcgetattr(v.slave)
         expect(modes[3] & termios.ICANON and modes[3] & termios.ECHO, "terminal left in raw mode")
     finally:
@@ -301,29 +343,36 @@ def case_sigterm_restores_the_terminal():
 
 
 XTVERSION = b"\x1b[>0q"
+DA1 = b"\x1b[c"  # the question every terminal answers, asked after XTVERSION
+DA1_ANSWER = b"\x1b[?62;c"
 PLACEHOLDER = "\U0010EEEE".encode()
 # kitty found by its own variables, with nothing forcing a path.
 IN_KITTY = {"VEXLOR_RENDER": "", "TERM": "xterm-kitty"}
+SILENT = "silent"
 
 
 def kitty_answer(version):
     return b"\x1bP>|kitty(" + version + b")\x1b\\"
 
 
-def answered(version, args=None):
-    """Starts vexlor in kitty and plays the terminal: answers its version
-    question with `version`, or stays silent when it is None."""
+def answered(version, args=None, delay=0.0):
+    """Starts vexlor in kitty and plays the terminal: `delay` seconds after
+    the questions, answers the version question with `version` (None: a
+    terminal without XTVERSION) and then, as every terminal does, the
+    attributes question; SILENT answers nothing at all."""
     v = Viewer(args or ["line", "-H", DATA], IN_KITTY)
     asked = v.read_until(lambda b: XTVERSION in b, settle=False)
-    expect(asked.endswith(XTVERSION), f"wrote after the question before any answer: {asked[-60:]!r}")
-    if version is not None:
-        v.send(kitty_answer(version))
+    asked += v.read_for(0.1)
+    expect(asked.endswith(XTVERSION + DA1), f"not both questions, or more after them: {asked[-60:]!r}")
+    if version != SILENT:
+        time.sleep(delay)
+        v.send((kitty_answer(version) if version is not None else b"") + DA1_ANSWER)
     return v
 
 
-def viewer_after_answer(version, direct):
+def viewer_after_answer(version, direct, delay=0.0):
     def run():
-        v = answered(version)
+        v = answered(version, delay=delay)
         try:
             first = v.read_until(frame_sent)
             expect(first.count(TRANSMIT) == 1, "not one frame")
@@ -332,7 +381,7 @@ def viewer_after_answer(version, direct):
                 expect(b",C=1,m=" in first, "no direct placement")
             else:
                 expect(PLACEHOLDER in first, "no placeholder cells")
-            expect(b"kitty(" not in v.out, "the answer was echoed onto the screen")
+            expect(b"kitty(" not in v.out and b"62;c" not in v.out, "an answer was echoed onto the screen")
             expect(v.out.count(XTVERSION) == 1, "asked more than once")
             v.send(b"q")
             expect_exit_ok(v, v.wait())
@@ -341,16 +390,19 @@ def viewer_after_answer(version, direct):
     return run
 
 
-def case_still_frame_in_old_kitty_is_direct():
-    v = answered(b"0.26.5", ["line", "-H", DATA, "--static", "-w", "20", "-h", "5"])
-    try:
-        rest = v.wait()
-        expect(os.WIFEXITED(v.status) and os.WEXITSTATUS(v.status) == 0, f"status {v.status!r}")
-        expect(b"\x1b[5A\x1b[s" in rest and b",c=20,r=5,C=1,m=" in rest, f"no direct frame: {rest[:120]!r}")
-        expect(PLACEHOLDER not in rest, "placeholder cells for a kitty without them")
-        expect(b"kitty(" not in v.out, "the answer was echoed onto the screen")
-    finally:
-        v.close()
+def still_frame_in_old_kitty_is_direct(delay):
+    def run():
+        v = answered(b"0.26.5", ["line", "-H", DATA, "--static", "-w", "20", "-h", "5"], delay)
+        try:
+            rest = v.wait()
+            expect(os.WIFEXITED(v.status) and os.WEXITSTATUS(v.status) == 0, f"status {v.status!r}")
+            expect(b"\x1b[5A\x1b[s" in rest and b",c=20,r=5,C=1,m=" in rest, f"no direct frame: {rest[:120]!r}")
+            expect(PLACEHOLDER not in rest, "placeholder cells for a kitty without them")
+            rest += v.read_for(0.3)
+            expect(b"kitty(" not in v.out and b"62;c" not in v.out, "an answer was echoed onto the screen")
+        finally:
+            v.close()
+    return run
 
 
 def case_not_asked():
@@ -376,7 +428,7 @@ CASES = [
     ("q quits with status 0 and restores the terminal", quit_case(b"q")),
     ("Esc quits", quit_case(b"\x1b")),
     ("Control-C quits", quit_case(b"\x03")),
-    ("inside tmux the deletion is wrapped", quit_case(b"q", {"TMUX": "/tmp/tmux-0/default,1,0"}, DELETE_TMUX)),
+    ("inside tmux the deletion is wrapped", quit_case(b"q", {"TMUX": "/tmp/tmux-0/default,1,0"}, True)),
     ("a drag composes frames and the release ends it", case_drag_and_release),
     ("direct path", case_direct_path),
     ("-w 40 -h 10 confine the viewer", case_width_and_height_confine_the_widget),
@@ -386,8 +438,13 @@ CASES = [
     ("SIGTERM restores the terminal", case_sigterm_restores_the_terminal),
     ("kitty 0.26.5 answers: the viewer takes the direct path", viewer_after_answer(b"0.26.5", True)),
     ("kitty 0.35.0 answers: the viewer keeps the placeholder path", viewer_after_answer(b"0.35.0", False)),
-    ("no answer: placeholder path after the timeout", viewer_after_answer(None, False)),
-    ("kitty 0.26.5 answers: the still frame is placed directly", case_still_frame_in_old_kitty_is_direct),
+    ("no XTVERSION answer: placeholder path", viewer_after_answer(None, False)),
+    ("a silent terminal: placeholder path after the timeout", viewer_after_answer(SILENT, False)),
+    ("kitty 0.26.5 answers after half a second: still the direct path, nothing echoed",
+     viewer_after_answer(b"0.26.5", True, delay=0.5)),
+    ("kitty 0.26.5 answers: the still frame is placed directly", still_frame_in_old_kitty_is_direct(0.0)),
+    ("kitty 0.26.5 answers after half a second: the still frame is placed directly, nothing echoed",
+     still_frame_in_old_kitty_is_direct(0.5)),
     ("forced paths, tmux and other terminals are not asked", case_not_asked),
 ]
 

@@ -1,10 +1,12 @@
 // A tiny terminal for the tests: applies the bytes the cell buffer's redraw
 // writes (cursor moves, SGR, text, screen clear, cursor visibility, graphics
 // escapes) to a grid, the way xterm-like terminals do, so a diffed redraw
-// can be checked against a full one by what ends up on screen.
+// can be checked against a full one by what ends up on screen. Graphics
+// escapes are only collected (kitty_images.hpp gives them a meaning).
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,19 +37,23 @@ public:
     };
     std::vector<Graphics> graphics;
     bool cursor_visible = true;
+    // Called after every escape and every character applied, so a test can
+    // look at the screen as it stands between any two of them.
+    std::function<void()> after_each_step;
 
     void apply(std::string_view bytes) {
         std::size_t i = 0;
         while (i < bytes.size()) {
             if (bytes[i] == '\x1b') {
                 i = escape(bytes, i);
-                continue;
+            } else {
+                std::size_t pos = i;
+                const char32_t c = vexlor_core::next_scalar(bytes, pos);
+                std::string glyph(bytes.substr(i, pos - i));
+                i = pos;
+                put(c, glyph);
             }
-            std::size_t pos = i;
-            const char32_t c = vexlor_core::next_scalar(bytes, pos);
-            std::string glyph(bytes.substr(i, pos - i));
-            i = pos;
-            put(c, glyph);
+            if (after_each_step) after_each_step();
         }
     }
 

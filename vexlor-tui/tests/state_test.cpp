@@ -11,6 +11,7 @@
 #include "vexlor_core/interact.hpp"
 #include "vexlor_core/layout2d.hpp"
 #include "vexlor_protocol/kitty.hpp"
+#include "vexlor_term/ids.hpp"
 
 namespace vexlor_tui::state {
 namespace {
@@ -35,15 +36,29 @@ public:
     }
 };
 
+// Each state takes two ids, for frames in turn.
 TEST(PlotState, ImageIdsFromTheCounterAreConsecutive) {
     PlotStateOptions o = options();
     o.image_id.reset();
+    const std::uint32_t saved = vexlor_term::ids::NEXT_IMAGE_ID.load();
+    vexlor_term::ids::NEXT_IMAGE_ID.store(0xFFFFFFFE);
     PlotState a(vexlor_core::Plot{}, o);
     PlotState b(vexlor_core::Plot{}, o);
-    EXPECT_EQ(b.image_id, a.image_id + 1);
-    EXPECT_GE(a.image_id, 4242u);
-    o.image_id = 5;
-    EXPECT_EQ(PlotState(vexlor_core::Plot{}, o).image_id, 5u);
+    vexlor_term::ids::NEXT_IMAGE_ID.store(saved);
+    EXPECT_EQ(a.image_id, 0xFFFFFFFEu);
+    EXPECT_EQ(a.spare_image_id, 0xFFFFFFFFu);
+    EXPECT_EQ(b.image_id, 1u);  // 0 names no image
+    EXPECT_EQ(b.spare_image_id, 2u);
+
+    struct Case {
+        std::uint32_t given, first, second;
+    };
+    for (const Case& c : {Case{5, 5, 6}, Case{0xFFFFFFFF, 0xFFFFFFFF, 1}}) {
+        o.image_id = c.given;
+        const PlotState s(vexlor_core::Plot{}, o);
+        EXPECT_EQ(s.image_id, c.first);
+        EXPECT_EQ(s.spare_image_id, c.second);
+    }
 }
 
 TEST(PlotState, NewStateStartsBlank) {
@@ -266,7 +281,7 @@ TEST(PlotState, ClickAtReplacesTheSelection) {
     EXPECT_EQ(s.generation(), 4u);
 }
 
-TEST(PlotState, CleanupDeletesTheImage) {
+TEST(PlotState, CleanupDeletesBothImages) {
     struct Case {
         const char* name;
         RenderMode mode;
@@ -274,9 +289,10 @@ TEST(PlotState, CleanupDeletesTheImage) {
         std::string want;
     };
     const Case cases[] = {
-        {"direct", RenderMode::Direct, false, "\x1b_Ga=d,d=i,i=9000\x1b\\"},
-        {"placeholder", RenderMode::Placeholder, false, "\x1b_Ga=d,d=i,i=9000\x1b\\"},
-        {"inside tmux", RenderMode::Direct, true, "\x1bPtmux;\x1b\x1b_Ga=d,d=i,i=9000\x1b\x1b\\\x1b\\"},
+        {"direct", RenderMode::Direct, false, "\x1b_Ga=d,d=i,i=9000\x1b\\\x1b_Ga=d,d=i,i=9001\x1b\\"},
+        {"placeholder", RenderMode::Placeholder, false, "\x1b_Ga=d,d=i,i=9000\x1b\\\x1b_Ga=d,d=i,i=9001\x1b\\"},
+        {"inside tmux", RenderMode::Direct, true,
+         "\x1bPtmux;\x1b\x1b_Ga=d,d=i,i=9000\x1b\x1b\\\x1b\\\x1bPtmux;\x1b\x1b_Ga=d,d=i,i=9001\x1b\x1b\\\x1b\\"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -318,11 +334,14 @@ std::string frame_bytes(const vexlor_term::compose::FrameOutput& f) {
     return "unsupported";
 }
 
-// The frame composed afresh for what the state shows at cols x rows cells.
-vexlor_term::compose::FrameOutput fresh_frame(const PlotState& s, std::uint16_t cols, std::uint16_t rows) {
+// The frame composed afresh for what the state shows at cols x rows cells,
+// under the held frame's id, taking the place of the image `retired`.
+vexlor_term::compose::FrameOutput fresh_frame(const PlotState& s, std::uint16_t cols, std::uint16_t rows,
+                                              std::optional<std::uint32_t> retired) {
     vexlor_term::compose::FrameRequest r;
     r.scale = s.frame_key->scale;
-    r.image_id = s.image_id;
+    r.image_id = *s.frame_image_id();
+    r.retire_id = retired;
     r.cols = cols;
     r.rows = rows;
     r.cell_w = s.cell_w;
@@ -333,8 +352,18 @@ vexlor_term::compose::FrameOutput fresh_frame(const PlotState& s, std::uint16_t 
     return vexlor_term::compose::compose_frame(s.plot(), r);
 }
 
+// ensure_frame, keeping `retired` up to date: a newly composed frame takes
+// the place of the image that was on screen before it.
+void ensure_frame_noting_retired(PlotState& s, std::uint16_t cols, std::uint16_t rows,
+                                 std::optional<std::uint32_t>& retired) {
+    const std::optional<FrameKey> key = s.frame_key;
+    const std::optional<std::uint32_t> shown = s.frame_image_id();
+    s.ensure_frame(cols, rows);
+    if (s.frame_key != key) retired = shown;
+}
+
 // Whatever the viewer did before, the frame it holds is the frame composed
-// afresh for the plot as it is now.
+// afresh for the plot as it is now, under the id not on screen before.
 TEST(PlotState, HeldFramesMatchAFreshComposition) {
     struct Step {
         const char* name;
@@ -365,20 +394,22 @@ TEST(PlotState, HeldFramesMatchAFreshComposition) {
     };
     for (const RenderMode mode : {RenderMode::Placeholder, RenderMode::Direct}) {
         PlotState s = make_state(two_lines(), options(mode));
+        std::optional<std::uint32_t> retired;
         for (const Step& step : steps) {
             SCOPED_TRACE(step.name);
             step.act(s);
-            s.ensure_frame(AREA.width, AREA.height);
+            ensure_frame_noting_retired(s, AREA.width, AREA.height, retired);
             ASSERT_TRUE(s.frame && s.frame_key);
+            EXPECT_NE(s.frame_image_id(), retired);
             // Compared whole; a mismatch would print megabytes of escapes.
-            EXPECT_TRUE(frame_bytes(*s.frame) == frame_bytes(fresh_frame(s, AREA.width, AREA.height)));
+            EXPECT_TRUE(frame_bytes(*s.frame) == frame_bytes(fresh_frame(s, AREA.width, AREA.height, retired)));
         }
     }
 }
 
-// Frame after frame the placeholder cells are kept while the image id and
-// the region stay; a new id, a new region, a switch of render path or tmux
-// must still give exactly the frame composed afresh.
+// Frame after frame the placeholder cells of each of the two ids are kept
+// while the region stays; a new id, a new region, a switch of render path
+// or tmux must still give exactly the frame composed afresh.
 TEST(PlotState, KeptCellsMatchAFreshComposition) {
     struct Step {
         const char* name;
@@ -422,12 +453,13 @@ TEST(PlotState, KeptCellsMatchAFreshComposition) {
          30, 12},
     };
     PlotState s = make_state(two_lines());
+    std::optional<std::uint32_t> retired;
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         step.act(s);
-        s.ensure_frame(step.cols, step.rows);
+        ensure_frame_noting_retired(s, step.cols, step.rows, retired);
         ASSERT_TRUE(s.frame && s.frame_key);
-        EXPECT_TRUE(frame_bytes(*s.frame) == frame_bytes(fresh_frame(s, step.cols, step.rows)));
+        EXPECT_TRUE(frame_bytes(*s.frame) == frame_bytes(fresh_frame(s, step.cols, step.rows, retired)));
     }
 }
 

@@ -1,12 +1,19 @@
 #include "vexlor_tui/widget.hpp"
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "screen_model.hpp"
 #include "vexlor_protocol/kitty.hpp"
+#include "vexlor_testing/kitty_images.hpp"
 #include "vexlor_tui/diff.hpp"
+#include "vexlor_tui/terminal.hpp"
 
 namespace vexlor_tui::widget {
 namespace {
@@ -176,20 +183,143 @@ TEST(PlotWidget, DirectEscapeAtTopLeft) {
     EXPECT_EQ(b.cell(1, 0)->symbol(), " ");
 }
 
-TEST(PlotWidget, UnchangedStateSendsNothingNewFrameSendsOnlyTheEscape) {
+TEST(PlotWidget, UnchangedStateSendsNothingNewFrameSendsTheOtherId) {
     PlotState s = make_state(RenderMode::Placeholder);
     const Rect area{0, 0, 6, 3};
-    Buffer first(area), second(area), third(area);
+    Buffer first(area), second(area), third(area), fourth(area);
     PlotWidget{}.render(area, first, s);
     PlotWidget{}.render(area, second, s);
     EXPECT_TRUE(diff(first, second).empty());
-    // A change of the view: same cells, a new transmission in the top-left cell.
+    // A change of the view: a new transmission under the other id, in the
+    // top-left cell, and every cell in that id's colour.
     s.plot_mut().camera.zoom_by(1.1);
     PlotWidget{}.render(area, third, s);
-    const auto updates = diff(second, third);
+    EXPECT_EQ(diff(second, third).size(), std::size_t{area.width} * area.height);
+    EXPECT_EQ(third.cell(0, 0)->fg, vexlor_protocol::id_color(78));
+    EXPECT_EQ(third.cell(5, 2)->fg, vexlor_protocol::id_color(78));
+    // The next frame goes back to the first id: its cells are those of the first frame.
+    s.plot_mut().camera.zoom_by(1.1);
+    PlotWidget{}.render(area, fourth, s);
+    const auto updates = diff(first, fourth);
     ASSERT_EQ(updates.size(), 1u);
     EXPECT_EQ(updates[0].x, 0);
     EXPECT_EQ(updates[0].y, 0);
+}
+
+// Frame after frame, read by a model of kitty's image store between every
+// two escapes and characters the viewer writes: once the first frame is in,
+// the region always shows a whole chart, on both paths and inside tmux.
+// Deleting the image before sending the next frame, or sending it under the
+// id on screen (kitty drops the old image at the first chunk), would leave
+// moments with no chart.
+TEST(PlotWidget, TheChartNeverLeavesTheScreenBetweenFrames) {
+    struct Case {
+        const char* name;
+        RenderMode mode;
+        bool tmux;
+        bool replace;
+    };
+    const Case cases[] = {
+        {"placeholder", RenderMode::Placeholder, false, false},
+        {"direct", RenderMode::Direct, false, false},
+        {"direct, replace", RenderMode::Direct, false, true},
+        {"placeholder in tmux", RenderMode::Placeholder, true, false},
+        {"direct in tmux", RenderMode::Direct, true, false},
+    };
+    const std::vector<std::pair<const char*, std::function<void(PlotState&)>>> changes = {
+        {"zoom", [](PlotState& s) { s.plot_mut().camera.zoom_by(1.1); }},
+        {"title", [](PlotState& s) { s.plot_mut().title = "load"; }},
+        {"overlay only",
+         [](PlotState& s) {
+             s.set_overlay({OverlaySpan{"hi", Style{}, 1, 2}});
+         }},
+        {"zoom out", [](PlotState& s) { s.plot_mut().camera.zoom_by(0.8); }},
+        {"overlay gone, new data",
+         [](PlotState& s) {
+             s.set_overlay({});
+             s.plot_mut().title = "load, 5 min";
+         }},
+    };
+    // Big enough for a frame of several chunks: the terminal can draw
+    // between two of them.
+    constexpr std::uint16_t COLS = 20, ROWS = 6;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlotStateOptions o;
+        o.mode = c.mode;
+        o.cell_px = std::pair<std::uint16_t, std::uint16_t>{12, 24};
+        o.image_id = 77;
+        // A jagged line of many samples: a frame that compresses badly.
+        vexlor_core::Plot plot;
+        std::vector<float> xs, ys;
+        for (int i = 0; i < 2000; ++i) {
+            xs.push_back(static_cast<float>(i));
+            ys.push_back(static_cast<float>((i * 7919) % 101));
+        }
+        plot.add_line2d(std::move(xs), std::move(ys), vexlor_core::Rgb{200, 80, 40}, 1.0f, std::string("a"),
+                        vexlor_core::YAxis::Y);
+        PlotState s(std::move(plot), o);
+        s.in_tmux = c.tmux;
+        s.replace = c.replace;
+        testing::ScreenModel screen(COLS, ROWS);
+        kitty_reader::KittyImages kitty;
+        std::size_t seen = 0;  // graphics escapes handed to the image model
+        bool armed = false;    // the first frame is complete
+        std::string step = "first frame";
+        std::vector<std::string> blank;
+        const auto check = [&] {
+            bool shown = false;
+            if (c.mode == RenderMode::Direct) {
+                shown = kitty.direct_shown();
+            } else {
+                shown = true;
+                for (std::uint16_t y = 0; y < ROWS; ++y)
+                    for (std::uint16_t x = 0; x < COLS; ++x) {
+                        const testing::ScreenCell& cell = screen.at(x, y);
+                        if (!cell.text.starts_with("\U0010EEEE")) continue;
+                        const vexlor_core::Rgb rgb = cell.fg.value_or(vexlor_core::Rgb{});
+                        const std::uint32_t id = std::uint32_t{rgb.r} << 16 | std::uint32_t{rgb.g} << 8 | rgb.b;
+                        shown = shown && kitty.virtual_shown(id);
+                    }
+            }
+            if (armed && !shown && (blank.empty() || blank.back() != step)) blank.push_back(step);
+        };
+        screen.after_each_step = [&] {
+            for (; seen < screen.graphics.size(); ++seen) kitty.apply(screen.graphics[seen].escape, check);
+            check();
+        };
+        struct ModelBackend final : public Backend {
+            testing::ScreenModel& screen;
+            explicit ModelBackend(testing::ScreenModel& m) : screen(m) {}
+            std::error_code write(std::string_view bytes) override {
+                screen.apply(bytes);
+                return {};
+            }
+            std::error_code flush() override { return {}; }
+            std::expected<TermSize, std::error_code> size() override { return TermSize{COLS, ROWS}; }
+            std::expected<std::optional<Event>, std::error_code> poll_event(std::chrono::milliseconds) override {
+                return std::nullopt;
+            }
+            void restore() override {}
+        } backend(screen);
+        Terminal terminal(backend);
+        const auto draw = [&](Rect area, Buffer& b) { PlotWidget{}.render(area, b, s); };
+        ASSERT_FALSE(terminal.draw(draw));
+        armed = true;
+        check();
+        ASSERT_TRUE(blank.empty()) << "the first frame is not on screen";
+        const auto* d = std::get_if<FrameOutput::Direct>(&s.frame->kind);
+        const auto* p = std::get_if<FrameOutput::Placeholder>(&s.frame->kind);
+        ASSERT_GE(kitty_reader::commands(d ? d->escape : p->transmit).size(), 2u) << "a frame of one chunk";
+        for (const auto& [name, change] : changes) {
+            step = name;
+            change(s);
+            ASSERT_FALSE(terminal.draw(draw));
+        }
+        EXPECT_TRUE(blank.empty()) << "no chart on screen during: " << fmt::format("{}", fmt::join(blank, ", "));
+        // Two ids in turn, so at most two images were ever made.
+        EXPECT_LE(kitty.image_count(), 2u);
+    }
 }
 
 TEST(PlotWidget, FrameLargerThanAreaIsCut) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kitty_reader {
@@ -104,6 +105,90 @@ inline std::optional<std::vector<std::uint8_t>> pixels(const std::vector<Command
         z.insert(z.end(), part->begin(), part->end());
     }
     return inflate_zlib(z);
+}
+
+// `s` (a still frame, or what a viewer wrote) with its image ids numbered
+// 1, 2, ... in the order its graphics commands first name them: the keys i
+// and p of every command, the 24-bit foreground colour "38;2;r;g;b" that
+// names an id in placeholder cells, and the third combining mark after a
+// placeholder character (the id's top byte, which small ids do not have).
+// Two outputs that differ only in the ids their processes drew compare
+// equal after it.
+inline std::string renumber_image_ids(std::string_view s) {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> ids;  // (drawn, new)
+    const auto number = [&](std::uint32_t id) {
+        for (const auto& [drawn, n] : ids)
+            if (drawn == id) return n;
+        ids.emplace_back(id, static_cast<std::uint32_t>(ids.size() + 1));
+        return ids.back().second;
+    };
+    const auto digits_at = [&](std::size_t pos) {
+        std::size_t end = pos;
+        while (end < s.size() && s[end] >= '0' && s[end] <= '9') ++end;
+        return end;
+    };
+    constexpr std::string_view PLACEHOLDER = "\xF4\x8E\xBB\xAE";  // U+10EEEE
+    std::string out;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        if (s.substr(i).starts_with("\x1b_G")) {
+            // Control data up to the payload or the end of the command.
+            const std::size_t stop = std::min(s.find(';', i), s.find("\x1b\\", i + 1));
+            out += "\x1b_G";
+            std::size_t k = i + 3;
+            while (k < stop) {
+                const bool id_key = (s[k] == 'i' || s[k] == 'p') && k + 1 < stop && s[k + 1] == '=' &&
+                                    (s[k - 1] == 'G' || s[k - 1] == ',');
+                if (id_key) {
+                    const std::size_t end = digits_at(k + 2);
+                    out += s.substr(k, 2);
+                    out += std::to_string(
+                        number(static_cast<std::uint32_t>(std::stoul(std::string(s.substr(k + 2, end - k - 2))))));
+                    k = end;
+                } else {
+                    out += s[k++];
+                }
+            }
+            i = stop;
+            continue;
+        }
+        if (s.substr(i).starts_with("\x1b[38;2;")) {
+            std::size_t k = i + 7;
+            std::uint32_t rgb = 0;
+            bool ok = true;
+            for (int part = 0; part < 3 && ok; ++part) {
+                const std::size_t end = digits_at(k);
+                ok = end > k && end < s.size() && s[end] == (part < 2 ? ';' : 'm');
+                if (ok) rgb = rgb << 8 | static_cast<std::uint32_t>(std::stoul(std::string(s.substr(k, end - k))));
+                k = end + 1;
+            }
+            std::optional<std::uint32_t> renamed;
+            for (const auto& [drawn, n] : ids)
+                if (ok && (drawn & 0xFFFFFF) == rgb) renamed = n;
+            if (renamed) {
+                out += "\x1b[38;2;" + std::to_string(*renamed >> 16 & 255) + ";" + std::to_string(*renamed >> 8 & 255) +
+                       ";" + std::to_string(*renamed & 255) + "m";
+                i = k;
+                continue;
+            }
+        }
+        if (s.substr(i).starts_with(PLACEHOLDER)) {
+            out += PLACEHOLDER;
+            i += PLACEHOLDER.size();
+            // Its combining marks: row, column, then (dropped) the top byte.
+            for (int mark = 0;
+                 i < s.size() && static_cast<unsigned char>(s[i]) >= 0x80 && !s.substr(i).starts_with(PLACEHOLDER);
+                 ++mark) {
+                std::size_t len = 1;
+                while (i + len < s.size() && (static_cast<unsigned char>(s[i + len]) & 0xC0) == 0x80) ++len;
+                if (mark < 2) out += s.substr(i, len);
+                i += len;
+            }
+            continue;
+        }
+        out += s[i++];
+    }
+    return out;
 }
 
 }  // namespace kitty_reader

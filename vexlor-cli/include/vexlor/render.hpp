@@ -59,9 +59,11 @@ std::optional<Cells> terminal_cells();
 std::string still_bytes(const vexlor_term::compose::FrameOutput& frame, std::uint16_t rows);
 
 // Renders `plot` once for the placeholder or direct path at the -w/-h size
-// (or the terminal's, fitted to the frame limit), with the next image id, and writes it to standard
-// output in one locked write, then flushes. A failed write (a closed pipe,
-// ...) is returned, never raised as a signal.
+// (or the terminal's, fitted to the frame limit), under the next image id of
+// this process and without deleting any image first (charts printed before
+// stay), and writes it to standard output in one locked write, then
+// flushes. A failed write (a closed pipe, ...) is returned, never raised as
+// a signal.
 std::expected<void, IoError> render_static(const vexlor_core::Plot& plot, vexlor_term::RenderMode mode,
                                            std::optional<std::uint16_t> width, std::optional<std::uint16_t> height);
 

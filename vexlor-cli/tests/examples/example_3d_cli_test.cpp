@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "binary_fixture.hpp"
+#include "vexlor_testing/kitty_reader.hpp"
 
 namespace vexlor {
 namespace {
@@ -40,7 +41,9 @@ TEST_F(Example3dCli, StillsOfTheFinishedScenes) {
         EXPECT_EQ(a.err, "");
         EXPECT_EQ(a.out.substr(0, 3), "\x1b_G");
         const Result b = vexlor({"example", scene, "--static", "-w", "40", "-h", "12"}, "KITTY_WINDOW_ID=1");
-        EXPECT_TRUE(a.out == b.out) << "two runs differ";
+        // Each run draws its own image id.
+        EXPECT_TRUE(kitty_reader::renumber_image_ids(a.out) == kitty_reader::renumber_image_ids(b.out))
+            << "two runs differ";
     }
 }
 

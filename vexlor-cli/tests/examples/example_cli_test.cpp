@@ -15,6 +15,7 @@
 #include "binary_fixture.hpp"
 #include "vexlor/app.hpp"
 #include "vexlor/record.hpp"
+#include "vexlor_testing/kitty_reader.hpp"
 
 namespace vexlor {
 namespace {
@@ -159,7 +160,9 @@ TEST_F(ExampleCli, RedirectedStdoutGetsOneStillFrameAndRunsRepeatExactly) {
         EXPECT_EQ(a.out.substr(0, 3), "\x1b_G");
         const Result b = vexlor({"example", scene, "--static", "-w", "40", "-h", "12"}, KITTY);
         EXPECT_EQ(b.status, 0);
-        EXPECT_TRUE(a.out == b.out) << "two runs differ";
+        // Each run draws its own image id.
+        EXPECT_TRUE(kitty_reader::renumber_image_ids(a.out) == kitty_reader::renumber_image_ids(b.out))
+            << "two runs differ";
     }
 }
 

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <span>
 #include <type_traits>
@@ -38,12 +39,18 @@ void free_big(void* p) noexcept;
 void advise_huge_pages(void* p, std::size_t bytes);
 
 // Reserves room for n elements in `v` (as v.reserve), with the whole huge
-// pages of new storage marked before anything is written to them.
+// pages of new storage marked before anything is written to them: the
+// elements `v` holds are moved only once the new storage is marked (a
+// vector grown this way, doubling, faults in a few huge pages per step
+// instead of copying its old half into 4 KiB pages).
 template <class T>
 void reserve_big(std::vector<T>& v, std::size_t n) {
     if (v.capacity() >= n) return;
-    v.reserve(n);
-    advise_huge_pages(v.data() + v.size(), (v.capacity() - v.size()) * sizeof(T));
+    std::vector<T> grown;
+    grown.reserve(n);
+    advise_huge_pages(grown.data(), grown.capacity() * sizeof(T));
+    grown.insert(grown.end(), std::make_move_iterator(v.begin()), std::make_move_iterator(v.end()));
+    v.swap(grown);
 }
 
 // A fixed number of trivially copyable elements in memory from

@@ -115,6 +115,10 @@ struct Layout2d {
 // Width in pixels of a text drawn with font::draw_text at scale s:
 // characters (Unicode scalar values) x 6 x max(s, 1).
 std::int64_t text_width(std::string_view text, std::int32_t s);
+// Left x of a text `w` pixels wide centred on column `mid` and kept inside a
+// frame `frame_w` wide (an x tick label, the chart and x titles); a text
+// wider than the frame starts at 0.
+std::int64_t centred_text_left(std::int64_t mid, std::int64_t w, std::int64_t frame_w);
 
 class Plot;
 struct FrameGeometry;  // frame_geometry.hpp
@@ -144,14 +148,17 @@ FrameGeometry frame_geometry(const Plot& plot, std::size_t w, std::size_t h);
 
 // ---- legend boxes (legend_box.cpp) ----
 
-// The legend of a plot area with left edge x0, right edge x1 and top edge y0
-// (frame pixels) at text scale s: the host's legend entries, else the named
-// visible traces of the frame's kind (3D traces when frame_3d, 2D
-// otherwise). None when the legend is hidden or has no rows.
-std::optional<LegendBox> legend_box(const Plot& plot, std::int32_t x0, std::int32_t x1, std::int32_t y0, std::int32_t s,
-                                    bool frame_3d);
-// The legend of a 3D frame w x h: the whole frame (at least one pixel wide)
-// is its plot area and its text scale follows the frame's own height.
+// The legend of a plot area with left edge x0, right edge x1, top edge y0
+// and bottom edge y1 (frame pixels) at text scale s: the host's legend
+// entries, else the named visible traces of the frame's kind (3D traces when
+// frame_3d, 2D otherwise). Rows that do not fit above y1 take more columns,
+// and where x0..x1 cannot hold those, end in a "+N more" cell (legend.hpp).
+// None when the legend is hidden or has no rows.
+std::optional<LegendBox> legend_box(const Plot& plot, std::int32_t x0, std::int32_t x1, std::int32_t y0,
+                                    std::int32_t y1, std::int32_t s, bool frame_3d);
+// The legend of a 3D frame w x h: the whole frame (at least one pixel wide
+// and high) is its plot area and its text scale follows the frame's own
+// height.
 std::optional<LegendBox> legend_box_3d(const Plot& plot, std::size_t w, std::size_t h);
 
 // ---- 2D graph boxes and edge paths (graph2d_geom.cpp) ----

@@ -5,9 +5,11 @@
 // tests (legend_hit, legend_row_at) start from it.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -31,6 +33,12 @@ struct LegendRow {
 
 // The laid-out legend in frame pixels. With h = 7s the row height, the
 // integer sizes are rounded f32 products, each at least 1.
+//
+// The rows fill columns top to bottom, left to right: row i lies in column
+// i / column_rows at position i % column_rows. A legend whose rows fit the
+// plot area's height has one column; one that does not spreads over as many
+// columns as the width holds, and where even those cannot take every row,
+// the cell after the last row shown reads "+N more" (`more` = N).
 struct LegendBox {
     std::vector<LegendRow> rows;
     std::int32_t pad_x = 1;   // round(1.2h): inner left/right padding and the gap below the plot's top edge
@@ -42,6 +50,24 @@ struct LegendBox {
     float border = 0.0f;      // s: border width
     float font_size = 0.0f;   // h - 0.5s: outline font size of the row texts
     std::int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // panel rectangle, bounds inclusive
+    std::int32_t columns = 1;                     // columns of rows
+    std::int32_t column_rows = 0;                 // rows of the tallest column
+    std::int32_t column_pitch = 0;                // distance between column left edges: one column's width
+    std::size_t more = 0;                         // rows not shown (0: every row is)
+
+    // Left edge of the cell of row i (its column's left edge) and its top.
+    std::int64_t cell_left(std::size_t i) const {
+        return std::int64_t{x0} + std::int64_t{column_pitch} * static_cast<std::int64_t>(i / column_stride());
+    }
+    std::int64_t cell_top(std::size_t i) const {
+        return std::int64_t{y0} + pad_y + std::int64_t{pitch} * static_cast<std::int64_t>(i % column_stride());
+    }
+
+private:
+    std::size_t column_stride() const { return static_cast<std::size_t>(std::max(column_rows, 1)); }
 };
+
+// The text of the last cell of a legend that cannot show every row: "+N more".
+std::string more_text(std::size_t n);
 
 }  // namespace vexlor_core

@@ -9,6 +9,10 @@
 // exact binary value. A wanted count of 0 counts as 1; lo and hi may come in
 // either order. No list ever grows past MAX_TICKS entries, so absurd spans or
 // counts end quickly instead of looping or exhausting memory.
+//
+// `coarser` (0 by default) climbs that many rungs above the step a function
+// would choose, on that function's own ladder of steps; the layout climbs
+// while an axis's labels would overlap.
 #pragma once
 
 #include <cstddef>
@@ -38,14 +42,20 @@ inline constexpr std::size_t MAX_TICKS = 100000;
 
 // `ticks::nice_ticks` positions labelled with plain numbers: exponent form
 // ("1.5e6", "2.0e-5") for non-zero |v| >= 1e6 or < 1e-4, else fixed decimals
-// chosen from the step ("0.0", "0.5", "1.0" for step 0.5). Non-finite lo or
-// hi: no ticks.
-LabelledTicks numeric_ticks(double lo, double hi, std::size_t n);
+// chosen from the step ("0.0", "0.5", "1.0" for step 0.5). When two labels of
+// one form read alike, that form's labels all get the fewest more digits
+// that tell them apart (mantissa decimals up to 16: "9.90e6 9.92e6"; fixed
+// decimals up to 20). A zero among labels that are otherwise all in
+// exponent form reads "0". Non-finite lo or hi: no ticks.
+LabelledTicks numeric_ticks(double lo, double hi, std::size_t n, std::size_t coarser = 0);
 
 // Ticks at category indices: every stride-th index from max(ceil lo, 0) to
 // min(floor hi, count - 1), stride = ceil(count in range / n), labelled with
-// the names. No names, a non-finite bound or an empty range: no ticks.
-LabelledTicks category_ticks(std::span<const std::string> names, double lo, double hi, std::size_t n);
+// the names; each coarser rung is the stride of the next smaller n that
+// gives a larger one. No names, a non-finite bound or an empty range: no
+// ticks.
+LabelledTicks category_ticks(std::span<const std::string> names, double lo, double hi, std::size_t n,
+                             std::size_t coarser = 0);
 
 // Each label immediately followed by `unit` ("{}{}").
 std::vector<std::string> with_unit(std::vector<std::string> labels, std::string_view unit);
@@ -59,19 +69,23 @@ namespace ticks {
 
 // Nice linear ticks over [lo, hi] aiming at about n of them: step 1, 2, 5 or
 // 10 times a power of ten, positions every multiple of the step inside the
-// range. Non-finite bound: no positions, step 1; empty span: {low}, step 1.
-NiceTicks nice_ticks(double lo, double hi, std::size_t n);
+// range; coarser rungs climb the ladder 1, 2, 5, 10, 20, ... Non-finite
+// bound: no positions, step 1; empty span: {low}, step 1.
+NiceTicks nice_ticks(double lo, double hi, std::size_t n, std::size_t coarser = 0);
 
 // Ticks for a logarithmic axis: decades (with 2x and 5x steps when few
 // decades are shown), or `nice_ticks` when the range spans less than a
-// decade. Non-finite bound or no positive bound: no ticks; a non-positive low
-// bound becomes high / 10.
-LabelledTicks log_ticks(double lo, double hi, std::size_t n);
+// decade. Coarser rungs drop the 2x and 5x steps, then take every second,
+// third, ... decade. Non-finite bound or no positive bound: no ticks; a
+// non-positive low bound becomes high / 10.
+LabelledTicks log_ticks(double lo, double hi, std::size_t n, std::size_t coarser = 0);
 
 // Ticks for a time axis (positions in seconds): steps from 1 s to 14 days
 // labelled "12:30", "12:30:05", "03-14" or "2024-03-14"; month steps labelled
-// "2024-03"; whole-year steps labelled "2024". Non-finite bound: no ticks.
-LabelledTicks date_ticks(double lo, double hi, std::size_t n);
+// "2024-03"; whole-year steps labelled "2024". The rungs run through those
+// steps in order (two weeks, then 1, 3 and 6 months, then 1, 2, 5, 10, ...
+// years). Non-finite bound: no ticks.
+LabelledTicks date_ticks(double lo, double hi, std::size_t n, std::size_t coarser = 0);
 
 // Label of a log-axis tick: "0", plain decimals for 1e-4 <= |v| < 1e6
 // ("0.05", "500"), else "1e6", "2e7", "5e-6". Non-finite: "NaN", "inf", "-inf".

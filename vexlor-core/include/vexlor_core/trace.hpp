@@ -318,6 +318,19 @@ inline std::size_t overview_offset(std::uint16_t at, std::size_t bucket) {
     return static_cast<std::size_t>((static_cast<unsigned long long>(at) * (bucket - 1) + 65534) / 65535);
 }
 
+// A summary of a long line for drawing many samples per pixel column: the
+// samples in groups of 4, those groups in groups of 4, and so on up to one
+// group. Each group keeps, in one byte, which of its four parts holds its
+// smallest y and which its largest (their first occurrences) and whether
+// every x and y in it is finite. Extended on append; a third of a byte per
+// sample (against 8 for the x and y columns).
+struct ColumnSummary {
+    enum Bits : std::uint8_t { LOW = 3, HIGH_SHIFT = 2, FINITE = 16 };
+    std::size_t count = 0;  // samples summed up
+    // levels[k][j] covers samples j x 4^(k+1) .. (j + 1) x 4^(k+1) - 1.
+    std::vector<std::vector<std::uint8_t>> levels;
+};
+
 // Cached per-trace metadata, kept in step with the trace list.
 struct TraceMeta {
     Extent extent;
@@ -329,6 +342,8 @@ struct TraceMeta {
     // and the overview summary, both covering the whole series.
     XOrder x_order;
     Overview overview;
+    // Line2d only: the column summary of its samples.
+    ColumnSummary columns;
     // Bar2d only: the finite positions and heights that the extent and the
     // bar width come from, so that an append widens them without a rescan.
     struct BarScan {

@@ -99,17 +99,36 @@ bool is_blank(std::string_view s);
 // to the user treats them like the C0 and C1 controls.
 bool is_hidden_format(char32_t c);
 
+// The characters a quoted value writes as \u{hex}: the controls, the
+// combining marks (general category M: after the opening quote or another
+// character they would join it) and every other character that prints
+// nothing of its own (the rest of categories C and Z but the space U+0020:
+// format characters, separators, private use, noncharacters and unassigned
+// code points). From the Unicode database that tools/gen_quote_escapes.py
+// read (14.0): a character assigned later counts as unassigned.
+bool is_escaped_in_quotes(char32_t c);
+
 // How `quote` writes a text. Both styles write \t \n \r \0 for those
-// characters, \u{hex} for the other C0 controls, DEL, the C1 controls and
-// the is_hidden_format characters (all invisible, or able to move or reorder
-// the rest of the line), and \xhh for each byte of a malformed sequence;
-// every other character stays as given.
+// characters and \xhh for each byte of a malformed sequence. Quoted writes
+// \u{hex} for every other is_escaped_in_quotes character, so that a value
+// reads back exactly; Bare only for the other C0 controls, DEL, the C1
+// controls and the is_hidden_format characters (all invisible, or able to
+// move or reorder the rest of the line), so that accents and marks in file
+// names show as typed. Every other character stays as given.
 enum class QuoteStyle {
     Quoted,  // in double quotes, with a backslash before `"` and `\` as well: a value in a message
     Bare,    // no quotes, `"` and `\` as given: a file name or a whole message line
 };
 
+// Most characters of a value that the Quoted style writes: a longer value
+// is cut after them and ends with "…" inside the quotes, so that a
+// 5 MB table field still gives a one-line message. (Each malformed
+// sequence counts as one character, however many \xhh it is written as.)
+inline constexpr std::size_t QUOTED_CHARS_MAX = 200;
+
 // `text` in the given style, safe to write to a terminal as part of one line.
+// Quoted values longer than QUOTED_CHARS_MAX characters are cut; Bare text
+// is written whole.
 std::string quote(std::string_view text, QuoteStyle style = QuoteStyle::Quoted);
 
 // True when `a` and `b` are equal once ASCII letters are lower-cased (every

@@ -2,8 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+
+#include "base/utf8_detail.hpp"
 
 namespace vexlor_core {
 
@@ -175,9 +178,7 @@ bool is_blank(std::string_view s) {
 
 namespace {
 
-struct ScalarRange {
-    char32_t lo, hi;
-};
+using detail::ScalarRange;
 
 // General category Cf (Unicode 15.0) plus U+2028 and U+2029, ascending.
 constexpr ScalarRange HIDDEN_FORMAT[] = {
@@ -199,14 +200,31 @@ bool is_hidden_format(char32_t c) {
     return false;
 }
 
+bool is_escaped_in_quotes(char32_t c) {
+    if (c < 0x80) return c < 0x20 || c == 0x7F;  // the table's answer for ASCII, without the search
+    const auto table = detail::QUOTE_ESCAPED;
+    // The first range that ends at or after c holds it, or c lies before it.
+    const auto it =
+        std::lower_bound(table.begin(), table.end(), c, [](const ScalarRange& r, char32_t v) { return r.hi < v; });
+    return it != table.end() && it->lo <= c;
+}
+
 // ---- quoting -----------------------------------------------------------------------
 
 std::string quote(std::string_view text, QuoteStyle style) {
     const bool quoted = style == QuoteStyle::Quoted;
+    // A quoted value keeps its first QUOTED_CHARS_MAX characters; at most
+    // four bytes of UTF-8 each, so the cut can be found from the length.
+    const std::size_t chars_max = quoted ? QUOTED_CHARS_MAX : text.size();
     std::string out;
-    out.reserve(text.size() + 2);
+    out.reserve(std::min(text.size(), 4 * chars_max) + 2);
     if (quoted) out += '"';
-    for (std::size_t pos = 0; pos < text.size();) {
+    std::size_t chars = 0;
+    for (std::size_t pos = 0; pos < text.size(); ++chars) {
+        if (chars == chars_max) {
+            out += "\u2026";
+            break;
+        }
         const std::size_t start = pos;
         const Decoded d = decode_next(text, pos);
         if (d.malformed) {
@@ -236,7 +254,9 @@ std::string quote(std::string_view text, QuoteStyle style) {
             default:
                 break;
         }
-        if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || is_hidden_format(c))
+        const bool escaped =
+            quoted ? is_escaped_in_quotes(c) : c < 0x20 || (c >= 0x7F && c <= 0x9F) || is_hidden_format(c);
+        if (escaped)
             fmt::format_to(std::back_inserter(out), "\\u{{{:x}}}", static_cast<std::uint32_t>(c));
         else
             out.append(text.substr(start, pos - start));

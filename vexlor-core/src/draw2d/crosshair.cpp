@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 
+#include "model/rising_search.hpp"
 #include "vexlor_core/draw2d.hpp"
 #include "vexlor_core/font.hpp"
 #include "vexlor_core/frame_geometry.hpp"
@@ -76,11 +77,24 @@ std::string series_label(const Trace& t, std::size_t handle) {
     return fmt::format("series {}", handle + 1);
 }
 
-// Index of the first x equal to sv (f32 comparison), or none.
-std::optional<std::size_t> first_at(std::span<const float> xs, float sv) {
+// Index of the first x equal to sv (f32 comparison), or none. With x in
+// order (`rising`), found by bisection: the first x that is not below sv.
+std::optional<std::size_t> first_at(std::span<const float> xs, float sv, bool rising = false) {
+    if (rising && !std::isnan(sv)) {
+        const auto same = [](float x) { return static_cast<double>(x); };
+        const double v = sv;
+        if (const auto i = detail::first_past_rising(xs, xs.size(), same, [&](double k) { return k >= v; }))
+            return *i < xs.size() && xs[*i] == sv ? std::optional(*i) : std::nullopt;
+    }
     const auto it = std::find(xs.begin(), xs.end(), sv);
     if (it == xs.end()) return std::nullopt;
     return static_cast<std::size_t>(it - xs.begin());
+}
+
+// True when the trace's metadata vouches that these x values never
+// decrease (NaNs aside).
+bool rising_xs(const Plot& plot, std::size_t handle, std::span<const float> xs) {
+    return handle < plot.meta.size() && plot.meta[handle].x_order.rises_over(xs.size());
 }
 
 // The readout row of one shown trace at the snapped x, if it has one.
@@ -91,7 +105,7 @@ std::optional<ReadoutRow> row_of(const Plot& plot, std::size_t handle, float sv,
     // Texts read the values the offsets stand for.
     const auto text = [&](float v) { return format_value(with_origin(v, plot.y_origin(axis))); };
     const auto value_row = [&](std::span<const float> xs, std::span<const float> vs) -> std::optional<ReadoutRow> {
-        const auto j = first_at(xs, sv);
+        const auto j = first_at(xs, sv, rising_xs(plot, handle, xs));
         if (!j || *j >= vs.size()) return std::nullopt;
         const float v = vs[*j];
         return ReadoutRow{series_label(t, handle), append_unit(text(v), unit()), t.color(), v, axis};
@@ -220,6 +234,51 @@ std::optional<std::pair<double, std::size_t>> nearest_sample(std::span<const flo
     return out;
 }
 
+// nearest_sample for x values that never decrease (NaNs aside), by
+// bisection: the nearest admitted sample is the first at or above x (or at
+// the window's low end) or the last at or below it (or the window's high
+// end), each taken at its first occurrence, the earlier on a tie. None
+// when a probe meets a long run of NaN x values (scan them all then);
+// the inner none when no sample is admitted.
+std::optional<std::optional<std::pair<double, std::size_t>>> nearest_rising(std::span<const float> xs, double x,
+                                                                            const SnapFilter& f) {
+    using Hit = std::optional<std::pair<double, std::size_t>>;
+    const auto same = [](float v) { return static_cast<double>(v); };
+    const std::size_t n = xs.size();
+    // The first occurrence of the smallest x at or above v.
+    const auto first_from = [&](double v) {
+        return detail::first_past_rising(xs, n, same, [&](double k) { return k >= v; });
+    };
+    const double up = f.windowed ? std::max(x, f.lo) : x;
+    const double down = f.windowed ? std::min(x, f.hi) : x;
+    const auto a = first_from(up);
+    const auto past = detail::first_past_rising(xs, n, same, [&](double k) { return k > down; });
+    if (!a || !past) return std::nullopt;
+    Hit best;
+    const auto offer = [&](std::size_t i) {
+        const double v = xs[i];
+        if (!f.inside(v)) return;
+        const double d = std::fabs(v - x);
+        // Infinitely far samples never count, as in the scan.
+        if (!(d < std::numeric_limits<double>::infinity())) return;
+        if (!best || d < best->first || (d == best->first && i < best->second)) best = {{d, i}};
+    };
+    if (*a < n) offer(*a);
+    // The last real x before `past`: at most NAN_LOOKBACK NaNs back.
+    std::size_t i = *past;
+    for (std::size_t back = 0; i > 0 && back <= detail::NAN_LOOKBACK; ++back) {
+        if (!std::isnan(xs[i - 1])) {
+            const auto first = first_from(xs[i - 1]);
+            if (!first) return std::nullopt;
+            offer(*first);
+            return best;
+        }
+        --i;
+    }
+    if (i > 0) return std::nullopt;  // a long run of NaNs
+    return best;
+}
+
 }  // namespace
 
 std::vector<std::string> align_readout_rows(std::span<const ReadoutRow> rows) {
@@ -292,7 +351,7 @@ std::optional<float> hover2d_snap(const Plot& plot, double x) {
     // near samples, in trace and sample order, wins.
     double best = std::numeric_limits<double>::infinity();
     std::optional<float> found;
-    const auto scan = [&](std::span<const float> xs) {
+    const auto scan = [&](std::span<const float> xs, bool rising = false) {
         if (!std::isfinite(x)) {
             // Every sample is infinitely far: the first one counts.
             if (found) return;
@@ -303,7 +362,12 @@ std::optional<float> hover2d_snap(const Plot& plot, double x) {
                 }
             return;
         }
-        const auto hit = nearest_sample(xs, x, f);
+        std::optional<std::pair<double, std::size_t>> hit;
+        const auto bisected = rising ? nearest_rising(xs, x, f) : std::nullopt;
+        if (bisected)
+            hit = *bisected;
+        else
+            hit = nearest_sample(xs, x, f);
         if (hit && hit->first < best) {
             best = hit->first;
             found = xs[hit->second];
@@ -315,15 +379,15 @@ std::optional<float> hover2d_snap(const Plot& plot, double x) {
         if (!plot.is_shown(h)) continue;
         const Trace& t = traces[h];
         if (const auto* s = t.as<Scatter2d>())
-            scan(s->xs);
+            scan(s->xs, rising_xs(plot, h, s->xs));
         else if (const auto* l = t.as<Line2d>())
-            scan(l->xs);
+            scan(l->xs, rising_xs(plot, h, l->xs));
         else if (const auto* b = t.as<Band2d>())
             scan(b->xs);
         else if (const auto* m = t.as<Heatmap2d>())
             scan(m->xs);
         else if (const auto* bar = t.as<Bar2d>()) {
-            if (bar->orientation == Orientation::Vertical) scan(bar->xs);
+            if (bar->orientation == Orientation::Vertical) scan(bar->xs, rising_xs(plot, h, bar->xs));
         } else if (const auto* hist = t.as<Histogram2d>()) {
             const HistBins& bins = histogram_bins(*hist, &plot.meta[h], scratch);
             centres.resize(bins.counts.size());

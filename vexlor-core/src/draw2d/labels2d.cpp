@@ -30,7 +30,7 @@ std::int32_t sat(std::int64_t v) {
 
 // Left x of a text w pixels wide centred on `mid`, kept inside a frame W wide.
 std::int32_t centred_left(std::int64_t mid, std::int64_t w, std::int64_t frame_w) {
-    return sat(std::clamp<std::int64_t>(mid - w / 2, 0, std::max<std::int64_t>(frame_w - w, 0)));
+    return sat(centred_text_left(mid, w, frame_w));
 }
 
 // Labels of one y axis, each beside its tick when the tick lies within the

@@ -1,6 +1,7 @@
 // Drawing the legend laid out by legend_box.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "vexlor_core/draw2d.hpp"
 #include "vexlor_core/font.hpp"
@@ -14,6 +15,10 @@
 namespace vexlor_core {
 
 namespace {
+
+std::int32_t sat(std::int64_t v) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+}
 
 // a + (b - a) t per channel, rounded half away from zero and clamped.
 Rgb toward(Rgb a, Rgb b, float t) {
@@ -43,19 +48,24 @@ void draw_legend(const Plot& plot, Framebuffer& fb, const std::optional<LegendBo
 
     const Rgb lit = toward(bg, ink_bright, 0.18f);
     const Rgb faded_text = toward(ink, bg, 0.62f);
-    const std::int32_t cx = b.x0 + b.pad_x;
     const std::int32_t sw = b.swatch;
     const float fsw = static_cast<float>(sw);
     const float big_r = fsw / 2.0f;
     const float small_r = big_r - std::max(0.1f * fsw, 1.0f);
+    // The text of a cell starts 2 swatches right of its content's left edge.
+    const auto text_left = [&](std::size_t i) { return sat(b.cell_left(i) + b.pad_x + 2 * std::int64_t{sw}); };
 
     for (std::size_t i = 0; i < b.rows.size(); ++i) {
         const LegendRow& row = b.rows[i];
-        const std::int32_t ry = b.y0 + b.pad_y + static_cast<std::int32_t>(i) * b.pitch;
+        const std::int32_t cx = sat(b.cell_left(i) + b.pad_x);
+        const std::int32_t ry = sat(b.cell_top(i));
         if (plot.legend_hover && *plot.legend_hover == i) {
+            // The lit band spans the row's column inside the border.
             const std::int32_t half = (b.pitch - h) / 2;
-            rounded_panel(fb, b.x0 + s + 1, ry - half, b.x1 - s - 1, ry + half + h - 1, lit,
-                          0.21f * static_cast<float>(h), 0.0f, depth, lit);
+            const std::int32_t lx0 = sat(b.cell_left(i) + s + 1);
+            const std::int32_t lx1 = sat(std::min(b.cell_left(i) + b.column_pitch, std::int64_t{b.x1}) - s - 1);
+            rounded_panel(fb, lx0, ry - half, lx1, ry + half + h - 1, lit, 0.21f * static_cast<float>(h), 0.0f, depth,
+                          lit);
         }
         const Rgb swatch_c = row.active ? row.color : faded(row.color, bg);
         const std::optional<Rgb> border_c =
@@ -95,7 +105,13 @@ void draw_legend(const Plot& plot, Framebuffer& fb, const std::optional<LegendBo
                 fb.disc(mx, my, depth, small_r, bg);
                 break;
         }
-        font::draw(fb, cx + 2 * sw, ry, row.label, std::max(b.font_size, 1.0f), depth, text_c, bg, false);
+        font::draw(fb, text_left(i), ry, row.label, std::max(b.font_size, 1.0f), depth, text_c, bg, false);
+    }
+    // The rows that did not fit, counted in the next cell, without a swatch.
+    if (b.more > 0) {
+        const std::size_t i = b.rows.size();
+        font::draw(fb, text_left(i), sat(b.cell_top(i)), more_text(b.more), std::max(b.font_size, 1.0f), depth, ink, bg,
+                   false);
     }
 }
 

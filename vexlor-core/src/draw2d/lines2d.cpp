@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "draw2d/column_path.hpp"
 #include "draw2d/render2d_detail.hpp"
 #include "draw2d/x_span.hpp"
 #include "raster/row_bands.hpp"
@@ -104,10 +105,7 @@ void scatter_rows(const Scatter2d& t, const SeriesFrame& f, ColorOf color_of, do
     const double x0 = f.layout.x0 - window_pad, x1 = f.layout.x1 + window_pad;
     const double y0 = f.layout.y0 - window_pad, y1 = f.layout.y1 + window_pad;
     const double band0 = static_cast<double>(rows.y0) - reach, band1 = static_cast<double>(rows.y1) + reach;
-    const WriteBox box = WriteBox::of(f.fb);
-    // No mark can be capped below this (its centre lies half a diagonal
-    // from some corner of the box at least).
-    const double no_cap_below = mark_size_cap(box, (box.x0 + box.x1 + 1) / 2.0, (box.y0 + box.y1 + 1) / 2.0);
+    const MarkSizeCap cap(WriteBox::of(f.fb));
     const auto each_mark = [&](auto&& mark, auto&& disc) {
         const auto visit = [&](std::size_t i) __attribute__((always_inline)) {
             const double py = f.map.y_px(t.ys[i]);
@@ -117,12 +115,7 @@ void scatter_rows(const Scatter2d& t, const SeriesFrame& f, ColorOf color_of, do
             const float size = t.point_sizes && i < t.point_sizes->size() ? (*t.point_sizes)[i] : t.size;
             // In f64 the product is exact (the f32 product rounds it the
             // same) and cannot overflow.
-            double size_px = static_cast<double>(size) * f.s;
-            if (size_px > no_cap_below)
-                size_px = std::min(size_px, mark_size_cap(box, px, py));
-            else if (size_px < 0.0)
-                size_px = 0.0;  // drawn at the smallest size, like every size below it
-            const auto radius = static_cast<float>(size_px);
+            const float radius = cap(static_cast<double>(size) * f.s, px, py);
             if (t.point_shapes && i < t.point_shapes->size())
                 mark(i, static_cast<float>(px), static_cast<float>(py), radius, (*t.point_shapes)[i]);
             else
@@ -364,6 +357,10 @@ private:
 
 }  // namespace
 
+// A line is stroked along its column path when its samples in view number
+// more than this many per pixel column; fewer are stroked one by one.
+constexpr std::size_t MIN_COLUMN_SAMPLES = 4;
+
 // Shortest dash period (pixels) that is walked piece by piece.
 constexpr double MIN_DASH_PERIOD = 1e-3;
 
@@ -390,12 +387,20 @@ Dashes dashes_of(const Line2d& t, const SeriesFrame& f) {
     return d;
 }
 
-// Strokes the pixels of the line through points span.first .. span.last - 1
-// in the given rows (all of them for the whole frame). A dashed line still
-// walks the points before the span, without stroking them, for the phase its
-// dashes carry along. `chunks`, when given, lets a band pass over chunks of
-// points (counted from span.first) that cannot reach it (a solid line only).
-void stroke_rows(const Line2d& t, const SeriesFrame& f, float r, Rows rows, const PointChunks* chunks, IndexSpan span) {
+// The points a line is stroked through: its own samples, or the path that
+// stands for them (column_path).
+struct LinePoints {
+    std::span<const float> xs, ys;
+};
+
+// Strokes the pixels of the line `t` through points span.first ..
+// span.last - 1 of `pts` in the given rows (all of them for the whole
+// frame). A dashed line still walks the points before the span, without
+// stroking them, for the phase its dashes carry along. `chunks`, when given,
+// lets a band pass over chunks of points (counted from span.first) that
+// cannot reach it (a solid line only).
+void stroke_rows(const Line2d& t, LinePoints pts, const SeriesFrame& f, float r, Rows rows, const PointChunks* chunks,
+                 IndexSpan span) {
     const std::size_t n = span.last;
     Stroke stroke(f, r, t.color, rows, chunks != nullptr);
     const Dashes dash = dashes_of(t, f);
@@ -497,8 +502,8 @@ void stroke_rows(const Line2d& t, const SeriesFrame& f, float r, Rows rows, cons
     // Feeds points start .. end - 1 in order.
     const auto feed = [&](std::size_t start, std::size_t end) {
         for (std::size_t i = start; i < end; ++i) {
-            const double px = f.map.x_px(t.xs[i]);
-            const double py = f.map.y_px(t.ys[i]);
+            const double px = f.map.x_px(pts.xs[i]);
+            const double py = f.map.y_px(pts.ys[i]);
             if (!finite2(px, py)) {
                 cut();
                 continue;
@@ -555,7 +560,7 @@ void stroke_rows(const Line2d& t, const SeriesFrame& f, float r, Rows rows, cons
 // The work of stroking a line, in points: a short line that zigzags across
 // the plot stamps as many pixels as a far longer smooth one, so below the
 // banding threshold its path length in pixels counts too.
-std::size_t stroke_work(const Line2d& t, const SeriesFrame& f, IndexSpan points, const WriteBox& box) {
+std::size_t stroke_work(LinePoints pts, const SeriesFrame& f, IndexSpan points, const WriteBox& box) {
     const std::size_t n = points.last - points.first;
     if (n >= MIN_BAND_POINTS || box.empty()) return n;
     // A segment counts at most the frame's span: the rest is clipped away.
@@ -563,7 +568,7 @@ std::size_t stroke_work(const Line2d& t, const SeriesFrame& f, IndexSpan points,
     constexpr double none = std::numeric_limits<double>::quiet_NaN();
     double travel = 0.0, px = none, py = none;
     for (std::size_t i = points.first; i < points.last; ++i) {
-        const double x = f.map.x_px(static_cast<double>(t.xs[i])), y = f.map.y_px(static_cast<double>(t.ys[i]));
+        const double x = f.map.x_px(static_cast<double>(pts.xs[i])), y = f.map.y_px(static_cast<double>(pts.ys[i]));
         const double d = std::abs(x - px) + std::abs(y - py);
         if (!std::isnan(d)) travel += std::min(d, span);  // gaps add nothing
         px = x, py = y;
@@ -587,18 +592,30 @@ void draw_line2d(const Line2d& t, const SeriesFrame& f, unsigned bands) {
     // With x in order, only the points whose segments can reach the box's
     // columns (every stamp lies within the reach of its segment).
     IndexSpan span{0, n};
-    if (const auto s = series_span(f.meta, t.xs, n, f.map, box.x0 - reach, box.x1 + reach)) span = *s;
-    if (bands == AUTO_BANDS) bands = series_bands(stroke_work(t, f, span, box), box, 2);
+    LinePoints pts{t.xs, t.ys};
+    const auto found = series_span(f.meta, t.xs, n, f.map, box.x0 - reach, box.x1 + reach);
+    if (found) span = *found;
+    // Many samples to a pixel column: the runs of them stand for themselves
+    // by a few samples each. A dashed line keeps every sample: its dashes
+    // follow the length of the whole path.
+    std::vector<float> path_x, path_y;
+    if (found && f.meta && f.meta->columns.count == n && !dashes_of(t, f).dashed &&
+        span.last - span.first > MIN_COLUMN_SAMPLES * static_cast<std::size_t>(std::max(box.x1 - box.x0 + 1, 1))) {
+        column_path(f.meta->columns, t.xs, t.ys, f.map, span, COLUMN_RUN_PX, path_x, path_y);
+        pts = {path_x, path_y};
+        span = {0, path_x.size()};
+    }
+    if (bands == AUTO_BANDS) bands = series_bands(stroke_work(pts, f, span, box), box, 2);
     // A width that is not a number keeps to one band: its covered tests
     // answer from whatever the stroke has set so far.
-    if (bands <= 1 || !std::isfinite(r)) return stroke_rows(t, f, r, Rows{}, nullptr, span);
+    if (bands <= 1 || !std::isfinite(r)) return stroke_rows(t, pts, f, r, Rows{}, nullptr, span);
 
     // Each band strokes the whole line in order, keeping only its rows.
     const PointChunks chunks = chunk_rows(span.last - span.first, true, [&](std::size_t i) {
-        return f.map.y_px(static_cast<double>(t.ys[span.first + i]));
+        return f.map.y_px(static_cast<double>(pts.ys[span.first + i]));
     });
     const std::vector<Rows> parts = split_rows(chunks, box, reach, bands);
-    parallel_for(parts.size(), [&](std::size_t b) { stroke_rows(t, f, r, parts[b], &chunks, span); });
+    parallel_for(parts.size(), [&](std::size_t b) { stroke_rows(t, pts, f, r, parts[b], &chunks, span); });
 }
 
 }  // namespace detail

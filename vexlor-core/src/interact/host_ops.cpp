@@ -19,17 +19,23 @@ namespace vexlor_core {
 
 namespace {
 
-// The row of `box` under (px, py); none outside the panel. The top padding
-// belongs to the first row, anything below the last row to the last.
+// The row of `box` under (px, py); none outside the panel. Within a column
+// the top padding belongs to its first row and anything below its last row
+// to the last; a cell without a row (after the last row, or "+N more")
+// hits nothing.
 std::optional<std::size_t> row_under(const std::optional<LegendBox>& box, float px, float py) {
     if (!box || box->rows.empty()) return std::nullopt;
     const std::int32_t x = round_i32(px), y = round_i32(py);
     if (x < box->x0 || x > box->x1 || y < box->y0 || y > box->y1) return std::nullopt;
     const std::int64_t top = static_cast<std::int64_t>(box->y0) + box->pad_y;
     const std::int64_t pitch = std::max(box->pitch, 1);
-    const std::int64_t row = std::min<std::int64_t>(std::max<std::int64_t>(y - top, 0) / pitch,
-                                                    static_cast<std::int64_t>(box->rows.size()) - 1);
-    return box->rows[static_cast<std::size_t>(row)].index;
+    const std::int64_t column_rows = std::max(box->column_rows, 1);
+    const std::int64_t row = std::min<std::int64_t>(std::max<std::int64_t>(y - top, 0) / pitch, column_rows - 1);
+    const std::int64_t column =
+        std::min<std::int64_t>((std::int64_t{x} - box->x0) / std::max(box->column_pitch, 1), box->columns - 1);
+    const std::int64_t i = column * column_rows + row;
+    if (i >= static_cast<std::int64_t>(box->rows.size())) return std::nullopt;
+    return box->rows[static_cast<std::size_t>(i)].index;
 }
 
 }  // namespace
@@ -44,7 +50,7 @@ std::optional<std::size_t> legend_row_at(const Plot& plot, const FrameGeometry& 
     // are looked up where the 2D layout of the frame puts the legend.
     if (geom.frame_3d && !plot.is_3d()) {
         const Layout2d& l = geom.layout;
-        return row_under(legend_box(plot, l.x0, l.x1, l.y0, static_cast<std::int32_t>(l.scale), false), px, py);
+        return row_under(legend_box(plot, l.x0, l.x1, l.y0, l.y1, static_cast<std::int32_t>(l.scale), false), px, py);
     }
     return row_under(geom.legend, px, py);
 }

@@ -21,8 +21,8 @@ FrameGeometry frame_geometry(const Plot& plot, std::size_t w, std::size_t h) {
     if (g.frame_3d) {
         g.legend = legend_box_3d(plot, w, h);
     } else {
-        g.legend =
-            legend_box(plot, g.layout.x0, g.layout.x1, g.layout.y0, static_cast<std::int32_t>(g.layout.scale), false);
+        g.legend = legend_box(plot, g.layout.x0, g.layout.x1, g.layout.y0, g.layout.y1,
+                              static_cast<std::int32_t>(g.layout.scale), false);
     }
     return g;
 }

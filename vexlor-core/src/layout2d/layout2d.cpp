@@ -34,11 +34,14 @@ namespace {
 constexpr double INF = std::numeric_limits<double>::infinity();
 
 // Frame metrics in pixels per unit of text scale s, unless noted.
-constexpr std::int64_t GLYPH_ADVANCE = 6;           // one character of text
-constexpr std::int64_t EDGE_MARGIN = 6;             // empty border along the frame's edges
-constexpr std::int64_t TEXT_ROW = 10;               // a title row: 7s glyphs and a 3s gap
-constexpr std::int64_t TITLE_MIN_HEIGHT = 48;       // frame height that keeps the chart title
-constexpr std::int64_t X_LABEL_BAND = 15;           // below the plot: 5s gap, x tick labels, 3s gap
+constexpr std::int64_t GLYPH_ADVANCE = 6;                     // one character of text
+constexpr std::int64_t EDGE_MARGIN = 6;                       // empty border along the frame's edges
+constexpr std::int64_t TEXT_ROW = 10;                         // a title row: 7s glyphs and a 3s gap
+constexpr std::int64_t TEXT_HEIGHT = 7;                       // a line of text
+constexpr std::int64_t X_LABEL_GAP = GLYPH_ADVANCE;           // least gap between x tick labels: one text cell
+constexpr std::int64_t Y_LABEL_GAP = TEXT_ROW - TEXT_HEIGHT;  // between y tick labels: a title row's gap
+constexpr std::int64_t TITLE_MIN_HEIGHT = 48;                 // frame height that keeps the chart title
+constexpr std::int64_t X_LABEL_BAND = 15;                     // below the plot: 5s gap, x tick labels, 3s gap
 constexpr std::int64_t X_TITLE_ROOM = 3;            // the x title needs a frame this many times its band (a factor)
 constexpr std::int64_t Y_TITLE_COLUMN = 13;         // the y title's column along the left edge
 constexpr std::int64_t Y_TITLE_MIN_WIDTH = 126;     // frame width that keeps the y title
@@ -148,6 +151,10 @@ double AxisMap::log_unit(double v, double floor) {
 
 std::int64_t text_width(std::string_view text, std::int32_t s) {
     return static_cast<std::int64_t>(count_scalars(text)) * GLYPH_ADVANCE * std::max(s, 1);
+}
+
+std::int64_t centred_text_left(std::int64_t mid, std::int64_t w, std::int64_t frame_w) {
+    return std::clamp<std::int64_t>(mid - w / 2, 0, std::max<std::int64_t>(frame_w - w, 0));
 }
 
 std::pair<std::int32_t, std::int32_t> graph_box_inset(const Plot& plot, std::int32_t s) {
@@ -301,6 +308,67 @@ double graph_scale_floor(const Plot& plot, std::int32_t s) {
 
 namespace {
 
+// Rungs a tick list climbs at most to keep its labels apart; every ladder
+// is down to one tick long before (an absurd span or count may not be).
+constexpr std::size_t MAX_TICK_RUNGS = 64;
+
+// Where one drawn tick label lies along its axis: pixels [lo, hi), and the
+// index of its tick.
+struct LabelSpan {
+    std::int64_t lo, hi;
+    std::size_t index;
+};
+
+// True when no two drawn labels come closer than `gap` pixels.
+bool labels_apart(std::vector<LabelSpan> spans, std::int64_t gap) {
+    std::sort(spans.begin(), spans.end(), [](const LabelSpan& a, const LabelSpan& b) { return a.lo < b.lo; });
+    for (std::size_t k = 1; k < spans.size(); ++k)
+        if (spans[k].lo - spans[k - 1].hi < gap) return false;
+    return true;
+}
+
+// The ticks of the first rung (`make(0)`, `make(1)`, ...) whose drawn labels
+// (`spans`) keep `gap` pixels apart. When the next rung would draw no label
+// at all, or none within the rungs allowed keeps them apart, only the first
+// drawn label of the last list that drew any is kept: one label never
+// overlaps another.
+template <class Make, class Spans>
+LabelledTicks ticks_apart(Make make, Spans spans, std::int64_t gap) {
+    LabelledTicks t = make(std::size_t{0});
+    std::vector<LabelSpan> drawn = spans(t);
+    for (std::size_t k = 1; !labels_apart(drawn, gap); ++k) {
+        LabelledTicks next = k <= MAX_TICK_RUNGS ? make(k) : LabelledTicks{};
+        std::vector<LabelSpan> next_drawn = spans(next);
+        if (next_drawn.empty()) {
+            const std::size_t i = std::min_element(drawn.begin(), drawn.end(), [](const auto& a, const auto& b) {
+                                      return a.index < b.index;
+                                  })->index;
+            return LabelledTicks{{t.positions[i]}, {std::move(t.labels[i])}};
+        }
+        t = std::move(next);
+        drawn = std::move(next_drawn);
+    }
+    return t;
+}
+
+// `text` as it fits `room` pixels at text scale s: unchanged when it fits,
+// else its first characters and "..." (the font has no ellipsis glyph) in
+// `room`; none when not even one character and the dots fit. Characters are
+// Unicode scalar values; a malformed sequence counts as one and is kept or
+// cut whole.
+std::optional<std::string> fit_text(std::string_view text, std::int64_t room, std::int32_t s) {
+    static constexpr std::string_view ELLIPSIS = "...";
+    const std::int64_t cell = GLYPH_ADVANCE * std::max(s, 1);
+    if (text_width(text, s) <= room) return std::string(text);
+    const std::int64_t keep = room / cell - static_cast<std::int64_t>(ELLIPSIS.size());
+    if (keep < 1) return std::nullopt;
+    std::size_t end = 0;
+    for (std::int64_t k = 0; k < keep; ++k) decode_next(text, end);
+    std::string out(text.substr(0, end));
+    out.append(ELLIPSIS);
+    return out;
+}
+
 // Tick count for a span of `span` pixels with one tick per `spacing` pixels:
 // 2 when fewer than 3 would fit, at most `most`.
 std::size_t tick_count(std::int64_t span, std::int64_t spacing, std::int64_t most) {
@@ -385,7 +453,8 @@ private:
     std::int32_t largest_fitting_scale() {
         for (std::int32_t sc = s_; sc >= 2; --sc) {
             const auto [ix, iy] = graph_box_inset(plot_, sc);
-            const std::int64_t l = legend_reserve(sc);
+            // The plot area is not known yet: the legend of the whole frame.
+            const std::int64_t l = legend_reserve(sc, 0, w_ - 1, 0, h_ - 1);
             const double fl = std::max(scale_floor(sc), MIN_GRAPH_SCALE * sc);
             const std::int64_t margins = 2 * EDGE_MARGIN * sc;
             const double avail_w = static_cast<double>(w_ - margins - 2 * static_cast<std::int64_t>(ix) - l);
@@ -395,9 +464,11 @@ private:
         return 1;
     }
 
-    // Width the legend takes at the right of the plot at text scale sc.
-    std::int64_t legend_reserve(std::int32_t sc) const {
-        const auto box = legend_box(plot_, 0, static_cast<std::int32_t>(w_ - 1), 0, sc, false);
+    // Width the legend takes at the right of the plot area x0..x1, y0..y1
+    // at text scale sc.
+    std::int64_t legend_reserve(std::int32_t sc, std::int64_t x0, std::int64_t x1, std::int64_t y0,
+                                std::int64_t y1) const {
+        const auto box = legend_box(plot_, sat_i32(x0), sat_i32(x1), sat_i32(y0), sat_i32(y1), sc, false);
         if (!box) return 0;
         return static_cast<std::int64_t>(box->x1) - box->x0 + box->margin;
     }
@@ -433,20 +504,21 @@ private:
     }
 
     // Rows from top to bottom: edge margin, chart title, colorbar label, the
-    // plot, the x tick labels and x title, the slider strip. Titles that do
-    // not fit the frame are dropped; the x band takes at most a third of the
-    // height and the plot keeps at least a few rows.
+    // plot, the x tick labels and x title, the slider strip. Titles longer
+    // than the frame are cut; the x band takes at most a third of the height
+    // and the plot keeps at least a few rows.
     void plan_vertical_bands() {
         axes_ = plot_.show_axes ? *plot_.show_axes : !graph_plot_;
         std::tie(ix_, iy_) = graph_box_inset(plot_, s_);
-        legend_l_ = ix_ >= 1 ? legend_reserve(s_) : 0;
 
-        title_kept_ = plot_.title && h_ >= TITLE_MIN_HEIGHT * S_;
+        // A title wider than the frame is cut to fit it, with an ellipsis;
+        // one too long for even a character and the ellipsis is dropped.
+        if (plot_.title && h_ >= TITLE_MIN_HEIGHT * S_) title_ = fit_text(*plot_.title, w_, s_);
+        title_kept_ = title_.has_value();
         const std::int64_t label_band = axes_ ? X_LABEL_BAND * S_ : EDGE_MARGIN * S_;
-        x_title_kept_ = plot_.x_title && h_ >= X_TITLE_ROOM * (label_band + TEXT_ROW * S_);
-        y_title_kept_ =
-            plot_.y_title && EDGE_MARGIN * S_ + text_width(*plot_.y_title, s_) <= h_ && Y_TITLE_MIN_WIDTH * S_ <= w_;
-        y_title_column_ = y_title_kept_ ? Y_TITLE_COLUMN * S_ : 0;
+        if (plot_.x_title && h_ >= X_TITLE_ROOM * (label_band + TEXT_ROW * S_))
+            x_title_ = fit_text(*plot_.x_title, w_, s_);
+        x_title_kept_ = x_title_.has_value();
         strip_ = plot_.range_slider && h_ >= SLIDER_MIN_HEIGHT * S_;
 
         const bool colorbar_label = plot_.colorbar && plot_.colorbar->label;
@@ -456,6 +528,15 @@ private:
         y1_ = std::max(h_ - 1 - strip_band - std::min(h_ / MARGIN_FRACTION, bottom_band), y0_ + MIN_PLOT_SPAN);
         out_.y0 = sat_i32(y0_);
         out_.y1 = sat_i32(y1_);
+
+        // A y title that fits the frame's height less 6s is kept whole; a
+        // longer one is cut to the plot's rows, clear of the other titles.
+        if (plot_.y_title && Y_TITLE_MIN_WIDTH * S_ <= w_) {
+            const bool whole = EDGE_MARGIN * S_ + text_width(*plot_.y_title, s_) <= h_;
+            y_title_ = whole ? plot_.y_title : fit_text(*plot_.y_title, y1_ - y0_ + 1, s_);
+        }
+        y_title_kept_ = y_title_.has_value();
+        y_title_column_ = y_title_kept_ ? Y_TITLE_COLUMN * S_ : 0;
     }
 
     // The first pass lays out with guessed side margins and measures the
@@ -480,6 +561,9 @@ private:
         const std::int64_t x1 = std::max(w_ - 1 - right, x0 + MIN_PLOT_SPAN);
         out_.x0 = sat_i32(x0);
         out_.x1 = sat_i32(x1);
+        // The legend a graph plot keeps clear of is the one this rectangle
+        // draws: its columns depend on the rectangle.
+        if (ix_ >= 1) legend_l_ = legend_reserve(s_, x0, x1, y0_, y1_);
         const PixelRect r{static_cast<double>(x0),
                           static_cast<double>(x1),
                           static_cast<double>(y0_),
@@ -562,36 +646,79 @@ private:
     }
 
     // Ticks of one axis over the visible offsets [lo, hi] from `origin`,
-    // laid over the values they stand for: categories, dates (counted from
-    // `epoch`), decades or plain numbers.
-    static LabelledTicks axis_ticks(double lo, double hi, double origin, std::size_t n,
+    // laid over the values they stand for, `coarser` rungs above the chosen
+    // step: categories, dates (counted from `epoch`), decades or plain
+    // numbers; `unit` after each label.
+    static LabelledTicks axis_ticks(double lo, double hi, double origin, std::size_t n, std::size_t coarser,
                                     const std::optional<std::vector<std::string>>& categories,
-                                    const std::optional<double>& epoch, bool log) {
-        return ticks_over(lo, hi, origin, [&](double a, double b) {
-            if (categories) return category_ticks(*categories, a, b, n);
+                                    const std::optional<double>& epoch, bool log,
+                                    const std::optional<std::string>& unit) {
+        LabelledTicks t = ticks_over(lo, hi, origin, [&](double a, double b) {
+            if (categories) return category_ticks(*categories, a, b, n, coarser);
             if (epoch) {
-                LabelledTicks t = ticks::date_ticks(a + *epoch, b + *epoch, n);
-                for (double& p : t.positions) p -= *epoch;
-                return t;
+                LabelledTicks d = ticks::date_ticks(a + *epoch, b + *epoch, n, coarser);
+                for (double& p : d.positions) p -= *epoch;
+                return d;
             }
-            if (log) return ticks::log_ticks(a, b, n);
-            return numeric_ticks(a, b, n);
+            if (log) return ticks::log_ticks(a, b, n, coarser);
+            return numeric_ticks(a, b, n, coarser);
         });
+        if (unit && !unit->empty()) t.labels = with_unit(std::move(t.labels), *unit);
+        return t;
     }
 
-    // Ticks and labels of x and the primary y over the visible ranges.
+    // Ticks and labels of x and the primary y over the visible ranges. Where
+    // an axis's labels would overlap or touch, it takes the next coarser step
+    // of its own rule until they keep their gap.
     void primary_ticks(const PixelRect& r, std::size_t nx, std::size_t ny) {
         const AxisMap& m = out_.map;
         const double vx_lo = m.x_value(r.x0), vx_hi = m.x_value(r.x1);
         const double vy_lo = m.y_value(r.y1), vy_hi = m.y_value(r.y0);
-        LabelledTicks xt = axis_ticks(vx_lo, vx_hi, xo_, nx, plot_.x_categories, plot_.x_epoch, x_log_);
-        LabelledTicks yt = axis_ticks(vy_lo, vy_hi, yo_, ny, plot_.y_categories, plot_.y_epoch, y_log_);
-        if (plot_.x_unit && !plot_.x_unit->empty()) xt.labels = with_unit(std::move(xt.labels), *plot_.x_unit);
-        if (plot_.y_unit && !plot_.y_unit->empty()) yt.labels = with_unit(std::move(yt.labels), *plot_.y_unit);
+        const auto x_ticks_at = [&](std::size_t coarser) {
+            return axis_ticks(vx_lo, vx_hi, xo_, nx, coarser, plot_.x_categories, plot_.x_epoch, x_log_,
+                              plot_.x_unit);
+        };
+        const auto y_ticks_at = [&](std::size_t coarser) {
+            return axis_ticks(vy_lo, vy_hi, yo_, ny, coarser, plot_.y_categories, plot_.y_epoch, y_log_,
+                              plot_.y_unit);
+        };
+        LabelledTicks xt = ticks_apart(
+            x_ticks_at, [&](const LabelledTicks& t) { return x_label_spans(t); }, X_LABEL_GAP * S_);
+        LabelledTicks yt = ticks_apart(
+            y_ticks_at, [&](const LabelledTicks& t) { return y_label_spans(t); }, Y_LABEL_GAP * S_);
         out_.x_ticks = std::move(xt.positions);
         out_.x_labels = std::move(xt.labels);
         out_.y_ticks = std::move(yt.positions);
         out_.y_labels = std::move(yt.labels);
+    }
+
+    // The columns each x label is drawn over: centred on its tick, kept
+    // inside the frame; ticks outside the plot's columns draw no label.
+    std::vector<LabelSpan> x_label_spans(const LabelledTicks& t) const {
+        std::vector<LabelSpan> out;
+        const std::size_t n = std::min(t.positions.size(), t.labels.size());
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::int32_t p = round_i32(out_.map.x_px(t.positions[i]));
+            if (p < out_.x0 || p > out_.x1) continue;
+            const std::int64_t w = text_width(t.labels[i], s_);
+            const std::int64_t left = centred_text_left(p, w, w_);
+            out.push_back({left, left + w, i});
+        }
+        return out;
+    }
+
+    // The rows each primary y label is drawn over: centred on its tick;
+    // ticks outside the plot's rows draw no label.
+    std::vector<LabelSpan> y_label_spans(const LabelledTicks& t) const {
+        std::vector<LabelSpan> out;
+        const std::size_t n = std::min(t.positions.size(), t.labels.size());
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::int32_t p = round_i32(out_.map.y_px(t.positions[i]));
+            if (p < out_.y0 || p > out_.y1) continue;
+            const std::int64_t top = std::int64_t{p} - TEXT_HEIGHT * S_ / 2;
+            out.push_back({top, top + TEXT_HEIGHT * S_, i});
+        }
+        return out;
     }
 
     // A secondary y axis, always linear, sharing x with the primary map; its
@@ -678,9 +805,9 @@ private:
     }
 
     void keep_titles() {
-        if (title_kept_) out_.title = plot_.title;
-        if (x_title_kept_) out_.x_title = plot_.x_title;
-        if (y_title_kept_) out_.y_title = plot_.y_title;
+        out_.title = std::move(title_);
+        out_.x_title = std::move(x_title_);
+        out_.y_title = std::move(y_title_);
     }
 
     const Plot& plot_;
@@ -707,6 +834,7 @@ private:
     std::int32_t ix_ = 0, iy_ = 0;  // node box insets
     std::int64_t legend_l_ = 0;     // legend width inside a graph plot's right edge
     bool title_kept_ = false, x_title_kept_ = false, y_title_kept_ = false, strip_ = false;
+    std::optional<std::string> title_, x_title_, y_title_;  // the kept titles as drawn
     std::int64_t y_title_column_ = 0;
     std::int64_t y0_ = 0, y1_ = 0;
     std::int64_t right_reserve_ = 0;  // right margin before the colorbar, from the final pass

@@ -169,10 +169,11 @@ std::string fixed(double v, int d) {
     return std::string(buf, res.ptr);
 }
 
-// "{:.1e}" with a bare exponent: 1.5e6, 2.0e-5, -3.0e7.
-std::string exponent_label(double v) {
-    char buf[32];
-    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 1);
+// Exponent form with `decimals` mantissa decimals and a bare exponent:
+// 1.5e6, 2.0e-5, -3.0e7 with one decimal ("{:.1e}").
+std::string exponent_label(double v, int decimals) {
+    char buf[48];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, decimals);
     const std::string_view text(buf, static_cast<std::size_t>(res.ptr - buf));
     const std::size_t e = text.find('e');
     std::string out(text.substr(0, e + 1));
@@ -184,12 +185,49 @@ std::string exponent_label(double v) {
     return out;
 }
 
+// A finite tick value shown in exponent form: non-zero and |v| >= 1e6 or < 1e-4.
+bool takes_exponent(double v) {
+    const double a = std::fabs(v);
+    return v != 0.0 && (a >= 1e6 || a < 1e-4);
+}
+
 // Label of a linear tick at v; `decimals` comes from the axis step.
 std::string numeric_label(double v, int decimals) {
     if (!std::isfinite(v)) return plain_number(v);
-    const double a = std::fabs(v);
-    if (v != 0.0 && (a >= 1e6 || a < 1e-4)) return exponent_label(v);
+    if (takes_exponent(v)) return exponent_label(v, 1);
     return fixed(v, decimals);
+}
+
+// Mantissa decimals of the exponent form when one decimal makes two labels
+// alike: up to 16 (17 significant digits tell any two doubles apart).
+constexpr int MAX_MANTISSA_DECIMALS = 16;
+// Fixed decimals likewise: the fixed form holds values from 1e-4 to 1e6, so
+// 20 decimals carry 17 significant digits of the smallest of them.
+constexpr int MAX_FIXED_DECIMALS = 20;
+
+// Rewrites the labels of the ticks `in_form` picks with the fewest extra
+// digits that make them all differ: `write(v, d)` for d = first .. last.
+// Called only when two of them read alike; rounding keeps the order of the
+// values, so equal labels always sit next to each other. Positions that are
+// equal doubles (no digit count helps) end the search at `last`.
+template <class InForm, class Write>
+void widen_until_distinct(const std::vector<double>& positions, std::vector<std::string>& labels, InForm in_form,
+                          int first, int last, Write write) {
+    if (first > last) return;
+    std::vector<std::size_t> which;
+    for (std::size_t i = 0; i < positions.size(); ++i)
+        if (in_form(positions[i])) which.push_back(i);
+    std::vector<std::string> texts(which.size());
+    const auto distinct = [&] {
+        for (std::size_t k = 1; k < texts.size(); ++k)
+            if (texts[k - 1] == texts[k]) return false;
+        return true;
+    };
+    for (int d = first; d <= last; ++d) {
+        for (std::size_t k = 0; k < which.size(); ++k) texts[k] = write(positions[which[k]], d);
+        if (distinct()) break;
+    }
+    for (std::size_t k = 0; k < which.size(); ++k) labels[which[k]] = std::move(texts[k]);
 }
 
 LabelledTicks label_numeric(NiceTicks nt) {
@@ -197,7 +235,34 @@ LabelledTicks label_numeric(NiceTicks nt) {
     const int decimals = nt.step >= 1.0 ? 0 : std::clamp(-floor_log10(nt.step), 0, 6);
     LabelledTicks out;
     out.labels.reserve(nt.positions.size());
-    for (double p : nt.positions) out.labels.push_back(numeric_label(p, decimals));
+    // Per form: how many labels, the last one, and whether two in a row read alike.
+    struct Form {
+        std::size_t count = 0, last = 0;
+        bool alike = false;
+    } exponent, plain;
+    std::optional<std::size_t> zero;
+    for (std::size_t i = 0; i < nt.positions.size(); ++i) {
+        const double p = nt.positions[i];
+        out.labels.push_back(numeric_label(p, decimals));
+        if (!std::isfinite(p)) continue;
+        Form& f = takes_exponent(p) ? exponent : plain;
+        if (f.count > 0 && out.labels[f.last] == out.labels[i]) f.alike = true;
+        f.last = i;
+        ++f.count;
+        if (p == 0.0) zero = i;
+    }
+    // A narrow range far from zero can round neighbouring ticks to one text
+    // (9.9e6 9.9e6 1.0e7); each form then gets just enough digits to tell its
+    // labels apart. The forms never collide with each other: only one has an
+    // exponent.
+    const auto is_exponent = [](double v) { return std::isfinite(v) && takes_exponent(v); };
+    const auto is_plain = [](double v) { return std::isfinite(v) && !takes_exponent(v); };
+    if (exponent.alike)
+        widen_until_distinct(nt.positions, out.labels, is_exponent, 2, MAX_MANTISSA_DECIMALS, exponent_label);
+    if (plain.alike) widen_until_distinct(nt.positions, out.labels, is_plain, decimals + 1, MAX_FIXED_DECIMALS, fixed);
+    // Among exponent labels a zero written with the step's decimals
+    // ("0.000000") reads as one more tiny number; it is plain 0.
+    if (zero && plain.count == 1 && exponent.count > 0) out.labels[*zero] = "0";
     out.positions = std::move(nt.positions);
     return out;
 }
@@ -216,24 +281,79 @@ double nice_multiplier(double r) {
     return 10.0;
 }
 
+// The nice step `coarser` rungs above mag x m (mag = 10^e, m = 1, 2, 5 or
+// 10) on the ladder 1, 2, 5, 10, 20, 50, ...: 1 rung above 2e3 is 5e3, 2
+// rungs above it 1e4. Past the largest power of ten: +inf.
+double coarser_nice_step(int e, double m, std::size_t coarser) {
+    static constexpr double RUNG[] = {1.0, 2.0, 5.0};
+    const std::int64_t rung = m == 1.0 ? 0 : m == 2.0 ? 1 : m == 5.0 ? 2 : 3;
+    const std::int64_t up = static_cast<std::int64_t>(std::min<std::size_t>(coarser, 3 * 1000));
+    const std::int64_t r = std::int64_t{e} * 3 + rung + up;
+    const std::int64_t de = floor_div(r, 3);
+    return RUNG[floor_mod(r, 3)] * pow10(de);
+}
+
 // ---- date regimes ----
 
-// Steps of the sub-month regime, seconds: 1 s up to 1 week.
-constexpr double SECOND_STEPS[] = {1,   2,    5,    10,   15,    30,    60,    120,   300,    600,
-                                   900, 1800, 3600, 7200, 10800, 21600, 43200, 86400, 172800, 604800};
-constexpr double TWO_WEEKS = 1209600;
+// Steps of the sub-month regime, seconds: 1 s up to 1 week, then 2 weeks
+// for every span per tick up to 26 days.
+constexpr double SECOND_STEPS[] = {1,    2,    5,    10,    15,    30,    60,    120,    300,    600,    900,
+                                   1800, 3600, 7200, 10800, 21600, 43200, 86400, 172800, 604800, 1209600};
+constexpr std::size_t SECOND_STEP_COUNT = std::size(SECOND_STEPS);
 constexpr double MAX_SECOND_STEP_SPAN = 2246400;  // 26 days per tick
 constexpr double MAX_MONTH_STEP_SPAN = 25920000;  // 300 days per tick
 constexpr double GREGORIAN_YEAR = 31556952;       // average year, seconds
+constexpr std::int64_t MONTH_STEPS[] = {1, 3, 6};
 
-LabelledTicks date_ticks_seconds(double low, double high, double per_tick) {
-    double t = TWO_WEEKS;
-    for (double s : SECOND_STEPS) {
-        if (s >= per_tick) {
-            t = s;
-            break;
+// One rung of the date rule's ladder: a step in seconds (index into
+// SECOND_STEPS), in months (1, 3 or 6) or in whole years (1, 2, 5, 10, ...).
+struct DateStep {
+    enum class Kind { Seconds, Months, Years } kind = Kind::Seconds;
+    std::size_t second_index = 0;
+    std::int64_t count = 1;  // months or years
+};
+
+// The rung the rule chooses for `per_tick` seconds per wanted tick.
+DateStep date_step_for(double per_tick) {
+    if (per_tick <= MAX_SECOND_STEP_SPAN) {
+        std::size_t i = 0;
+        while (i + 1 < SECOND_STEP_COUNT && SECOND_STEPS[i] < per_tick) ++i;
+        return {DateStep::Kind::Seconds, i, 1};
+    }
+    if (per_tick <= MAX_MONTH_STEP_SPAN)
+        return {DateStep::Kind::Months, 0, per_tick <= 3888000 ? 1 : (per_tick <= 11664000 ? 3 : 6)};
+    const double years = per_tick / GREGORIAN_YEAR;
+    const int e = std::min(floor_log10(years), POW10_MAX);
+    const double mag = pow10(e);
+    const double step = std::max(mag * nice_multiplier(years / mag), 1.0);
+    return {DateStep::Kind::Years, 0, round_i64(step)};  // saturates for spans beyond 64-bit years
+}
+
+// The next rung up: the next step in seconds, after two weeks one month,
+// then 3 and 6 months, one year, and whole years on the 1, 2, 5 ladder.
+DateStep coarser_date_step(DateStep d) {
+    switch (d.kind) {
+        case DateStep::Kind::Seconds:
+            if (d.second_index + 1 < SECOND_STEP_COUNT) return {DateStep::Kind::Seconds, d.second_index + 1, 1};
+            return {DateStep::Kind::Months, 0, 1};
+        case DateStep::Kind::Months:
+            if (d.count < 3) return {DateStep::Kind::Months, 0, 3};
+            if (d.count < 6) return {DateStep::Kind::Months, 0, 6};
+            return {DateStep::Kind::Years, 0, 1};
+        case DateStep::Kind::Years: {
+            std::int64_t p = 1;
+            while (p <= d.count / 10) p *= 10;
+            const std::int64_t lead = d.count / p;
+            std::int64_t next = 0;
+            if (__builtin_mul_overflow(lead < 2 ? 2 : lead < 5 ? 5 : 10, p, &next))
+                next = std::numeric_limits<std::int64_t>::max();
+            return {DateStep::Kind::Years, 0, next};
         }
     }
+    return d;
+}
+
+LabelledTicks date_ticks_seconds(double low, double high, double t) {
     LabelledTicks out;
     const auto [k0, k1] = multiple_range(low, high, t);
     std::optional<std::int64_t> prev_year;
@@ -262,8 +382,7 @@ LabelledTicks date_ticks_seconds(double low, double high, double per_tick) {
     return out;
 }
 
-LabelledTicks date_ticks_months(double low, double high, double per_tick) {
-    const std::int64_t b = per_tick <= 3888000 ? 1 : (per_tick <= 11664000 ? 3 : 6);
+LabelledTicks date_ticks_months(double low, double high, std::int64_t b) {
     const DateTime start = date_time_of(floor_i64(low));
     // Years of a 64-bit second count stay below 3e11, so the month counter fits.
     std::int64_t c = start.year * 12 + (start.month - 1);
@@ -289,12 +408,7 @@ LabelledTicks date_ticks_months(double low, double high, double per_tick) {
     return out;
 }
 
-LabelledTicks date_ticks_years(double low, double high, double per_tick) {
-    const double years = per_tick / GREGORIAN_YEAR;
-    const int e = std::min(floor_log10(years), POW10_MAX);
-    const double mag = pow10(e);
-    const double step = std::max(mag * nice_multiplier(years / mag), 1.0);
-    const std::int64_t d = round_i64(step);  // saturates for spans beyond 64-bit years
+LabelledTicks date_ticks_years(double low, double high, std::int64_t d) {
     const std::int64_t y0 = date_time_of(floor_i64(low)).year;
     std::int64_t year = 0;
     if (__builtin_mul_overflow(floor_div(y0, d), d, &year)) return {};
@@ -317,9 +431,12 @@ LabelledTicks date_ticks_years(double low, double high, double per_tick) {
 
 // ---- vexlor_core ----
 
-LabelledTicks numeric_ticks(double lo, double hi, std::size_t n) { return label_numeric(ticks::nice_ticks(lo, hi, n)); }
+LabelledTicks numeric_ticks(double lo, double hi, std::size_t n, std::size_t coarser) {
+    return label_numeric(ticks::nice_ticks(lo, hi, n, coarser));
+}
 
-LabelledTicks category_ticks(std::span<const std::string> names, double lo, double hi, std::size_t n) {
+LabelledTicks category_ticks(std::span<const std::string> names, double lo, double hi, std::size_t n,
+                             std::size_t coarser) {
     if (!std::isfinite(lo) || !std::isfinite(hi) || names.empty()) return {};
     n = std::max<std::size_t>(n, 1);
     const double low = std::min(lo, hi), high = std::max(lo, hi);
@@ -329,7 +446,15 @@ LabelledTicks category_ticks(std::span<const std::string> names, double lo, doub
     const auto first = static_cast<std::size_t>(first_f);
     const auto last = static_cast<std::size_t>(last_f);
     const std::size_t count = last - first + 1;
-    const std::size_t stride = count / n + (count % n != 0 ? 1 : 0);
+    const auto stride_for = [count](std::size_t m) { return count / m + (count % m != 0 ? 1 : 0); };
+    std::size_t stride = stride_for(n);
+    // Each coarser rung is the stride of the next smaller wanted count that
+    // gives a larger one: the largest m with m x stride < count.
+    for (std::size_t k = 0; k < coarser; ++k) {
+        const std::size_t m = (count - 1) / stride;
+        if (m == 0) break;  // one tick already
+        stride = stride_for(m);
+    }
     LabelledTicks out;
     for (std::size_t i = first; i <= last && out.positions.size() < MAX_TICKS; i += stride) {
         out.positions.push_back(static_cast<double>(i));
@@ -364,7 +489,7 @@ std::string format_value(double v) {
 
 namespace ticks {
 
-NiceTicks nice_ticks(double lo, double hi, std::size_t n) {
+NiceTicks nice_ticks(double lo, double hi, std::size_t n, std::size_t coarser) {
     if (!std::isfinite(lo) || !std::isfinite(hi)) return {{}, 1.0};
     n = std::max<std::size_t>(n, 1);
     const double low = std::min(lo, hi), high = std::max(lo, hi);
@@ -374,8 +499,11 @@ NiceTicks nice_ticks(double lo, double hi, std::size_t n) {
     const double raw = (high - low) / static_cast<double>(n);
     const int e = std::clamp(floor_log10(raw), POW10_MIN, POW10_MAX);
     const double mag = pow10(e);
-    double step = mag * nice_multiplier(raw / mag);
-    if (!std::isfinite(step)) step = mag;
+    const double m = nice_multiplier(raw / mag);
+    double step = mag * m;
+    if (coarser > 0) step = coarser_nice_step(e, m, coarser);
+    // Past the largest double the step stays at the largest power of ten.
+    if (!std::isfinite(step)) step = coarser > 0 ? pow10(POW10_MAX) : mag;
     NiceTicks out;
     out.step = step;
     const auto [k0, k1] = multiple_range(low, high, step);
@@ -387,7 +515,7 @@ NiceTicks nice_ticks(double lo, double hi, std::size_t n) {
     return out;
 }
 
-LabelledTicks log_ticks(double lo, double hi, std::size_t n) {
+LabelledTicks log_ticks(double lo, double hi, std::size_t n, std::size_t coarser) {
     if (!std::isfinite(lo) || !std::isfinite(hi)) return {};
     n = std::max<std::size_t>(n, 1);
     double low = std::min(lo, hi);
@@ -396,13 +524,18 @@ LabelledTicks log_ticks(double lo, double hi, std::size_t n) {
     if (low <= 0.0) low = high / 10.0;
     if (!(low > 0.0)) low = std::numeric_limits<double>::denorm_min();  // high / 10 underflowed
     const double a = std::log10(low), b = std::log10(high);
-    if (b - a < 1.0) return label_numeric(nice_ticks(low, high, n));
+    if (b - a < 1.0) return label_numeric(nice_ticks(low, high, n, coarser));
 
     // b - a is at most about 632, so the stride and exponents fit easily.
-    const auto stride =
-        std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil((b - a) / static_cast<double>(n))));
+    auto stride = std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil((b - a) / static_cast<double>(n))));
     static constexpr double ALL[] = {1.0, 2.0, 5.0};
-    const bool with_2_5 = n >= 4 && b - a <= 2.0 && stride < 2;
+    bool with_2_5 = n >= 4 && b - a <= 2.0 && stride < 2;
+    // Coarser rungs: first only the decades, then every second, third, ... decade.
+    if (coarser > 0 && with_2_5) {
+        with_2_5 = false;
+        --coarser;
+    }
+    stride += static_cast<std::int64_t>(std::min<std::size_t>(coarser, 1000));
     const std::span<const double> multipliers(ALL, with_2_5 ? 3 : 1);
     const double accept_lo = low * 0.999999999, accept_hi = high * 1.000000001;
     LabelledTicks out;
@@ -420,7 +553,7 @@ LabelledTicks log_ticks(double lo, double hi, std::size_t n) {
     return out;
 }
 
-LabelledTicks date_ticks(double lo, double hi, std::size_t n) {
+LabelledTicks date_ticks(double lo, double hi, std::size_t n, std::size_t coarser) {
     if (!std::isfinite(lo) || !std::isfinite(hi)) return {};
     n = std::max<std::size_t>(n, 1);
     const double low = std::min(lo, hi), high = std::max(lo, hi);
@@ -430,10 +563,18 @@ LabelledTicks date_ticks(double lo, double hi, std::size_t n) {
         one.labels.push_back(full_date(date_time_of(floor_i64(low))));
         return one;
     }
-    const double per_tick = (high - low) / static_cast<double>(n);
-    if (per_tick <= MAX_SECOND_STEP_SPAN) return date_ticks_seconds(low, high, per_tick);
-    if (per_tick <= MAX_MONTH_STEP_SPAN) return date_ticks_months(low, high, per_tick);
-    return date_ticks_years(low, high, per_tick);
+    DateStep step = date_step_for((high - low) / static_cast<double>(n));
+    // The ladder reaches the largest 64-bit year step within a hundred rungs.
+    for (std::size_t k = 0; k < std::min<std::size_t>(coarser, 128); ++k) step = coarser_date_step(step);
+    switch (step.kind) {
+        case DateStep::Kind::Seconds:
+            return date_ticks_seconds(low, high, SECOND_STEPS[step.second_index]);
+        case DateStep::Kind::Months:
+            return date_ticks_months(low, high, step.count);
+        case DateStep::Kind::Years:
+            break;
+    }
+    return date_ticks_years(low, high, step.count);
 }
 
 std::string format_log_tick(double v) {

@@ -236,6 +236,9 @@ struct Computed {
         for (std::size_t k = 0; k < bins.counts.size(); ++k) {
             const double a = bins.lo + static_cast<double>(k) * bins.width;
             const double b = bins.lo + static_cast<double>(k + 1) * bins.width;
+            // A bin ending at or left of 0 cannot show on a log x axis, so its
+            // count must not size y.
+            if (acc.x_log.log && !counts(b, acc.x_log)) continue;
             corner(a, 0.0);  // the base 0 never counts on a log axis
             corner(b, static_cast<double>(bins.counts[k]));
         }

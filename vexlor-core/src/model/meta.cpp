@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/column_summary.hpp"
 #include "model/meta_detail.hpp"
 #include "model/overview.hpp"
 #include "vexlor_core/parallel.hpp"
@@ -68,7 +69,11 @@ TraceMeta xy_series_meta(const Series& t, detail::OverviewKind kind) {
 }
 
 TraceMeta meta_of(const Scatter2d& t) { return xy_series_meta(t, detail::OverviewKind::Scatter); }
-TraceMeta meta_of(const Line2d& t) { return xy_series_meta(t, detail::OverviewKind::Line); }
+TraceMeta meta_of(const Line2d& t) {
+    TraceMeta m = xy_series_meta(t, detail::OverviewKind::Line);
+    detail::extend_column_summary(m.columns, t.xs, t.ys);
+    return m;
+}
 
 TraceMeta meta_of(const Band2d& t) {
     TraceMeta m;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "model/column_summary.hpp"
 #include "model/meta_detail.hpp"
 #include "model/overview.hpp"
 #include "vexlor_core/fatal.hpp"
@@ -318,6 +319,7 @@ std::expected<void, TraceError> Plot::extend_xy(std::size_t handle, std::span<co
     }
     if (auto* l = t.as<Line2d>()) {
         append_series(*l, detail::OverviewKind::Line);
+        detail::extend_column_summary(m.columns, l->xs, l->ys);
         return {};
     }
     if (auto* b = t.as<Bar2d>()) {

@@ -3,6 +3,7 @@
 // knows frames and colours, nothing of plots or series.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -43,6 +44,31 @@ double mark_size_cap(const WriteBox& box, double cx, double cy);
 // the box's width plus height of it: strokes wider than this draw as they
 // would at it (exactly the same pixels for a stroke that passes that close).
 float stroke_radius_cap(const WriteBox& box);
+
+// The radius a mark of size_px (frame pixels, worked out in f64 so that no
+// f32 product overflows on the way) is drawn at, centred at (cx, cy): past
+// mark_size_cap it draws as the cap (an infinite size too). Sizes below 0
+// and NaN pass (within f32), and marks raise them to the smallest size.
+// The same rule for 2D and 3D marks.
+class MarkSizeCap {
+public:
+    explicit MarkSizeCap(const WriteBox& box)
+        // No centre's cap is smaller: every centre lies half a diagonal from
+        // some corner of the box at least.
+        : box_(box), no_cap_below_(mark_size_cap(box, (box.x0 + box.x1 + 1) / 2.0, (box.y0 + box.y1 + 1) / 2.0)) {}
+    float operator()(double size_px, double cx, double cy) const {
+        if (size_px > no_cap_below_)
+            size_px = std::min(size_px, mark_size_cap(box_, cx, cy));
+        else if (size_px < LOWEST)
+            size_px = LOWEST;  // a negative size past f32 draws as any negative one
+        return static_cast<float>(size_px);
+    }
+
+private:
+    static constexpr double LOWEST = std::numeric_limits<float>::lowest();
+    WriteBox box_;
+    double no_cap_below_;
+};
 
 // Cuts the segment a -> b (frame pixels, f64) to the rectangle
 // [x0, x1] x [y0, y1]; false when nothing of it is inside. An end inside

@@ -99,6 +99,21 @@ void Framebuffer::make_room(std::size_t n) {
     color_ = std::move(color), depth_ = std::move(depth), drawn_ = std::move(drawn);
 }
 
+namespace {
+
+// Runs work(a, b) over pixels [0, n) in contiguous pieces: a big frame's
+// pieces on the worker threads (each pixel is touched by one piece, so the
+// result is the same however many run).
+template <class Work>
+void in_pieces(std::size_t n, Work work) {
+    constexpr std::size_t SPLIT_PIXELS = std::size_t{1} << 19;
+    const unsigned threads = n >= SPLIT_PIXELS ? worker_threads() : 1;
+    const std::size_t pieces = threads > 1 ? std::min<std::size_t>(2 * threads, 32) : 1;
+    parallel_for(pieces, [&](std::size_t k) { work(n * k / pieces, n * (k + 1) / pieces); });
+}
+
+}  // namespace
+
 void Framebuffer::reset(std::size_t width, std::size_t height) {
     const std::size_t w = std::max<std::size_t>(width, 1), h = std::max<std::size_t>(height, 1);
     // Colour, depth and drawn flag: 8 bytes a pixel, and the RGBA export 4.
@@ -110,12 +125,8 @@ void Framebuffer::reset(std::size_t width, std::size_t height) {
     width_ = w;
     height_ = h;
     clip.reset();
-    // Cleared once, in place; a big frame in pieces on the worker threads.
-    constexpr std::size_t SPLIT_PIXELS = std::size_t{1} << 19;
-    const unsigned threads = n >= SPLIT_PIXELS ? worker_threads() : 1;
-    const std::size_t pieces = threads > 1 ? std::min<std::size_t>(2 * threads, 32) : 1;
-    parallel_for(pieces, [&](std::size_t k) {
-        const std::size_t a = n * k / pieces, b = n * (k + 1) / pieces;
+    // Cleared once, in place.
+    in_pieces(n, [&](std::size_t a, std::size_t b) {
         std::fill(color_.data() + a, color_.data() + b, Rgb{0, 0, 0});
         std::fill(depth_.data() + a, depth_.data() + b, std::numeric_limits<float>::infinity());
         std::fill(drawn_.data() + a, drawn_.data() + b, std::uint8_t{0});
@@ -128,9 +139,11 @@ Framebuffer& Framebuffer::operator=(const Framebuffer& other) {
     if (this == &other) return *this;
     const std::size_t n = other.width_ * other.height_;
     make_room(n);
-    std::copy_n(other.color_.data(), n, color_.data());
-    std::copy_n(other.depth_.data(), n, depth_.data());
-    std::copy_n(other.drawn_.data(), n, drawn_.data());
+    in_pieces(n, [&](std::size_t a, std::size_t b) {
+        std::copy(other.color_.data() + a, other.color_.data() + b, color_.data() + a);
+        std::copy(other.depth_.data() + a, other.depth_.data() + b, depth_.data() + a);
+        std::copy(other.drawn_.data() + a, other.drawn_.data() + b, drawn_.data() + a);
+    });
     width_ = other.width_;
     height_ = other.height_;
     clip = other.clip;

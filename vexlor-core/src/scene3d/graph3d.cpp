@@ -86,22 +86,28 @@ public:
     bool bandable() const override { return !t_.labels; }
 
     void plan_rows(const detail::WriteBox& box, std::vector<double>& work) override {
+        const detail::MarkSizeCap cap(box);
         edges_.plan_rows(box, work, [&](std::size_t e) { return edge_span(e); });
-        nodes_.plan_rows(box, work, [&](std::size_t l) { return node_span(l); });
+        nodes_.plan_rows(box, work, [&](std::size_t l) { return node_span(l, cap); });
     }
 
     void draw(Framebuffer& fb, detail::Rows rows) const override {
+        // Node sizes are capped for the whole frame, as planned.
+        const detail::MarkSizeCap cap(detail::WriteBox::of(fb));
         // Edges (not faded), then the nodes over them.
         edges_.draw(rows, [&](std::size_t e) { draw_edge(fb, e, rows); });
-        nodes_.draw(rows, [&](std::size_t l) { draw_node(fb, l, rows); });
+        nodes_.draw(rows, [&](std::size_t l) { draw_node(fb, l, rows, cap); });
     }
 
 private:
     Rgb node_color(std::size_t l, Rgb fallback) const {
         return l < t_.node_colors.size() ? t_.node_colors[l] : fallback;
     }
-    float radius(std::size_t l) const {
-        return ((t_.node_sizes && l < t_.node_sizes->size()) ? (*t_.node_sizes)[l] : t_.size) * sc_.ms;
+    // The node's radius in frame pixels, capped as every mark is (worked
+    // out in f64: size x scale can pass the largest f32).
+    float radius(std::size_t l, const detail::MarkSizeCap& cap) const {
+        const float size = (t_.node_sizes && l < t_.node_sizes->size()) ? (*t_.node_sizes)[l] : t_.size;
+        return cap(static_cast<double>(size) * sc_.ms, q_[l][0], q_[l][1]);
     }
     bool edge_drawn(std::size_t e) const {
         const auto [ia, ib] = t_.edges[e];
@@ -138,22 +144,22 @@ private:
         }
     }
 
-    detail::RowSpan node_span(std::size_t l) const {
+    detail::RowSpan node_span(std::size_t l, const detail::MarkSizeCap& cap) const {
         if (!ok_[l]) return {};
-        const float r = radius(l), ms = sc_.ms;
+        const float r = radius(l, cap), ms = sc_.ms;
         // The largest of the node's marks: its own, a highlight or its border.
         float s = std::fmax(r, r + 2.2f * ms);
         if (t_.borders && l < t_.borders->size()) s = std::fmax(s, r + std::max(0.2f * r, 1.0f));
         return detail::mark_span(q_[l][0], q_[l][1], s);
     }
 
-    void draw_node(Framebuffer& fb, std::size_t l, detail::Rows rows) const {
+    void draw_node(Framebuffer& fb, std::size_t l, detail::Rows rows, const detail::MarkSizeCap& cap) const {
         const std::size_t k = first_node_ + l;
         if (!ok_[l]) return;  // a missing sample keeps its node number
         const float ms = sc_.ms;
         const auto [x, y, depth] = q_[l];
         const Rgb color = node_color(l, DEFAULT_NODE_COLOR);
-        const float r = radius(l);
+        const float r = radius(l, cap);
         const Shape shape = (t_.node_shapes && l < t_.node_shapes->size()) ? (*t_.node_shapes)[l] : Shape::Disc;
         const Shape solid = filled_form(shape);
         const Rgb faded = sc_.fade(color, depth);

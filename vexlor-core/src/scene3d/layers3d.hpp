@@ -57,6 +57,11 @@ void draw_layers(Framebuffer& fb, std::span<const std::unique_ptr<Layer3d>> laye
 // Framebuffer::line_rows is to line.
 void line_segment_rows(Framebuffer& fb, P3 a, P3 b, Rgb c, Rows rows);
 void disc_run_rows(Framebuffer& fb, P3 a, P3 b, float r, Rgb c, std::optional<float> fixed_depth, Rows rows);
+// The depth of a disc run (depth from a[2] to b[2]) that writes that one
+// depth to every pixel it can write in the rows, the depth of its nearest
+// disc, which covers all of them: the run then writes what a fill of the
+// rows at that depth writes. None for any other run.
+std::optional<float> disc_run_fill_depth(const Framebuffer& fb, P3 a, P3 b, float r, Rows rows);
 
 // The rows a primitive centred on the segment a -> b (frame pixels) that
 // reaches `reach` pixels from it can write, widened for f32 rounding, and

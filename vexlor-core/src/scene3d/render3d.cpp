@@ -114,6 +114,158 @@ bool finite_xy(const P3& a, const P3& b) {
     return std::isfinite(a[0]) && std::isfinite(a[1]) && std::isfinite(b[0]) && std::isfinite(b[1]);
 }
 
+// From this radius on, a disc run works each disc out row by row and writes
+// only the pixels no earlier disc of the run took: testing every pixel of
+// every disc costs the square of the radius per disc, and a line as wide as
+// the frame stamps frame-sized discs along its whole visible length.
+constexpr float WIDE_RUN_RADIUS = 16.0f;
+
+// Columns lo..hi of one row that a disc takes within [x0, x1], by the test of
+// Framebuffer::disc (dy2: the row's squared f32 distance from the centre);
+// false when it takes none. In f32 the test value only grows with
+// |x + 0.5 - cx|, so the pixels form one run, which holds the box column
+// nearest floor(cx) when it holds any; its ends are guessed from a square
+// root and settled by the test.
+bool disc_row_run(float cx, float dy2, float r2, std::int32_t x0, std::int32_t x1, std::int32_t& lo, std::int32_t& hi) {
+    const auto inside = [&](std::int32_t x) {
+        const float d = static_cast<float>(x) + 0.5f - cx;
+        return d * d + dy2 <= r2;
+    };
+    const auto column = [&](double x) {
+        return static_cast<std::int32_t>(std::clamp(x, static_cast<double>(x0), static_cast<double>(x1)));
+    };
+    const std::int32_t xc = column(std::floor(static_cast<double>(cx)));
+    if (!inside(xc)) return false;
+    const double half = std::sqrt(std::max(static_cast<double>(r2) - dy2, 0.0));
+    lo = std::min(column(std::ceil(cx - half - 0.5)), xc);
+    hi = std::max(column(std::floor(cx + half - 0.5)), xc);
+    while (lo > x0 && inside(lo - 1)) --lo;
+    while (!inside(lo)) ++lo;  // stops at xc at the latest
+    while (hi < x1 && inside(hi + 1)) ++hi;
+    while (!inside(hi)) --hi;
+    return true;
+}
+
+// The samples of a disc run that can touch a band of rows: sample i, for i
+// in first..last, is centred at a + t (dx, dy) with t = i / nf in f32, at
+// depth a[2] + t dz; r is the radius every disc is drawn at.
+struct RunSamples {
+    P3 a;
+    float dx, dy, dz, nf, r;
+    std::int64_t first, last;
+
+    float t(std::int64_t i) const { return static_cast<float>(i) / nf; }
+    // Whether the depths are numbers all along, so that they can be ordered.
+    bool depth_ordered(std::optional<float> fixed) const { return fixed || (std::isfinite(a[2]) && std::isfinite(dz)); }
+};
+
+// The samples of the run a -> b of radius r that can write in `rows`, none
+// when no disc can.
+std::optional<RunSamples> run_samples(const Framebuffer& fb, P3 a, P3 b, float r, detail::Rows rows) {
+    if (!finite_xy(a, b)) return std::nullopt;
+    // Each disc raises its radius to 0.5 (a NaN one too); raised here, the
+    // window below is never NaN. Past the cap no disc near the frame adds a
+    // pixel, and the cap bounds the samples that can reach the frame at all.
+    r = std::min(std::fmax(r, 0.5f), detail::stroke_radius_cap(detail::WriteBox::of(fb)));
+    // A disc can touch the frame only when its centre lies within r (+1 for
+    // rounding) of it; samples outside that window are never visited, so a
+    // segment running far off screen costs what its visible part costs.
+    const double reach = static_cast<double>(std::max(r, 0.5f)) + 1.0;
+    const double x_lo = -reach, x_hi = static_cast<double>(fb.width()) + reach;
+    const double y_lo = -reach, y_hi = static_cast<double>(fb.height()) + reach;
+    const float dx = b[0] - a[0];
+    const float dy = b[1] - a[1];
+    const float nf = std::max(1.0f, std::ceil(std::max(std::fabs(dx), std::fabs(dy))));
+    const double n = nf;
+    if (!(n <= MAX_SAMPLES)) {
+        // Resample the visible piece on its own, one disc per pixel.
+        const auto cut = cut_to_box(a, b, x_lo, x_hi, y_lo, y_hi);
+        return cut ? run_samples(fb, cut->first, cut->second, r, rows) : std::nullopt;
+    }
+    double ix0, ix1, iy0, iy1;
+    if (!sample_window(a[0], dx, n, x_lo, x_hi, ix0, ix1)) return std::nullopt;
+    // Of a band, only the discs that can touch its rows.
+    const double row_lo = std::max(y_lo, static_cast<double>(rows.y0) - reach);
+    const double row_hi = std::min(y_hi, static_cast<double>(rows.y1) + 1.0 + reach);
+    if (!sample_window(a[1], dy, n, row_lo, row_hi, iy0, iy1)) return std::nullopt;
+    const double i_lo = std::max(ix0, iy0);
+    const double i_hi = std::min(ix1, iy1);
+    if (i_lo > i_hi) return std::nullopt;
+    return RunSamples{a, dx, dy, b[2] - a[2], nf, r, static_cast<std::int64_t>(i_lo), static_cast<std::int64_t>(i_hi)};
+}
+
+// Whether the disc of radius r centred at (cx, cy) takes every pixel of the
+// box, by the test of Framebuffer::disc. The test value grows with |dx| and
+// with |dy| (every f32 step is monotone), and no pixel of the box lies
+// farther from the centre than a corner in either, so the corners decide.
+bool disc_covers_box(float cx, float cy, float r, const detail::WriteBox& box) {
+    const float r2 = r * r;
+    const auto d2 = [](std::int32_t v, float c) {
+        const float d = static_cast<float>(v) + 0.5f - c;
+        return d * d;
+    };
+    const float dx2 = std::max(d2(box.x0, cx), d2(box.x1, cx));
+    const float dy2 = std::max(d2(box.y0, cy), d2(box.y1, cy));
+    return dx2 + dy2 <= r2;
+}
+
+// The samples of a disc run with exactly the pixels and depths of stamping
+// each with Framebuffer::disc_rows. They are taken in the order of their
+// depth, nearest first (f32 steps keep a[2] + t dz monotone in t), so a
+// pixel an earlier disc of the run took already holds that depth or a
+// nearer one, which a later disc of the same colour can at most write again
+// unchanged: only the pixels no earlier disc took are written, and once
+// every row of the box is taken the rest add nothing. Each row remembers one
+// run of taken columns (a part of all it took is enough to skip by).
+void wide_disc_run(Framebuffer& fb, const RunSamples& run, std::optional<float> fixed, Rgb c, detail::Rows rows) {
+    const detail::WriteBox box = detail::WriteBox::of(fb, rows);
+    if (box.empty()) return;
+    const auto nrows = static_cast<std::size_t>(static_cast<std::int64_t>(box.y1) - box.y0 + 1);
+    std::vector<std::int32_t> took_lo(nrows, box.x1 + 1), took_hi(nrows, box.x0 - 1);  // lo > hi: none
+    std::size_t full_rows = 0;
+    const float r = run.r, r2 = r * r;
+    const bool rising = fixed || run.dz >= 0.0f;
+    for (std::int64_t k = 0; k <= run.last - run.first; ++k) {
+        const std::int64_t i = rising ? run.first + k : run.last - k;
+        const float t = run.t(i);
+        const float cx = run.a[0] + t * run.dx, cy = run.a[1] + t * run.dy;
+        const float z = fixed ? *fixed : run.a[2] + t * run.dz;
+        const double ylo = std::floor(static_cast<double>(cy) - r) - 1.0;
+        const double yhi = std::ceil(static_cast<double>(cy) + r) + 1.0;
+        if (yhi < box.y0 || ylo > box.y1) continue;
+        const auto ya = static_cast<std::int32_t>(std::max(ylo, static_cast<double>(box.y0)));
+        const auto yb = static_cast<std::int32_t>(std::min(yhi, static_cast<double>(box.y1)));
+        for (std::int32_t y = ya; y <= yb; ++y) {
+            std::int32_t& taken_lo = took_lo[static_cast<std::size_t>(y - box.y0)];
+            std::int32_t& taken_hi = took_hi[static_cast<std::size_t>(y - box.y0)];
+            if (taken_lo == box.x0 && taken_hi == box.x1) continue;
+            const float ddy = static_cast<float>(y) + 0.5f - cy;
+            const float dy2 = ddy * ddy;
+            if (!(dy2 <= r2)) continue;
+            std::int32_t lo, hi;
+            if (!disc_row_run(cx, dy2, r2, box.x0, box.x1, lo, hi)) continue;
+            const auto write = [&](std::int32_t from, std::int32_t to) {
+                if (from <= to) fb.rect_fill(from, y, to, y, c, z);
+            };
+            if (taken_lo > taken_hi) {
+                write(lo, hi);
+            } else {
+                write(lo, std::min(hi, taken_lo - 1));
+                write(std::max(lo, taken_hi + 1), hi);
+            }
+            if (taken_lo > taken_hi || (lo <= taken_hi + 1 && hi >= taken_lo - 1)) {
+                taken_lo = taken_lo > taken_hi ? lo : std::min(lo, taken_lo);
+                taken_hi = std::max(hi, taken_hi);
+                if (taken_lo == box.x0 && taken_hi == box.x1) ++full_rows;
+            } else if (hi - lo > taken_hi - taken_lo) {
+                taken_lo = lo, taken_hi = hi;  // apart: keep the longer run
+                if (taken_lo == box.x0 && taken_hi == box.x1) ++full_rows;
+            }
+        }
+        if (full_rows == nrows) return;
+    }
+}
+
 }  // namespace
 
 void project_points(const Projector& proj, std::span<const P3> points, std::vector<P3>& q,
@@ -146,45 +298,27 @@ void disc_run(Framebuffer& fb, P3 a, P3 b, float r, Rgb c, std::optional<float> 
 }
 
 void detail::disc_run_rows(Framebuffer& fb, P3 a, P3 b, float r, Rgb c, std::optional<float> fixed_depth, Rows rows) {
-    if (!finite_xy(a, b)) return;
-    // Each disc raises its radius to 0.5 (a NaN one too); raised here, the
-    // window below is never NaN. Past the cap no disc near the frame adds a
-    // pixel, and the cap bounds the samples that can reach the frame at all.
-    r = std::min(std::fmax(r, 0.5f), detail::stroke_radius_cap(detail::WriteBox::of(fb)));
-    // A disc can touch the frame only when its centre lies within r (+1 for
-    // rounding) of it; samples outside that window are never visited, so a
-    // segment running far off screen costs what its visible part costs.
-    const double reach = static_cast<double>(std::max(r, 0.5f)) + 1.0;
-    const double x_lo = -reach, x_hi = static_cast<double>(fb.width()) + reach;
-    const double y_lo = -reach, y_hi = static_cast<double>(fb.height()) + reach;
-    const float dx = b[0] - a[0];
-    const float dy = b[1] - a[1];
-    const float nf = std::max(1.0f, std::ceil(std::max(std::fabs(dx), std::fabs(dy))));
-    const double n = nf;
-    if (!(n <= MAX_SAMPLES)) {
-        // Resample the visible piece on its own, one disc per pixel.
-        if (const auto cut = cut_to_box(a, b, x_lo, x_hi, y_lo, y_hi)) {
-            disc_run_rows(fb, cut->first, cut->second, r, c, fixed_depth, rows);
-        }
-        return;
+    const auto run = run_samples(fb, a, b, r, rows);
+    if (!run) return;
+    if (run->r >= WIDE_RUN_RADIUS && run->depth_ordered(fixed_depth))
+        return wide_disc_run(fb, *run, fixed_depth, c, rows);
+    for (std::int64_t i = run->first; i <= run->last; ++i) {
+        const float t = run->t(i);
+        const float z = fixed_depth ? *fixed_depth : run->a[2] + t * run->dz;
+        fb.disc_rows(run->a[0] + t * run->dx, run->a[1] + t * run->dy, z, run->r, c, rows.y0, rows.y1);
     }
-    double ix0, ix1, iy0, iy1;
-    if (!sample_window(a[0], dx, n, x_lo, x_hi, ix0, ix1)) return;
-    // Of a band, only the discs that can touch its rows.
-    const double row_lo = std::max(y_lo, static_cast<double>(rows.y0) - reach);
-    const double row_hi = std::min(y_hi, static_cast<double>(rows.y1) + 1.0 + reach);
-    if (!sample_window(a[1], dy, n, row_lo, row_hi, iy0, iy1)) return;
-    const double i_lo = std::max(ix0, iy0);
-    const double i_hi = std::min(ix1, iy1);
-    if (i_lo > i_hi) return;
-    const float dz = b[2] - a[2];
-    const auto first = static_cast<std::int64_t>(i_lo);
-    const auto last = static_cast<std::int64_t>(i_hi);
-    for (std::int64_t i = first; i <= last; ++i) {
-        const float t = static_cast<float>(i) / nf;
-        const float z = fixed_depth ? *fixed_depth : a[2] + t * dz;
-        fb.disc_rows(a[0] + t * dx, a[1] + t * dy, z, r, c, rows.y0, rows.y1);
-    }
+}
+
+std::optional<float> detail::disc_run_fill_depth(const Framebuffer& fb, P3 a, P3 b, float r, Rows rows) {
+    const auto run = run_samples(fb, a, b, r, rows);
+    if (!run || run->r < WIDE_RUN_RADIUS || !run->depth_ordered(std::nullopt)) return std::nullopt;
+    const WriteBox box = WriteBox::of(fb, rows);
+    if (box.empty()) return std::nullopt;
+    // Every other disc of the run lies as deep or deeper.
+    const std::int64_t nearest = run->dz >= 0.0f ? run->first : run->last;
+    const float t = run->t(nearest);
+    if (!disc_covers_box(run->a[0] + t * run->dx, run->a[1] + t * run->dy, run->r, box)) return std::nullopt;
+    return run->a[2] + t * run->dz;
 }
 
 void draw_box3d(Framebuffer& fb, const Scene3d& sc) {
@@ -269,7 +403,11 @@ void draw_bandable(Framebuffer& fb, std::span<const std::unique_ptr<Layer3d>> la
 class ScatterLayer final : public Layer3d {
 public:
     ScatterLayer(Scene3d& sc, const Scatter3d& t)
-        : list_(t.points.size()), r_(t.size * sc.ms), ms_(sc.ms), color_(t.color), points_(t.points.size()) {
+        : list_(t.points.size()),
+          size_px_(static_cast<double>(t.size) * sc.ms),
+          ms_(sc.ms),
+          color_(t.color),
+          points_(t.points.size()) {
         const std::size_t n = t.points.size(), first = sc.node;
         sc.node += n;
         // At most one point of all is selected and one hovered.
@@ -290,22 +428,27 @@ public:
     }
 
     void plan_rows(const WriteBox& box, std::vector<double>& work) override {
-        list_.plan_rows(box, work, [&](std::size_t i) { return span(i); });
+        const MarkSizeCap cap(box);
+        list_.plan_rows(box, work, [&](std::size_t i) { return span(i, cap); });
     }
 
     void draw(Framebuffer& fb, Rows rows) const override {
+        // Capped for the whole frame, as planned: a band draws each mark at
+        // the size the others do.
+        const MarkSizeCap cap(WriteBox::of(fb));
         list_.draw(rows, [&](std::size_t i) {
             const Point& p = points_[i];
             if (!p.ok) return;
             const auto [x, y, z] = p.q;
+            const float r = cap(size_px_, x, y);
             if (i == selected_) {
                 // A white ring around an enlarged point in its own colour.
-                fb.mark_rows(x, y, FRONT_DEPTH, r_ + 2.2f * ms_, Shape::Disc, HIGHLIGHT_COLOR, rows.y0, rows.y1);
-                fb.mark_rows(x, y, FRONT_DEPTH, r_ + 0.6f * ms_, Shape::Disc, color_, rows.y0, rows.y1);
+                fb.mark_rows(x, y, FRONT_DEPTH, r + 2.2f * ms_, Shape::Disc, HIGHLIGHT_COLOR, rows.y0, rows.y1);
+                fb.mark_rows(x, y, FRONT_DEPTH, r + 0.6f * ms_, Shape::Disc, color_, rows.y0, rows.y1);
             } else if (i == hovered_) {
-                fb.mark_rows(x, y, FRONT_DEPTH, r_ + 1.2f * ms_, Shape::Disc, HIGHLIGHT_COLOR, rows.y0, rows.y1);
+                fb.mark_rows(x, y, FRONT_DEPTH, r + 1.2f * ms_, Shape::Disc, HIGHLIGHT_COLOR, rows.y0, rows.y1);
             } else {
-                fb.mark_rows(x, y, z, r_, Shape::Disc, p.faded, rows.y0, rows.y1);
+                fb.mark_rows(x, y, z, r, Shape::Disc, p.faded, rows.y0, rows.y1);
             }
         });
     }
@@ -317,15 +460,19 @@ private:
         bool ok = false;
     };
 
-    RowSpan span(std::size_t i) const {
+    RowSpan span(std::size_t i, const MarkSizeCap& cap) const {
         const Point& p = points_[i];
         if (!p.ok) return {};
-        const float s = i == selected_ ? r_ + 2.2f * ms_ : i == hovered_ ? r_ + 1.2f * ms_ : r_;
+        const float r = cap(size_px_, p.q[0], p.q[1]);
+        const float s = i == selected_ ? r + 2.2f * ms_ : i == hovered_ ? r + 1.2f * ms_ : r;
         return mark_span(p.q[0], p.q[1], s);
     }
 
     PrimitiveList list_;
-    float r_, ms_;
+    // The point size in frame pixels, in f64: size x scale can pass the
+    // largest f32 (or be infinite) and still draw as the cap.
+    double size_px_;
+    float ms_;
     Rgb color_;
     std::size_t selected_ = SIZE_MAX, hovered_ = SIZE_MAX;
     std::vector<Point> points_;
@@ -357,14 +504,29 @@ public:
     }
 
     void draw(Framebuffer& fb, Rows rows) const override {
+        // Segments that write one depth to every pixel of the rows (a line
+        // wider than the frame) are gathered into one fill: of fills applied
+        // in turn, a pixel ends with the nearest depth and the colour of the
+        // last fill at that depth, whatever it held before. Anything else
+        // drawn in between first writes the fill gathered so far.
+        std::optional<std::pair<float, Rgb>> fill;
+        const auto write_fill = [&] {
+            if (!fill) return;
+            const WriteBox box = WriteBox::of(fb, rows);
+            fb.rect_fill(box.x0, box.y0, box.x1, box.y1, fill->second, fill->first);
+            fill.reset();
+        };
         list_.draw(rows, [&](std::size_t i) {
             const Segment& s = segments_[i];
-            if (hw_ <= 0.75f) {
-                line_segment_rows(fb, s.a, s.b, s.c, rows);
-            } else {
-                disc_run_rows(fb, s.a, s.b, hw_, s.c, std::nullopt, rows);
+            if (hw_ <= 0.75f) return line_segment_rows(fb, s.a, s.b, s.c, rows);
+            if (const auto z = disc_run_fill_depth(fb, s.a, s.b, hw_, rows)) {
+                if (!fill || *z <= fill->first) fill = {*z, s.c};
+                return;
             }
+            write_fill();
+            disc_run_rows(fb, s.a, s.b, hw_, s.c, std::nullopt, rows);
         });
+        write_fill();
     }
 
 private:

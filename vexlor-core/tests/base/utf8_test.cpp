@@ -9,6 +9,8 @@
 #include <random>
 #include <string>
 
+#include "base/utf8_detail.hpp"
+
 namespace vexlor_core {
 namespace {
 
@@ -140,8 +142,25 @@ TEST(Quote, EscapesWhatCouldHideOrReorderALineInBothStyles) {
          "\xE2\x80\xAE"
          "a\xE2\x81\xA9",
          "\"\\u{202e}a\\u{2069}\"", "\\u{202e}a\\u{2069}"},
-        {"neighbours of the bidi controls stay", "\xE2\x80\xA7\xE2\x80\xAF\xE2\x81\xA5",
-         "\"\xE2\x80\xA7\xE2\x80\xAF\xE2\x81\xA5\"", "\xE2\x80\xA7\xE2\x80\xAF\xE2\x81\xA5"},
+        {"neighbours of the bidi controls: a narrow space and an unassigned code point",
+         "\xE2\x80\xA7\xE2\x80\xAF\xE2\x81\xA5", "\"\xE2\x80\xA7\\u{202f}\\u{2065}\"",
+         "\xE2\x80\xA7\xE2\x80\xAF\xE2\x81\xA5"},
+        {"combining acute",
+         "a\xCC\x81"
+         "b",
+         "\"a\\u{301}b\"",
+         "a\xCC\x81"
+         "b"},
+        {"variation selector, enclosing circle, spacing mark", "\xE2\x9D\xA4\xEF\xB8\x8F\xE2\x83\x9D\xE0\xA4\x83",
+         "\"\xE2\x9D\xA4\\u{fe0f}\\u{20dd}\\u{903}\"", "\xE2\x9D\xA4\xEF\xB8\x8F\xE2\x83\x9D\xE0\xA4\x83"},
+        {"unassigned, noncharacter, private use", "\xCD\xB8\xEF\xBF\xBF\xEE\x80\x80", "\"\\u{378}\\u{ffff}\\u{e000}\"",
+         "\xCD\xB8\xEF\xBF\xBF\xEE\x80\x80"},
+        {"no-break space, but not the space",
+         "1 2\xC2\xA0"
+         "3",
+         "\"1 2\\u{a0}3\"",
+         "1 2\xC2\xA0"
+         "3"},
         {"zero-width space and soft hyphen",
          "a\xE2\x80\x8B"
          "b\xC2\xAD",
@@ -160,6 +179,110 @@ TEST(Quote, EscapesWhatCouldHideOrReorderALineInBothStyles) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(quote(c.in), c.quoted);
         EXPECT_EQ(quote(c.in, QuoteStyle::Bare), c.bare);
+    }
+}
+
+TEST(Quote, CutsAQuotedValueAfterItsFirst200Characters) {
+    const std::string a200(200, 'a');
+    const std::string e200 = [] {
+        std::string s;
+        for (int i = 0; i < 200; ++i) s += "\xC3\xA9";
+        return s;
+    }();
+    struct Case {
+        const char* name;
+        std::string in;
+        std::string quoted;
+    };
+    const Case cases[] = {
+        {"200 characters stay whole", a200, "\"" + a200 + "\""},
+        {"201 are cut", a200 + "b", "\"" + a200 + "\u2026\""},
+        {"5 MB are cut", std::string(5'000'000, 'x'), "\"" + std::string(200, 'x') + "\u2026\""},
+        {"characters, not bytes", e200 + "\xC3\xA9", "\"" + e200 + "\u2026\""},
+        {"an escape as the last character kept", std::string(199, 'a') + "\x1b" + "bc",
+         "\"" + std::string(199, 'a') + "\\u{1b}\u2026\""},
+        {"a malformed sequence counts one", "\xE2\x82" + std::string(199, 'a') + "b",
+         "\"\\xe2\\x82" + std::string(199, 'a') + "\u2026\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(quote(c.in), c.quoted);
+    }
+    // Bare text (file names, whole message lines) is never cut.
+    EXPECT_EQ(quote(a200 + "bcd", QuoteStyle::Bare), a200 + "bcd");
+}
+
+// Known entries of the generated table, with the categories that put them
+// there (or keep them out), and both ends of a few ranges.
+TEST(EscapedInQuotes, HoldsTheMarksAndTheNonPrintableCharacters) {
+    struct Case {
+        char32_t c;
+        bool escaped;
+    };
+    const Case cases[] = {
+        {0x0000, true},    // Cc
+        {0x001F, true},    // Cc
+        {0x0020, false},   // the space
+        {0x0041, false},   // Lu
+        {0x007E, false},   // Sm
+        {0x007F, true},    // Cc
+        {0x009F, true},    // Cc
+        {0x00A0, true},    // Zs
+        {0x00A1, false},   // Po
+        {0x00AD, true},    // Cf
+        {0x00E9, false},   // Ll, precomposed
+        {0x02FF, false},   // Sk, just below the combining marks
+        {0x0300, true},    // Mn
+        {0x0301, true},    // Mn
+        {0x036F, true},    // Mn
+        {0x0370, false},   // Lu
+        {0x0377, false},   // Ll
+        {0x0378, true},    // Cn
+        {0x0903, true},    // Mc
+        {0x0904, false},   // Lo
+        {0x1680, true},    // Zs
+        {0x200B, true},    // Cf
+        {0x2010, false},   // Pd
+        {0x202F, true},    // Zs
+        {0x2065, true},    // Cn
+        {0x20DD, true},    // Me
+        {0x20AC, false},   // Sc
+        {0x3000, true},    // Zs
+        {0xD800, true},    // Cs
+        {0xDFFF, true},    // Cs
+        {0xE000, true},    // Co
+        {0xF8FF, true},    // Co
+        {0xF900, false},   // Lo
+        {0xFE0E, true},    // Mn
+        {0xFE0F, true},    // Mn
+        {0xFE10, false},   // Po
+        {0xFDD0, true},    // Cn, noncharacter
+        {0xFFFC, false},   // So
+        {0xFFFD, false},   // So
+        {0xFFFE, true},    // Cn, noncharacter
+        {0xFFFF, true},    // Cn, noncharacter
+        {0x10000, false},  // Lo
+        {0x1F600, false},  // So
+        {0x1F3FB, false},  // Sk, an emoji modifier
+        {0xE0001, true},   // Cf
+        {0xE0100, true},   // Mn
+        {0xF0000, true},   // Co
+        {0x10FFFD, true},  // Co
+        {0x10FFFF, true},  // Cn, noncharacter
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(is_escaped_in_quotes(c.c), c.escaped) << std::hex << static_cast<unsigned>(c.c);
+}
+
+TEST(EscapedInQuotes, TableIsAscendingAndApart) {
+    const auto table = detail::QUOTE_ESCAPED;
+    ASSERT_FALSE(table.empty());
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        EXPECT_LE(table[i].lo, table[i].hi) << i;
+        EXPECT_LE(table[i].hi, 0x10FFFFu) << i;
+        if (i > 0) {
+            EXPECT_GT(table[i].lo, table[i - 1].hi + 1) << i;  // adjacent ranges would be one
+        }
     }
 }
 

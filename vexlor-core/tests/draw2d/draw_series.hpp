@@ -41,4 +41,11 @@ inline Framebuffer draw_series(const Plot& p, std::size_t w, std::size_t h, unsi
     return fb;
 }
 
+// Drops the column summaries of the plot's lines, so that every sample of a
+// dense line is stroked: the exact stroke that the column path is held to,
+// and the dense input that the stroke's own fast paths are tested on.
+inline void drop_column_summaries(Plot& p) {
+    for (TraceMeta& m : p.meta) m.columns = ColumnSummary{};
+}
+
 }  // namespace vexlor_core

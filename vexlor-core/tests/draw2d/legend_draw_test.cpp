@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "vexlor_core/draw2d.hpp"
+#include "vexlor_core/frame_geometry.hpp"
 #include "vexlor_core/interact.hpp"
 #include "vexlor_core/layout2d.hpp"
 #include "vexlor_core/legend.hpp"
@@ -31,7 +34,7 @@ Plot two_lines() {
 
 LegendBox box_of(const Plot& p, std::size_t w, std::size_t h) {
     const Layout2d l = layout_2d(p, w, h);
-    return *legend_box(p, l.x0, l.x1, l.y0, static_cast<std::int32_t>(l.scale), false);
+    return *legend_box(p, l.x0, l.x1, l.y0, l.y1, static_cast<std::int32_t>(l.scale), false);
 }
 
 // ---- hit test ------------------------------------------------------------------------
@@ -81,22 +84,12 @@ TEST(LegendHit, HostEntriesAndMissingLegend) {
 TEST(LegendHit, ThreeDPlotsUseTheWholeFrame) {
     Plot p;
     p.add_scatter3d({{0.0f, 0.0f, 0.0f}}, A, 1.0f, std::string("cloud"));
-    const auto b = legend_box(p, 0, 799, 0, 2, true);  // 480 / 240 = scale 2
+    const auto b = legend_box(p, 0, 799, 0, 479, 2, true);  // 480 / 240 = scale 2
     ASSERT_TRUE(b);
     EXPECT_EQ(legend_hit(p, frame_geometry(p, 800, 480), static_cast<float>(b->x0 + 3), static_cast<float>(b->y0 + 3)),
               0u);
     EXPECT_FALSE(
         legend_hit(p, frame_geometry(p, 800, 480), static_cast<float>(b->x0 - 3), static_cast<float>(b->y0 + 3)));
-}
-
-// ---- drawing ---------------------------------------------------------------------------
-
-Framebuffer legend_only(const Plot& p, std::size_t w, std::size_t h) {
-    Framebuffer fb(w, h);
-    const Layout2d l = layout_2d(p, w, h);
-    const auto s = static_cast<std::int32_t>(l.scale);
-    draw_legend(p, fb, legend_box(p, l.x0, l.x1, l.y0, s, false), s, 0.0f);
-    return fb;
 }
 
 std::size_t count(const Framebuffer& fb, Rgb c, int x0, int y0, int x1, int y1) {
@@ -107,6 +100,82 @@ std::size_t count(const Framebuffer& fb, Rgb c, int x0, int y0, int x1, int y1) 
                 fb.pixel(static_cast<std::size_t>(x), static_cast<std::size_t>(y)) == c)
                 ++n;
     return n;
+}
+
+// A plot of n named series without samples, each in a colour of its own,
+// so that inside the legend panel a series' colour shows only in its swatch.
+Plot empty_series(std::size_t n, const char* stem) {
+    Plot p;
+    for (std::size_t i = 0; i < n; ++i) {
+        const Rgb c{static_cast<std::uint8_t>(20 + 3 * i), static_cast<std::uint8_t>(250 - 2 * i), 77};
+        p.add_line2d({}, {}, c, 2.0f, std::string(stem) + std::to_string(10 + i), YAxis::Y);
+    }
+    return p;
+}
+
+// Clicks hit the row that is drawn: for every series, a pixel of its swatch
+// in the rendered frame hits that series, in one column or many; a series
+// whose row is not drawn has no swatch; the "+N more" cell hits nothing.
+TEST(LegendHit, EverySwatchDrawnHitsItsSeries) {
+    struct Case {
+        const char* name;
+        std::size_t series;
+        const char* stem;
+        std::size_t w, h;
+        std::int32_t columns;
+        bool more;
+    };
+    const Case cases[] = {
+        {"one column", 4, "series_", 800, 450, 1, false},
+        {"twenty series: two columns", 20, "series_", 800, 450, 2, false},
+        {"twenty series in a small frame", 20, "series_", 400, 225, 2, false},
+        {"sixty long names: +N more", 60, "latency_host_", 800, 450, 3, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Plot p = empty_series(c.series, c.stem);
+        const FrameGeometry g = frame_geometry(p, c.w, c.h);
+        ASSERT_TRUE(g.legend);
+        const LegendBox& b = *g.legend;
+        EXPECT_EQ(b.columns, c.columns);
+        EXPECT_EQ(b.more > 0, c.more);
+        // Inside the plot area.
+        EXPECT_GT(b.x0, g.layout.x0);
+        EXPECT_LT(b.x1, g.layout.x1);
+        EXPECT_GT(b.y0, g.layout.y0);
+        EXPECT_LT(b.y1, g.layout.y1);
+        const Framebuffer fb = vexlor_testing::render(p, c.w, c.h);
+        std::size_t drawn = 0;
+        for (std::size_t i = 0; i < c.series; ++i) {
+            const Rgb colour = p.traces[i].color();
+            std::optional<std::pair<int, int>> at;
+            for (int y = b.y0; y <= b.y1 && !at; ++y)
+                for (int x = b.x0; x <= b.x1 && !at; ++x)
+                    if (fb.pixel(static_cast<std::size_t>(x), static_cast<std::size_t>(y)) == colour) at = {x, y};
+            if (!at) continue;
+            ++drawn;
+            EXPECT_EQ(legend_hit(p, g, static_cast<float>(at->first), static_cast<float>(at->second)), i)
+                << "series " << i;
+        }
+        EXPECT_EQ(drawn, b.rows.size());
+        EXPECT_EQ(drawn + b.more, c.series);
+        if (c.more) {
+            // The last cell, bottom right: "+N more" in ink, hitting nothing.
+            const int x = b.x1 - b.column_pitch / 2, y = b.y1 - b.pad_y - 2;
+            EXPECT_FALSE(legend_hit(p, g, static_cast<float>(x), static_cast<float>(y)));
+            EXPECT_GT(count(fb, p.ink, b.x1 - b.column_pitch, y - b.pitch, b.x1, y), 5u);
+        }
+    }
+}
+
+// ---- drawing ---------------------------------------------------------------------------
+
+Framebuffer legend_only(const Plot& p, std::size_t w, std::size_t h) {
+    Framebuffer fb(w, h);
+    const Layout2d l = layout_2d(p, w, h);
+    const auto s = static_cast<std::int32_t>(l.scale);
+    draw_legend(p, fb, legend_box(p, l.x0, l.x1, l.y0, l.y1, s, false), s, 0.0f);
+    return fb;
 }
 
 // Pixel box of row i's swatch.
@@ -162,6 +231,32 @@ TEST(LegendDraw, LitRowAndOutOfRangeHover) {
     const int r1 = b.y0 + b.pad_y + b.pitch;
     EXPECT_EQ(lit.pixel(static_cast<std::size_t>(b.x1 - 6), static_cast<std::size_t>(r1 + 2)), lit_fill);
     EXPECT_EQ(plain.pixel(static_cast<std::size_t>(b.x1 - 6), static_cast<std::size_t>(r1 + 2)), p.bg);
+}
+
+// In a legend of two columns the lit row is lit in its own column only:
+// every pixel the hover changes lies in that row's cell.
+TEST(LegendDraw, LitRowSpansItsColumn) {
+    Plot p = empty_series(20, "series_");
+    const LegendBox b = box_of(p, 800, 450);
+    ASSERT_EQ(b.columns, 2);
+    ASSERT_EQ(b.column_rows, 10);
+    const Framebuffer plain = legend_only(p, 800, 450);
+    p.legend_hover = 15;  // the second column's sixth row
+    const Framebuffer lit = legend_only(p, 800, 450);
+    const int h = 14, half = (b.pitch - h) / 2;
+    const int row_y = b.y0 + b.pad_y + 5 * b.pitch;
+    const int split = b.x0 + b.column_pitch;
+    std::size_t changed = 0;
+    for (int y = b.y0; y <= b.y1; ++y)
+        for (int x = b.x0; x <= b.x1; ++x) {
+            const auto ux = static_cast<std::size_t>(x), uy = static_cast<std::size_t>(y);
+            if (lit.pixel(ux, uy) == plain.pixel(ux, uy)) continue;
+            ++changed;
+            EXPECT_GT(x, split) << x << "," << y;
+            EXPECT_GE(y, row_y - half) << x << "," << y;
+            EXPECT_LT(y, row_y - half + b.pitch) << x << "," << y;
+        }
+    EXPECT_GT(changed, 500u);
 }
 
 TEST(LegendDraw, RingsAndBordersShowInTwoDimensionalCharts) {

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "draw2d/draw_series.hpp"
 #include "draw2d/render2d_detail.hpp"
 #include "vexlor_core/draw2d.hpp"
 #include "vexlor_core/layout2d.hpp"
@@ -526,6 +527,8 @@ TEST(Line2d, DenseLinesMatchThePlainStampingRule) {
         for (int i = 4000; i < 4040; ++i) ys[static_cast<std::size_t>(i)] = std::numeric_limits<float>::quiet_NaN();
         ys[7000] = -1.0f;  // nothing on a log axis
         const auto h = p.add_line2d(xs, ys, INK, c.width, std::nullopt, YAxis::Y);
+        // Every sample stroked: the stamping's own fast paths at 30 samples a column.
+        drop_column_summaries(p);
         const Framebuffer got = vexlor_testing::render(p, c.w, c.h);
         const Framebuffer want = reference_line(p, c.w, c.h, *p.traces[h].as<Line2d>());
         EXPECT_EQ(pixels_of(got, INK), pixels_of(want, INK));

@@ -28,8 +28,11 @@ constexpr float NaNf = std::numeric_limits<float>::quiet_NaN();
 constexpr float INFf = std::numeric_limits<float>::infinity();
 
 // The series drawn walking every sample, then from the bisection, in one
-// band and in several.
-void expect_same_as_walk(const Plot& p, std::size_t w, std::size_t h) {
+// band and in several. Lines are stroked through every sample both ways
+// (the column path has tests of its own).
+void expect_same_as_walk(const Plot& plot, std::size_t w, std::size_t h) {
+    Plot p = plot.clone();
+    drop_column_summaries(p);
     for (unsigned bands : {1u, 3u}) {
         SCOPED_TRACE(std::to_string(bands) + " bands");
         expect_same_frame(draw_series(p, w, h, bands, true), draw_series(p, w, h, bands, false));

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -321,6 +322,58 @@ TEST(HoverSnap, Candidates) {
     const auto cached = hover2d_snap(h, 1.0);
     h.meta[0].bins.reset();
     EXPECT_EQ(hover2d_snap(h, 1.0), cached);
+}
+
+// For x values in order the snap and the readout's rows are found by
+// bisection; they must be those of scanning every sample (the reference,
+// reached by taking the order's word away): ties to the first occurrence,
+// NaN runs shorter and longer than a probe looks back, infinite x at the
+// ends, windows, queries on, between and beyond the samples.
+TEST(HoverSnap, RisingSeriesSnapAsTheScan) {
+    std::mt19937 rng(21);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    for (int series = 0; series < 40; ++series) {
+        const std::size_t n = 1 + static_cast<std::size_t>(u(rng) * 3000.0f);
+        std::vector<float> xs(n), ys(n);
+        float x = u(rng) * 100.0f - 50.0f;
+        for (std::size_t i = 0; i < n; ++i) {
+            x += u(rng) < 0.3f ? 0.0f : std::round(u(rng) * 8.0f) * 0.25f;  // repeats and ties
+            xs[i] = u(rng) < 0.02f ? NaNf : x;
+            ys[i] = u(rng);
+        }
+        if (series % 5 == 1)
+            for (std::size_t i = n / 2; i < std::min(n, n / 2 + 100); ++i) xs[i] = NaNf;  // past the look-back
+        if (series % 7 == 2) xs.back() = std::numeric_limits<float>::infinity();
+        if (series % 7 == 3) xs.front() = -std::numeric_limits<float>::infinity();
+        Plot fast;
+        fast.add_line2d(xs, ys, {}, 1, {}, YAxis::Y);
+        fast.add_scatter2d(xs, ys, {}, 2, {}, YAxis::Y);
+        Plot scan = fast.clone();
+        for (TraceMeta& m : scan.meta) m.x_order.rising = false;
+        ASSERT_TRUE(fast.meta[0].x_order.rising);
+        for (int q = 0; q < 60; ++q) {
+            const bool windowed = q % 3 == 0;
+            const double lo = u(rng) * 200.0 - 100.0, hi = lo + u(rng) * 60.0;
+            const std::optional<Window> w = windowed ? std::optional(Window{lo, hi}) : std::nullopt;
+            fast.x_window = scan.x_window = w;
+            double at = u(rng) * 300.0 - 150.0;
+            if (q % 4 == 1) at = xs[static_cast<std::size_t>(u(rng) * static_cast<float>(n - 1))];
+            SCOPED_TRACE("series " + std::to_string(series) + ", query " + std::to_string(q));
+            const auto want = hover2d_snap(scan, at);
+            ASSERT_EQ(hover2d_snap(fast, at), want) << "at " << at;
+            if (!want) continue;
+            // The readout finds the row of the snapped x by the same order.
+            fast.hover2d = scan.hover2d = 0.0f;
+            const Layout2d layout = layout_2d(scan, 400, 240);
+            fast.hover2d = scan.hover2d = static_cast<float>(layout.map.x_px(*want));
+            const auto got_rows = crosshair_readout(fast, layout), want_rows = crosshair_readout(scan, layout);
+            ASSERT_EQ(got_rows.has_value(), want_rows.has_value());
+            if (!want_rows) continue;
+            ASSERT_EQ(got_rows->rows.size(), want_rows->rows.size());
+            for (std::size_t r = 0; r < want_rows->rows.size(); ++r)
+                EXPECT_EQ(got_rows->rows[r].value_text, want_rows->rows[r].value_text);
+        }
+    }
 }
 
 }  // namespace

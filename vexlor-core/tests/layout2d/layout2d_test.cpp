@@ -4,14 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "vexlor_core/frame_geometry.hpp"
+#include "vexlor_core/graph2d.hpp"
 #include "vexlor_core/legend.hpp"
 #include "vexlor_core/plot.hpp"
 
@@ -122,11 +126,60 @@ TEST(Layout2d, TitlesShapeTheBands) {
     EXPECT_EQ(titled.y0, plain.y0 + 20);  // 10s for the title
     EXPECT_EQ(titled.y1, plain.y1 - 20);  // 10s for the x title
     EXPECT_EQ(titled.x0, plain.x0 + 26);  // the 13s y title column
-    // A y title longer than the height allows is dropped with its column.
+    // A y title longer than the height allows is cut to the plot's rows
+    // (32 to 429: 33 characters of 12 px) and keeps its column.
     p.y_title = std::string(200, 'y');
     const Layout2d long_y = layout_2d(p, 800, 480);
-    EXPECT_FALSE(long_y.y_title);
-    EXPECT_EQ(long_y.x0, plain.x0);
+    EXPECT_EQ(long_y.y_title, std::string(30, 'y') + "...");
+    EXPECT_EQ(long_y.x0, titled.x0);
+}
+
+// A title that fits is kept as it is (the chart and x titles within the
+// frame's width, the y title within its height less 6s); a longer one is cut
+// and ends in "...": the chart and x titles to the frame's width, the y
+// title to the plot's rows. Where not even one character and the dots fit,
+// the title is dropped with its row.
+TEST(Layout2d, LongTitlesAreCutWithAnEllipsis) {
+    const std::string e70 = [] {
+        std::string t;
+        for (int i = 0; i < 70; ++i) t += "\xC3\xA9";  // e-acute, two bytes
+        return t;
+    }();
+    std::string e63;
+    for (int i = 0; i < 63; ++i) e63 += "\xC3\xA9";
+    struct Case {
+        const char* name;
+        std::size_t w, h;
+        std::optional<std::string> title, x_title, y_title;
+        std::optional<std::string> want_title, want_x, want_y;
+    };
+    // 400 x 240 at s = 1: 66 characters across, 39 up the frame; with both
+    // titles the plot's rows 16 to 214 hold 33.
+    const Case cases[] = {
+        {"all fit", 400, 240, std::string(66, 't'), std::string(66, 'x'), std::string(39, 'y'), std::string(66, 't'),
+         std::string(66, 'x'), std::string(39, 'y')},
+        {"one character too many", 400, 240, std::string(67, 't'), std::string(67, 'x'), std::string(40, 'y'),
+         std::string(63, 't') + "...", std::string(63, 'x') + "...", std::string(30, 'y') + "..."},
+        {"cut between characters, not bytes", 400, 240, e70, std::nullopt, std::nullopt, e63 + "...", std::nullopt,
+         std::nullopt},
+        {"too narrow for a character and the dots", 20, 240, std::string(5, 't'), std::string(5, 'x'), std::nullopt,
+         std::nullopt, std::nullopt, std::nullopt},
+        {"four cells: one character and the dots", 24, 240, std::string(5, 't'), std::nullopt, std::nullopt,
+         std::string("t..."), std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Plot p = line_plot();
+        p.title = c.title;
+        p.x_title = c.x_title;
+        p.y_title = c.y_title;
+        const Layout2d l = layout_2d(p, c.w, c.h);
+        EXPECT_EQ(l.title, c.want_title);
+        EXPECT_EQ(l.x_title, c.want_x);
+        EXPECT_EQ(l.y_title, c.want_y);
+        // The title row is there exactly when a title is drawn in it.
+        EXPECT_EQ(l.y0, c.want_title ? 16 : 6);
+    }
 }
 
 TEST(Layout2d, SecondPassKeepsTheFirstPassMargins) {
@@ -143,6 +196,151 @@ TEST(Layout2d, SecondPassKeepsTheFirstPassMargins) {
     EXPECT_EQ(l.y_labels.front(), "-80");
     EXPECT_EQ(widest(l.y_labels, 1) + 8, 26);
     EXPECT_EQ(l.x0, 4 * 6 + 8);
+}
+
+// Where each drawn tick label lies along its axis, placed as the label pass
+// draws it: x labels centred on the tick and kept inside the frame, y labels
+// 7s high centred on the tick; ticks outside the plot draw nothing.
+struct Span {
+    std::int64_t lo, hi;
+};
+std::vector<Span> x_spans(const Layout2d& l, std::int64_t frame_w) {
+    std::vector<Span> out;
+    const std::int64_t s = l.scale;
+    for (std::size_t i = 0; i < l.x_ticks.size(); ++i) {
+        const double px = std::round(l.map.x_px(l.x_ticks[i]));
+        if (px < l.x0 || px > l.x1) continue;
+        const auto w = static_cast<std::int64_t>(l.x_labels[i].size()) * 6 * s;  // ASCII labels
+        std::int64_t left = static_cast<std::int64_t>(px) - w / 2;
+        left = std::max<std::int64_t>(std::min(left, frame_w - w), 0);
+        out.push_back({left, left + w});
+    }
+    return out;
+}
+std::vector<Span> y_spans(const Layout2d& l) {
+    std::vector<Span> out;
+    const std::int64_t s = l.scale;
+    for (std::size_t i = 0; i < l.y_ticks.size(); ++i) {
+        const double py = std::round(l.map.y_px(l.y_ticks[i]));
+        if (py < l.y0 || py > l.y1) continue;
+        const auto top = static_cast<std::int64_t>(py) - 7 * s / 2;
+        out.push_back({top, top + 7 * s});
+    }
+    std::sort(out.begin(), out.end(), [](const Span& a, const Span& b) { return a.lo < b.lo; });
+    return out;
+}
+// The least gap between neighbouring spans (a large number for fewer than two).
+std::int64_t least_gap(const std::vector<Span>& spans) {
+    std::int64_t g = std::numeric_limits<std::int64_t>::max();
+    for (std::size_t k = 1; k < spans.size(); ++k) g = std::min(g, spans[k].lo - spans[k - 1].hi);
+    return g;
+}
+
+// Labels that would overlap or touch take the next coarser step of their
+// axis's rule: x labels keep one text cell (6s) apart, y labels 3s.
+TEST(Layout2d, TickLabelsKeepTheirGap) {
+    const double jan1 = 1735689600.0;  // 2025-01-01
+    std::vector<float> days, values;
+    for (int i = 0; i < 120; ++i) {
+        days.push_back(static_cast<float>(i) * 86400.0f);
+        values.push_back(static_cast<float>(i % 7));
+    }
+    Plot daily;
+    daily.add_line2d(days, values, C, 2.0f, std::nullopt, YAxis::Y);
+    daily.x_epoch = jan1;
+
+    Plot boxes;
+    boxes.add_box2d({1, 2, 3, 4, 5, 6, 7, 8, 9}, {0, 3, 6}, C, Orientation::Vertical, std::nullopt, YAxis::Y);
+    boxes.x_categories = std::vector<std::string>{"requests per second", "p99 latency in ms", "open connections"};
+
+    Plot narrow = line_plot();
+    narrow.x_range = Window{-1.12413e6, 530949.0};
+
+    Plot log_x = line_plot();
+    log_x.x_log = true;
+    log_x.x_range = Window{8.73245e7, 5.42137e8};
+
+    Plot log_y = line_plot();
+    log_y.y_log = true;
+    log_y.y_range = Window{3.44894e11, 3.09288e12};
+
+    struct Case {
+        const char* name;
+        const Plot* plot;
+        std::size_t w, h;
+        std::vector<std::string> x_labels, y_labels;  // empty: not checked
+    };
+    const Case cases[] = {
+        {"120 daily rows: months, not two weeks",
+         &daily,
+         1280,
+         720,
+         {"2025-01", "2025-02", "2025-03", "2025-04", "2025-05"},
+         {}},
+        {"labels that fit keep their step",
+         &daily,
+         640,
+         360,
+         {"2025-01", "2025-02", "2025-03", "2025-04", "2025-05"},
+         {}},
+        {"long category names", &boxes, 640, 360, {"requests per second", "open connections"}, {}},
+        {"numeric labels in a narrow frame", &narrow, 194, 705, {"0"}, {}},
+        {"log x axis below a decade", &log_x, 1537, 656, {"1.0e8", "2.0e8", "3.0e8", "4.0e8", "5.0e8"}, {}},
+        {"log y axis below a decade",
+         &log_y,
+         336,
+         948,
+         {},
+         {"5.0e11", "1.0e12", "1.5e12", "2.0e12", "2.5e12", "3.0e12"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Layout2d l = layout_2d(*c.plot, c.w, c.h);
+        const std::int64_t s = l.scale;
+        const auto xs = x_spans(l, static_cast<std::int64_t>(c.w));
+        EXPECT_GE(xs.size(), 1u);
+        EXPECT_GE(least_gap(xs), 6 * s);
+        EXPECT_GE(least_gap(y_spans(l)), 3 * s);
+        if (!c.x_labels.empty()) {
+            EXPECT_EQ(l.x_labels, c.x_labels);
+        }
+        if (!c.y_labels.empty()) {
+            EXPECT_EQ(l.y_labels, c.y_labels);
+        }
+    }
+}
+
+// Seeded ranges and frame sizes, linear and logarithmic: no two drawn
+// labels of an axis come closer than their gap, and every axis that had a
+// label keeps at least one.
+TEST(Layout2d, RandomAxesKeepTheirLabelsApart) {
+    std::mt19937_64 rng(9);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    for (int i = 0; i < 3000; ++i) {
+        Plot p = line_plot();
+        const bool log = u(rng) < 0.4;
+        const double e = -8.0 + 20.0 * u(rng);
+        double lo, hi;
+        if (log) {
+            lo = std::pow(10.0, e);
+            hi = lo * std::pow(10.0, 0.2 + u(rng) * 6.0);
+        } else {
+            lo = (2.0 * u(rng) - 1.0) * std::pow(10.0, e + 3.0 * u(rng));
+            hi = lo + std::pow(10.0, e) * (0.5 + u(rng));
+        }
+        const bool on_x = u(rng) < 0.5;
+        (on_x ? p.x_log : p.y_log) = log;
+        (on_x ? p.x_range : p.y_range) = Window{lo, hi};
+        const std::size_t w = 150 + static_cast<std::size_t>(u(rng) * 2000.0);
+        const std::size_t h = 100 + static_cast<std::size_t>(u(rng) * 1100.0);
+        SCOPED_TRACE(testing::Message() << (on_x ? "x " : "y ") << (log ? "log " : "") << lo << " " << hi << " " << w
+                                        << "x" << h);
+        const Layout2d l = layout_2d(p, w, h);
+        const std::int64_t s = l.scale;
+        EXPECT_GE(least_gap(x_spans(l, static_cast<std::int64_t>(w))), 6 * s);
+        EXPECT_GE(least_gap(y_spans(l)), 3 * s);
+        EXPECT_FALSE(x_spans(l, static_cast<std::int64_t>(w)).empty());
+    }
 }
 
 TEST(Layout2d, LogAxisRangesAreRepaired) {
@@ -438,6 +636,22 @@ TEST(Layout2d, GraphScaleFloorSweepMatchesAllPairs) {
         for (std::int32_t s = 0; s <= 4; ++s)
             EXPECT_EQ(graph_scale_floor(p, s), detail::graph_scale_floor_reference(p, s));
     }
+}
+
+// A graph plot keeps its nodes clear of the legend it draws, also when the
+// legend spreads over columns: the reserve is the drawn legend's width. (A
+// row of nodes as wide as the plot: the width decides the graph's scale.)
+TEST(Layout2d, GraphNodesStayClearOfALegendInColumns) {
+    Plot p;
+    for (int i = 0; i < 24; ++i)
+        p.add_graph2d({{10.0f * static_cast<float>(i), 0.0f}}, {"n"}, {}, {}, false, std::nullopt, std::nullopt,
+                      std::nullopt, "group " + std::to_string(i));
+    const FrameGeometry g = frame_geometry(p, 800, 240);
+    ASSERT_TRUE(g.legend);
+    EXPECT_GE(g.legend->columns, 2);
+    for (std::size_t t = 0; t < p.traces.size(); ++t)
+        for (const NodeBox& b : graph2d_boxes(*p.traces[t].as<Graph2d>(), g.layout))
+            EXPECT_LT(b.cx + b.hw, g.legend->x0) << "graph " << t;
 }
 
 TEST(Layout2d, GraphFittingFallsBackToSmallerText) {

@@ -108,14 +108,14 @@ TEST(LegendBox, WhichRowsAreListed) {
         SCOPED_TRACE(c.name);
         Plot p;
         c.build(p);
-        EXPECT_EQ(rows_of(legend_box(p, 0, 500, 0, 1, c.frame_3d)), c.rows);
+        EXPECT_EQ(rows_of(legend_box(p, 0, 500, 0, 400, 1, c.frame_3d)), c.rows);
     }
 }
 
 TEST(LegendBox, RowCarriesSwatchColourAndBorder) {
     Plot p;
     p.legend_entries = {{"up", Swatch::Disc, RED, BLUE, true}};
-    auto box = legend_box(p, 0, 500, 0, 1, false);
+    auto box = legend_box(p, 0, 500, 0, 400, 1, false);
     ASSERT_TRUE(box);
     EXPECT_EQ(box->rows[0].swatch, Swatch::Disc);
     EXPECT_EQ(box->rows[0].color, RED);
@@ -124,7 +124,7 @@ TEST(LegendBox, RowCarriesSwatchColourAndBorder) {
     Plot q;
     add_line(q, "a", BLUE);
     q.add_graph2d({}, {}, {}, {}, false, std::nullopt, std::nullopt, std::nullopt, std::string("g"));
-    box = legend_box(q, 0, 500, 0, 1, false);
+    box = legend_box(q, 0, 500, 0, 400, 1, false);
     ASSERT_TRUE(box);
     ASSERT_EQ(box->rows.size(), 2u);
     EXPECT_EQ(box->rows[0].color, BLUE);
@@ -252,7 +252,7 @@ TEST(LegendBox, Geometry) {
         Plot p;
         p.legend_corner = c.corner;
         for (const auto& l : c.labels) p.legend_entries.push_back({l, Swatch::Square, RED, std::nullopt, true});
-        const auto box = legend_box(p, c.x0, c.x1, c.y0, c.s, false);
+        const auto box = legend_box(p, c.x0, c.x1, c.y0, c.y0 + 1000, c.s, false);
         ASSERT_TRUE(box);
         EXPECT_EQ(box->pad_x, c.pad_x);
         EXPECT_EQ(box->pad_y, c.pad_y);
@@ -267,6 +267,62 @@ TEST(LegendBox, Geometry) {
         EXPECT_EQ(box->x1, c.bx1);
         EXPECT_EQ(box->y1, c.by1);
     }
+}
+
+// Rows that do not fit above the plot area's bottom edge go into columns
+// (filled top to bottom, balanced); where the width cannot hold the columns
+// needed, the columns that fit show the first rows and a "+N more" cell. At
+// s = 1 a row of 4 characters is 23 px, a column 23 + 2x5 + 2x8 = 49 px; the
+// first row ends 8 + 8 + 7 = 23 px below y0 and each further row adds 12,
+// so a panel above y1 = 71 holds 4 rows. The plot area 0..500 leaves 478 px
+// between the margins.
+TEST(LegendBox, RowsThatDoNotFitTakeColumns) {
+    struct Case {
+        const char* name;
+        std::size_t rows;
+        std::int32_t y1;
+        LegendCorner corner;
+        std::int32_t columns, column_rows, shown;
+        std::size_t more;
+        std::int32_t bx0, by1;
+    };
+    const Case cases[] = {
+        {"five rows fit: one column, as always", 5, 72, LegendCorner::TopRight, 1, 5, 5, 0, 440, 71},
+        {"one pixel less: two columns", 5, 71, LegendCorner::TopRight, 2, 3, 5, 0, 391, 47},
+        {"top left grows rightwards", 5, 71, LegendCorner::TopLeft, 2, 3, 5, 0, 11, 47},
+        {"twenty rows: five columns of four", 20, 71, LegendCorner::TopRight, 5, 4, 20, 0, 489 - 5 * 49, 59},
+        // Ten columns needed, 478 / 72 (the "+40 more" cell: 46 px of text) = 6 fit:
+        // 23 rows and "+17 more", whose text widens every column to 72 px.
+        {"forty rows: six columns and +17 more", 40, 71, LegendCorner::TopRight, 6, 4, 23, 17, 489 - 6 * 72, 59},
+        {"no room for a row: one row per column", 3, 10, LegendCorner::TopRight, 3, 1, 3, 0, 489 - 3 * 49, 23},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Plot p;
+        p.legend_corner = c.corner;
+        for (std::size_t i = 0; i < c.rows; ++i)
+            p.legend_entries.push_back(
+                {"r" + std::to_string(100 + i), Swatch::Square, RED, std::nullopt, true});  // 4 characters
+        const auto box = legend_box(p, 0, 500, 0, c.y1, 1, false);
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->columns, c.columns);
+        EXPECT_EQ(box->column_rows, c.column_rows);
+        EXPECT_EQ(box->rows.size(), static_cast<std::size_t>(c.shown));
+        EXPECT_EQ(box->more, c.more);
+        EXPECT_EQ(box->y0, 8);
+        EXPECT_EQ(box->y1, c.by1);
+        if (c.corner == LegendCorner::TopRight) {
+            EXPECT_EQ(box->x0, c.bx0);
+            EXPECT_EQ(box->x1, 489);
+        } else {
+            EXPECT_EQ(box->x0, c.bx0);
+            EXPECT_EQ(box->x1, c.bx0 + 2 * 49);
+        }
+        EXPECT_EQ(box->column_pitch, (box->x1 - box->x0) / box->columns);
+        // The first rows are the ones shown, in order.
+        for (std::size_t i = 0; i < box->rows.size(); ++i) EXPECT_EQ(box->rows[i].index, i);
+    }
+    EXPECT_EQ(more_text(17), "+17 more");
 }
 
 // Scales and edges outside any real frame give sizes of at least 1 and
@@ -292,13 +348,18 @@ TEST(LegendBox, ExtremeArgumentsSaturate) {
             p.legend_corner = corner;
             p.legend_entries = {{"one", Swatch::Square, RED, std::nullopt, true},
                                 {"two", Swatch::Square, RED, std::nullopt, true}};
-            const auto box = legend_box(p, c.x0, c.x1, c.y0, c.s, false);
-            ASSERT_TRUE(box);
-            EXPECT_GE(box->pad_x, 1);
-            EXPECT_GE(box->pad_y, 1);
-            EXPECT_GE(box->swatch, 1);
-            EXPECT_GE(box->pitch, 1);
-            EXPECT_GE(box->margin, 1);
+            // A bottom edge far below, and one above the top (no row fits).
+            for (std::int32_t y1 : {MAX, MIN}) {
+                const auto box = legend_box(p, c.x0, c.x1, c.y0, y1, c.s, false);
+                ASSERT_TRUE(box);
+                EXPECT_GE(box->pad_x, 1);
+                EXPECT_GE(box->pad_y, 1);
+                EXPECT_GE(box->swatch, 1);
+                EXPECT_GE(box->pitch, 1);
+                EXPECT_GE(box->margin, 1);
+                EXPECT_GE(box->columns, 1);
+                EXPECT_GE(box->column_rows, 1);
+            }
         }
     }
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -109,31 +110,125 @@ TEST(NiceTicks, RandomRangesAgainstProperties) {
     }
 }
 
-TEST(NumericTicks, LabelForms) {
-    struct Case {
-        const char* name;
-        double lo, hi;
-        std::size_t n;
-        Strings labels;
-    };
-    const Case cases[] = {
-        {"integers", 0, 10, 5, {"0", "2", "4", "6", "8", "10"}},
-        {"one decimal, trailing zeros kept", 0, 1, 4, {"0.0", "0.2", "0.4", "0.6", "0.8", "1.0"}},
-        {"step 0.05 gives 2 decimals", 0, 0.2, 4, {"0.00", "0.05", "0.10", "0.15", "0.20"}},
-        {"zero tick is never -0", -3.2, 2.5, 4, {"-3", "-2", "-1", "0", "1", "2"}},
-        {"exponent form from 1e6", 1e6, 3e6, 4, {"1.0e6", "1.5e6", "2.0e6", "2.5e6", "3.0e6"}},
-        {"negative exponent form", -2e6, 0, 2, {"-2.0e6", "-1.0e6", "0"}},
-        {"below 1e-4", 0, 5e-5, 5, {"0.00000", "1.0e-5", "2.0e-5", "3.0e-5", "4.0e-5", "5.0e-5"}},
-        {"decimals capped at 6", 0, 2e-7, 2, {"0.000000", "1.0e-7", "2.0e-7"}},
-        {"large but fixed", 999000, 999990, 3, {"999000", "999500"}},
-        {"NaN gives nothing", NaN, 1, 3, {}},
-    };
+// A numeric tick list and the labels it must read.
+struct LabelCase {
+    const char* name;
+    double lo, hi;
+    std::size_t n;
+    Strings labels;
+};
+void expect_labels(std::span<const LabelCase> cases) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const LabelledTicks t = numeric_ticks(c.lo, c.hi, c.n);
         EXPECT_EQ(t.labels, c.labels);
         EXPECT_EQ(t.positions.size(), t.labels.size());
     }
+}
+
+TEST(NumericTicks, LabelForms) {
+    const LabelCase cases[] = {
+        {"integers", 0, 10, 5, {"0", "2", "4", "6", "8", "10"}},
+        {"one decimal, trailing zeros kept", 0, 1, 4, {"0.0", "0.2", "0.4", "0.6", "0.8", "1.0"}},
+        {"step 0.05 gives 2 decimals", 0, 0.2, 4, {"0.00", "0.05", "0.10", "0.15", "0.20"}},
+        {"zero tick is never -0", -3.2, 2.5, 4, {"-3", "-2", "-1", "0", "1", "2"}},
+        {"exponent form from 1e6", 1e6, 3e6, 4, {"1.0e6", "1.5e6", "2.0e6", "2.5e6", "3.0e6"}},
+        {"negative exponent form", -2e6, 0, 2, {"-2.0e6", "-1.0e6", "0"}},
+        {"below 1e-4, zero among them reads 0", 0, 5e-5, 5, {"0", "1.0e-5", "2.0e-5", "3.0e-5", "4.0e-5", "5.0e-5"}},
+        {"decimals capped at 6, zero reads 0", 0, 2e-7, 2, {"0", "1.0e-7", "2.0e-7"}},
+        {"large but fixed", 999000, 999990, 3, {"999000", "999500"}},
+        {"NaN gives nothing", NaN, 1, 3, {}},
+    };
+    expect_labels(cases);
+}
+
+// A zero between exponent labels reads 0 instead of taking the step's
+// fixed decimals; beside any fixed label it keeps them.
+TEST(NumericTicks, ZeroAmongExponentLabels) {
+    const LabelCase cases[] = {
+        {"a +-1e-5 sine",
+         -1e-5,
+         1e-5,
+         10,
+         {"-1.0e-5", "-8.0e-6", "-6.0e-6", "-4.0e-6", "-2.0e-6", "0", "2.0e-6", "4.0e-6", "6.0e-6", "8.0e-6",
+          "1.0e-5"}},
+        {"large values", -2e6, 2e6, 4, {"-2.0e6", "-1.0e6", "0", "1.0e6", "2.0e6"}},
+        {"a fixed label beside it keeps the decimals",
+         -2e-4,
+         1e-4,
+         6,
+         {"-0.00020", "-0.00015", "-0.00010", "-5.0e-5", "0.00000", "5.0e-5", "0.00010"}},
+        {"zero alone", 0, 0, 3, {"0"}},
+    };
+    expect_labels(cases);
+}
+
+// When one decimal makes neighbouring ticks read alike, the form that
+// collides gets the fewest more digits that tell its labels apart; the
+// other form, and lists that already differ, keep their texts.
+TEST(NumericTicks, EqualLabelsGetMoreDigits) {
+    const LabelCase cases[] = {
+        {"9.9e6 to 1e7 by 2e4", 9.9e6, 1e7, 6, {"9.90e6", "9.92e6", "9.94e6", "9.96e6", "9.98e6", "1.00e7"}},
+        {"three mantissa decimals", 1.2345e9, 1.2375e9, 3, {"1.235e9", "1.236e9", "1.237e9"}},
+        {"negative, narrow", -1.0001e-5, -1.0e-5, 2, {"-1.00010e-5", "-1.00005e-5", "-1.00000e-5"}},
+        {"fixed decimals past the clamp of 6",
+         1.0,
+         1.00000001,
+         4,
+         {"1.000000000", "1.000000002", "1.000000004", "1.000000006", "1.000000008"}},
+        {"only the exponent labels widen",
+         990000,
+         1010000,
+         10,
+         {"990000", "992000", "994000", "996000", "998000", "1.000e6", "1.002e6", "1.004e6", "1.006e6", "1.008e6",
+          "1.010e6"}},
+        {"distinct labels stay as they are", 1e6, 3e6, 4, {"1.0e6", "1.5e6", "2.0e6", "2.5e6", "3.0e6"}},
+    };
+    expect_labels(cases);
+}
+
+// Seeded narrow ranges far from zero: the labels of a list read back as
+// strictly increasing numbers, so no two of them say the same.
+TEST(NumericTicks, NarrowRangesGiveDistinctLabels) {
+    std::mt19937_64 rng(20250117);
+    std::uniform_real_distribution<double> exponent(-9.0, 12.0), rel(1e-9, 1e-2), unit(-1.0, 1.0);
+    std::uniform_int_distribution<std::size_t> count(2, 12);
+    for (int i = 0; i < 3000; ++i) {
+        const double centre = unit(rng) * std::pow(10.0, exponent(rng));
+        const double span = std::fabs(centre) * rel(rng);
+        const std::size_t n = count(rng);
+        SCOPED_TRACE(testing::Message() << std::hexfloat << centre << " " << span << " " << n);
+        const LabelledTicks t = numeric_ticks(centre, centre + span, n);
+        for (std::size_t k = 1; k < t.labels.size(); ++k)
+            EXPECT_LT(std::stod(t.labels[k - 1]), std::stod(t.labels[k])) << t.labels[k - 1] << " " << t.labels[k];
+    }
+}
+
+TEST(NiceTicks, CoarserRungs) {
+    struct Case {
+        const char* name;
+        double lo, hi;
+        std::size_t n, coarser;
+        Doubles positions;
+        double step;
+    };
+    const Case cases[] = {
+        {"2 -> 5", 0, 10, 5, 1, {0, 5, 10}, 5},
+        {"2 -> 10", 0, 10, 5, 2, {0, 10}, 10},
+        {"0.2 -> 0.5", 0, 1, 4, 1, {0, 0.5, 1}, 0.5},
+        {"10 x mag counts as the next decade's 1", 0, 80, 10, 1, {0, 20, 40, 60, 80}, 20},
+        {"past the range: no multiple inside", 0.1, 0.45, 2, 1, {}, 0.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const NiceTicks t = nice_ticks(c.lo, c.hi, c.n, c.coarser);
+        expect_positions(t.positions, c.positions);
+        EXPECT_EQ(t.step, c.step);
+    }
+    // Zero rungs is the plain rule, bit for bit.
+    const NiceTicks plain = nice_ticks(-3.2, 7.7, 8), zero = nice_ticks(-3.2, 7.7, 8, 0);
+    expect_positions(zero.positions, plain.positions);
+    EXPECT_EQ(zero.step, plain.step);
 }
 
 // ---- log ticks ----
@@ -172,6 +267,27 @@ TEST(LogTicks, DecadesMultipliersAndFallback) {
         const LabelledTicks t = log_ticks(c.lo, c.hi, c.n);
         expect_positions(t.positions, c.positions);
         EXPECT_EQ(t.labels, c.labels);
+    }
+}
+
+// A tick list `coarser` rungs up and the labels it must read.
+struct RungCase {
+    const char* name;
+    double lo, hi;
+    std::size_t n, coarser;
+    Strings labels;
+};
+
+TEST(LogTicks, CoarserRungs) {
+    const RungCase cases[] = {
+        {"drop the 2x and 5x ticks", 1, 100, 6, 1, {"1", "10", "100"}},
+        {"then every second decade", 1, 100, 6, 2, {"1", "100"}},
+        {"stride 2 -> 3", 1, 1e6, 3, 1, {"1", "1000", "1e6"}},
+        {"below a decade: the nice ladder", 2, 8, 4, 1, {"2", "4", "6", "8"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(log_ticks(c.lo, c.hi, c.n, c.coarser).labels, c.labels);
     }
 }
 
@@ -284,6 +400,28 @@ TEST(DateTicks, Regimes) {
     }
 }
 
+// The ladder climbs through the steps in order: seconds to two weeks, then
+// 1, 3 and 6 months, then whole years on the 1, 2, 5 ladder.
+TEST(DateTicks, CoarserRungs) {
+    const double jan1 = day(2025, 1, 1), apr30 = day(2025, 4, 30);
+    const RungCase cases[] = {
+        {"6 h -> 12 h", 0, 86400, 6, 1, {"01-01", "12:00", "01-02"}},
+        {"two weeks -> a month", jan1, apr30, 6, 1, {"2025-01", "2025-02", "2025-03", "2025-04"}},
+        {"-> 3 months", jan1, apr30, 6, 2, {"2025-01", "2025-04"}},
+        {"-> 6 months", jan1, apr30, 6, 3, {"2025-01"}},
+        {"-> a year", jan1, apr30, 6, 4, {"2025"}},
+        {"5 years -> 10", day(2000, 1, 1), day(2030, 1, 1), 6, 1, {"2000", "2010", "2020", "2030"}},
+        {"-> 20 years", day(2000, 1, 1), day(2030, 1, 1), 6, 2, {"2000", "2020"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(date_ticks(c.lo, c.hi, c.n, c.coarser).labels, c.labels);
+    }
+    // The plain rule's two weeks, counted from the epoch (Thursdays).
+    EXPECT_EQ(date_ticks(jan1, apr30, 6).labels,
+              (Strings{"2025-01-02", "01-16", "01-30", "02-13", "02-27", "03-13", "03-27", "04-10", "04-24"}));
+}
+
 // Spans and counts far beyond any real axis must still end with a bounded,
 // ordered list.
 TEST(DateTicks, AbsurdSpansEnd) {
@@ -363,6 +501,28 @@ TEST(CategoryTicks, IndicesAndNames) {
         EXPECT_EQ(t.labels, c.labels);
     }
     EXPECT_TRUE(category_ticks({}, 0, 5, 3).positions.empty());
+}
+
+// Each rung is the stride of the next smaller wanted count that gives a
+// larger one: 3, 4, 5, 6, 8, 10, 15, 30 for thirty names and n = 10.
+TEST(CategoryTicks, CoarserRungs) {
+    Strings thirty;
+    for (int i = 0; i < 30; ++i) thirty.push_back(std::string(1, static_cast<char>('A' + i % 26)) + std::to_string(i));
+    struct Case {
+        std::size_t coarser;
+        Doubles positions;
+    };
+    const Case cases[] = {
+        {1, {0, 4, 8, 12, 16, 20, 24, 28}}, {4, {0, 8, 16, 24}}, {6, {0, 15}}, {7, {0}}, {9, {0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.coarser);
+        const LabelledTicks t = category_ticks(thirty, -0.5, 29.5, 10, c.coarser);
+        expect_positions(t.positions, c.positions);
+        ASSERT_EQ(t.labels.size(), t.positions.size());
+        for (std::size_t k = 0; k < t.labels.size(); ++k)
+            EXPECT_EQ(t.labels[k], thirty[static_cast<std::size_t>(t.positions[k])]);
+    }
 }
 
 TEST(WithUnit, AppendsWithoutSpace) {

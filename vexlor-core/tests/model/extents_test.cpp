@@ -490,6 +490,8 @@ TEST(BarGeometry, ModesFamiliesAndStacking) {
 
 // A log axis drops values <= 0 of its own coordinate only: the base of a
 // bar or histogram bin must not take the bar's position out of the other axis.
+// A histogram bin that lies wholly at or left of 0 on a log x axis cannot be
+// drawn, so its count does not count either.
 TEST(Bounds2d, LogAxisKeepsBarAndBinEdges) {
     const Case cases[] = {
         {"vertical bars on log y",
@@ -526,6 +528,15 @@ TEST(Bounds2d, LogAxisKeepsBarAndBinEdges) {
          {},
          {0.9, 3.1},
          {std::pow(10.0, -0.5), std::pow(10.0, 0.5)}},
+        {"histogram on log x: bins at or left of 0 do not size y",
+         [](Plot& p) {
+             p.x_log = true;
+             // Bins of width 12 from -50: counts 7, 1, 0, 0 and 2 in [-2, 10].
+             p.add_histogram2d({-50, -49, -48, -47, -46, -45, -44, -30, 2, 10}, Bins::with_count(5), RED, {}, YAxis::Y);
+         },
+         {},
+         {std::pow(10.0, 0.5), std::pow(10.0, 1.5)},
+         {-0.1, 2.1}},
         {"grouped bars use their slots",
          [](Plot& p) {
              p.barmode = BarMode::Group;

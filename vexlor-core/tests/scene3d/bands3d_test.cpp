@@ -269,6 +269,13 @@ TEST(Banded3d, ScattersGraphsAndLinesMatchTheOneBandFrame) {
                           "thin");
              p.add_line3d({{-1e12f, 0.5f, -0.1f}, {1e12f, 0.1f, 0.2f}}, Rgb{200, 9, 9}, 6.0f, "thick");
          }},
+        {"wide lines and huge marks",
+         [](Plot& p) {
+             p.add_line3d(helix(40), Rgb{240, 200, 10}, 60.0f, "wide");
+             p.add_line3d(helix(30), Rgb{20, 200, 210}, 1e10f, "wider than the frame");
+             p.add_scatter3d(cloud(3, 5, 1.0f), Rgb{230, 60, 120}, std::numeric_limits<float>::infinity(), "s");
+             p.selected = Element::node(2);
+         }},
         {"equal depths: the later trace wins",
          [](Plot& p) {
              const Mesh m = torus(50, 30);

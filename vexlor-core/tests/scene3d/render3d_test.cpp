@@ -221,6 +221,49 @@ TEST(Render3d, ReducedScaleFramesKeepTheViewAndSizeMarksByTheirOwnWidth) {
     EXPECT_EQ(full.rgba(), want_full.rgba());
 }
 
+// A point or node too large for the frame draws as the largest size that
+// covers it, as 2D marks do: an infinite size too, and one whose product
+// with the mark scale passes the largest f32 (scale 2 at 1000 pixels wide).
+TEST(Render3d, HugeMarkSizesCoverTheFrame) {
+    constexpr float INF = std::numeric_limits<float>::infinity();
+    constexpr float MAX = std::numeric_limits<float>::max();
+    struct Case {
+        const char* name;
+        std::size_t w;
+        void (*add)(Plot&);
+    };
+    const Case cases[] = {
+        {"scatter, infinite size", 400,
+         [](Plot& p) {
+             p.add_scatter3d({{0, 0, 0}, {0.5f, 0, 0.5f}}, RED, INF, {});
+         }},
+        {"scatter, size x scale past f32", 1000,
+         [](Plot& p) {
+             p.add_scatter3d({{0, 0, 0}, {0.5f, 0, 0.5f}}, RED, MAX, {});
+         }},
+        {"scatter, selected and infinite", 400,
+         [](Plot& p) {
+             p.add_scatter3d({{0, 0, 0}}, RED, INF, {});
+             p.selected = Element::node(0);
+         }},
+        {"graph, infinite size", 400,
+         [](Plot& p) {
+             p.add_graph3d({{0, 0, 0}, {0.5f, 0, 0}}, {}, {{0, 1}}, INF, {}, {}, {}, {});
+         }},
+        {"graph, node sizes past f32", 1000,
+         [](Plot& p) {
+             p.add_graph3d({{0, 0, 0}, {0.5f, 0, 0}}, {}, {{0, 1}}, 1.0f, std::vector<float>{MAX, INF}, {}, {}, {});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Plot p = front_view();
+        c.add(p);
+        const Framebuffer fb = vexlor_testing::render(p, c.w, 120);
+        EXPECT_TRUE(std::all_of(fb.drawn().begin(), fb.drawn().end(), [](std::uint8_t d) { return d != 0; }));
+    }
+}
+
 TEST(Render3d, ColoursFadeWithDepth) {
     Plot p = front_view();
     // Depth is data y here: the first point is nearest, the last farthest.
@@ -405,12 +448,17 @@ TEST(Render3d, ExtremeLineWidthsFromFarAway) {
     }
 }
 
+// Wide discs are worked out row by row, nearest first, writing only what no
+// disc of the run took before: the same pixels and depths, also over
+// earlier drawing at depths on either side of the run's, in a clip, and for
+// runs whose depth rises or falls along them.
 TEST(Render3d, DiscRunVisitsOnlyVisibleSamplesButDrawsTheSamePixels) {
     struct Case {
         const char* name;
         P3 a, b;
         float r;
         std::optional<float> fixed;
+        bool clipped = false;
     };
     const Case cases[] = {
         {"crossing", {-3000.5f, -2000.25f, 0.0f}, {5000.0f, 900.0f, 1.0f}, 1.5f, std::nullopt},
@@ -418,13 +466,33 @@ TEST(Render3d, DiscRunVisitsOnlyVisibleSamplesButDrawsTheSamePixels) {
         {"inside", {10.0f, 10.0f, 0.0f}, {150.0f, 90.0f, 0.0f}, 1.0f, -5.0f},
         {"passing by", {-1000.0f, -50.0f, 0.0f}, {1000.0f, -48.0f, 0.0f}, 3.0f, std::nullopt},
         {"vertical", {100.0f, -7000.0f, 0.0f}, {100.0f, 7000.0f, 1.0f}, 0.4f, std::nullopt},
+        {"wide, depth rising", {-40.3f, 20.7f, 0.0f}, {240.0f, 75.2f, 1.0f}, 30.5f, std::nullopt},
+        {"wide, depth falling", {230.1f, -10.4f, 1.0f}, {-25.0f, 110.6f, 0.0f}, 44.0f, std::nullopt},
+        {"wide and steep", {97.3f, -60.0f, 0.2f}, {103.9f, 170.0f, 0.9f}, 25.0f, std::nullopt},
+        {"wider than the frame", {-300.0f, 40.2f, 0.9f}, {500.0f, 60.8f, 0.1f}, 250.0f, std::nullopt},
+        {"wide at a fixed depth", {20.0f, 30.0f, 0.0f}, {180.0f, 70.0f, 1.0f}, 18.0f, 0.5f},
+        {"wide in a clip", {-20.0f, 50.5f, 0.0f}, {220.0f, 49.5f, 1.0f}, 35.0f, std::nullopt, true},
+        {"wide, one sample", {100.5f, 50.5f, 0.4f}, {100.5f, 50.5f, 0.6f}, 20.0f, std::nullopt},
+    };
+    // Earlier drawing for the run to go over or behind: discs of another
+    // colour at depths around the run's.
+    const auto background = [](Framebuffer& fb) {
+        constexpr Rgb OTHER{20, 90, 200};
+        for (int k = 0; k < 12; ++k) {
+            fb.disc(static_cast<float>(17 * k % 200), static_cast<float>(29 * k % 100),
+                    -0.2f + 0.12f * static_cast<float>(k), 23.0f, OTHER);
+        }
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Framebuffer got(200, 100);
+        background(got);
+        if (c.clipped) got.clip = ClipRect{30, 10, 170, 80};
         disc_run(got, c.a, c.b, c.r, RED, c.fixed);
         // Reference: every sample of the whole segment.
         Framebuffer want(200, 100);
+        background(want);
+        if (c.clipped) want.clip = ClipRect{30, 10, 170, 80};
         const float dx = c.b[0] - c.a[0], dy = c.b[1] - c.a[1], dz = c.b[2] - c.a[2];
         const float nf = std::max(1.0f, std::ceil(std::max(std::fabs(dx), std::fabs(dy))));
         for (std::int64_t i = 0; i <= static_cast<std::int64_t>(nf); ++i) {
@@ -433,6 +501,68 @@ TEST(Render3d, DiscRunVisitsOnlyVisibleSamplesButDrawsTheSamePixels) {
         }
         EXPECT_EQ(got.rgba(), want.rgba());
         EXPECT_TRUE(std::equal(got.depth().begin(), got.depth().end(), want.depth().begin()));
+    }
+}
+
+// A line's segments drawn disc by disc, every sample of each (the cap of
+// the radius aside): the reference for lines wide enough to be drawn by
+// rows, and for lines wider than the frame, whose segments become fills.
+TEST(Render3d, WideLinesDrawWhatEveryDiscOfEverySegmentDraws) {
+    struct Case {
+        const char* name;
+        std::vector<P3> points;
+        float width;
+        bool clipped = false;
+    };
+    const Case cases[] = {
+        {"wider than the frame, depth up and down",
+         {{-0.5f, 0.2f, 0.1f}, {0.3f, -0.4f, -0.2f}, {0.1f, 0.6f, 0.4f}, {-0.2f, 0.1f, -0.5f}, {0.6f, -0.9f, 0.3f}},
+         1e10f},
+        {"wider than the frame, entering from outside",
+         {{-6.0f, 0.9f, 4.0f}, {0.2f, -0.3f, 0.1f}, {0.3f, 0.8f, 0.2f}},
+         1e10f},
+        {"wider than the frame, in a clip",
+         {{-0.5f, 0.2f, 0.1f}, {0.3f, -0.4f, -0.2f}, {0.1f, 0.6f, 0.4f}},
+         1e10f,
+         true},
+        {"wide", {{-0.9f, 0.2f, -0.8f}, {0.4f, -0.1f, 0.3f}, {0.8f, 0.9f, 0.6f}, {-0.3f, 0.0f, 0.9f}}, 60.0f},
+    };
+    constexpr Rgb OTHER{20, 90, 200};
+    const auto background = [&](Framebuffer& fb) {
+        for (int k = 0; k < 12; ++k) {
+            fb.disc(static_cast<float>(37 * k % 240), static_cast<float>(29 * k % 160),
+                    -2.0f + 0.4f * static_cast<float>(k), 40.0f, OTHER);
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Plot p = front_view();
+        p.add_line3d(c.points, RED, c.width, std::nullopt);
+        for (const unsigned bands : {1u, 3u}) {
+            SCOPED_TRACE(bands);
+            Scene3d sc = make_scene3d(p, 240, 160, 1.0);
+            Framebuffer got(240, 160);
+            background(got);
+            if (c.clipped) got.clip = ClipRect{20, 30, 200, 120};
+            draw_traces3d(got, sc, p, bands);
+
+            Framebuffer want(240, 160);
+            background(want);
+            if (c.clipped) want.clip = ClipRect{20, 30, 200, 120};
+            const float r = std::min(c.width * 0.5f * sc.ms, 2.0f * (240 + 160) + 8.0f);
+            for (std::size_t k = 0; k + 1 < c.points.size(); ++k) {
+                const P3 a = sc.proj.project(c.points[k]), b = sc.proj.project(c.points[k + 1]);
+                const Rgb col = sc.fade(RED, (a[2] + b[2]) * 0.5f);
+                const float dx = b[0] - a[0], dy = b[1] - a[1], dz = b[2] - a[2];
+                const float nf = std::max(1.0f, std::ceil(std::max(std::fabs(dx), std::fabs(dy))));
+                for (std::int64_t i = 0; i <= static_cast<std::int64_t>(nf); ++i) {
+                    const float t = static_cast<float>(i) / nf;
+                    want.disc(a[0] + t * dx, a[1] + t * dy, a[2] + t * dz, r, col);
+                }
+            }
+            EXPECT_EQ(got.rgba(), want.rgba());
+            EXPECT_TRUE(std::equal(got.depth().begin(), got.depth().end(), want.depth().begin()));
+        }
     }
 }
 
@@ -492,7 +622,8 @@ TEST(Render3d, LegendOfTheWholeFrameAtTheFramesTextScale) {
         p.add_scatter3d({{0, 0, 0}}, RED, 3.0f, "points");
         p.add_scatter2d({1}, {1}, RED, 3.0f, "2D series", YAxis::Y);  // 2D rows have no place in a 3D legend
         const Framebuffer fb = vexlor_testing::render(p, c.w, c.h, c.scale);
-        const auto box = legend_box(p, 0, static_cast<std::int32_t>(c.w) - 1, 0, c.s, true);
+        const auto box =
+            legend_box(p, 0, static_cast<std::int32_t>(c.w) - 1, 0, static_cast<std::int32_t>(c.h) - 1, c.s, true);
         ASSERT_TRUE(box.has_value());
         ASSERT_EQ(box->rows.size(), 1u);
         // The panel's middle is drawn in front of everything, and nothing of the

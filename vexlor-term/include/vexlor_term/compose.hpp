@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -26,6 +27,13 @@ struct FrameRequest {
     RenderMode mode = RenderMode::Unsupported;
     bool replace = false;  // direct path: no deletion of the id before the new transmission
     bool in_tmux = false;  // wrap the graphics escape for tmux passthrough
+    // Direct path: the id of the image on screen, deleted only once the new
+    // frame is placed (a frame that takes its place has a different id), so
+    // the region never goes blank between frames; the new id is then not
+    // deleted first either, whatever `replace` says. Placeholder frames do
+    // not use it: their cells name the image, so the old image leaves the
+    // screen as the new cells are written.
+    std::optional<std::uint32_t> retire_id;
 };
 
 // One composed frame, owned by the caller.

@@ -16,8 +16,16 @@ namespace vexlor_term::probe {
 
 // ESC "[>0q": asks for the terminal's name and version.
 inline constexpr std::string_view XTVERSION_QUERY = "\x1b[>0q";
-// How long the program waits for the answer.
-inline constexpr std::chrono::milliseconds XTVERSION_TIMEOUT{100};
+// ESC "[c": asks for the primary device attributes, which every terminal
+// answers (ESC "[?" ... "c"), asked right after XTVERSION_QUERY. Terminals
+// answer in order, so once this answer is in, the version answer is in too
+// if the terminal gives one: however slow the terminal or the line, no
+// answer arrives after the program stopped listening (to be echoed onto the
+// command line) and no slow answer is taken for none.
+inline constexpr std::string_view DA1_QUERY = "\x1b[c";
+// How long the program waits for the answers at most: only a terminal that
+// answers neither question waits this long.
+inline constexpr std::chrono::milliseconds XTVERSION_TIMEOUT{2000};
 // The first kitty release that draws Unicode placeholders.
 inline constexpr std::uint32_t KITTY_PLACEHOLDER_MAJOR = 0;
 inline constexpr std::uint32_t KITTY_PLACEHOLDER_MINOR = 28;
@@ -32,11 +40,12 @@ std::optional<std::string_view> xtversion_text(std::string_view bytes);
 // answer, another program's, or a version that does not parse).
 RenderMode mode_after_answer(RenderMode detected, std::string_view bytes);
 
-// Writes XTVERSION_QUERY to the terminal `fd` with echo, line editing and
-// signal keys off, waits (poll, no busy loop) until an answer is complete or
-// `timeout` has passed, and puts the terminal's modes back. Returns every
-// byte read meanwhile, so none of the answer reaches the screen or later
-// readers; empty when the terminal stayed silent or `fd` is no terminal.
+// Writes XTVERSION_QUERY and DA1_QUERY to the terminal `fd` with echo, line
+// editing and signal keys off, waits (poll, no busy loop) until the answer
+// to DA1_QUERY is complete or `timeout` has passed, and puts the terminal's
+// modes back. Returns every byte read meanwhile, so none of the answers
+// reaches the screen or later readers; empty when the terminal stayed
+// silent or `fd` is no terminal.
 std::string ask_xtversion(int fd, std::chrono::milliseconds timeout);
 
 // detect_render_mode, refined by the terminal's answer when kitty's own

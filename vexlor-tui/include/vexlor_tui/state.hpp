@@ -36,7 +36,7 @@ namespace vexlor_tui::state {
 
 // How a viewer state is set up.
 struct PlotStateOptions {
-    std::optional<std::uint32_t> image_id;  // none: the next from NEXT_IMAGE_ID
+    std::optional<std::uint32_t> image_id;  // first of the two ids; none: the next two from NEXT_IMAGE_ID
     double scale = 0.5;                     // resolution while the view moves; stored clamped to [0.05, 1]
     std::optional<std::pair<std::uint16_t, std::uint16_t>> cell_px;  // (w, h); none: ask the terminal
     bool auto_spin = false;                                          // turn the 3D camera a little on every tick
@@ -72,7 +72,7 @@ struct NodeDrag {
 class PlotState {
 public:
     // Takes the plot over. Render path, cell size (fallback 12 x 24) and
-    // image id come from the options or the environment; replace and tmux
+    // image ids come from the options or the environment; replace and tmux
     // from the environment; no frame yet, generation 0.
     PlotState(vexlor_core::Plot plot, PlotStateOptions options);
 
@@ -121,13 +121,26 @@ public:
     // Turns one terminal input event into view changes; what happened for
     // the event hook, if anything. Never draws.
     std::optional<PlotEvent> handle_event(const Event& event);
-    // At the viewer's end: the deletion escape of the image (wrapped inside
-    // tmux), written in full and flushed; a write error is returned without
-    // flushing. Writes nothing on the unsupported path.
+    // At the viewer's end: cleanup_bytes() written in full and flushed; a
+    // write error is returned without flushing. Writes nothing on the
+    // unsupported path.
     std::expected<void, std::error_code> cleanup(Output& out) const;
+    // The deletion escapes of both image ids (each wrapped inside tmux);
+    // empty on the unsupported path.
+    std::string cleanup_bytes() const;
+    // The image id of the frame held in `frame`; none before the first.
+    std::optional<std::uint32_t> frame_image_id() const { return frame_id_; }
 
     vexlor_term::RenderMode mode = vexlor_term::RenderMode::Unsupported;
+    // Frames alternate between two image ids: a new frame is sent under the
+    // id that is not on screen, and the old image is taken away only after
+    // it (the direct escape deletes it once the new image is placed; the
+    // placeholder cells change ids as they are rewritten), so the chart never
+    // leaves the screen between frames. The first id is options.image_id or
+    // the next from NEXT_IMAGE_ID; the second the id after it (taken from
+    // the counter too).
     std::uint32_t image_id = 0;
+    std::uint32_t spare_image_id = 0;
     std::uint16_t cell_w = 12;  // cell size in pixels
     std::uint16_t cell_h = 24;
     double scale = 1.0;    // interaction resolution scale in [0.05, 1]
@@ -198,8 +211,15 @@ private:
         friend bool operator==(const CellsKey&, const CellsKey&) = default;
     };
     std::optional<CellsKey> cells_key_;
-    // Encodes `pixels` for `request` into `frame`, keeping its cells when
-    // they were made for the same id and region.
+    // The id of `frame`, and the frame before it with its cells key: it was
+    // made under the other id, whose turn comes next, so its placeholder
+    // cells are kept for that frame.
+    std::optional<std::uint32_t> frame_id_;
+    std::optional<vexlor_term::compose::FrameOutput> spare_frame_;
+    std::optional<CellsKey> spare_cells_key_;
+    // Encodes `pixels` for `request` into the spare frame (keeping its cells
+    // when they were made for the same id and region), then makes it the
+    // held frame and the held one the spare.
     void encode_into_frame(const vexlor_core::Framebuffer& pixels, const vexlor_term::compose::FrameRequest& request);
     // readout_sample's last answer and what it was for.
     struct ReadoutKey {

@@ -1,0 +1,121 @@
+// The column summary kept with a line: every group names the first lowest
+// and first highest sample it holds and whether all of it is finite, found
+// here by walking the group's samples; appended in any pieces it is the
+// summary made at once.
+#include "model/column_summary.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "vexlor_core/plot.hpp"
+
+namespace vexlor_core {
+namespace {
+
+constexpr float NaNf = std::numeric_limits<float>::quiet_NaN();
+constexpr float INFf = std::numeric_limits<float>::infinity();
+
+// n samples of a random walk with repeated values (ties), NaN and infinite
+// x and y here and there.
+std::pair<std::vector<float>, std::vector<float>> walk(std::uint32_t seed, std::size_t n) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    std::vector<float> xs(n), ys(n);
+    float y = 0.0f;
+    for (std::size_t i = 0; i < n; ++i) {
+        const float roll = u(rng);
+        if (roll < 0.3f) y = std::round(y + (u(rng) - 0.5f) * 4.0f);
+        xs[i] = roll > 0.999f ? NaNf : static_cast<float>(i);
+        ys[i] = roll > 0.9985f && roll <= 0.999f ? (u(rng) < 0.5f ? NaNf : -INFf) : y;
+    }
+    return {std::move(xs), std::move(ys)};
+}
+
+// Every group of every level against a walk of its samples.
+void expect_groups_hold(const ColumnSummary& c, std::span<const float> xs, std::span<const float> ys) {
+    const std::size_t n = std::min(xs.size(), ys.size());
+    ASSERT_EQ(c.count, n);
+    ASSERT_FALSE(c.levels.empty());
+    EXPECT_EQ(c.levels.back().size(), 1u);  // one group on top
+    for (std::size_t k = 0; k < c.levels.size(); ++k) {
+        const std::size_t size = detail::column_group_size(k);
+        ASSERT_EQ(c.levels[k].size(), (n + size - 1) / size) << "level " << k;
+        for (std::size_t j = 0; j < c.levels[k].size(); ++j) {
+            std::size_t low = j * size, high = j * size;
+            bool finite = true;
+            for (std::size_t i = j * size; i < std::min(n, (j + 1) * size); ++i) {
+                finite = finite && std::isfinite(xs[i]) && std::isfinite(ys[i]);
+                if (ys[i] < ys[low]) low = i;
+                if (ys[i] > ys[high]) high = i;
+            }
+            const bool said = (c.levels[k][j] & ColumnSummary::FINITE) != 0;
+            ASSERT_EQ(said, finite) << "level " << k << " group " << j;
+            if (!finite) continue;
+            ASSERT_EQ(detail::column_extreme(c, k, j, false), low) << "level " << k << " group " << j;
+            ASSERT_EQ(detail::column_extreme(c, k, j, true), high) << "level " << k << " group " << j;
+        }
+    }
+}
+
+TEST(ColumnSummary, GroupsNameTheirFirstLowestAndHighestSample) {
+    struct Case {
+        const char* name;
+        std::size_t n;
+    };
+    const Case cases[] = {{"one sample", 1}, {"four", 4}, {"five", 5}, {"a partial top", 1000}, {"many", 300001}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto [xs, ys] = walk(5, c.n);
+        ColumnSummary s;
+        detail::extend_column_summary(s, xs, ys);
+        expect_groups_hold(s, xs, ys);
+    }
+}
+
+TEST(ColumnSummary, AppendedInPiecesIsTheWholeSummary) {
+    // Made at once, the bottom level of this many samples is summed up in
+    // pieces on the pool; appended 20,000 at most at a time, in one piece.
+    const auto [xs, ys] = walk(9, 600000);
+    ColumnSummary whole;
+    detail::extend_column_summary(whole, xs, ys);
+    std::mt19937 rng(3);
+    std::uniform_int_distribution<std::size_t> piece(1, 20000);
+    ColumnSummary grown;
+    for (std::size_t n = 0; n < xs.size();) {
+        n = std::min(xs.size(), n + piece(rng));
+        detail::extend_column_summary(grown, std::span(xs).first(n), std::span(ys).first(n));
+    }
+    EXPECT_EQ(grown.count, whole.count);
+    EXPECT_EQ(grown.levels, whole.levels);
+    expect_groups_hold(grown, xs, ys);
+}
+
+TEST(ColumnSummary, ShorterListsStartAfresh) {
+    // The pairs are cut to the shorter list; lists shorter than the summary
+    // (a series replaced) are summed up from scratch.
+    const auto [xs, ys] = walk(4, 5000);
+    ColumnSummary s;
+    detail::extend_column_summary(s, xs, std::span(ys).first(3000));
+    expect_groups_hold(s, xs, std::span(ys).first(3000));
+    detail::extend_column_summary(s, std::span(xs).first(100), ys);
+    expect_groups_hold(s, std::span(xs).first(100), ys);
+}
+
+TEST(ColumnSummary, KeptWithLinesOnAppend) {
+    Plot p;
+    auto [xs, ys] = walk(2, 50000);
+    const auto h =
+        p.add_line2d(std::vector<float>(xs.begin(), xs.begin() + 20000),
+                     std::vector<float>(ys.begin(), ys.begin() + 20000), Rgb{1, 2, 3}, 2.0f, std::nullopt, YAxis::Y);
+    ASSERT_TRUE(p.extend_xy(h, std::span(xs).subspan(20000), std::span(ys).subspan(20000)).has_value());
+    expect_groups_hold(p.meta[h].columns, xs, ys);
+}
+
+}  // namespace
+}  // namespace vexlor_core
