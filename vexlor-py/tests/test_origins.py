@@ -49,14 +49,13 @@ def test_far_values_draw_like_the_same_values_near_zero(kind):
 
 
 def test_large_y_values_draw_like_small_ones():
-    # Labels of one width either way ("10000", "5.0e9"), so the plot areas
-    # match; only the label column right of it differs.
+    # Without axes (whose labels differ) the frames are the points alone.
     near, far = vx.Plot(), vx.Plot()
-    near.add_scatter(SECONDS, 10000 + SECONDS * 0.5, axis="y2")
-    far.add_scatter(SECONDS, 5e9 + 10000 + SECONDS * 0.5, axis="y2")
-    a, b = np.frombuffer(near.render_rgba(W, H), np.uint8), np.frombuffer(far.render_rgba(W, H), np.uint8)
-    a, b = a.reshape(H, W, 4)[:, : W - 80], b.reshape(H, W, 4)[:, : W - 80]
-    assert (a == b).all()
+    near.add_scatter(SECONDS, SECONDS * 0.5, axis="y2")
+    far.add_scatter(SECONDS, 5e9 + SECONDS * 0.5, axis="y2")
+    for p in (near, far):
+        p.show_axes = False
+    assert far.render_rgba(W, H) == near.render_rgba(W, H)
 
 
 def test_windows_and_ranges_are_values():
