@@ -675,12 +675,10 @@ private:
         const double vx_lo = m.x_value(r.x0), vx_hi = m.x_value(r.x1);
         const double vy_lo = m.y_value(r.y1), vy_hi = m.y_value(r.y0);
         const auto x_ticks_at = [&](std::size_t coarser) {
-            return axis_ticks(vx_lo, vx_hi, xo_, nx, coarser, plot_.x_categories, plot_.x_epoch, x_log_,
-                              plot_.x_unit);
+            return axis_ticks(vx_lo, vx_hi, xo_, nx, coarser, plot_.x_categories, plot_.x_epoch, x_log_, plot_.x_unit);
         };
         const auto y_ticks_at = [&](std::size_t coarser) {
-            return axis_ticks(vy_lo, vy_hi, yo_, ny, coarser, plot_.y_categories, plot_.y_epoch, y_log_,
-                              plot_.y_unit);
+            return axis_ticks(vy_lo, vy_hi, yo_, ny, coarser, plot_.y_categories, plot_.y_epoch, y_log_, plot_.y_unit);
         };
         LabelledTicks xt = ticks_apart(
             x_ticks_at, [&](const LabelledTicks& t) { return x_label_spans(t); }, X_LABEL_GAP * S_);
