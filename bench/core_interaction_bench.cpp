@@ -33,11 +33,7 @@ Plot graph_1e4() {
     for (std::uint32_t r = 0; r < R; ++r)
         for (std::uint32_t i = 0; i < N; ++i) {
             pos.push_back({static_cast<float>(i) * 8.0f, -static_cast<float>(r) * 4.0f});
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
-            // A false positive of GCC 12 at -O3 inside inlined std::string code: nothing overlaps.
             labels.push_back("n" + std::to_string(r * N + i));
-#pragma GCC diagnostic pop
             if (r + 1 < R) {
                 edges.push_back({r * N + i, (r + 1) * N + i});
                 edges.push_back({r * N + i, (r + 1) * N + (i * 7 + 3) % N});

@@ -89,11 +89,7 @@ Graph random_cyclic(std::size_t n) {
         const auto to = static_cast<std::uint32_t>(rng() % n);
         g.edges.emplace_back(from, to);
     }
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
-    // A false positive of GCC 12 at -O3 inside inlined std::string code: nothing overlaps.
     for (std::size_t i = 0; i < n; ++i) g.labels.push_back("n" + std::to_string(i));
-#pragma GCC diagnostic pop
     return g;
 }
 
@@ -110,11 +106,7 @@ Graph trunk(std::size_t fan, std::size_t depth) {
         g.edges.emplace_back(static_cast<std::uint32_t>(depth), static_cast<std::uint32_t>(depth + 1 + j));
     }
     g.edges.emplace_back(static_cast<std::uint32_t>(depth), 0u);
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
-    // A false positive of GCC 12 at -O3 inside inlined std::string code: nothing overlaps.
     for (std::size_t i = 0; i < g.n; ++i) g.labels.push_back("n" + std::to_string(i));
-#pragma GCC diagnostic pop
     return g;
 }
 
@@ -126,11 +118,7 @@ Graph two_fans(std::size_t k) {
     for (std::size_t i = 0; i < k; ++i)
         for (std::size_t j = 0; j < k; ++j)
             g.edges.emplace_back(static_cast<std::uint32_t>(1 + i), static_cast<std::uint32_t>(1 + k + j));
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
-    // A false positive of GCC 12 at -O3 inside inlined std::string code: nothing overlaps.
     for (std::size_t i = 0; i < g.n; ++i) g.labels.push_back("n" + std::to_string(i));
-#pragma GCC diagnostic pop
     return g;
 }
 

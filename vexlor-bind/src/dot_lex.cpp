@@ -52,11 +52,7 @@ std::string quote_char(std::string_view ch) {
     if (ch == "'") return "'\\''";
     if (ch == "\"") return "'\"'";
     const std::string dq = quote(ch);
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
-    // A false positive of GCC 12 at -O3 inside inlined std::string code: nothing overlaps.
     return "'" + dq.substr(1, dq.size() - 2) + "'";
-#pragma GCC diagnostic pop
 }
 
 class Lexer {

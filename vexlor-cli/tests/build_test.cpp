@@ -95,11 +95,7 @@ TEST(BuildPlot, ColoursWrapAndUnnamedSeriesStayUnnamed) {
     std::string text;
     for (int row = 0; row < 2; ++row) {
         text += std::to_string(row);
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
-        // A false positive of GCC 12 at -O3 inside inlined std::string code: nothing overlaps.
         for (int k = 0; k < 9; ++k) text += "," + std::to_string(k);
-#pragma GCC diagnostic pop
         text += "\n";
     }
     const Plot p = build_plot(kind::Line{}, table_of(text, false));

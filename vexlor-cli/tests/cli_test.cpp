@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include "vexlor_core/utf8.hpp"
 
 namespace vexlor {
 namespace {
@@ -16,14 +19,14 @@ using Strings = std::vector<std::string>;
 
 std::expected<Cli, ParseExit> parse(const Strings& args) { return parse_cli(args); }
 
-// The parse must fail with status 2 and the given text somewhere on stderr.
-void expect_usage_error(const Strings& args, const std::string& needle) {
+// The parse must fail with status 2, nothing on stdout, and each needle
+// somewhere on stderr.
+void expect_usage_error(const Strings& args, const Strings& needles) {
     auto r = parse(args);
     ASSERT_FALSE(r.has_value());
     EXPECT_EQ(r.error().status, 2);
     EXPECT_EQ(r.error().out, "");
-    EXPECT_NE(r.error().err.find(needle), std::string::npos) << r.error().err;
-    EXPECT_EQ(r.error().err.rfind("error: ", 0), 0u) << r.error().err;
+    for (const std::string& needle : needles) EXPECT_NE(r.error().err.find(needle), std::string::npos) << r.error().err;
 }
 
 // ---------------------------------------------------------------------------
@@ -270,101 +273,92 @@ TEST(ParseCli, ShortFormsAndAttachedValues) {
     }
 }
 
-TEST(ParseCli, ValuesThatLookLikeWordsOfTheTree) {
-    struct DelimiterCase {
+TEST(ParseCli, AttachedValuesAndPositionalWords) {
+    struct Case {
         Strings args;
-        std::string expected;
+        std::optional<std::string> delimiter, title, file;
     };
-    const DelimiterCase delimiters[] = {
-        {{"line", "-d="}, ""},       {{"line", "-d=="}, "="},        {{"line", "-d;"}, ";"},
-        {{"line", "-Hd", ","}, ","}, {{"line", "--delimiter="}, ""},
+    const Case cases[] = {
+        {{"line", "-d;"}, ";", {}, {}},
+        {{"line", "-Hd", ","}, ",", {}, {}},
+        {{"line", "-d="}, "=", {}, {}},  // a short option's value is all that follows its letter
+        {{"line", "--delimiter="}, "", {}, {}},
+        // "--title=" is the empty title: the next argument stays the file.
+        {{"line", "--title=", "data.csv"}, {}, "", "data.csv"},
+        {{"line", "--title=", "-"}, {}, "", "-"},
+        {{"line", "--", "-data.csv"}, {}, {}, "-data.csv"},
+        {{"line", "-5"}, {}, {}, "-5"},
+        // Words of the tree are values where a value is read.
+        {{"line", "--title", "bar", "help"}, {}, "bar", "help"},
     };
-    for (const auto& c : delimiters) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.args[1]);
-        auto d = parse(c.args);
-        ASSERT_TRUE(d.has_value()) << d.error().err;
-        EXPECT_EQ(common_args(d->chart)->delimiter, c.expected);
+        auto r = parse(c.args);
+        ASSERT_TRUE(r.has_value()) << r.error().err;
+        EXPECT_EQ(common_args(r->chart)->delimiter, c.delimiter);
+        EXPECT_EQ(common_args(r->chart)->title, c.title);
+        EXPECT_EQ(common_args(r->chart)->file, c.file);
     }
-    auto dashed = parse({"line", "--", "-data.csv"});
-    ASSERT_TRUE(dashed.has_value()) << dashed.error().err;
-    EXPECT_EQ(common_args(dashed->chart)->file, "-data.csv");
-    auto r = parse({"line", "--title", "bar", "help"});
-    ASSERT_TRUE(r.has_value()) << r.error().err;
-    EXPECT_EQ(common_args(r->chart)->title, "bar");
-    EXPECT_EQ(common_args(r->chart)->file, "help");
 }
 
 TEST(ParseCli, UsageErrors) {
+    // Each row: the command line and texts the error must carry (the value
+    // parsers' own messages, the option and the value as typed); the rest of
+    // the wording is the library's.
     struct Case {
         Strings args;
-        std::string needle;
+        Strings needles;
     };
     const Case cases[] = {
-        {{"line", "--x-range", "-5:5"}, "a value is required for '--x-range <X_RANGE>' but none was supplied"},
-        {{"line", "--x-range", "-5:5"}, "tip: to pass '-5:5' as a value, use '--x-range=-5:5'"},
-        {{"hist", "--bin-width", "-2"}, "use '--bin-width=-2'"},
-        {{"line", "-w", "-3"}, "a value is required for '--width <WIDTH>'"},
-        {{"line", "--title"}, "a value is required for '--title <TITLE>' but none was supplied"},
-        {{"line", "--window", "50", "--last", "30s"},
-         "the argument '--last <SPAN>' cannot be used with '--window <N>'"},
-        {{"line", "--last", "30s", "--window", "50"},
-         "the argument '--window <N>' cannot be used with '--last <SPAN>'"},
-        {{"bar", "--stack", "--group"}, "the argument '--group' cannot be used with '--stack'"},
-        // The pair that conflicts is named, whatever else was given between them.
-        {{"bar", "--window", "5", "--stack", "--group"}, "the argument '--group' cannot be used with '--stack'"},
-        {{"bar", "--stack", "--last", "1s", "--window", "5", "--group"},
-         "the argument '--window <N>' cannot be used with '--last <SPAN>'"},
-        {{"line", "--window", "abc"}, "invalid value 'abc' for '--window <N>'"},
-        {{"line", "--window=-5"}, "invalid value '-5' for '--window <N>'"},
-        {{"line", "-w", "70000"},
-         "invalid value '70000' for '--width <WIDTH>': expected a whole number from 0 to 65535"},
-        {{"line", "--size", "1x600"},
-         "invalid value '1x600' for '--size <SIZE>': expected WxH (e.g. 1280x720), got '1x600'"},
-        {{"line", "--last", "0"}, "invalid value '0' for '--last <SPAN>': a span must be positive, got '0'"},
-        {{"line", "--last", "5M"},
-         "invalid value '5M' for '--last <SPAN>': expected a span like 30s, 5m, 2h or a number, got '5M'"},
-        {{"line", "--x-range", "0:1:2"},
-         "invalid value '0:1:2' for '--x-range <X_RANGE>': expected LO:HI (e.g. 0:100), got '0:1:2'"},
-        {{"line", "--y-range", "5"}, "expected LO:HI (e.g. 0:100), got '5'"},
-        {{"hist", "--bins", "1.5"}, "invalid value '1.5' for '--bins <BINS>'"},
-        {{"example", "--fps", "-1"}, "a value is required for '--fps <FPS>'"},
-        {{"example", "--frames", "4294967296"}, "invalid value '4294967296' for '--frames <FRAMES>'"},
-        {{"line", "--bogus"}, "unexpected argument '--bogus' found"},
-        {{"line", "a.csv", "b.csv"}, "unexpected argument 'b.csv' found"},
-        {{"line", "--stack"}, "unexpected argument '--stack' found"},
-        {{"line", "--header=yes"}, "unexpected value 'yes' for '--header' found"},
-        {{"line", "-V"}, "unexpected argument '-V' found"},
-        {{"line", "-w", "1", "-w", "2"}, "the argument '--width <WIDTH>' cannot be used multiple times"},
-        {{"plot"}, "unrecognized subcommand 'plot'"},
-        {{"plot", "line"}, "unrecognized subcommand 'plot'"},
-        {{"--title", "x", "line"}, "unexpected argument '--title' found"},
-        {{"--bogus"}, "unexpected argument '--bogus' found"},
-        {{"line", "--title", "bad\xff"}, "invalid UTF-8 was detected in one or more arguments"},
-        {{"help", "nope"}, "unrecognized subcommand 'nope'"},
-        {{"help", "line", "extra"}, "unrecognized subcommand 'extra'"},
+        {{"line", "--size", "1x600"}, {"--size", "expected WxH (e.g. 1280x720), got '1x600'"}},
+        {{"dag", "--size", "70000x600"}, {"--size", "expected WxH (e.g. 1280x720), got '70000x600'"}},
+        {{"line", "--last", "0"}, {"--last", "a span must be positive, got '0'"}},
+        {{"line", "--last", "5M"}, {"--last", "expected a span like 30s, 5m, 2h or a number, got '5M'"}},
+        {{"line", "--x-range", "0:1:2"}, {"--x-range", "expected LO:HI (e.g. 0:100), got '0:1:2'"}},
+        {{"line", "--y-range", "5"}, {"--y-range", "expected LO:HI (e.g. 0:100), got '5'"}},
+        // A separate value may not begin with "-": attach it.
+        {{"line", "--x-range", "-5:5"}, {"--x-range", "-5:5"}},
+        {{"hist", "--bin-width", "-2"}, {"--bin-width", "-2"}},
+        {{"line", "-w", "-3"}, {"--width", "-3"}},
+        {{"example", "--fps", "-1"}, {"--fps", "-1"}},
+        {{"line", "--title", "--"}, {"--title"}},
+        // Values of the wrong type.
+        {{"line", "--window", "abc"}, {"--window", "'abc'"}},
+        {{"line", "--window=-5"}, {"--window", "'-5'"}},
+        {{"line", "-w", "70000"}, {"--width", "'70000'"}},
+        {{"hist", "--bins", "1.5"}, {"--bins", "'1.5'"}},
+        {{"example", "--frames", "4294967296"}, {"--frames", "'4294967296'"}},
+        {{"line", "--title", "bad\xff"}, {"--title", "'bad\\xff'"}},  // text must be UTF-8, shown escaped
+        {{"example", "\xc3"}, {"'\\xc3'"}},
+        // The two pairs that exclude each other.
+        {{"line", "--window", "50", "--last", "30s"}, {"--window", "--last"}},
+        {{"bar", "--stack", "--group"}, {"--stack", "--group"}},
+        // A short cluster holds short options only: no value after a flag.
+        {{"line", "--static", "-f=1"}, {"-f=1"}},
+        {{"line", "-H=1"}, {"-H=1"}},
+        {{"line", "-H-5"}, {"-H-5"}},
+        {{"line", "-H!"}, {"-H!"}},
+        {{"line", "-HZ"}, {"-HZ"}},
+        {{"line", "--header=yes"}, {"header"}},
+        // Arguments that belong nowhere, missing values, repeats.
+        {{"line", "--bogus"}, {"--bogus"}},
+        {{"line", "a.csv", "b.csv"}, {"b.csv"}},
+        {{"line", "--stack"}, {"--stack"}},
+        {{"line", "-V"}, {"-V"}},
+        {{"plot"}, {"plot"}},
+        {{"plot", "line"}, {"plot"}},
+        {{"--bogus"}, {"--bogus"}},
+        {{"line", "--title"}, {"--title"}},
+        {{"line", "-h"}, {"--height"}},
+        {{"line", "-w", "1", "-w", "2"}, {"--width"}},
+        {{"help", "nope"}, {"nope"}},
     };
     for (const auto& c : cases) {
         std::string joined;
         for (const auto& a : c.args) joined += a + " ";
         SCOPED_TRACE(joined);
-        expect_usage_error(c.args, c.needle);
+        expect_usage_error(c.args, c.needles);
     }
-}
-
-TEST(ParseCli, UsageErrorLayout) {
-    auto r = parse({"line", "--size", "abc"});
-    ASSERT_FALSE(r.has_value());
-    EXPECT_EQ(r.error().err,
-              "error: invalid value 'abc' for '--size <SIZE>': expected WxH (e.g. 1280x720), got 'abc'\n\n"
-              "Usage: vexlor line [OPTIONS] [FILE]\n\n"
-              "For more information, try '--help'.\n");
-}
-
-TEST(ParseCli, PathsKeepAnyBytes) {
-    auto r = parse({"line", "caf\xe9.csv", "--out", "\xff.png"});
-    ASSERT_TRUE(r.has_value()) << r.error().err;
-    EXPECT_EQ(common_args(r->chart)->file, "caf\xe9.csv");
-    EXPECT_EQ(common_args(r->chart)->out, "\xff.png");
 }
 
 TEST(ParseCli, EmptyCommandLinePrintsHelpToStderr) {
@@ -372,7 +366,9 @@ TEST(ParseCli, EmptyCommandLinePrintsHelpToStderr) {
     ASSERT_FALSE(r.has_value());
     EXPECT_EQ(r.error().status, 2);
     EXPECT_EQ(r.error().out, "");
-    EXPECT_NE(r.error().err.find("Usage: vexlor <COMMAND>"), std::string::npos);
+    auto help = parse({"--help"});
+    ASSERT_FALSE(help.has_value());
+    EXPECT_EQ(r.error().err, help.error().out);
 }
 
 TEST(ParseCli, Version) {
@@ -385,91 +381,254 @@ TEST(ParseCli, Version) {
     }
 }
 
-TEST(ParseCli, TopLevelHelp) {
-    for (const Strings& args : {Strings{"--help"}, Strings{"help"}}) {
-        auto r = parse(args);
-        ASSERT_FALSE(r.has_value());
-        EXPECT_EQ(r.error().status, 0);
-        EXPECT_EQ(r.error().err, "");
-        EXPECT_EQ(r.error().out,
-                  "Plot data from stdin or a file as real terminal pixels (Kitty graphics).\n"
-                  "\n"
-                  "Usage: vexlor <COMMAND>\n"
-                  "\n"
-                  "Commands:\n"
-                  "  line     Line chart\n"
-                  "  scatter  Scatter plot\n"
-                  "  bar      Bar chart\n"
-                  "  step     Step chart — the right-angle path between samples, for series that hold their "
-                  "value (counters, states, prices)\n"
-                  "  hist     Histogram of a column of numbers\n"
-                  "  box      Box plot — one box per column, showing quartiles, whiskers and outliers\n"
-                  "  dag      Directed graph from a DOT file — a pipeline, a DAG, a dependency tree\n"
-                  "  example  Run a built-in example scene (no input data; lists them when run bare)\n"
-                  "  help     Print this message or the help of the given subcommand(s)\n"
-                  "\n"
-                  "Options:\n"
-                  "      --help     Print help\n"
-                  "  -V, --version  Print version\n");
-    }
-}
-
-TEST(ParseCli, SubcommandHelpShowsEveryOptionText) {
-    auto r = parse({"line", "--help"});
-    ASSERT_FALSE(r.has_value());
+// `help` with these names prints on stdout with status 0; the text.
+std::string help_text(const Strings& args) {
+    auto r = parse(args);
+    EXPECT_FALSE(r.has_value());
+    if (r.has_value()) return {};
     EXPECT_EQ(r.error().status, 0);
-    const std::string& help = r.error().out;
-    EXPECT_EQ(help.rfind("Line chart\n\nUsage: vexlor line [OPTIONS] [FILE]\n", 0), 0u) << help;
-    const char* lines[] = {
-        "  [FILE]  Input file; \"-\" or absent reads stdin\n",
-        "  -d, --delimiter <DELIMITER>  Field delimiter: a single character, \"tab\", or \"space\" (default: "
-        "auto-detect)\n",
-        "  -H, --header                 Treat the first row as series names\n",
-        "  -h, --height <HEIGHT>        Plot height in terminal cells (default: terminal height minus 2)\n",
-        "  -f, --follow                 Keep reading rows as they arrive and append them live. Needs piped input "
-        "and an interactive terminal: `tail -f app.log | vexlor line -f`\n",
-        "      --window <N>             With --follow: keep the view on the last N samples.",
-        "      --last <SPAN>            With --follow: keep the view on the last span of x — 30s, 5m, 2h, 1d, or a "
-        "bare number in x units\n",
-        "      --x-range <X_RANGE>      Pin the x extent, as LO:HI (e.g. -5:5). Zoom and pan still work from there; "
-        "without it the axis fits the data\n",
-        "      --out <OUT>              Export to a file instead of the terminal (.png; needs ffmpeg on PATH)\n",
-        "      --size <SIZE>            Export frame size as WxH pixels (only with --out) [default: 1280x720]\n",
-        "      --help                   Print help\n",
-    };
-    for (const char* line : lines) EXPECT_NE(help.find(line), std::string::npos) << line << "\n---\n" << help;
-    EXPECT_EQ(help.find("-h, --help"), std::string::npos);
+    EXPECT_EQ(r.error().err, "");
+    return r.error().out;
 }
 
-TEST(ParseCli, HelpSubcommandAndFlagAgree) {
-    for (const char* name : {"bar", "hist", "dag", "example"}) {
-        SCOPED_TRACE(name);
-        auto via_flag = parse({name, "--help"});
-        auto via_help = parse({"help", name});
-        ASSERT_FALSE(via_flag.has_value());
-        ASSERT_FALSE(via_help.has_value());
-        EXPECT_EQ(via_help.error().status, 0);
-        EXPECT_EQ(via_flag.error().out, via_help.error().out);
+// Each text appears in `help`, in this order.
+void expect_in_order(const std::string& help, const Strings& texts) {
+    std::size_t at = 0;
+    for (const std::string& text : texts) {
+        const std::size_t found = help.find(text, at);
+        EXPECT_NE(found, std::string::npos) << "missing or out of order: " << text << "\n---\n" << help;
+        if (found != std::string::npos) at = found + text.size();
     }
-    auto example = parse({"help", "example"});
-    ASSERT_FALSE(example.has_value());
-    EXPECT_NE(example.error().out.find("--frames <FRAMES>  Frames to record with --out (at --fps; 300 @ 30 fps ≈ 10 s) "
-                                       "[default: 300]\n"),
-              std::string::npos)
-        << example.error().out;
-    EXPECT_NE(example.error().out.find("[default: 30]\n"), std::string::npos);
-    auto bar = parse({"help", "bar"});
-    EXPECT_NE(bar.error().out.find("--group"), std::string::npos);
-    EXPECT_NE(bar.error().out.find("Lay the bars along x instead of y (readable for long category labels)"),
-              std::string::npos);
 }
 
-// The shape of every answer: a parsed line, help or version on stdout with
-// status 0, or one error block on stderr with status 2 whose message is one
-// line (the typed text escaped) and which ends with the usage. The empty
-// line is the one exception: the help, on stderr, with 2.
-void expect_one_of_three_shapes(const Strings& args, const std::expected<Cli, ParseExit>& r) {
-    if (r.has_value()) return;
+const std::string WIDTH_HELP = "Plot width in terminal cells (default: terminal width)";
+const std::string HEIGHT_HELP = "Plot height in terminal cells (default: terminal height minus 2)";
+const std::string STATIC_HELP = "Render one frame and exit (default when stdout is not a terminal)";
+const std::string SIZE_HELP = "Export frame size as WxH pixels (only with --out)";
+
+TEST(ParseCli, TopLevelHelpListsTheSubcommandsInOrder) {
+    const std::string help = help_text({"--help"});
+    EXPECT_EQ(help_text({"help"}), help);
+    expect_in_order(help, {"Plot data from stdin or a file as real terminal pixels (Kitty graphics).", "line",
+                           "Line chart", "scatter", "Scatter plot", "bar", "Bar chart", "step",
+                           "Step chart — the right-angle path between samples, for series that hold their value "
+                           "(counters, states, prices)",
+                           "hist", "Histogram of a column of numbers", "box",
+                           "Box plot — one box per column, showing quartiles, whiskers and outliers", "dag",
+                           "Directed graph from a DOT file — a pipeline, a DAG, a dependency tree", "example",
+                           "Run a built-in example scene (no input data; lists them when run bare)"});
+    expect_in_order(help, {"--help", "Print help"});
+    expect_in_order(help, {"-V", "--version"});
+}
+
+TEST(ParseCli, SubcommandHelpShowsEveryOptionTextInOrder) {
+    const Strings common = {
+        "FILE",
+        "Input file; \"-\" or absent reads stdin",
+        "--delimiter",
+        "DELIMITER",
+        "Field delimiter: a single character, \"tab\", or \"space\" (default: auto-detect)",
+        "--header",
+        "Treat the first row as series names",
+        "--width",
+        "WIDTH",
+        WIDTH_HELP,
+        "-h,--height",  // -h is the height, never help
+        "HEIGHT",
+        HEIGHT_HELP,
+        "--static",
+        STATIC_HELP,
+        "--range-slider",
+        "Show a range slider under the chart (drag its handles/window to zoom the x axis)",
+        "--follow",
+        "Keep reading rows as they arrive and append them live. Needs piped input and an interactive terminal: "
+        "`tail -f app.log | vexlor line -f`",
+        "--window",
+        "N",
+        "With --follow: keep the view on the last N samples. Press f to go live again after dragging the range "
+        "slider back",
+        "--last",
+        "SPAN",
+        "With --follow: keep the view on the last span of x — 30s, 5m, 2h, 1d, or a bare number in x units",
+        "--title",
+        "TITLE",
+        "Chart title, drawn above the plot",
+        "--x-title",
+        "X_TITLE",
+        "x axis title, drawn under its tick labels",
+        "--y-title",
+        "Y_TITLE",
+        "y axis title, drawn rotated in the left margin",
+        "--x-range",
+        "X_RANGE",
+        "Pin the x extent, as LO:HI (e.g. -5:5). Zoom and pan still work from there; without it the axis fits the "
+        "data",
+        "--y-range",
+        "Y_RANGE",
+        "Pin the y extent, as LO:HI",
+        "--log-x",
+        "Scale the x axis by log10 (ignored on a categorical axis)",
+        "--log-y",
+        "Scale the y axis by log10",
+        "--out",
+        "OUT",
+        "Export to a file instead of the terminal (.png; needs ffmpeg on PATH)",
+        "--size",
+        "SIZE",
+        "1280x720",
+        SIZE_HELP,
+    };
+    const Strings bar = {"--horizontal", "Lay the bars along x instead of y (readable for long category labels)",
+                         "--stack",      "Stack the series on top of one another",
+                         "--group",      "Draw the series side by side within each position"};
+    const Strings hist = {"--bins",      "BINS",      "Number of bins (default: chosen from the data's spread)",
+                          "--bin-width", "BIN_WIDTH", "Bin width (default: chosen from the data's spread)"};
+    // dag and example share the cell size, --static and --size.
+    const Strings cells = {"--width", WIDTH_HELP, "--height", HEIGHT_HELP, "--static", STATIC_HELP};
+    const Strings size = {"--size", "1280x720", SIZE_HELP};
+    const Strings dag_own = {
+        "FILE",
+        "DOT file; \"-\" or absent reads stdin",
+        "--rankdir",
+        "RANKDIR",
+        "Flow direction: \"tb\" (top to bottom) or \"lr\" (left to right); default: whatever the file's rankdir "
+        "says, else tb",
+    };
+    const Strings dag_out = {"--out", "Export to a file instead of the terminal (.png; needs ffmpeg on PATH)"};
+    const Strings example_own = {"NAME", "Example name; omit to list the available examples", "--list",
+                                 "List the available examples"};
+    const Strings example_out = {
+        "--out",
+        "Export to a file instead of the terminal: .mp4/.gif/.webm records the animation, .png takes one frame "
+        "(needs ffmpeg on PATH)"};
+    const Strings recording = {
+        "--frames", "FRAMES", "300", "Frames to record with --out (at --fps; 300 @ 30 fps ≈ 10 s)",
+        "--fps",    "FPS",    "30",  "Frame rate for --out recordings"};
+    struct Case {
+        std::string name, about;
+        std::vector<const Strings*> parts;
+    };
+    const Case cases[] = {
+        {"line", "Line chart", {&common}},
+        {"scatter", "Scatter plot", {&common}},
+        {"bar", "Bar chart", {&common, &bar}},
+        {"step", "Step chart — the right-angle path between samples", {&common}},
+        {"hist", "Histogram of a column of numbers", {&common, &hist}},
+        {"box", "Box plot — one box per column", {&common}},
+        {"dag", "Directed graph from a DOT file", {&dag_own, &cells, &dag_out, &size}},
+        {"example", "Run a built-in example scene", {&example_own, &cells, &example_out, &size, &recording}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string help = help_text({c.name, "--help"});
+        EXPECT_EQ(help.rfind(c.about, 0), 0u) << help;
+        // The options come after the positional: the help lists each group in the table's order.
+        Strings texts;
+        for (const Strings* part : c.parts) texts.insert(texts.end(), part->begin(), part->end());
+        const std::size_t options = help.find("--");
+        expect_in_order(help, {texts.front(), texts[1]});
+        expect_in_order(help.substr(options), Strings(texts.begin() + 2, texts.end()));
+        EXPECT_NE(help.find("--help"), std::string::npos);
+        // `help NAME` prints the same.
+        EXPECT_EQ(help_text({"help", c.name}), help);
+    }
+    const std::string both = help_text({"help", "bar", "hist"});
+    EXPECT_NE(both.find("Bar chart"), std::string::npos);
+    EXPECT_NE(both.find("Histogram of a column of numbers"), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------
+// Seeded random command lines. Whatever comes in, the answer is sound: a
+// parsed line whose texts were typed, help or version on stdout with status
+// 0, or an error with status 2 on stderr: one message line with every typed
+// text escaped, then the library's pointer to --help. Every argument the
+// message names was typed, as it stands or as the option it spells.
+
+// The options that have a short name, and the long name messages use.
+constexpr std::pair<char, std::string_view> SHORT_NAMES[] = {
+    {'d', "--delimiter"}, {'H', "--header"}, {'w', "--width"}, {'h', "--height"}, {'f', "--follow"}, {'V', "--version"},
+};
+
+std::vector<std::string> words_of(std::string_view text) {
+    std::vector<std::string> words;
+    std::istringstream in{std::string(text)};
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
+}
+
+// `value` (as a message shows it) is all or the end of a typed argument:
+// "80" of "-w80", "-5:5" of "--x-range=-5:5".
+bool typed_value(const Strings& shown_args, std::string_view value) {
+    return std::any_of(shown_args.begin(), shown_args.end(), [&](const std::string& a) { return a.ends_with(value); });
+}
+
+// `name` is an option typed as it stands, with a value attached, or as the
+// letter of a short cluster.
+bool typed_option(const Strings& shown_args, std::string_view name) {
+    for (const std::string& a : shown_args) {
+        if (a == name || a.starts_with(std::string(name) + "=")) return true;
+        if (a.size() < 2 || a[0] != '-' || a[1] == '-') continue;
+        for (const auto& [letter, long_name] : SHORT_NAMES)
+            if (long_name == name && a.find(letter, 1) != std::string::npos) return true;
+    }
+    return false;
+}
+
+void expect_named_arguments_typed(const Strings& args, std::string_view line) {
+    Strings shown;  // each argument as a message writes it
+    for (const std::string& a : args) shown.push_back(vexlor_core::quote(a, vexlor_core::QuoteStyle::Bare));
+    // Values in single quotes.
+    for (std::size_t open = line.find('\''); open != std::string_view::npos;) {
+        const std::size_t close = line.find('\'', open + 1);
+        if (close == std::string_view::npos) break;
+        const std::string_view value = line.substr(open + 1, close - open - 1);
+        EXPECT_TRUE(typed_value(shown, value)) << "'" << value << "' was not typed";
+        open = line.find('\'', close + 1);
+    }
+    // Options, possibly with a value: "--x-range:", "--width=-3".
+    for (std::string word : words_of(line)) {
+        while (!word.empty() && (word.back() == ':' || word.back() == ',')) word.pop_back();
+        if (!word.starts_with('-')) continue;
+        const std::size_t eq = word.find('=');
+        const bool typed =
+            typed_option(shown, word.substr(0, eq)) || std::find(shown.begin(), shown.end(), word) != shown.end();
+        EXPECT_TRUE(typed) << word << " was not typed";
+        if (eq != std::string::npos) {
+            EXPECT_TRUE(typed_value(shown, word.substr(eq + 1))) << word;
+        }
+    }
+    // The list of arguments that belong nowhere: each one typed (a word of one, for those with spaces).
+    if (const std::size_t at = line.find("not expected: "); at != std::string_view::npos) {
+        Strings typed_words;
+        for (const std::string& a : shown)
+            for (const std::string& w : words_of(a)) typed_words.push_back(w);
+        for (const std::string& w : words_of(line.substr(at + 14)))
+            EXPECT_TRUE(std::find(typed_words.begin(), typed_words.end(), w) != typed_words.end())
+                << w << " was not typed";
+    }
+}
+
+void expect_sound_answer(const Strings& args, const std::expected<Cli, ParseExit>& r) {
+    if (r.has_value()) {
+        // A positional value is a whole argument; any other text the end of one.
+        const auto typed = [&](const std::optional<std::string>& v) {
+            return !v || std::any_of(args.begin(), args.end(), [&](const std::string& a) { return a.ends_with(*v); });
+        };
+        const auto whole = [&](const std::optional<std::string>& v) {
+            return !v || std::find(args.begin(), args.end(), *v) != args.end();
+        };
+        if (const Args* a = common_args(r->chart)) {
+            EXPECT_TRUE(whole(a->file)) << *a->file;
+            EXPECT_TRUE(typed(a->delimiter) && typed(a->title) && typed(a->out));
+        } else if (const auto* d = std::get_if<chart::Dag>(&r->chart)) {
+            EXPECT_TRUE(whole(d->args.file)) << *d->args.file;
+            EXPECT_TRUE(typed(d->args.rankdir) && typed(d->args.out));
+        } else {
+            const auto& e = std::get<chart::Example>(r->chart).args;
+            EXPECT_TRUE(whole(e.name)) << *e.name;
+        }
+        return;
+    }
     const ParseExit& e = r.error();
     ASSERT_TRUE(e.status == 0 || e.status == 2) << e.status;
     if (e.status == 0) {
@@ -478,17 +637,16 @@ void expect_one_of_three_shapes(const Strings& args, const std::expected<Cli, Pa
         return;
     }
     EXPECT_TRUE(e.out.empty());
-    if (args.empty()) {
-        EXPECT_EQ(e.err.rfind("Plot data from stdin", 0), 0u);
-        return;
-    }
-    static const std::regex block(
-        "error: [^\\n]+\\n\\n(  tip: [^\\n]+\\n\\n)?Usage: vexlor [^\\n]+\\n\\nFor more information, try '--help'.\\n");
-    EXPECT_TRUE(std::regex_match(e.err, block)) << e.err;
+    if (args.empty()) return;  // the help, on stderr
+    const std::size_t end = e.err.find('\n');
+    ASSERT_NE(end, std::string::npos) << e.err;
+    EXPECT_EQ(e.err.substr(end), "\nRun with --help for more information.\n") << e.err;
+    const std::string_view line = std::string_view(e.err).substr(0, end);
+    EXPECT_EQ(vexlor_core::quote(line, vexlor_core::QuoteStyle::Bare), line) << "raw control in " << line;
+    expect_named_arguments_typed(args, line);
 }
 
-// Random command lines built from the tree's own words and awkward values
-// never crash or throw, and every answer has one of the three shapes.
+// Random command lines built from the tree's own words and awkward values.
 TEST(ParseCli, SeededRandomCommandLines) {
     const std::vector<std::string> pool = {"line",
                                            "bar",
@@ -523,7 +681,11 @@ TEST(ParseCli, SeededRandomCommandLines) {
                                            "--frames",
                                            "--out",
                                            "--title",
+                                           "--title=",
                                            "--header=1",
+                                           "-H=1",
+                                           "-H-5",
+                                           "-H!",
                                            "5",
                                            "-5",
                                            "0:1",
@@ -547,7 +709,8 @@ TEST(ParseCli, SeededRandomCommandLines) {
         SCOPED_TRACE(iteration);
         std::expected<Cli, ParseExit> r = std::unexpected(ParseExit{});
         ASSERT_NO_THROW(r = parse(args));
-        expect_one_of_three_shapes(args, r);
+        expect_sound_answer(args, r);
+        if (HasFailure()) return;
     }
 }
 
@@ -565,7 +728,7 @@ TEST(ParseCli, SeededRandomOptionLines) {
     const std::vector<std::string> values = {"5",       "0",   "65536", "+7",         "abc",  "",         "1.5",
                                              "nan",     "30s", "5M",    "0:1",        "5:1",  "-1:2",     "2x2",
                                              "1x1",     "lr",  "x.png", "4294967296", ";",    "\xff\xfe", "a\nb",
-                                             "\x1b[2J", "-",   "--",    "-5",         "line", "help"};
+                                             "\x1b[2J", "-",   "--",    "-5",         "line", "help",     "!"};
     std::mt19937 rng(20260830);
     for (int iteration = 0; iteration < 5000; ++iteration) {
         Strings args{commands[rng() % commands.size()]};
@@ -593,7 +756,8 @@ TEST(ParseCli, SeededRandomOptionLines) {
         SCOPED_TRACE(iteration);
         std::expected<Cli, ParseExit> r = std::unexpected(ParseExit{});
         ASSERT_NO_THROW(r = parse(args));
-        expect_one_of_three_shapes(args, r);
+        expect_sound_answer(args, r);
+        if (HasFailure()) return;
     }
 }
 

@@ -125,11 +125,7 @@ TEST(DagCommand, RefusalsAndReaderMessages) {
 
 TEST(DagCommand, DrawsStillFrames) {
     std::string big = "digraph big {\n";
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
-    // A false positive of GCC 12 at -O3 inside inlined std::string code: nothing overlaps.
     for (int i = 1; i < 10000; ++i) big += "n" + std::to_string((i - 1) / 3) + " -> n" + std::to_string(i) + ";\n";
-#pragma GCC diagnostic pop
     big += "}\n";
     struct Case {
         std::string name;

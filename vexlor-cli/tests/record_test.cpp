@@ -115,37 +115,30 @@ TEST(FrameRgba, OpaqueWithTheBackgroundWhereNothingWasDrawn) {
         }
 }
 
-// A false positive of GCC 12 at -O3 inside inlined std::string code: the table is fully built.
-// It reports at the closing brace, so the pragma has to span the whole test.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 TEST(PlanAnimation, ChecksFormatSizeAndRate) {
+    // Literals, not std::string: GCC 12 at -O3 takes the clean-up of a table of
+    // strings for a read of uninitialised memory.
     struct Case {
         const char* name;
-        RecordTarget target;
-        std::string error;
+        const char* path;
+        std::size_t width, height;
+        std::uint32_t fps;
+        const char* error;
     };
     const Case cases[] = {
-        {"png",
-         {"a.png", 64, 48, 30, 10},
-         "a .png holds one frame; pick .mp4/.webm/.gif for animation (or use --static)"},
-        {"unknown",
-         {"a.jpg", 64, 48, 30, 10},
-         "can't tell the output format from 'a.jpg' (use .mp4, .webm, .gif, or .png)"},
-        {"tiny", {"a.mp4", 1, 48, 30, 10}, "the export frame must be at least 2x2 pixels, got 1x48"},
-        {"zero rate", {"a.mp4", 64, 48, 0, 10}, "the frame rate must be at least 1 fps, got 0"},
-        {"too fast for ffmpeg",
-         {"a.webm", 64, 48, 1001001, 10},
-         "the frame rate must be at most 1001000 fps, got 1001001"},
+        {"png", "a.png", 64, 48, 30, "a .png holds one frame; pick .mp4/.webm/.gif for animation (or use --static)"},
+        {"unknown", "a.jpg", 64, 48, 30, "can't tell the output format from 'a.jpg' (use .mp4, .webm, .gif, or .png)"},
+        {"tiny", "a.mp4", 1, 48, 30, "the export frame must be at least 2x2 pixels, got 1x48"},
+        {"zero rate", "a.mp4", 64, 48, 0, "the frame rate must be at least 1 fps, got 0"},
+        {"too fast for ffmpeg", "a.webm", 64, 48, 1001001, "the frame rate must be at most 1001000 fps, got 1001001"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto plan = plan_animation(c.target);
+        const auto plan = plan_animation(RecordTarget{c.path, c.width, c.height, c.fps, 10});
         ASSERT_FALSE(plan.has_value());
         EXPECT_EQ(plan.error().message, c.error);
     }
 }
-#pragma GCC diagnostic pop
 
 // ---- with a child process -----------------------------------------------------------
 

@@ -46,10 +46,6 @@ TEST(XtversionText, FindsTheFirstCompleteAnswer) {
     }
 }
 
-// A false positive of GCC 12 at -O3 inside inlined std::string code: nothing overlaps.
-// It reports at the closing brace, so the pragma has to span the whole test.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
 TEST(ModeAfterAnswer, OnlyAnOldKittyTurnsToTheDirectPath) {
     struct Case {
         const char* name;
@@ -79,7 +75,6 @@ TEST(ModeAfterAnswer, OnlyAnOldKittyTurnsToTheDirectPath) {
     // Only the path the environment chose is refined; Unsupported stays so.
     EXPECT_EQ(mode_after_answer(RenderMode::Unsupported, answer("kitty(0.35.0)")), RenderMode::Unsupported);
 }
-#pragma GCC diagnostic pop
 
 // A pseudo-terminal whose master side plays the terminal: it waits for the
 // query and then writes its replies, one write each.

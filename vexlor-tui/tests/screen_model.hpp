@@ -93,15 +93,11 @@ private:
     void break_wide(int x, int y) {
         ScreenCell* c = cell(x, y);
         if (!c) return;
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
-        // A false positive of GCC 12 at -O3 inside inlined std::string code: nothing overlaps.
         if (c->text.empty()) {
             if (ScreenCell* left = cell(x - 1, y)) left->text = " ";
         } else if (ScreenCell* right = cell(x + 1, y); right && right->text.empty()) {
             right->text = " ";
         }
-#pragma GCC diagnostic pop
     }
 
     void put(char32_t c, const std::string& glyph) {

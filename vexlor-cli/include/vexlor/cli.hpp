@@ -159,13 +159,12 @@ struct ParseExit {
     std::string err;
 };
 
-// Parses the arguments after the program name. Pure: reads no environment,
-// writes nothing; the caller prints a ParseExit and exits with its status.
-// A value follows its option ("--title T", "-w 80") or is attached to it
-// ("--x-range=-5:5", "-w80", "-w=80"); a separate value may not begin with
-// "-". Short flags bundle ("-Hf", "-Hw80"); "--" makes the later arguments
-// positional values. Usage errors are one message in the block "error:
-// {message}", an optional tip, the usage and a pointer to --help.
+// Parses the arguments after the program name with CLI11, which owns the
+// syntax, the help layout and the wording of its errors. Pure: reads no
+// environment, writes nothing; the caller prints a ParseExit and exits with
+// its status. A separate value may not begin with "-" (attach it:
+// --x-range=-5:5), "--title=" is the empty value, and a cluster of short
+// options holds only short options of the subcommand ("-Hf", "-Hw80").
 std::expected<Cli, ParseExit> parse_cli(std::span<const std::string> args);
 
 // ---- value parsers (each gives the value or the message shown as the cause

@@ -12,8 +12,11 @@
 #include <expected>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string_view>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "vexlor/cli.hpp"
 #include "vexlor/interactive.hpp"
@@ -87,6 +90,34 @@ std::expected<void, IoError> route_animated(vexlor_core::Plot plot, const Exampl
                                             const std::function<void(vexlor_core::Plot&)>& finish,
                                             const std::function<interactive::Hooks(vexlor_core::Plot&)>& hooks,
                                             const Drivers& drivers = Drivers::system());
+
+// ---- what the growing 3D scenes share ------------------------------------------------------
+
+// The run of a scene that grows while the camera spins: a still output
+// first brings it to its end with finish(scene, plot); the viewer and a
+// recording get a tick hook that owns the scene and hands it every tick
+// (scene.tick(state, dt_ms)), with auto-spin on.
+template <class Scene, class Finish>
+std::expected<void, IoError> route_growing(vexlor_core::Plot plot, Scene scene, const ExampleArgs& args, Output output,
+                                           Finish finish, const Drivers& drivers) {
+    return route_animated(
+        std::move(plot), args, std::move(output), [&](vexlor_core::Plot& p) { finish(scene, p); },
+        [&](vexlor_core::Plot&) {
+            interactive::Hooks hooks;
+            hooks.on_tick = [s = std::move(scene)](vexlor_tui::state::PlotState& state, double dt) mutable {
+                s.tick(state, dt);
+            };
+            hooks.spin = true;
+            return hooks;
+        },
+        drivers);
+}
+
+// Appends the points gathered for each band to that band's 3D trace
+// (handles[i] takes gathered[i]); true when any point was appended. A handle
+// that names no trace taking points is a fatal internal error.
+bool extend_bands(vexlor_core::Plot& plot, std::span<const std::size_t> handles,
+                  std::span<const std::vector<vexlor_core::P3>> gathered);
 
 // ---- the scenes' generator ---------------------------------------------------------------
 

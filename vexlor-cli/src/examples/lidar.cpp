@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "vexlor_core/fatal.hpp"
-
 namespace vexlor::lidar {
 
 namespace {
@@ -100,13 +98,7 @@ bool Scene::feed(vexlor_core::Plot& plot, double dt) {
         }
         ++step;
     }
-    bool any = false;
-    for (std::size_t i = 0; i < gathered.size(); ++i) {
-        if (gathered[i].empty()) continue;
-        if (!plot.extend_pts(handles[i], gathered[i])) vexlor_core::fatal("scatter3d handle");
-        any = true;
-    }
-    return any;
+    return examples::extend_bands(plot, handles, gathered);
 }
 
 void Scene::tick(vexlor_tui::state::PlotState& state, double dt) {
@@ -117,16 +109,10 @@ void Scene::tick(vexlor_tui::state::PlotState& state, double dt) {
 std::expected<void, IoError> run(const ExampleArgs& args, examples::Output output, const examples::Drivers& drivers) {
     vexlor_core::Plot plot;
     Scene scene = Scene::build(plot);
-    return examples::route_animated(
-        std::move(plot), args, std::move(output),
-        [&](vexlor_core::Plot& p) {
-            while (scene.step < COLUMNS) scene.feed(p, STILL_STEP_MS);
-        },
-        [&](vexlor_core::Plot&) {
-            interactive::Hooks hooks;
-            hooks.on_tick = [s = scene](vexlor_tui::state::PlotState& state, double dt) mutable { s.tick(state, dt); };
-            hooks.spin = true;
-            return hooks;
+    return examples::route_growing(
+        std::move(plot), std::move(scene), args, std::move(output),
+        [](Scene& s, vexlor_core::Plot& p) {
+            while (s.step < COLUMNS) s.feed(p, STILL_STEP_MS);
         },
         drivers);
 }

@@ -365,18 +365,10 @@ void Scene::tick(vexlor_tui::state::PlotState& state, double dt) {
 std::expected<void, IoError> run(const ExampleArgs& args, examples::Output output, const examples::Drivers& drivers) {
     vexlor_core::Plot plot;
     Scene scene = Scene::build(plot);
-    return examples::route_animated(
-        std::move(plot), args, std::move(output),
-        [&](vexlor_core::Plot& p) {
-            for (std::size_t i = 1; i < scene.handles.size(); ++i) set_visible_or_die(p, scene.handles[i], true);
-        },
-        [&](vexlor_core::Plot&) {
-            interactive::Hooks hooks;
-            hooks.on_tick = [s = std::move(scene)](vexlor_tui::state::PlotState& state, double dt) mutable {
-                s.tick(state, dt);
-            };
-            hooks.spin = true;
-            return hooks;
+    return examples::route_growing(
+        std::move(plot), std::move(scene), args, std::move(output),
+        [](Scene& s, vexlor_core::Plot& p) {
+            for (std::size_t i = 1; i < s.handles.size(); ++i) set_visible_or_die(p, s.handles[i], true);
         },
         drivers);
 }

@@ -1,7 +1,9 @@
 // Where a scene's picture goes: the still outputs, the rotating scenes and
-// the animated scenes, all through the program's one output route.
+// the animated scenes, all through the program's one output route; and the
+// band traces the growing 3D scenes extend.
 #include "vexlor/examples.hpp"
 #include "vexlor/interactive.hpp"
+#include "vexlor_core/fatal.hpp"
 
 namespace vexlor::examples {
 
@@ -28,6 +30,17 @@ std::expected<void, IoError> route_animated(vexlor_core::Plot plot, const Exampl
     }
     interactive::Hooks all = hooks(plot);
     return output::play(std::move(plot), output::request(args), output, std::move(all), drivers);
+}
+
+bool extend_bands(vexlor_core::Plot& plot, std::span<const std::size_t> handles,
+                  std::span<const std::vector<vexlor_core::P3>> gathered) {
+    bool any = false;
+    for (std::size_t i = 0; i < gathered.size(); ++i) {
+        if (gathered[i].empty()) continue;
+        if (!plot.extend_pts(handles[i], gathered[i])) vexlor_core::fatal("a band's handle names no 3D point trace");
+        any = true;
+    }
+    return any;
 }
 
 }  // namespace vexlor::examples

@@ -140,22 +140,28 @@ std::expected<int, std::string> open_input(const std::string& path) {
     return fd;
 }
 
+// Runs `read(fd, name)` on standard input when `path` is none or "-", else
+// on the file at `path`, closed after; `name` is "stdin" or the path as
+// typed, for the reader's messages. A file that cannot be opened gives
+// open_input's message.
+template <class Read>
+auto read_input(const std::optional<std::string>& path, Read&& read) -> decltype(read(0, std::string_view())) {
+    if (!path || *path == "-") return read(STDIN_FILENO, "stdin");
+    const auto opened = open_input(*path);
+    if (!opened) return std::unexpected(opened.error());
+    auto result = read(*opened, *path);
+    ::close(*opened);
+    return result;
+}
+
 }  // namespace
 
 std::expected<std::string, std::string> read_text(const std::optional<std::string>& path, std::size_t max_bytes) {
-    std::expected<std::string, std::string> text;
-    if (!path || *path == "-") {
-        text = read_all(STDIN_FILENO, max_bytes);
-        if (!text) return std::unexpected("stdin: " + text.error());
-    } else {
-        const auto opened = open_input(*path);
-        if (!opened) return std::unexpected(opened.error());
-        const int fd = *opened;
-        text = read_all(fd, max_bytes);
-        ::close(fd);
-        if (!text) return std::unexpected(fmt::format("{}: {}", *path, text.error()));
-    }
-    return text;
+    return read_input(path, [&](int fd, std::string_view name) -> std::expected<std::string, std::string> {
+        auto text = read_all(fd, max_bytes);
+        if (!text) return std::unexpected(fmt::format("{}: {}", name, text.error()));
+        return text;
+    });
 }
 
 namespace {
@@ -273,24 +279,12 @@ std::expected<Table, LoadFailure> load_fd(int fd, const std::optional<std::strin
 std::expected<Table, std::string> detail::load_with(const std::optional<std::string>& path,
                                                     const std::optional<std::string>& delimiter, bool header,
                                                     const ParseOptions& options, XColumn x, ValueOrigin values) {
-    std::expected<Table, LoadFailure> table;
-    std::string name;
-    if (!path || *path == "-") {
-        name = "stdin";
-        table = load_fd(STDIN_FILENO, delimiter, header, options, x, values);
-    } else {
-        const auto opened = open_input(*path);
-        if (!opened) return std::unexpected(opened.error());
-        const int fd = *opened;
-        name = *path;
-        table = load_fd(fd, delimiter, header, options, x, values);
-        ::close(fd);
-    }
-    if (!table) {
+    return read_input(path, [&](int fd, std::string_view name) -> std::expected<Table, std::string> {
+        auto table = load_fd(fd, delimiter, header, options, x, values);
+        if (table) return std::move(*table);
         if (table.error().reading) return std::unexpected(fmt::format("{}: {}", name, table.error().message));
         return std::unexpected(std::move(table.error().message));
-    }
-    return std::move(*table);
+    });
 }
 
 std::expected<Table, std::string> load(const std::optional<std::string>& path,

@@ -8,19 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "scene_state.hpp"
+
 namespace vexlor::aizawa {
 namespace {
 
 using vexlor_core::P3;
 using vexlor_tui::state::PlotState;
 
-PlotState state_of(vexlor_core::Plot plot) {
-    vexlor_tui::state::PlotStateOptions options;
-    options.image_id = 1;
-    options.cell_px = std::pair<std::uint16_t, std::uint16_t>{12, 24};
-    options.mode = vexlor_term::RenderMode::Unsupported;
-    return PlotState(std::move(plot), options);
-}
+using testing_support::state_of;
 
 const std::vector<P3>& points_of(const vexlor_core::Plot& plot, std::size_t h) {
     const auto* line = plot.traces.at(h).as<vexlor_core::Line3d>();

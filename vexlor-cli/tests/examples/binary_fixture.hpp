@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "vexlor_testing/kitty_reader.hpp"
+
 namespace vexlor::testing_support {
 
 namespace fs = std::filesystem;
@@ -71,6 +73,33 @@ protected:
             "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
             "stream=width,height,nb_read_frames -of csv=p=0 '" +
             (dir_ / name).string() + "'");
+    }
+
+    // A finished scene's still outputs: one PNG at 160x96, and one still
+    // frame on a redirected stdout that two runs draw alike.
+    void expect_finished_stills(const std::string& scene) {
+        SCOPED_TRACE(scene);
+        const Result png = vexlor({"example", scene, "--out", scene + ".png", "--size", "160x96"});
+        EXPECT_EQ(png.status, 0);
+        EXPECT_EQ(png.err, "wrote " + scene + ".png (160x96)\n");
+        EXPECT_EQ(probe(scene + ".png"), "160,96,1\n");
+        const Result a = vexlor({"example", scene, "-w", "40", "-h", "12"}, "KITTY_WINDOW_ID=1");
+        EXPECT_EQ(a.status, 0);
+        EXPECT_EQ(a.err, "");
+        EXPECT_EQ(a.out.substr(0, 3), "\x1b_G");
+        const Result b = vexlor({"example", scene, "--static", "-w", "40", "-h", "12"}, "KITTY_WINDOW_ID=1");
+        // Each run draws under an image id of its own.
+        EXPECT_TRUE(kitty_reader::renumber_image_ids(a.out) == kitty_reader::renumber_image_ids(b.out))
+            << "two runs differ";
+    }
+
+    // A 160x96 recording of `frames` frames into `file`, and what it says.
+    void expect_recording(const std::string& scene, const std::string& file, const std::string& frames) {
+        SCOPED_TRACE(file);
+        const Result r = vexlor({"example", scene, "--out", file, "--size", "160x96", "--frames", frames});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "wrote " + file + " (" + frames + " frames, 160x96 @ 30 fps)\n");
+        EXPECT_EQ(probe(file), "160,96," + frames + "\n");
     }
 
     fs::path dir_;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "scene_state.hpp"
 #include "vexlor_testing/render.hpp"
 
 namespace vexlor::deps {
@@ -22,13 +23,7 @@ using vexlor_core::Rgb;
 using vexlor_tui::PlotEvent;
 using vexlor_tui::state::PlotState;
 
-PlotState state_of(vexlor_core::Plot plot) {
-    vexlor_tui::state::PlotStateOptions options;
-    options.image_id = 1;
-    options.cell_px = std::pair<std::uint16_t, std::uint16_t>{12, 24};
-    options.mode = vexlor_term::RenderMode::Unsupported;
-    return PlotState(std::move(plot), options);
-}
+using testing_support::state_of;
 
 const vexlor_core::Graph3d& graph_of(const PlotState& state, std::size_t h) {
     const auto* g = state.plot().traces.at(h).as<vexlor_core::Graph3d>();

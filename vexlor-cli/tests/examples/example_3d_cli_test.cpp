@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "binary_fixture.hpp"
-#include "vexlor_testing/kitty_reader.hpp"
 
 namespace vexlor {
 namespace {
@@ -28,44 +27,14 @@ class Example3dCli : public testing_support::BinaryInTempDir {};
 const std::vector<std::string> SCENES = {"aizawa", "protein", "mandelbulb"};
 
 TEST_F(Example3dCli, StillsOfTheFinishedScenes) {
-    for (const std::string& scene : SCENES) {
-        SCOPED_TRACE(scene);
-        const Result png = vexlor({"example", scene, "--out", scene + ".png", "--size", "160x96"});
-        EXPECT_EQ(png.status, 0);
-        EXPECT_EQ(png.err, "wrote " + scene + ".png (160x96)\n");
-        EXPECT_EQ(probe(scene + ".png"), "160,96,1\n");
-
-        // Standard output redirected: one still frame, the same on every run.
-        const Result a = vexlor({"example", scene, "-w", "40", "-h", "12"}, "KITTY_WINDOW_ID=1");
-        EXPECT_EQ(a.status, 0);
-        EXPECT_EQ(a.err, "");
-        EXPECT_EQ(a.out.substr(0, 3), "\x1b_G");
-        const Result b = vexlor({"example", scene, "--static", "-w", "40", "-h", "12"}, "KITTY_WINDOW_ID=1");
-        // Each run draws its own image id.
-        EXPECT_TRUE(kitty_reader::renumber_image_ids(a.out) == kitty_reader::renumber_image_ids(b.out))
-            << "two runs differ";
-    }
+    for (const std::string& scene : SCENES) expect_finished_stills(scene);
 }
 
 TEST_F(Example3dCli, RecordingsHaveTheFramesAskedFor) {
-    struct Case {
-        std::string scene;
-        std::string file;
-        std::string frames;
-    };
-    const Case cases[] = {
-        {"aizawa", "a.mp4", "6"},
-        {"protein", "p.webm", "5"},
-        {"mandelbulb", "m.gif", "4"},
-        {"mandelbulb", "m.mp4", "7"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.file);
-        const Result r = vexlor({"example", c.scene, "--out", c.file, "--size", "160x96", "--frames", c.frames});
-        EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.err, "wrote " + c.file + " (" + c.frames + " frames, 160x96 @ 30 fps)\n");
-        EXPECT_EQ(probe(c.file), "160,96," + c.frames + "\n");
-    }
+    expect_recording("aizawa", "a.mp4", "6");
+    expect_recording("protein", "p.webm", "5");
+    expect_recording("mandelbulb", "m.gif", "4");
+    expect_recording("mandelbulb", "m.mp4", "7");
 }
 
 TEST_F(Example3dCli, RecordingsRepeatExactly) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "scene_state.hpp"
 #include "vexlor_core/layout2d.hpp"
 #include "vexlor_core/legend.hpp"
 
@@ -19,13 +20,7 @@ using vexlor_core::Rgb;
 using vexlor_tui::PlotEvent;
 using vexlor_tui::state::PlotState;
 
-PlotState state_of(vexlor_core::Plot plot) {
-    vexlor_tui::state::PlotStateOptions options;
-    options.image_id = 1;
-    options.cell_px = std::pair<std::uint16_t, std::uint16_t>{12, 24};
-    options.mode = vexlor_term::RenderMode::Unsupported;
-    return PlotState(std::move(plot), options);
-}
+using testing_support::state_of;
 
 // States as letters: p pending, r running, d done, f failed.
 std::string letters(const pipeline::Run& run) {

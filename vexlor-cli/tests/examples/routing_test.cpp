@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "../support/fake_drivers.hpp"
@@ -255,17 +256,15 @@ TEST(ExampleRun, AFailedOutputIsStatusOneWithItsMessage) {
 
 // ---- the routing table -----------------------------------------------------------------------
 
-// A false positive of GCC 12 at -O3 inside inlined std::string code: the table is fully built.
-// It reports at the closing brace, so the pragma has to span the whole test.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 TEST(ExampleRouting, OutputKindExtensionAndSceneChooseTheDriver) {
+    // Literals, not std::string: GCC 12 at -O3 takes the clean-up of a table of
+    // strings for a read of uninitialised memory.
     struct Route {
-        std::string driver;
+        std::string_view driver;
         bool tick = false, key = false, pick = false, spin = false;
     };
     struct Scene {
-        std::string name;
+        std::string_view name;
         Route viewer;               // Interactive
         Route animation;            // File with a video or unknown extension
         bool animated_file = true;  // false: every file is one still frame
@@ -298,9 +297,9 @@ TEST(ExampleRouting, OutputKindExtensionAndSceneChooseTheDriver) {
     };
     for (const Scene& s : scenes) {
         for (const Out& o : outs) {
-            SCOPED_TRACE(s.name + " / " + o.name);
+            SCOPED_TRACE(std::string(s.name) + " / " + o.name);
             FakeDrivers fake;
-            ExampleArgs a = named(s.name);
+            ExampleArgs a = named(std::string(s.name));
             a.out = o.path;
             a.static_mode = o.static_mode;
             a.frames = 3;
@@ -320,7 +319,6 @@ TEST(ExampleRouting, OutputKindExtensionAndSceneChooseTheDriver) {
         }
     }
 }
-#pragma GCC diagnostic pop
 
 // The picture each route hands over: finished for a still output, at its
 // start for the viewer, advanced by the recording clock for a video.

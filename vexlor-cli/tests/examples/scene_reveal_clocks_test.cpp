@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "scene_state.hpp"
 #include "vexlor/aizawa.hpp"
 #include "vexlor/mandelbulb.hpp"
 #include "vexlor/protein.hpp"
@@ -16,13 +17,7 @@ namespace {
 
 using vexlor_tui::state::PlotState;
 
-PlotState state_of(vexlor_core::Plot plot) {
-    vexlor_tui::state::PlotStateOptions options;
-    options.image_id = 1;
-    options.cell_px = std::pair<std::uint16_t, std::uint16_t>{12, 24};
-    options.mode = vexlor_term::RenderMode::Unsupported;
-    return PlotState(std::move(plot), options);
-}
+using testing_support::state_of;
 
 // What a run of ticks leaves behind.
 struct Outcome {

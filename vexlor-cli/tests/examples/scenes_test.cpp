@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "scene_state.hpp"
 #include "vexlor/examples.hpp"
 #include "vexlor/lidar.hpp"
 
@@ -17,13 +18,7 @@ using vexlor_core::P3;
 using vexlor_core::Rgb;
 using vexlor_tui::state::PlotState;
 
-PlotState state_of(vexlor_core::Plot plot) {
-    vexlor_tui::state::PlotStateOptions options;
-    options.image_id = 1;
-    options.cell_px = std::pair<std::uint16_t, std::uint16_t>{12, 24};
-    options.mode = vexlor_term::RenderMode::Unsupported;
-    return PlotState(std::move(plot), options);
-}
+using testing_support::state_of;
 
 template <class K>
 const K& trace_as(const vexlor_core::Plot& plot, std::size_t h) {

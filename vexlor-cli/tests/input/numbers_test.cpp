@@ -163,12 +163,8 @@ TEST(ReadNumber, MatchesStrtofOnRandomDecimals) {
         std::string s;
         if (coin(rng) == 0) s += '-';
         for (int i = coin(rng) < 2 ? len(rng) % 9 + 1 : len(rng); i > 0; --i) s += static_cast<char>('0' + digit(rng));
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
-        // A false positive of GCC 12 at -O3 inside inlined std::string code: nothing overlaps.
         if (coin(rng) != 0) s.insert(s.size() - static_cast<std::size_t>(len(rng)) % s.size(), ".");
         if (coin(rng) != 0) s += "e" + std::to_string(coin(rng) < 2 ? small_exp(rng) : exp(rng));
-#pragma GCC diagnostic pop
         SCOPED_TRACE(s);
         const auto v = read_number(s);
         ASSERT_TRUE(v.has_value());

@@ -32,6 +32,30 @@ bool axes_shown(const Plot& plot) {
 
 }  // namespace
 
+void detail::draw_series(const SeriesFrame& f) {
+    std::visit(
+        [&](const auto& k) {
+            using K = std::decay_t<decltype(k)>;
+            if constexpr (std::is_same_v<K, Scatter2d>)
+                draw_scatter2d(k, f);
+            else if constexpr (std::is_same_v<K, Line2d>)
+                draw_line2d(k, f);
+            else if constexpr (std::is_same_v<K, Bar2d>)
+                draw_bar2d(k, f);
+            else if constexpr (std::is_same_v<K, Box2d>)
+                draw_box2d(k, f);
+            else if constexpr (std::is_same_v<K, Histogram2d>)
+                draw_histogram2d(k, f);
+            else if constexpr (std::is_same_v<K, Band2d>)
+                draw_band2d(k, f);
+            else if constexpr (std::is_same_v<K, Heatmap2d>)
+                draw_heatmap2d(k, f);
+            else if constexpr (std::is_same_v<K, Graph2d>)
+                draw_graph2d(f.plot, f.fb, f.handle, f.layout);
+        },
+        f.plot.traces[f.handle].kind);
+}
+
 void render_2d_into(const Plot& plot, Framebuffer& fb, const FrameGeometry& geom, bool crosshair) {
     const auto& traces = plot.traces;
     // Frame, canvas, layout.
@@ -54,29 +78,8 @@ void render_2d_into(const Plot& plot, Framebuffer& fb, const FrameGeometry& geom
     for (std::size_t i = 0; i < traces.size(); ++i) {
         const Trace& t = traces[i];
         if (t.is_3d() || !plot.is_shown(i)) continue;
-        const detail::SeriesFrame f{
-            plot, i, fb, layout, layout.map_for(t.axis()), s, plot.x_window.has_value(), &plot.meta[i], &bars};
-        std::visit(
-            [&](const auto& k) {
-                using K = std::decay_t<decltype(k)>;
-                if constexpr (std::is_same_v<K, Scatter2d>)
-                    detail::draw_scatter2d(k, f);
-                else if constexpr (std::is_same_v<K, Line2d>)
-                    detail::draw_line2d(k, f);
-                else if constexpr (std::is_same_v<K, Bar2d>)
-                    detail::draw_bar2d(k, f);
-                else if constexpr (std::is_same_v<K, Box2d>)
-                    detail::draw_box2d(k, f);
-                else if constexpr (std::is_same_v<K, Histogram2d>)
-                    detail::draw_histogram2d(k, f);
-                else if constexpr (std::is_same_v<K, Band2d>)
-                    detail::draw_band2d(k, f);
-                else if constexpr (std::is_same_v<K, Heatmap2d>)
-                    detail::draw_heatmap2d(k, f);
-                else if constexpr (std::is_same_v<K, Graph2d>)
-                    detail::draw_graph2d(plot, fb, i, layout);
-            },
-            t.kind);
+        detail::draw_series(detail::SeriesFrame{plot, i, fb, layout, layout.map_for(t.axis()), s,
+                                                plot.x_window.has_value(), &plot.meta[i], &bars});
     }
     fb.clip.reset();
 

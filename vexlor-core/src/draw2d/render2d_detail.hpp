@@ -36,6 +36,10 @@ struct SeriesFrame {
     BarPlanner* bars = nullptr;
 };
 
+// Draws the trace f.handle with the series step of its kind; 3D kinds draw
+// nothing. The 2D pass calls it for every shown trace in handle order.
+void draw_series(const SeriesFrame& f);
+
 // a + d saturated to the i32 range: offsets from pixel coordinates that
 // may themselves have saturated (data far off the frame).
 inline std::int32_t add_sat(std::int32_t a, std::int64_t d) {

@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <new>
+#include <optional>
+#include <sstream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -53,6 +58,48 @@ TEST(BigBuffer, EverySizeHoldsItsElements) {
         EXPECT_EQ(moved.size(), c.n);
         EXPECT_EQ(moved[0], 1.5f);
     }
+}
+
+// Whether the mapping that holds `p` is marked for transparent huge pages
+// (the "hg" flag the kernel lists for it); none when the kernel has no such
+// pages at all.
+std::optional<bool> huge_page_advised(const void* p) {
+    if (!std::filesystem::exists("/sys/kernel/mm/transparent_hugepage/enabled")) return std::nullopt;
+    std::ifstream smaps("/proc/self/smaps");
+    const auto at = reinterpret_cast<std::uintptr_t>(p);
+    bool inside = false;
+    for (std::string line; std::getline(smaps, line);) {
+        std::uintptr_t from = 0, to = 0;
+        char dash = 0;
+        std::istringstream head(line);
+        if (head >> std::hex >> from >> dash >> to && dash == '-') {
+            inside = from <= at && at < to;
+        } else if (inside && line.starts_with("VmFlags:")) {
+            std::istringstream flags(line.substr(8));
+            for (std::string flag; flags >> flag;)
+                if (flag == "hg") return true;
+            return false;
+        }
+    }
+    return false;
+}
+
+// Big buffers, and the whole huge pages inside smaller storage that is
+// advised, are marked for huge pages; the marking is what makes them fault
+// in 2 MiB at a time. (Only the marking is checked: whether the kernel then
+// finds a free huge page depends on the machine.)
+TEST(BigBuffer, BigStorageIsMarkedForHugePages) {
+    if (!huge_page_advised(nullptr).has_value()) GTEST_SKIP() << "this kernel has no transparent huge pages";
+    const BigBuffer<float> big((std::size_t{9} << 20) / 4);
+    EXPECT_EQ(huge_page_advised(big.data()), true);
+    EXPECT_EQ(huge_page_advised(big.data() + big.size() - 1), true);
+
+    std::vector<float> v;
+    reserve_big(v, (std::size_t{8} << 20) / 4);
+    // The first huge-page boundary inside the new storage.
+    const auto start = reinterpret_cast<std::uintptr_t>(v.data());
+    const std::uintptr_t boundary = (start + HUGE_PAGE_BYTES - 1) & ~std::uintptr_t{HUGE_PAGE_BYTES - 1};
+    EXPECT_EQ(huge_page_advised(reinterpret_cast<const void*>(boundary)), true);
 }
 
 TEST(BigBuffer, CountsWhoseBytesOverflowAreRefused) {

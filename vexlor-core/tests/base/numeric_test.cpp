@@ -76,10 +76,6 @@ TEST(PlainNumber, NeverUsesExponent) {
     EXPECT_EQ(plain_number_f32(0.1f), "0.1");
 }
 
-// A false positive of GCC 12 at -O3 inside inlined std::string code: nothing overlaps.
-// It reports at the closing brace, so the pragma has to span the whole test.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
 // The shortest digits that read back at the value's own width, written out
 // without an exponent, at both widths and at the edges of their ranges.
 TEST(PlainNumber, WritesTheShortestDigitsWithoutExponentAtEachWidth) {
@@ -141,7 +137,6 @@ TEST(PlainNumber, WritesTheShortestDigitsWithoutExponentAtEachWidth) {
         EXPECT_EQ(plain_number_f32(c.in), c.out);
     }
 }
-#pragma GCC diagnostic pop
 
 // Digits of a plain decimal without sign, point and the zeros that only
 // place the point: "0.00120" -> "12", "1500" -> "15".

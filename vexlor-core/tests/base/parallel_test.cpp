@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -105,23 +106,33 @@ TEST(WorkerThreads, SetByTheEmbedder) {
     }
 }
 
-// Pieces run on the caller and at most count - 1 workers, also when the
-// count is lowered or raised after the pool has started.
-TEST(WorkerThreads, PiecesRunOnAtMostTheSetCount) {
+// Pieces run on the caller and on count - 1 workers, no more, also when the
+// count is lowered or raised after the pool has started. Each piece waits
+// (up to a deadline far beyond any scheduling delay) until as many threads
+// as the count have taken one, so a pool that leaves workers idle shows
+// fewer; then it sleeps a little, so that a pool using more threads than
+// the count shows them too.
+TEST(WorkerThreads, PiecesRunOnTheSetCountOfThreads) {
     parallel_for(64, [](std::size_t) {});  // the pool is warm
     for (const unsigned n : {1u, 2u, 3u, 6u}) {
         SCOPED_TRACE(n);
         const ThreadCount count(n);
         std::mutex mutex;
+        std::condition_variable joined;
         std::set<std::thread::id> seen;
         std::vector<std::size_t> order;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         parallel_for(48, [&](std::size_t i) {
+            {
+                std::unique_lock lock(mutex);
+                seen.insert(std::this_thread::get_id());
+                order.push_back(i);
+                joined.notify_all();
+                joined.wait_until(lock, deadline, [&] { return seen.size() >= n; });
+            }
             std::this_thread::sleep_for(std::chrono::microseconds(300));
-            const std::lock_guard lock(mutex);
-            seen.insert(std::this_thread::get_id());
-            order.push_back(i);
         });
-        EXPECT_LE(seen.size(), n);
+        EXPECT_EQ(seen.size(), n);
         EXPECT_EQ(order.size(), 48u);
         if (n == 1) {
             // One thread: the caller alone, in order.

@@ -1,7 +1,7 @@
 // A small stage for the filled 2D kinds: a 120 x 100 frame with the plot
 // rectangle (10, 5)-(109, 94), the clip one pixel inside it, and a linear
 // mapping x_px = 30 + 10 x, y_px = 80 - 5 y, so that data values land on
-// known pixels. Series are drawn with the pass's own step functions.
+// known pixels. Series are drawn with the pass's own series step.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,7 +11,6 @@
 #include <optional>
 #include <set>
 #include <utility>
-#include <variant>
 
 #include "draw2d/render2d_detail.hpp"
 #include "model/bar_series.hpp"
@@ -89,28 +88,11 @@ struct Stage {
         fb.clip = CLIP;
     }
 
-    // Draws trace h with the mapping of the primary axis; bars take their
-    // stacks and slots from `bars` when given (as in the pass), else on their own.
+    // Draws trace h with the pass's own series step and the mapping of the
+    // primary axis; bars take their stacks and slots from `bars` when given
+    // (as in the pass), else on their own.
     void draw(std::size_t h, detail::BarPlanner* bars = nullptr) {
-        const detail::SeriesFrame f{plot, h, fb, layout, layout.map, s, windowed, use_meta ? &plot.meta[h] : nullptr,
-                                    bars};
-        std::visit(
-            [&](const auto& k) {
-                using K = std::decay_t<decltype(k)>;
-                if constexpr (std::is_same_v<K, Bar2d>)
-                    detail::draw_bar2d(k, f);
-                else if constexpr (std::is_same_v<K, Box2d>)
-                    detail::draw_box2d(k, f);
-                else if constexpr (std::is_same_v<K, Histogram2d>)
-                    detail::draw_histogram2d(k, f);
-                else if constexpr (std::is_same_v<K, Band2d>)
-                    detail::draw_band2d(k, f);
-                else if constexpr (std::is_same_v<K, Heatmap2d>)
-                    detail::draw_heatmap2d(k, f);
-                else
-                    FAIL() << "not a filled kind";
-            },
-            plot.traces[h].kind);
+        detail::draw_series({plot, h, fb, layout, layout.map, s, windowed, use_meta ? &plot.meta[h] : nullptr, bars});
     }
 
     // Draws every shown trace in handle order, as the pass does.

@@ -144,12 +144,8 @@ TEST(Render2d, LaterSeriesDrawOnTop) {
 TEST(Render2d, ZeroSizedFrameIsOnePixel) {
     Plot p = ranged_plot();
     p.add_line2d({0.0f, 10.0f}, {0.0f, 10.0f}, INK_A, 1.0f, std::string("a"), YAxis::Y);
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
-    // A false positive of GCC 12 at -O3 inside inlined std::string code: nothing overlaps.
     p.title = "t";
     p.range_slider = true;
-#pragma GCC diagnostic pop
     const Framebuffer fb = vexlor_testing::render(p, 0, 0);
     EXPECT_EQ(fb.width(), 1u);
     EXPECT_EQ(fb.height(), 1u);

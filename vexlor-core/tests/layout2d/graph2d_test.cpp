@@ -266,11 +266,7 @@ TEST(Graph2dGeom, FlatOffsets) {
     std::vector<Trace> t;
     t.emplace_back(Scatter3d{{{0, 0, 0}, {1, 1, 1}}, {}, 1.0f, {}});
     t.emplace_back(Line2d{});
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wstringop-overflow="
-    // A false positive of GCC 12 at -O3 inside inlined std::vector and std::variant code: the write is in bounds.
     t.emplace_back(graph({{0, 0}, {1, 1}, {2, 2}}, {{0, 1}, {1, 2}}));
-#pragma GCC diagnostic pop
     t.emplace_back(graph({{0, 0}}, {}));
     EXPECT_EQ(flat_node_offset(t, 0), 0u);
     EXPECT_EQ(flat_node_offset(t, 2), 2u);

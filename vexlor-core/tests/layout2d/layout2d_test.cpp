@@ -100,13 +100,9 @@ TEST(Layout2d, BandThresholds) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Plot p = line_plot();
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
-        // A false positive of GCC 12 at -O3 inside inlined std::string code: nothing overlaps.
         p.title = "T";
         p.x_title = "X";
         p.y_title = "Y";
-#pragma GCC diagnostic pop
         p.range_slider = true;
         const Layout2d l = layout_2d(p, c.w, c.h);
         EXPECT_EQ(l.title.has_value(), c.title);

@@ -463,11 +463,7 @@ TEST(NiceTicks, HugeCountsAreCapped) {
 
 TEST(CategoryTicks, IndicesAndNames) {
     Strings thirty;
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
-    // A false positive of GCC 12 at -O3 inside inlined std::string code: nothing overlaps.
     for (int i = 0; i < 30; ++i) thirty.push_back("c" + std::to_string(i));
-#pragma GCC diagnostic pop
     const Strings three{"a", "b", "c"};
     struct Case {
         const char* name;
@@ -581,12 +577,8 @@ std::string oracle_fixed(std::int64_t num, std::int64_t den, int decimals) {
     if (2 * rem > den || (2 * rem == den && q % 2 == 1)) ++q;
     std::string digits = std::to_string(q);
     if (decimals > 0) {
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
-        // A false positive of GCC 12 at -O3 inside inlined std::string code: nothing overlaps.
         while (static_cast<int>(digits.size()) <= decimals) digits.insert(0, "0");
         digits.insert(digits.size() - static_cast<std::size_t>(decimals), ".");
-#pragma GCC diagnostic pop
         while (digits.back() == '0') digits.pop_back();
         if (digits.back() == '.') digits.pop_back();
     }
@@ -717,13 +709,9 @@ TEST(FormatDatetime, RandomTimesRoundTrip) {
         const int d = std::min(dayd(rng), month_length(y, m));
         const int s = i % 3 == 0 ? 0 : tod(rng);
         const double t = day(y, static_cast<std::uint32_t>(m), static_cast<std::uint32_t>(d)) + s;
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
-        // A false positive of GCC 12 at -O3 inside inlined std::string code: nothing overlaps.
         std::string want =
             (y < 0 ? "-" : "") + std::string(y < 0 && -y < 1000 ? 3 - std::to_string(-y).size() : 0, '0') +
             std::string(y >= 0 && y < 1000 ? 4 - std::to_string(y).size() : 0, '0') + std::to_string(y < 0 ? -y : y);
-#pragma GCC diagnostic pop
         char buf[32];
         std::snprintf(buf, sizeof buf, "-%02d-%02d", m, d);
         want += buf;

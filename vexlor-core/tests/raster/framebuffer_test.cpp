@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <numbers>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -238,86 +240,205 @@ TEST(Framebuffer, NonFiniteShapesDrawNothing) {
 namespace vexlor_core {
 namespace {
 
-// Independent oracle for marks: every pixel of the full +-1.3 s candidate box
-// tested with the shape formulas as plainly as they read.
-bool oracle_inside(Shape shape, float dx, float dy, float s) {
-    const float t = std::fmax(0.3f * s, 1.0f);
-    const float d = std::sqrt(dx * dx + dy * dy);
-    switch (shape) {
-        case Shape::Disc:
-            return d <= s;
-        case Shape::Ring:
-            return (std::fmax(0.0f, s - t) <= d && d <= s) || d <= 0.38f * s;
-        case Shape::Square:
-            return std::fabs(dx) <= s && std::fabs(dy) <= s;
-        case Shape::Triangle:
-            return -1.2f * s <= dy && dy <= 0.9f * s && std::fabs(dx) <= (dy + 1.2f * s) * 1.1f * s / (2.1f * s);
-        case Shape::Diamond:
-            return std::fabs(dx) + std::fabs(dy) <= 1.3f * s;
-        case Shape::DiamondOpen: {
-            const float m = std::fabs(dx) + std::fabs(dy);
-            return 1.3f * s - std::sqrt(2.0f) * t <= m && m <= 1.3f * s;
-        }
-        case Shape::Dot:
-            return d <= 0.8f * s;
-        case Shape::Star: {
-            if (d <= 0.65f * s) return true;
-            if (d > 1.3f * s) return false;
-            float a = std::fmod(std::atan2(dx, -dy), 1.2566371f);
-            if (a < 0.0f) a += 1.2566371f;
-            if (a >= 1.2566371f) a -= 1.2566371f;
-            if (a > 0.62831855f) a = 1.2566371f - a;
-            const float k = (1.0f / (0.65f * s) - 0.809017f / (1.3f * s)) / 0.5877852f;
-            return d <= 1.0f / (std::cos(a) / (1.3f * s) + std::sin(a) * k);
-        }
-    }
-    return false;
+// A reference for marks from the shapes' geometry rather than their inside
+// tests: discs by their radius, the other shapes as polygons (the star by its
+// ten corners), in double. A pixel centre within EDGE of an outline is not
+// judged: there only the exact f32 arithmetic decides, and the worked values
+// of MarksIncludeTheirEdges pin it.
+constexpr double EDGE = 1e-3;
+
+struct Point {
+    double x, y;
+};
+using Outline = std::vector<Point>;
+// Inside, outside, or too near an outline to say.
+using Verdict = std::optional<bool>;
+
+Verdict either(Verdict a, Verdict b) {
+    if (a == true || b == true) return true;
+    if (a == false && b == false) return false;
+    return std::nullopt;
+}
+Verdict both(Verdict a, Verdict b) {
+    if (a == false || b == false) return false;
+    if (a == true && b == true) return true;
+    return std::nullopt;
+}
+Verdict negate(Verdict a) { return a ? Verdict(!*a) : std::nullopt; }
+
+Verdict within_circle(Point p, double r) {
+    const double d = std::hypot(p.x, p.y);
+    if (std::fabs(d - r) < EDGE) return std::nullopt;
+    return d < r;
 }
 
-TEST(Framebuffer, MarksMatchTheFullCandidateBoxOracle) {
+double distance_to_outline(Point p, const Outline& outline) {
+    double nearest = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0, j = outline.size() - 1; i < outline.size(); j = i++) {
+        const Point a = outline[j], b = outline[i];
+        const double ex = b.x - a.x, ey = b.y - a.y;
+        const double u = std::clamp(((p.x - a.x) * ex + (p.y - a.y) * ey) / (ex * ex + ey * ey), 0.0, 1.0);
+        nearest = std::min(nearest, std::hypot(p.x - a.x - u * ex, p.y - a.y - u * ey));
+    }
+    return nearest;
+}
+
+// Even-odd crossings of a ray to the right.
+Verdict within_outline(Point p, const Outline& outline) {
+    if (distance_to_outline(p, outline) < EDGE) return std::nullopt;
+    bool inside = false;
+    for (std::size_t i = 0, j = outline.size() - 1; i < outline.size(); j = i++) {
+        const Point a = outline[j], b = outline[i];
+        if ((a.y > p.y) != (b.y > p.y) && p.x < a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y)) inside = !inside;
+    }
+    return inside;
+}
+
+Outline diamond(double r) { return {{0, -r}, {r, 0}, {0, r}, {-r, 0}}; }
+
+// A five-pointed star, one tip straight up (y grows downwards): corners every
+// 36 degrees, alternately at the outer and the inner radius.
+Outline star(double outer, double inner) {
+    Outline corners;
+    for (int k = 0; k < 10; ++k) {
+        const double a = k * std::numbers::pi / 5.0, r = k % 2 == 0 ? outer : inner;
+        corners.push_back({r * std::sin(a), -r * std::cos(a)});
+    }
+    return corners;
+}
+
+Verdict reference_inside(Shape shape, Point p, double s) {
+    const double t = std::max(0.3 * s, 1.0);  // the stroke of the ring and the open diamond
+    switch (shape) {
+        case Shape::Disc:
+            return within_circle(p, s);
+        case Shape::Dot:
+            return within_circle(p, 0.8 * s);
+        case Shape::Ring:
+            return either(both(within_circle(p, s), negate(within_circle(p, std::max(s - t, 0.0)))),
+                          within_circle(p, 0.38 * s));
+        case Shape::Square:
+            return within_outline(p, {{-s, -s}, {s, -s}, {s, s}, {-s, s}});
+        case Shape::Triangle:
+            return within_outline(p, {{0, -1.2 * s}, {1.1 * s, 0.9 * s}, {-1.1 * s, 0.9 * s}});
+        case Shape::Diamond:
+            return within_outline(p, diamond(1.3 * s));
+        case Shape::DiamondOpen: {
+            // The diamond's outline, t wide inwards.
+            const double from_edge = distance_to_outline(p, diamond(1.3 * s));
+            const Verdict near_edge = std::fabs(from_edge - t) < EDGE ? std::nullopt : Verdict(from_edge < t);
+            return both(within_outline(p, diamond(1.3 * s)), near_edge);
+        }
+        case Shape::Star:
+            return either(within_circle(p, 0.65 * s), within_outline(p, star(1.3 * s, 0.65 * s)));
+    }
+    return std::nullopt;
+}
+
+TEST(Framebuffer, MarksMatchTheirGeometry) {
     const Shape shapes[] = {Shape::Disc,    Shape::Ring,        Shape::Square, Shape::Triangle,
                             Shape::Diamond, Shape::DiamondOpen, Shape::Dot,    Shape::Star};
     std::mt19937 rng(11);
-    std::uniform_real_distribution<float> pos(-5.0f, 45.0f), size(0.2f, 9.0f);
+    std::uniform_real_distribution<float> pos(-5.0f, 45.0f), size(0.2f, 20.0f);
+    std::size_t judged = 0, unjudged = 0;
     for (int k = 0; k < 400; ++k) {
         const Shape shape = shapes[k % 8];
         const float cx = pos(rng), cy = pos(rng), s0 = size(rng);
         Framebuffer fb(40, 40);
         fb.mark(cx, cy, 0.0f, s0, shape, RED);
-        const float s = std::fmax(s0, 0.5f);
-        Pixels expected;
-        for (int y = static_cast<int>(std::floor(cy - 1.3f * s)); y <= static_cast<int>(std::ceil(cy + 1.3f * s)); ++y)
-            for (int x = static_cast<int>(std::floor(cx - 1.3f * s)); x <= static_cast<int>(std::ceil(cx + 1.3f * s));
-                 ++x)
-                if (x >= 0 && y >= 0 && x < 40 && y < 40 &&
-                    oracle_inside(shape, static_cast<float>(x) + 0.5f - cx, static_cast<float>(y) + 0.5f - cy, s))
-                    expected.insert({x, y});
-        ASSERT_EQ(drawn_pixels(fb), expected) << keyword_of(shape) << " at " << cx << "," << cy << " size " << s0;
+        const double s = std::max(s0, 0.5f);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x) {
+                const Verdict inside = reference_inside(shape, {x + 0.5 - cx, y + 0.5 - cy}, s);
+                if (!inside) {
+                    ++unjudged;
+                    continue;
+                }
+                ++judged;
+                ASSERT_EQ(fb.is_drawn(static_cast<std::size_t>(x), static_cast<std::size_t>(y)), *inside)
+                    << keyword_of(shape) << " at " << cx << "," << cy << " size " << s0 << ": pixel " << x << "," << y;
+            }
     }
+    EXPECT_LT(unjudged * 10000, judged);  // the band left to the worked values is thin
 }
 
-// Centres on and beside pixel centres and whole or half sizes put pixel
-// centres exactly on the edges of marks (3-4-5 distances among them), where
-// only the very same f32 operations decide alike.
-TEST(Framebuffer, MarksWithEdgesThroughPixelCentresMatchTheOracle) {
-    const Shape shapes[] = {Shape::Disc,    Shape::Ring,        Shape::Square, Shape::Triangle,
-                            Shape::Diamond, Shape::DiamondOpen, Shape::Dot,    Shape::Star};
-    const float offsets[] = {0.0f, 0.5f, 0.25f};
-    const float sizes[] = {0.5f, 1.0f, 2.5f, 3.0f, 5.0f, 6.25f, 10.0f, 13.0f};
-    for (const Shape shape : shapes)
-        for (const float offset : offsets)
-            for (const float s : sizes) {
-                const float cx = 20.0f + offset, cy = 19.0f + offset;
-                Framebuffer fb(40, 40);
-                fb.mark(cx, cy, 0.0f, s, shape, RED);
-                Pixels expected;
-                for (int y = 0; y < 40; ++y)
-                    for (int x = 0; x < 40; ++x)
-                        if (oracle_inside(shape, static_cast<float>(x) + 0.5f - cx, static_cast<float>(y) + 0.5f - cy,
-                                          s))
-                            expected.insert({x, y});
-                ASSERT_EQ(drawn_pixels(fb), expected) << keyword_of(shape) << " at " << cx << " size " << s;
-            }
+// Worked values: pixel centres exactly on the edges of marks, where the f32
+// arithmetic is exact (3-4-5 distances, 1.3f * 5 = 6.5, 1.2f * 10 = 12,
+// (9 + 12) * 1.1f * 10 / 21 = 11); edges are inside. Offsets are from the
+// centre to pixel centres.
+TEST(Framebuffer, MarksIncludeTheirEdges) {
+    struct Case {
+        const char* name;
+        Shape shape;
+        float cx, cy, s;
+        std::vector<Point> inside, outside;
+    };
+    const Case cases[] = {
+        {"disc, radius 5",
+         Shape::Disc,
+         20.5f,
+         20.5f,
+         5.0f,
+         {{3, 4}, {-4, 3}, {-3, -4}, {4, -3}, {0, -5}, {5, 0}},
+         {{4, 4}, {-4, -4}, {0, 6}, {-6, 0}}},
+        {"dot, 0.8 x 6.25 = 5", Shape::Dot, 20.5f, 20.5f, 6.25f, {{3, 4}, {-4, -3}, {0, 5}}, {{4, 4}, {0, -6}}},
+        {"ring, outer edge and centre dot",
+         Shape::Ring,
+         20.5f,
+         20.5f,
+         5.0f,
+         {{3, 4}, {0, 0}, {1, 1}},
+         {{2, 2}, {0, 3}, {4, 4}}},
+        {"ring, inner edge 5 - 1.5", Shape::Ring, 20.5f, 20.0f, 5.0f, {{0, 3.5}, {0, -3.5}}, {{0, 2.5}, {0, 5.5}}},
+        {"square", Shape::Square, 20.5f, 20.5f, 3.0f, {{3, 3}, {-3, -3}, {3, -3}, {0, 3}}, {{4, 0}, {0, -4}, {4, 4}}},
+        {"diamond, 1.3 x 5 = 6.5",
+         Shape::Diamond,
+         20.5f,
+         20.0f,
+         5.0f,
+         {{6, 0.5}, {3, 3.5}, {-2, -4.5}, {0, 6.5}},
+         {{7, 0.5}, {4, 3.5}, {0, 7.5}}},
+        {"open diamond: the outer edge, hollow within 4.38",
+         Shape::DiamondOpen,
+         20.5f,
+         20.0f,
+         5.0f,
+         {{6, 0.5}, {4, 0.5}, {2, 2.5}, {-3, -3.5}},
+         {{7, 0.5}, {3, 0.5}, {0, 0.5}, {-1, -2.5}}},
+        {"triangle: apex 12 up, base 9 down and 11 either side",
+         Shape::Triangle,
+         20.5f,
+         20.5f,
+         10.0f,
+         {{0, -12}, {11, 9}, {-11, 9}, {0, 9}},
+         {{0, -13}, {1, -12}, {12, 9}, {-12, 9}, {0, 10}}},
+        {"star: tip up to 13, inner corners at 6.5",
+         Shape::Star,
+         20.5f,
+         20.5f,
+         10.0f,
+         {{0, -12}, {0, 6}, {-6, 0}},
+         {{0, -14}, {0, 7}, {9, -9}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Clips ending at every column put each edge pixel in every lane of
+        // a row run four pixels at a time, and in the run's tail.
+        for (std::int32_t right = 20; right <= 40; ++right) {
+            SCOPED_TRACE(right);
+            Framebuffer fb(41, 41);
+            fb.clip = ClipRect{0, 0, right, 40};
+            fb.mark(c.cx, c.cy, 0.0f, c.s, c.shape, RED);
+            const auto check = [&](Point p, bool inside) {
+                const auto x = static_cast<std::int32_t>(c.cx + p.x - 0.5);
+                const auto y = static_cast<std::size_t>(c.cy + p.y - 0.5);
+                if (x > right) return;
+                EXPECT_EQ(fb.is_drawn(static_cast<std::size_t>(x), y), inside) << p.x << "," << p.y;
+            };
+            for (const Point p : c.inside) check(p, true);
+            for (const Point p : c.outside) check(p, false);
+        }
+    }
 }
 
 // Independent oracle for shaded triangles: every pixel of the bounding box
