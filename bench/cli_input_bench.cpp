@@ -44,6 +44,21 @@ const std::string& numeric_csv() {
     return text;
 }
 
+// 1e6 rows of Unix seconds with milliseconds and two values, as a logger
+// writes them: x counts from a non-zero origin and is read exactly.
+const std::string& epoch_csv() {
+    static const std::string text = [] {
+        std::string s;
+        std::mt19937 rng(3);
+        std::uniform_real_distribution<double> u(0.0, 100.0);
+        for (int i = 0; i < 1'000'000; ++i)
+            fmt::format_to(std::back_inserter(s), "{:.3f},{:.2f},{:.1f}\n", 1797290000.0 + i * 0.001 + u(rng) * 1e-4,
+                           u(rng), u(rng) * 1e3);
+        return s;
+    }();
+    return text;
+}
+
 // `rows` rows of one x and `series` values each.
 std::string wide_csv(std::size_t series, std::size_t rows) {
     std::string s;
@@ -104,6 +119,20 @@ void BM_load_numeric_threads(benchmark::State& state) {
                             static_cast<std::int64_t>(numeric_csv().size()));
 }
 void BM_parse_numeric_1e6(benchmark::State& state) { parse_text(state, numeric_csv(), false); }
+void BM_parse_epoch_1e6(benchmark::State& state) { parse_text(state, epoch_csv(), false); }
+
+// The epoch table on one thread: the per-row cost of exact offsets.
+void BM_parse_epoch_one_thread(benchmark::State& state) {
+    const std::string& text = epoch_csv();
+    vexlor::input::detail::ParseOptions options;
+    options.threads = 1;
+    for (auto _ : state) {
+        auto t = vexlor::input::detail::parse_with(text, std::nullopt, false, options);
+        if (!t) state.SkipWithError(t.error().c_str());
+        benchmark::DoNotOptimize(t);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
+}
 
 // The widest table a chart takes, read and drawn once as a still line chart
 // at 80x22 cells of 12x24 pixels: what the column limit is chosen by (goal:
@@ -138,6 +167,11 @@ void BM_refuse_wide_row(benchmark::State& state) {
 
 BENCHMARK(BM_parse_dated_1e6)->Name("cli/input/parse_dated_csv_1e6")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_parse_numeric_1e6)->Name("cli/input/parse_numeric_csv_1e6")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_parse_epoch_1e6)->Name("cli/input/parse_epoch_csv_1e6")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_parse_epoch_one_thread)
+    ->Name("cli/input/parse_epoch_csv_1e6_one_thread")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_parse_numeric_threads)
     ->Name("cli/input/parse_numeric_csv_1e6_by_threads")
     ->ArgName("threads")

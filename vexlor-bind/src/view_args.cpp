@@ -130,6 +130,8 @@ std::expected<bool, BindError> set_x_window(vexlor_core::Plot& plot, std::option
             return fail(fmt::format("x_window needs finite lo < hi, got ({}, {})", vexlor_core::plain_number(lo),
                                     vexlor_core::plain_number(hi)));
     }
+    // Stored as offsets, as the x data are.
+    if (window) window = vexlor_core::pair_offsets(*window, plot.x_origin());
     const bool changed = window_changed(plot.x_window, window);
     plot.x_window = window;
     return changed;

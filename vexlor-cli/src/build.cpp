@@ -54,6 +54,7 @@ void add_boxes(Plot& plot, TableRef& table) {
         labels.push_back(name ? *name : fmt::format("col {}", k + 1));
     }
     const vexlor_core::Rgb color = plot.resolve_color(std::nullopt);
+    plot.rebase_origin(vexlor_core::Axis2d::Y, table.schema.value_origin);
     plot.add_box2d(std::move(samples), std::move(starts), color, vexlor_core::Orientation::Vertical, std::nullopt,
                    YAxis::Y);
     plot.x_categories = std::move(labels);
@@ -76,26 +77,44 @@ vexlor_core::Plot build(const ChartKind& chart, TableRef& table) {
         if constexpr (!std::is_const_v<TableRef>) return std::move(table.ys[i]);
         return table.ys[i];
     };
+    // The table's values count from its origins: the axes that carry them
+    // take those origins before any trace is added.
+    const auto xy_origins = [&] {
+        plot.rebase_origin(vexlor_core::Axis2d::X, table.schema.x_origin);
+        plot.rebase_origin(vexlor_core::Axis2d::Y, table.schema.value_origin);
+    };
     std::visit(
         [&](const auto& k) {
             using K = std::decay_t<decltype(k)>;
             if constexpr (std::is_same_v<K, kind::Line>) {
                 plot.x_epoch = table.x_epoch;
+                xy_origins();
                 add_series(plot, table, [&](std::size_t i, vexlor_core::Rgb c, const auto& name) {
                     plot.add_line2d(xs_for(i), ys_for(i), c, LINE_WIDTH, name, YAxis::Y);
                 });
             } else if constexpr (std::is_same_v<K, kind::Scatter>) {
                 plot.x_epoch = table.x_epoch;
+                xy_origins();
                 add_series(plot, table, [&](std::size_t i, vexlor_core::Rgb c, const auto& name) {
                     plot.add_scatter2d(xs_for(i), ys_for(i), c, MARK_SIZE, name, YAxis::Y);
                 });
             } else if constexpr (std::is_same_v<K, kind::Step>) {
                 plot.x_epoch = table.x_epoch;
+                xy_origins();
                 add_series(plot, table, [&](std::size_t i, vexlor_core::Rgb c, const auto& name) {
                     plot.add_step2d(xs_for(i), ys_for(i), c, LINE_WIDTH, vexlor_core::StepMode::Post, name, YAxis::Y);
                 });
             } else if constexpr (std::is_same_v<K, kind::Bar>) {
-                plot.x_epoch = table.x_epoch;
+                // The positions (the x column) take their origin and date
+                // epoch to the axis they lie on: y for horizontal bars. The
+                // heights count from zero.
+                if (k.horizontal) {
+                    plot.y_epoch = table.x_epoch;
+                    plot.rebase_origin(vexlor_core::Axis2d::Y, table.schema.x_origin);
+                } else {
+                    plot.x_epoch = table.x_epoch;
+                    plot.rebase_origin(vexlor_core::Axis2d::X, table.schema.x_origin);
+                }
                 plot.barmode = k.mode;
                 const auto orientation =
                     k.horizontal ? vexlor_core::Orientation::Horizontal : vexlor_core::Orientation::Vertical;
@@ -104,7 +123,9 @@ vexlor_core::Plot build(const ChartKind& chart, TableRef& table) {
                 });
             } else if constexpr (std::is_same_v<K, kind::Hist>) {
                 // The histogram reads only the values; its x axis shows their
-                // range, so a date x column's epoch does not apply.
+                // range, so a date x column's epoch does not apply, and the
+                // values' origin does.
+                plot.rebase_origin(vexlor_core::Axis2d::X, table.schema.value_origin);
                 add_series(plot, table, [&](std::size_t i, vexlor_core::Rgb c, const auto& name) {
                     plot.add_histogram2d(ys_for(i), bins_of(k), c, name, YAxis::Y);
                 });
@@ -122,6 +143,10 @@ vexlor_core::Plot build(const ChartKind& chart, TableRef& table) {
 input::XColumn x_column_of(const ChartKind& chart) {
     const bool values_only = std::holds_alternative<kind::Hist>(chart) || std::holds_alternative<kind::Box>(chart);
     return values_only ? input::XColumn::Drop : input::XColumn::Keep;
+}
+
+input::ValueOrigin value_origin_of(const ChartKind& chart) {
+    return std::holds_alternative<kind::Bar>(chart) ? input::ValueOrigin::Zero : input::ValueOrigin::Shared;
 }
 
 vexlor_core::Plot build_plot(const ChartKind& chart, const input::Table& table) { return build(chart, table); }

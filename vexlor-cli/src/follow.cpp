@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
+#include <span>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -14,6 +16,7 @@
 #include "vexlor/build.hpp"
 #include "vexlor/io_error.hpp"
 #include "vexlor_core/fatal.hpp"
+#include "vexlor_core/origin.hpp"
 #include "vexlor_core/utf8.hpp"
 
 namespace vexlor::follow {
@@ -315,10 +318,17 @@ std::size_t Follower::collect() {
         }
         if (is_blank(line)) continue;
         std::expected<void, std::string> parsed;
-        if (!vexlor_core::is_valid_utf8(line))
+        if (!vexlor_core::is_valid_utf8(line)) {
             parsed = std::unexpected(fmt::format("line {}: not valid UTF-8", lines));
-        else
+        } else {
+            const std::size_t index = schema.next_index;
             parsed = schema.parse_row_into(line, lines, false, row_);
+            // Read again from the moved origins, exactly.
+            if (parsed && follow_origins()) {
+                schema.next_index = index;
+                parsed = schema.parse_row_into(line, lines, false, row_);
+            }
+        }
         if (!parsed) {
             ++skipped;
             if (!first_error) first_error = std::move(parsed.error());
@@ -331,6 +341,50 @@ std::size_t Follower::collect() {
     return xs_.size();
 }
 
+namespace {
+
+// Each pending offset moved to an origin `shift` above the old one.
+void shift_offsets(std::vector<float>& v, double shift) {
+    for (float& f : v) f = vexlor_core::offset_f32(f, shift);
+}
+
+// The origin a column moves to for a row whose offsets from `origin` are
+// `offsets` (followed_origin of the values they stand for).
+std::optional<double> moved_origin(std::span<const float> offsets, double origin) {
+    // Nearly every row has an offset close to its origin: no values to make.
+    for (const float v : offsets)
+        if (std::fabs(v) < vexlor_core::ORIGIN_FROM) return std::nullopt;
+    std::vector<double> values(offsets.size());
+    for (std::size_t i = 0; i < offsets.size(); ++i) values[i] = vexlor_core::with_origin(offsets[i], origin);
+    return vexlor_core::followed_origin(values, origin);
+}
+
+// Moves a plot axis to the origin the rows count from now.
+void sync_origin(vexlor_core::Plot& plot, std::optional<vexlor_core::Axis2d> axis, double origin) {
+    if (axis && plot.origin(*axis) != origin) plot.rebase_origin(*axis, origin);
+}
+
+}  // namespace
+
+bool Follower::follow_origins() {
+    bool moved = false;
+    if (x_axis && !schema.date_x) {
+        if (const auto o = moved_origin(std::span<const float>(&row_.x, 1), schema.x_origin)) {
+            shift_offsets(xs_, *o - schema.x_origin);
+            schema.x_origin = *o;
+            moved = true;
+        }
+    }
+    if (value_axis) {
+        if (const auto o = moved_origin(row_.ys, schema.value_origin)) {
+            for (auto& ys : ys_) shift_offsets(ys, *o - schema.value_origin);
+            schema.value_origin = *o;
+            moved = true;
+        }
+    }
+    return moved;
+}
+
 bool Follower::due() const {
     if (xs_.empty()) return false;
     if (!hist || ended || append_took_ < HIST_HOLD_FROM) return true;
@@ -340,8 +394,14 @@ bool Follower::due() const {
 bool Follower::append_collected(vexlor_core::Plot& plot) {
     if (!due()) return false;
     const auto started = std::chrono::steady_clock::now();
-    // A histogram's x axis shows values, never dates.
-    if (!hist && !plot.x_epoch) plot.x_epoch = schema.epoch;
+    // A histogram's x axis shows values, never dates; horizontal bars carry
+    // their dated positions on y.
+    if (!hist) {
+        std::optional<double>& epoch = x_axis == vexlor_core::Axis2d::Y ? plot.y_epoch : plot.x_epoch;
+        if (!epoch) epoch = schema.epoch;
+    }
+    if (!schema.date_x) sync_origin(plot, x_axis, schema.x_origin);
+    sync_origin(plot, value_axis, schema.value_origin);
     for (std::size_t k = 0; k < handles.size() && k < ys_.size(); ++k) {
         const std::span<const float> ys = ys_[k];
         if (hist)
@@ -394,7 +454,7 @@ std::expected<Started, std::string> start_from(Receiver rx, const build::ChartKi
         if (!is_blank(line)) ++non_blank;
     }
     // With too few lines the table reader names what is missing.
-    auto table = input::parse(text, delimiter, header);
+    auto table = input::parse(text, delimiter, header, input::XColumn::Keep, build::value_origin_of(kind));
     if (!table) return std::unexpected(std::move(table.error()));
     vexlor_core::Plot plot = build::build_plot(kind, *table);
 
@@ -403,6 +463,18 @@ std::expected<Started, std::string> start_from(Receiver rx, const build::ChartKi
     for (std::size_t k = 0; k < table->ys.size(); ++k) follower.handles.push_back(k);
     follower.lines = lines;
     follower.hist = std::holds_alternative<build::kind::Hist>(kind);
+    // Where the columns lie (as build_plot put them): a histogram's values
+    // on x; bar positions on x, or on y when horizontal, their heights from
+    // zero; otherwise x and values on x and y.
+    using vexlor_core::Axis2d;
+    if (follower.hist) {
+        follower.value_axis = Axis2d::X;
+    } else if (const auto* bar = std::get_if<build::kind::Bar>(&kind)) {
+        follower.x_axis = bar->horizontal ? Axis2d::Y : Axis2d::X;
+    } else {
+        follower.x_axis = Axis2d::X;
+        follower.value_axis = Axis2d::Y;
+    }
     return Started{std::move(plot), std::move(follower)};
 }
 

@@ -1,5 +1,6 @@
 #include "vexlor/build.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "vexlor_core/crosshair.hpp"
+#include "vexlor_core/frame_geometry.hpp"
+#include "vexlor_core/layout2d.hpp"
+#include "vexlor_core/ticks.hpp"
 #include "vexlor_testing/render.hpp"
 
 namespace vexlor::build {
@@ -199,6 +204,121 @@ TEST(BuildPlot, BoxGroupsEverySeries) {
     const Plot one = build_plot(kind::Box{}, table_of("4\n5", false));
     EXPECT_EQ(one.traces[0].as<vexlor_core::Box2d>()->group_starts, std::vector<std::uint32_t>{0});
     EXPECT_EQ(one.x_categories, std::vector<std::string>{"col 1"});
+}
+
+// ---- values far from zero ----
+
+// 601 rows of Unix seconds one second apart with y = i / 2, the issue's
+// table: as 32-bit floats of their own the seconds step by 128.
+std::string epoch_rows() {
+    std::string s;
+    for (int i = 0; i <= 600; ++i) s += fmt::format("{},{}\n", 1797290000 + i, i * 0.5);
+    return s;
+}
+
+// The line's pixels: per column of the plot rectangle, the middle row of
+// the pixels in the series' colour.
+std::vector<std::pair<double, double>> line_centres(const Plot& p, std::size_t w, std::size_t h) {
+    const auto fb = vexlor_testing::render(p, w, h);
+    const auto geom = vexlor_core::frame_geometry(p, w, h);
+    const vexlor_core::Rgb c = DEFAULT_COLORWAY[0];
+    std::vector<std::pair<double, double>> out;
+    for (std::int32_t x = geom.layout.x0 + 8; x <= geom.layout.x1 - 8; ++x) {
+        double sum = 0.0, n = 0.0;
+        for (std::int32_t y = geom.layout.y0; y <= geom.layout.y1; ++y) {
+            const auto px = fb.pixel(static_cast<std::size_t>(x), static_cast<std::size_t>(y));
+            if (px == c) sum += y, n += 1.0;
+        }
+        if (n > 0.0) out.push_back({static_cast<double>(x), sum / n});
+    }
+    return out;
+}
+
+TEST(BuildPlot, ValuesFarFromZeroDrawAStraightLine) {
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    std::string far_y;
+    for (int i = 0; i <= 600; ++i) far_y += fmt::format("{} {:.1f}\n", i, 1797290000 + i * 0.5);
+    const Case cases[] = {{"Unix seconds on x", epoch_rows()}, {"large values on y", far_y}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Plot p = build_plot(kind::Line{}, table_of(c.text, false));
+        const auto centres = line_centres(p, 640, 360);
+        ASSERT_GT(centres.size(), 400u);
+        // A straight ramp: every column within two pixels of the chord
+        // (a staircase of 128-second steps misses it by tens of pixels).
+        const auto [x0, y0] = centres.front();
+        const auto [x1, y1] = centres.back();
+        for (const auto& [x, y] : centres) EXPECT_NEAR(y, y0 + (y1 - y0) * (x - x0) / (x1 - x0), 2.0) << x;
+    }
+}
+
+TEST(BuildPlot, UnixSecondsReadBackToTheSecond) {
+    Plot p = build_plot(kind::Line{}, table_of(epoch_rows(), false));
+    const auto geom = vexlor_core::frame_geometry(p, 1280, 720);
+    const auto* line = p.traces[0].as<vexlor_core::Line2d>();
+    for (const int i : {0, 1, 304, 599, 600}) {
+        SCOPED_TRACE(i);
+        p.hover2d = static_cast<float>(geom.layout.map.x_px(line->xs[static_cast<std::size_t>(i)]));
+        const auto ro = vexlor_core::crosshair_readout(p, geom.layout);
+        ASSERT_TRUE(ro.has_value());
+        EXPECT_EQ(ro->header, fmt::format("x  {}", 1797290000 + i));
+        ASSERT_EQ(ro->rows.size(), 1u);
+        EXPECT_EQ(ro->rows[0].value_text, vexlor_core::format_value(i * 0.5));
+    }
+    // Ticks are laid over the seconds and labelled from them.
+    for (std::size_t k = 0; k < geom.layout.x_ticks.size(); ++k) {
+        const double second = vexlor_core::with_origin(geom.layout.x_ticks[k], p.x_origin());
+        EXPECT_EQ(second, std::round(second)) << k;
+        EXPECT_GE(second, 1797290000.0);
+        EXPECT_LE(second, 1797290600.0);
+    }
+}
+
+// The axis that carries the positions of horizontal bars takes the dates
+// (and their origin); the value axis keeps numbers.
+TEST(BuildPlot, HorizontalBarsPutTheDatesOnTheirPositionAxis) {
+    const Plot p = build_plot(kind::Bar{true, vexlor_core::BarMode::Overlay},
+                              table_of("month,rev\n2024-01-01,5\n2024-02-01,7\n2024-03-01,6\n", true));
+    EXPECT_FALSE(p.x_epoch.has_value());
+    ASSERT_TRUE(p.y_epoch.has_value());
+    const auto layout = vexlor_core::layout_2d(p, 1280, 720);
+    ASSERT_FALSE(layout.y_labels.empty());
+    for (const auto& l : layout.y_labels) EXPECT_NE(l.find('-'), std::string::npos) << l;  // "01-18", "2024-01-04"
+    ASSERT_FALSE(layout.x_labels.empty());
+    for (const auto& l : layout.x_labels) EXPECT_TRUE(input::read_number(l).has_value()) << l;
+    // Far positions too: they count from the y axis's origin.
+    const Plot far =
+        build_plot(kind::Bar{true, vexlor_core::BarMode::Overlay}, table_of("1797290000,5\n1797290001,7", false));
+    EXPECT_EQ(far.y_origin(vexlor_core::YAxis::Y), 1797290000.0);
+    EXPECT_EQ(far.x_origin(), 0.0);
+    EXPECT_EQ(far.traces[0].as<vexlor_core::Bar2d>()->xs, (std::vector<float>{0, 1}));
+}
+
+// Each chart puts the table's origins on the axes its columns lie on.
+TEST(BuildPlot, OriginsGoWithTheColumns) {
+    struct Case {
+        const char* name;
+        ChartKind kind;
+        double x, y;
+    };
+    const Case cases[] = {
+        {"line", kind::Line{}, 1797290000, 5e9},
+        {"bar heights count from zero", kind::Bar{}, 1797290000, 0},
+        {"histogram values on x", kind::Hist{}, 5e9, 0},
+        {"box samples on y", kind::Box{}, 0, 5e9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto table = input::parse("1797290000,5000000000\n1797290001,5000000001", std::nullopt, false,
+                                        x_column_of(c.kind), value_origin_of(c.kind));
+        ASSERT_TRUE(table.has_value());
+        const Plot p = build_plot(c.kind, *table);
+        EXPECT_EQ(p.x_origin(), c.x);
+        EXPECT_EQ(p.y_origin(vexlor_core::YAxis::Y), c.y);
+    }
 }
 
 }  // namespace

@@ -375,6 +375,94 @@ TEST(FollowDrain, HistogramsTakeValuesAndNeverADateEpoch) {
     EXPECT_EQ(line.plot.x_epoch, 1709251200.0);
 }
 
+// Horizontal bars carry their dated positions on y: the rows that follow
+// keep the epoch there and leave the value axis numeric.
+TEST(FollowDrain, HorizontalBarsKeepTheirDatesOnY) {
+    Fed f = started("2024-03-01,5\n", build::kind::Bar{true, vexlor_core::BarMode::Overlay});
+    ASSERT_TRUE(f.tx.send("2024-03-02,6\n2024-03-03,7\n"));
+    EXPECT_TRUE(f.follower.drain(f.plot));
+    EXPECT_EQ(f.plot.x_epoch, std::nullopt);
+    EXPECT_EQ(f.plot.y_epoch, 1709251200.0);
+    EXPECT_EQ(f.plot.traces[0].as<vexlor_core::Bar2d>()->xs, (std::vector<float>{0.0f, 86400.0f, 172800.0f}));
+}
+
+// The values the newest `n` points of trace 0 stand for: x and y as read.
+std::vector<std::pair<double, double>> newest_values(const Plot& p, std::size_t n) {
+    const auto* l = p.traces[0].as<vexlor_core::Line2d>();
+    std::vector<std::pair<double, double>> out;
+    for (std::size_t i = l->xs.size() - n; i < l->xs.size(); ++i)
+        out.push_back({vexlor_core::with_origin(l->xs[i], p.x_origin()),
+                       vexlor_core::with_origin(l->ys[i], p.y_origin(vexlor_core::YAxis::Y))});
+    return out;
+}
+
+// A stream that travels far from where it began: the origins follow the
+// newest rows (each move at least 2^20 on), so the newest rows keep their
+// halves and quarters where an origin left behind would round them away (a
+// float steps by 2 or more past 2^24).
+TEST(FollowDrain, OriginsFollowTheNewestRows) {
+    const auto row = [](std::size_t i) {
+        return fmt::format("{:.1f},{:.2f}\n", 1797290000.0 + static_cast<double>(i) * 1000000.5,
+                           5e9 + static_cast<double>(i) * 1500000.25);
+    };
+    Fed f = started(row(0));
+    EXPECT_EQ(f.plot.x_origin(), 1797290000.0);
+    EXPECT_EQ(f.plot.y_origin(vexlor_core::YAxis::Y), 5e9);
+    double last_x_origin = f.plot.x_origin();
+    std::size_t moves = 0;
+    for (std::size_t i = 1; i <= 60; ++i) {
+        ASSERT_TRUE(f.tx.send(row(i)));
+        // Several rows in one tick too: the pending ones move with the origin.
+        if (i % 3 != 0) continue;
+        EXPECT_TRUE(f.follower.drain(f.plot));
+        moves += f.plot.x_origin() != last_x_origin ? 1u : 0u;
+        last_x_origin = f.plot.x_origin();
+        const auto got = newest_values(f.plot, 3);
+        for (std::size_t k = 0; k < 3; ++k) {
+            const double j = static_cast<double>(i - 2 + k);
+            EXPECT_EQ(got[k].first, 1797290000.0 + j * 1000000.5) << i;
+            EXPECT_EQ(got[k].second, 5e9 + j * 1500000.25) << i;
+        }
+    }
+    EXPECT_GT(moves, 10u);
+    // 60 rows travelled 6e7: at most one move per 2^20 of it.
+    EXPECT_LE(moves, 60u);
+    EXPECT_NEAR(f.plot.x_origin(), 1797290000.0 + 60 * 1000000.5, 2.0 * 1048576.0);
+}
+
+// A row count past 2^24, the first row starting near it: the x origin moves
+// with the stream and the view rule keeps following the newest rows.
+TEST(FollowDrain, ACountPastTwoToTheTwentyFourStaysExact) {
+    Fed f = started("16000000,1\n");
+    f.follower.tail = tail::Samples{10};
+    std::string rows;
+    for (std::size_t i = 16000001; i <= 16000000 + 3 * 1048576 / 2; i += 997)
+        rows += fmt::format("{}.5,{}\n", i, i % 5);
+    ASSERT_TRUE(f.tx.send(rows));
+    while (f.follower.drain(f.plot)) {
+    }
+    const auto* l = f.plot.traces[0].as<vexlor_core::Line2d>();
+    const std::size_t n = l->xs.size();
+    const double last = vexlor_core::with_origin(l->xs[n - 1], f.plot.x_origin());
+    EXPECT_EQ(last - std::floor(last), 0.5);
+    EXPECT_GT(f.plot.x_origin(), 16000000.0);
+    ASSERT_TRUE(f.plot.x_window.has_value());
+    EXPECT_EQ(f.plot.x_window->second, static_cast<double>(l->xs[n - 1]));
+    EXPECT_EQ(f.plot.x_window->first, static_cast<double>(l->xs[n - 10]));
+}
+
+// Bar heights count from zero: a bar stream moves its positions' origin only.
+TEST(FollowDrain, BarHeightsKeepOriginZero) {
+    Fed f = started("0,3000000000\n", build::kind::Bar{});
+    ASSERT_TRUE(f.tx.send("2000000,3000000001\n"));
+    EXPECT_TRUE(f.follower.drain(f.plot));
+    EXPECT_EQ(f.plot.x_origin(), 2000000.0);
+    EXPECT_EQ(f.plot.y_origin(vexlor_core::YAxis::Y), 0.0);
+    const auto* b = f.plot.traces[0].as<vexlor_core::Bar2d>();
+    EXPECT_EQ(b->xs, (std::vector<float>{-2000000.0f, 0.0f}));
+    EXPECT_EQ(b->heights, (std::vector<float>{3e9f, 3000000001.0f}));
+}
+
 TEST(FollowTail, TheViewRule) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     struct Case {

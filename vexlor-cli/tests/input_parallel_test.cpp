@@ -50,12 +50,15 @@ void expect_same(const std::expected<Table, std::string>& got, const std::expect
     EXPECT_EQ(got->schema.next_index, want->schema.next_index);
     EXPECT_EQ(got->schema.delimiter, want->schema.delimiter);
     EXPECT_EQ(got->schema.date_x, want->schema.date_x);
+    EXPECT_EQ(got->schema.x_origin, want->schema.x_origin);
+    EXPECT_EQ(got->schema.value_origin, want->schema.value_origin);
 }
 
 // A random table text with the troubles that piece and block boundaries can
 // meet: CRLF, blank and whitespace-only lines (some with multi-byte spaces),
 // multi-byte characters in names, fields and delimiters, no final line feed,
-// dates, single columns, and now and then one or two bad lines.
+// dates, single columns, columns far from zero (read as offsets from value
+// origins), and now and then one or two bad lines.
 struct RandomTable {
     std::string text;
     std::optional<std::string> delimiter;
@@ -66,7 +69,7 @@ RandomTable random_table(std::mt19937& rng) {
     const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
     const auto chance = [&](double p) { return std::uniform_real_distribution<double>(0, 1)(rng) < p; };
     RandomTable t;
-    enum Kind { Numeric, Single, Dates, Spaces, Broken, Tab, KINDS };
+    enum Kind { Numeric, Single, Dates, Spaces, Broken, Tab, Far, KINDS };
     const int kind = pick(KINDS);
     std::string sep = ",";
     if (kind == Spaces) sep = chance(0.5) ? " " : "\t \xE3\x80\x80";  // U+3000 is white space too
@@ -75,7 +78,9 @@ RandomTable random_table(std::mt19937& rng) {
         sep = "\xC2\xA6";  // U+00A6, two bytes
         t.delimiter = sep;
     }
-    const int cols = kind == Single ? 1 : 2 + pick(3);
+    const int cols = kind == Single || (kind == Far && pick(4) == 0) ? 1 : 2 + pick(3);
+    // Far: Unix seconds with fractions, or values in the billions.
+    const double far_base = pick(2) == 0 ? 1797290000.0 : -5.0e9 - pick(1000);
     const int rows = pick(4) == 0 ? pick(5) : pick(400);
     const bool crlf = chance(0.5);
     const auto end_line = [&] { t.text += crlf && chance(0.8) ? "\r\n" : "\n"; };
@@ -153,6 +158,9 @@ RandomTable random_table(std::mt19937& rng) {
                 const int month = 1 + pick(12), day = 1 + pick(28), hour = pick(24), minute = pick(60),
                           second = pick(60);
                 t.text += fmt::format("2024-{:02}-{:02}T{:02}:{:02}:{:02}Z", month, day, hour, minute, second);
+            } else if (kind == Far && pick(10) != 0) {
+                const double v = far_base + r * (pick(2) ? 0.001 : 1000.5) + pick(3000) / 1024.0;
+                t.text += fmt::format("{:.{}f}", v, pick(12));
             } else {
                 t.text += number();
             }
@@ -253,7 +261,10 @@ TEST(ParseInPieces, DroppingXKeepsEverythingElse) {
         const RandomTable t = random_table(rng);
         SCOPED_TRACE(testing::Message() << "table " << i << ":\n" << t.text);
         auto want = detail::parse_with(t.text, t.delimiter, t.header, sequential());
-        if (want) want->xs.clear();
+        if (want) {
+            want->xs.clear();
+            want->schema.x_origin = 0.0;  // an x that is not kept fixes no origin
+        }
         expect_same(detail::parse_with(t.text, t.delimiter, t.header, sequential(), XColumn::Drop), want);
         expect_same(detail::parse_with(t.text, t.delimiter, t.header, in_pieces(7, 4), XColumn::Drop), want);
     }

@@ -28,6 +28,22 @@ constexpr float INF = std::numeric_limits<float>::infinity();
 constexpr double MAR_1_2024 = 1709251200.0;
 constexpr double JAN_1_2024 = 1704067200.0;
 
+// The table's columns are these values (NaN where NaN is expected).
+void expect_columns(const Table& t, const std::vector<float>& xs, const std::vector<std::vector<float>>& ys) {
+    ASSERT_EQ(t.xs.size(), xs.size());
+    for (std::size_t i = 0; i < xs.size(); ++i) EXPECT_EQ(t.xs[i], xs[i]) << i;
+    ASSERT_EQ(t.ys.size(), ys.size());
+    for (std::size_t k = 0; k < ys.size(); ++k) {
+        ASSERT_EQ(t.ys[k].size(), ys[k].size());
+        for (std::size_t i = 0; i < ys[k].size(); ++i) {
+            if (std::isnan(ys[k][i]))
+                EXPECT_TRUE(std::isnan(t.ys[k][i]));
+            else
+                EXPECT_EQ(t.ys[k][i], ys[k][i]) << k << "," << i;
+        }
+    }
+}
+
 TEST(Parse, ReadsTables) {
     struct Case {
         const char* name;
@@ -112,22 +128,84 @@ TEST(Parse, ReadsTables) {
         SCOPED_TRACE(c.name);
         const auto t = parse(c.text, c.delimiter, c.header);
         ASSERT_TRUE(t.has_value()) << t.error();
-        ASSERT_EQ(t->xs.size(), c.xs.size());
-        for (std::size_t i = 0; i < c.xs.size(); ++i) EXPECT_EQ(t->xs[i], c.xs[i]) << i;
-        ASSERT_EQ(t->ys.size(), c.ys.size());
-        for (std::size_t k = 0; k < c.ys.size(); ++k) {
-            ASSERT_EQ(t->ys[k].size(), c.ys[k].size());
-            for (std::size_t i = 0; i < c.ys[k].size(); ++i) {
-                if (std::isnan(c.ys[k][i]))
-                    EXPECT_TRUE(std::isnan(t->ys[k][i]));
-                else
-                    EXPECT_EQ(t->ys[k][i], c.ys[k][i]) << k << "," << i;
-            }
-        }
+        expect_columns(*t, c.xs, c.ys);
         EXPECT_EQ(t->names, c.names);
         EXPECT_EQ(t->x_epoch, c.epoch);
         EXPECT_EQ(t->schema.epoch, c.epoch);
     }
+}
+
+// The first data row fixes the origins: a numeric x column counts from its
+// first x (0 below 2^20, else rounded to an integer), the value columns from
+// the first of the first row's finite values when all of them are 2^20 or
+// more in magnitude. Every value is then the correctly rounded f32 of its
+// exact difference from the origin: Unix seconds keep their fractions.
+TEST(Parse, FirstRowFixesTheOrigins) {
+    struct Case {
+        const char* name;
+        std::string text;
+        XColumn x = XColumn::Keep;
+        ValueOrigin values = ValueOrigin::Shared;
+        double x_origin;
+        double value_origin;
+        std::vector<float> xs;
+        std::vector<std::vector<float>> ys;
+    };
+    const Case cases[] = {
+        {"epoch seconds", "1797290000,0\n1797290304,152\n", {}, {}, 1797290000, 0, {0, 304}, {{0, 152}}},
+        {"fractions of a second", "1797290000.25,1\n1797290000.5,2", {}, {}, 1797290000, 0, {0.25f, 0.5f}, {{1, 2}}},
+        {"rounds to the nearest integer", "1797290000.7 1\n", {}, {}, 1797290001, 0, {-0.3f}, {{1}}},
+        {"small x keeps origin 0", "1048575.5,1\n", {}, {}, 0, 0, {1048575.5f}, {{1}}},
+        {"negative x", "-1048576,1\n-1048577.25,2", {}, {}, -1048576, 0, {0, -1.25f}, {{1, 2}}},
+        {"every value large",
+         "1,1797290000.5,3e9\n2,1797290001,3e9",
+         {},
+         {},
+         0,
+         1797290001,
+         {1, 2},
+         {{-0.5f, 0}, {1202709999.0f, 1202709999.0f}}},
+        {"one small value keeps origin 0", "1,1797290000,5\n", {}, {}, 0, 0, {1}, {{1797290000.0f}, {5}}},
+        {"words do not count", "1,nan,2e9,-inf\n", {}, {}, 0, 2e9, {1}, {{NAN}, {0}, {-INF}}},
+        {"past the f32 range fixes nothing", "1e39,1\n", {}, {}, 0, 0, {INF}, {{1}}},
+        {"dates count from their epoch",
+         "2024-03-01,5e9\n2024-03-02,5000000000.5",
+         {},
+         {},
+         0,
+         5e9,
+         {0, 86400},
+         {{0, 0.5f}}},
+        {"a single column counts its rows from 0",
+         "1797290000\n1797290001.5",
+         {},
+         {},
+         0,
+         1797290000,
+         {0, 1},
+         {{0, 1.5f}}},
+        {"bar heights count from zero",
+         "1797290000,1797290304\n",
+         {},
+         ValueOrigin::Zero,
+         1797290000,
+         0,
+         {0},
+         {{1797290304.0f}}},
+        {"a dropped x fixes nothing", "1797290000,1797290304\n", XColumn::Drop, {}, 0, 1797290304, {}, {{0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto t = parse(c.text, std::nullopt, false, c.x, c.values);
+        ASSERT_TRUE(t.has_value()) << t.error();
+        EXPECT_EQ(t->schema.x_origin, c.x_origin);
+        EXPECT_EQ(t->schema.value_origin, c.value_origin);
+        expect_columns(*t, c.xs, c.ys);
+    }
+    // Messages about later rows read as before.
+    const auto bad = parse("1797290000,1\n1797290001,x\n", std::nullopt, false);
+    ASSERT_FALSE(bad.has_value());
+    EXPECT_EQ(bad.error(), "line 2: \"x\" is not a number");
 }
 
 TEST(Parse, ReportsErrorsWithLineNumbers) {

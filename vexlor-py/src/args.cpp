@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "errors.hpp"
 #include "vexlor_bind/helpers.hpp"
 #include "vexlor_bind/trace_args.hpp"
+#include "vexlor_core/origin.hpp"
 #include "vexlor_core/ticks.hpp"
 
 namespace vexlor_py {
@@ -124,40 +126,42 @@ void read_elements(const Py_buffer& v, std::vector<U>& out, Conv conv) {
     }
 }
 
-// A 1-D float32 or float64 NumPy array read in bulk; false when `o` is not one
-// (or NumPy is not loaded).
-bool read_float_array(PyObject* o, std::vector<float>& out) {
+// A 1-D float32 or float64 NumPy array read in bulk into f32 or f64 (U);
+// false when `o` is not one (or NumPy is not loaded).
+template <class U>
+bool read_float_array(PyObject* o, std::vector<U>& out) {
     PyObject* numpy = loaded_numpy();
     if (numpy == nullptr || !is_ndarray(numpy, o)) return false;
     BufferView buffer(o);
     switch (buffer.native_code()) {
         case 'f':
             if (buffer.view().itemsize != 4) return false;
-            read_elements<float>(buffer.view(), out, [](float v) { return v; });
+            read_elements<float>(buffer.view(), out, [](float v) { return static_cast<U>(v); });
             return true;
         case 'd':
             if (buffer.view().itemsize != 8) return false;
-            read_elements<double>(buffer.view(), out, [](double v) { return static_cast<float>(v); });
+            read_elements<double>(buffer.view(), out, [](double v) { return static_cast<U>(v); });
             return true;
         default:
             return false;
     }
 }
 
-// The numeric sequence path: each element converted to f32 in order.
-std::vector<float> sequence_to_f32(PyObject* o, const char* what) {
+// The numeric sequence path: each element converted to f32 or f64 (U) in order.
+template <class U>
+std::vector<U> sequence_to(PyObject* o, const char* what) {
     if (PyUnicode_Check(o)) type_error(fmt::format("{} must be a sequence of numbers, not str", what));
-    std::vector<float> out;
+    std::vector<U> out;
     out.reserve(sequence_length(o, what));
     for_each_item(o, what, [&](PyObject* item, std::size_t i) {
         if (is_numpy_time_scalar(item)) {
             type_error(fmt::format("{}[{}] is a NumPy {}, not a number", what, i, type_name(item)));
         }
         if (PyFloat_Check(item)) {
-            out.push_back(static_cast<float>(PyFloat_AsDouble(item)));
+            out.push_back(static_cast<U>(PyFloat_AsDouble(item)));
             return;
         }
-        out.push_back(to_f32(item, what));
+        out.push_back(static_cast<U>(to_f64(item, what)));
     });
     return out;
 }
@@ -413,7 +417,51 @@ ColorwayArg ColorwayArg::from(PyObject* o, const char* what) {
 std::vector<float> to_coords(PyObject* o, const char* what) {
     std::vector<float> out;
     if (read_float_array(o, out)) return out;
-    return sequence_to_f32(o, what);
+    return sequence_to<float>(o, what);
+}
+
+std::vector<double> to_values(PyObject* o, const char* what) {
+    std::vector<double> out;
+    if (read_float_array(o, out)) return out;
+    return sequence_to<double>(o, what);
+}
+
+std::vector<float> AxisOrigin::offsets(std::span<const double> values) const {
+    std::vector<float> out(values.size());
+    vexlor_core::offsets_f32(values, origin, out);
+    return out;
+}
+
+AxisOrigin axis_origin(const vexlor_core::Plot& plot, vexlor_core::Axis2d axis,
+                       std::initializer_list<std::span<const double>> lists) {
+    AxisOrigin out{axis, plot.origin(axis), false};
+    if (plot.origin_fixed(axis)) return out;
+    for (const auto& list : lists)
+        for (const double v : list)
+            if (vexlor_core::fixes_origin(v)) {
+                out.origin = *plot.origin_to_fix(axis, v);
+                out.fixes = true;
+                return out;
+            }
+    return out;
+}
+
+AxisOrigin grown_axis_origin(const vexlor_core::Plot& plot, vexlor_core::Axis2d axis, std::span<const double> values) {
+    if (!plot.origin_fixed(axis)) return axis_origin(plot, axis, {values});
+    AxisOrigin out{axis, plot.origin(axis), false};
+    if (!plot.takes_origin(axis)) return out;
+    const auto last = std::find_if(values.rbegin(), values.rend(), [](double v) { return std::isfinite(v); });
+    if (last == values.rend()) return out;
+    // The newest value moves the origin only when every series on the axis
+    // has left it behind as well: series of different magnitudes on one axis
+    // never pull it to and fro.
+    std::vector<double> newest{*last};
+    for (const double v : plot.newest_values(axis)) newest.push_back(v);
+    if (const auto moved = vexlor_core::followed_origin(newest, out.origin)) {
+        out.origin = *moved;
+        out.fixes = true;
+    }
+    return out;
 }
 
 XCoords XCoords::from(PyObject* o, const char* what) {
@@ -428,7 +476,7 @@ XCoords XCoords::from(PyObject* o, const char* what) {
     const bool is_str = PyUnicode_Check(o);
     if (!is_str && PySequence_Check(o)) {
         try {
-            x.numeric = sequence_to_f32(o, what);
+            x.numeric = sequence_to<double>(o, what);
             return x;
         } catch (const Raised&) {
             PyErr_Clear();  // not numbers: datetimes are tried next
@@ -443,20 +491,28 @@ XCoords XCoords::from(PyObject* o, const char* what) {
         return x;
     }
     // Neither numbers nor times: report the numeric conversion's own error.
-    x.numeric = sequence_to_f32(o, what);
+    x.numeric = sequence_to<double>(o, what);
     return x;
 }
 
-ResolvedX resolve_x(const vexlor_core::Plot& plot, XCoords xs) {
+ResolvedX resolve_x(const vexlor_core::Plot& plot, XCoords xs, vexlor_core::Axis2d axis) {
+    using vexlor_core::Axis2d;
     ResolvedX out;
+    out.origin.axis = axis;
+    // Times count from the epoch of the axis they lie on: x, or the primary
+    // y axis for the positions of horizontal bars.
+    const std::optional<double>& plot_epoch = axis == Axis2d::Y ? plot.y_epoch : plot.x_epoch;
     if (!xs.is_time) {
-        if (plot.x_epoch) value_error(MIXED_X);
-        out.values = std::move(xs.numeric);
+        if (plot_epoch) value_error(MIXED_X);
+        out.origin = axis_origin(plot, axis, {xs.numeric});
+        out.values = out.origin.offsets(xs.numeric);
         return out;
     }
+    if (axis != Axis2d::X && axis != Axis2d::Y)
+        value_error("datetime positions of horizontal bars go on the primary y axis (axis=\"y\")");
     double epoch = 0.0;
-    if (plot.x_epoch) {
-        epoch = *plot.x_epoch;
+    if (plot_epoch) {
+        epoch = *plot_epoch;
     } else {
         for (const auto& trace : plot.traces) {
             if (!trace.is_3d()) value_error(MIXED_X);

@@ -112,15 +112,29 @@ inline std::vector<float> coords_arg(PyObject* o, const char* what) {
     return to_coords(o, what);
 }
 
-// Rows of numbers (a 2D array row by row); a str is refused at either level.
-inline std::vector<std::vector<float>> rows_arg(PyObject* o, const char* what) {
+// Values that go onto a 2D axis (read to f64; see AxisOrigin).
+inline std::vector<double> values_arg(PyObject* o, const char* what) {
+    refuse_none(o, what);
+    return to_values(o, what);
+}
+
+// Rows of numbers (a 2D array row by row), each row read by `read`; a str
+// is refused at either level.
+template <class T>
+std::vector<std::vector<T>> rows_of(PyObject* o, const char* what, std::vector<T> (*read)(PyObject*, const char*)) {
     refuse_none(o, what);
     if (PyUnicode_Check(o)) type_error(fmt::format("{} must be a sequence of sequences of numbers, not str", what));
-    std::vector<std::vector<float>> rows;
+    std::vector<std::vector<T>> rows;
     rows.reserve(sequence_length(o, what));
-    for_each_item(o, what, [&](PyObject* row, std::size_t) { rows.push_back(to_coords(row, what)); });
+    for_each_item(o, what, [&](PyObject* row, std::size_t) { rows.push_back(read(row, what)); });
     return rows;
 }
+// Rows of values that go onto a 2D axis (f64).
+inline std::vector<std::vector<double>> value_rows_arg(PyObject* o, const char* what) {
+    return rows_of(o, what, &to_values);
+}
+// Rows of numbers as f32.
+inline std::vector<std::vector<float>> rows_arg(PyObject* o, const char* what) { return rows_of(o, what, &to_coords); }
 
 // Required parameters: None refused.
 inline bool flag(PyObject* o, const char* what) {
@@ -167,6 +181,11 @@ inline Ref opt_str(const std::optional<std::string>& s) { return s ? py_str(*s) 
 inline Ref pair_tuple(double a, double b) { return py_tuple(py_float(a), py_float(b)); }
 inline Ref opt_pair_tuple(const std::optional<std::pair<double, double>>& p) {
     return p ? pair_tuple(p->first, p->second) : none();
+}
+// A stored (lo, hi) of offsets as the values they stand for on an axis with
+// that origin, or None.
+inline Ref opt_value_pair_tuple(const std::optional<std::pair<double, double>>& p, double origin) {
+    return p ? opt_pair_tuple(vexlor_core::pair_values(*p, origin)) : none();
 }
 inline Ref opt_int(const std::optional<std::size_t>& v) { return v ? py_int(*v) : none(); }
 

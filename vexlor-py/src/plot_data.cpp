@@ -40,22 +40,47 @@ PyObject* extend(PyObject* self, PyObject* args, PyObject* kwargs) {
         refuse_none(a[1], "xs");
         auto xs = XCoords::from(a[1], "xs");
         refuse_none(a[2], "ys");
-        const auto ys = to_coords(a[2], "ys");
+        const auto ys = to_values(a[2], "ys");
         std::optional<std::vector<float>> zs;
         if (a[3] != nullptr && !is_none(a[3])) zs = to_coords(a[3], "zs");
 
+        // Where the values go: a 2D series' positions and values onto their
+        // axes as offsets (bar heights count from zero), anything else as it
+        // is (3D points; a kind that cannot grow is refused below).
+        std::optional<vexlor_core::Axis2d> x_axis, y_axis;
+        if (handle < plot.traces.size()) {
+            const vexlor_core::Trace& t = plot.traces[handle];
+            const auto value_axis = vexlor_core::axis_2d(t.axis());
+            if (t.as<vexlor_core::Scatter2d>() || t.as<vexlor_core::Line2d>()) {
+                x_axis = vexlor_core::Axis2d::X;
+                y_axis = value_axis;
+            } else if (const auto* bar = t.as<vexlor_core::Bar2d>()) {
+                x_axis = bar->orientation == vexlor_core::Orientation::Vertical ? vexlor_core::Axis2d::X : value_axis;
+            }
+        }
         // Numbers count as offsets from the plot's epoch (so a 3D trace can
         // grow on a plot whose 2D series use dates); times set the epoch.
         ResolvedX x;
         if (xs.is_time) {
-            x = resolve_x(plot, std::move(xs));
+            x = resolve_x(plot, std::move(xs), x_axis.value_or(vexlor_core::Axis2d::X));
+        } else if (x_axis && !(*x_axis == vexlor_core::Axis2d::X ? plot.x_epoch : plot.y_epoch)) {
+            x.origin = grown_axis_origin(plot, *x_axis, xs.numeric);
+            x.values = x.origin.offsets(xs.numeric);
         } else {
-            x.values = std::move(xs.numeric);
+            x.values = AxisOrigin{}.offsets(xs.numeric);
         }
-        const auto r = vexlor_bind::extend(plot, handle, x.values, ys,
-                                           zs ? std::optional<std::span<const float>>(*zs) : std::nullopt);
-        raise_if(r);
-        commit_x(plot, x);
+        AxisOrigin y;
+        if (y_axis) y = grown_axis_origin(plot, *y_axis, ys);
+        // A 2D series given no zs always grows, so its axes may move first;
+        // anything else moves only once extend took it.
+        const bool grows_2d = x_axis && !zs;
+        if (grows_2d) {
+            commit_x(plot, x);
+            y.commit(plot);
+        }
+        raise_if(vexlor_bind::extend(plot, handle, x.values, y.offsets(ys),
+                                     zs ? std::optional<std::span<const float>>(*zs) : std::nullopt));
+        if (!grows_2d) commit_x(plot, x);
         return none();
     });
 }
@@ -65,8 +90,14 @@ PyObject* extend_values(PyObject* self, PyObject* args, PyObject* kwargs) {
     return call<Borrow::Exclusive>("extend_values", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
         const std::size_t handle = handle_arg(a[0], "handle");
         refuse_none(a[1], "values");
-        const auto values = to_coords(a[1], "values");
-        raise_if(vexlor_bind::extend_values(plot, handle, values));
+        const auto values = to_values(a[1], "values");
+        // A histogram's values lie on x.
+        const bool hist = handle < plot.traces.size() && plot.traces[handle].as<vexlor_core::Histogram2d>();
+        const AxisOrigin x = hist ? grown_axis_origin(plot, vexlor_core::Axis2d::X, values) : AxisOrigin{};
+        // A histogram always grows, so its axis may move first; anything
+        // else is refused with the plot as it was.
+        x.commit(plot);
+        raise_if(vexlor_bind::extend_values(plot, handle, x.offsets(values)));
         return none();
     });
 }

@@ -22,6 +22,8 @@ using methods::opt_color;
 using methods::opt_text;
 using methods::rows_arg;
 using methods::value_or_raise;
+using methods::value_rows_arg;
+using methods::values_arg;
 using methods::word_or;
 
 using vexlor_core::Plot;
@@ -51,7 +53,7 @@ PyObject* add_scatter(PyObject* self, PyObject* args, PyObject* kwargs) {
     static constexpr Param P[] = {{"xs"}, {"ys"}, {"color", true}, {"size", true}, {"name", true}, {"axis", true}};
     return call<Borrow::Exclusive>("add_scatter", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
         auto xs = x_arg(a[0], "xs");
-        auto ys = coords_arg(a[1], "ys");
+        const auto ys = values_arg(a[1], "ys");
         const auto color = opt_color(a[2], "color");
         const float size = f32_or(a[3], "size", 2.5f);
         auto name = opt_text(a[4], "name");
@@ -60,8 +62,10 @@ PyObject* add_scatter(PyObject* self, PyObject* args, PyObject* kwargs) {
         const Rgb rgb = pick_color(plot, color);
         auto x = resolve_x(plot, std::move(xs));
         const auto y_axis = value_or_raise(vexlor_bind::parse_axis(axis));
-        const auto h = plot.add_scatter2d(std::move(x.values), std::move(ys), rgb, size, std::move(name), y_axis);
+        const AxisOrigin y = axis_origin(plot, vexlor_core::axis_2d(y_axis), {ys});
         commit_x(plot, x);
+        y.commit(plot);
+        const auto h = plot.add_scatter2d(std::move(x.values), y.offsets(ys), rgb, size, std::move(name), y_axis);
         return handle(h);
     });
 }
@@ -71,7 +75,7 @@ PyObject* add_scatter(PyObject* self, PyObject* args, PyObject* kwargs) {
 // where_ is null for a line.
 Ref add_line_like(PyObject* const* a, Plot& plot, bool step) {
     auto xs = x_arg(a[0], "xs");
-    auto ys = coords_arg(a[1], "ys");
+    const auto ys = values_arg(a[1], "ys");
     const auto color = opt_color(a[2], "color");
     const float width = f32_or(a[3], "width", 2.0f);
     const std::string where = step ? word_or(a[4], "where_", "post") : std::string();
@@ -80,13 +84,14 @@ Ref add_line_like(PyObject* const* a, Plot& plot, bool step) {
     const auto dash = dash_arg(a[7]);
 
     const Rgb rgb = pick_color(plot, color);
-    const auto mode = step ? std::optional(value_or_raise(vexlor_bind::parse_interp(where))) : std::nullopt;
+    const auto mode = step ? value_or_raise(vexlor_bind::parse_interp(where)) : vexlor_core::StepMode::Linear;
     auto x = resolve_x(plot, std::move(xs));
     const auto y_axis = value_or_raise(vexlor_bind::parse_axis(axis));
-    const auto h = mode
-                       ? plot.add_step2d(std::move(x.values), std::move(ys), rgb, width, *mode, std::move(name), y_axis)
-                       : plot.add_line2d(std::move(x.values), std::move(ys), rgb, width, std::move(name), y_axis);
+    const AxisOrigin y = axis_origin(plot, vexlor_core::axis_2d(y_axis), {ys});
     commit_x(plot, x);
+    y.commit(plot);
+    // A line is a step series that joins its samples straight.
+    const auto h = plot.add_step2d(std::move(x.values), y.offsets(ys), rgb, width, mode, std::move(name), y_axis);
     if (dash) {
         if (auto r = plot.set_line_dash(h, dash); !r) trace_to_py(r.error());
     }
@@ -121,11 +126,15 @@ PyObject* add_bar(PyObject* self, PyObject* args, PyObject* kwargs) {
 
         const Rgb rgb = pick_color(plot, color);
         const auto orient = value_or_raise(vexlor_bind::parse_orient(orientation));
-        auto x = resolve_x(plot, std::move(xs));
         const auto y_axis = value_or_raise(vexlor_bind::parse_axis(axis));
+        // The positions (and their origin or date epoch) go with the axis
+        // they lie on; the heights count from zero.
+        const auto position_axis =
+            orient == vexlor_core::Orientation::Vertical ? vexlor_core::Axis2d::X : vexlor_core::axis_2d(y_axis);
+        auto x = resolve_x(plot, std::move(xs), position_axis);
+        commit_x(plot, x);
         const auto h =
             plot.add_bar2d_oriented(std::move(x.values), std::move(heights), rgb, orient, std::move(name), y_axis);
-        commit_x(plot, x);
         return handle(h);
     });
 }
@@ -133,16 +142,32 @@ PyObject* add_bar(PyObject* self, PyObject* args, PyObject* kwargs) {
 PyObject* add_box(PyObject* self, PyObject* args, PyObject* kwargs) {
     static constexpr Param P[] = {{"groups"}, {"color", true}, {"orientation", true}, {"name", true}, {"axis", true}};
     return call<Borrow::Exclusive>("add_box", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
-        const auto groups = rows_arg(a[0], "groups");
+        const auto groups = value_rows_arg(a[0], "groups");
         const auto color = opt_color(a[1], "color");
         const std::string orientation = word_or(a[2], "orientation", "vertical");
         auto name = opt_text(a[3], "name");
         const std::string axis = word_or(a[4], "axis", "y");
 
-        auto flat = value_or_raise(vexlor_bind::flatten_box_groups(groups));
-        const auto orient = value_or_raise(vexlor_bind::parse_orient(orientation));
+        // The samples lie on the value axis: y, or x for horizontal boxes.
+        // (Words that do not parse are reported below, after the groups.)
+        const auto orient_word = vexlor_bind::parse_orient(orientation);
+        const auto axis_word = vexlor_bind::parse_axis(axis);
+        const bool horizontal = orient_word && *orient_word == vexlor_core::Orientation::Horizontal;
+        const auto value_axis =
+            horizontal ? vexlor_core::Axis2d::X : vexlor_core::axis_2d(axis_word.value_or(vexlor_core::YAxis::Y));
+        AxisOrigin v{value_axis, plot.origin(value_axis), false};
+        for (const auto& g : groups) {
+            if (v.fixes || plot.origin_fixed(value_axis)) break;
+            v = axis_origin(plot, value_axis, {g});
+        }
+        std::vector<std::vector<float>> offsets;
+        offsets.reserve(groups.size());
+        for (const auto& g : groups) offsets.push_back(v.offsets(g));
+        auto flat = value_or_raise(vexlor_bind::flatten_box_groups(offsets));
+        const auto orient = value_or_raise(orient_word);
         const Rgb rgb = pick_color(plot, color);
-        const auto y_axis = value_or_raise(vexlor_bind::parse_axis(axis));
+        const auto y_axis = value_or_raise(axis_word);
+        v.commit(plot);
         const auto h =
             plot.add_box2d(std::move(flat.samples), std::move(flat.group_starts), rgb, orient, std::move(name), y_axis);
         return handle(h);
@@ -153,8 +178,8 @@ PyObject* add_band(PyObject* self, PyObject* args, PyObject* kwargs) {
     static constexpr Param P[] = {{"xs"}, {"lo"}, {"hi"}, {"color", true}, {"name", true}, {"axis", true}};
     return call<Borrow::Exclusive>("add_band", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
         auto xs = x_arg(a[0], "xs");
-        auto lo = coords_arg(a[1], "lo");
-        auto hi = coords_arg(a[2], "hi");
+        const auto lo = values_arg(a[1], "lo");
+        const auto hi = values_arg(a[2], "hi");
         const auto color = opt_color(a[3], "color");
         auto name = opt_text(a[4], "name");
         const std::string axis = word_or(a[5], "axis", "y");
@@ -162,8 +187,10 @@ PyObject* add_band(PyObject* self, PyObject* args, PyObject* kwargs) {
         const Rgb rgb = pick_color(plot, color);
         auto x = resolve_x(plot, std::move(xs));
         const auto y_axis = value_or_raise(vexlor_bind::parse_axis(axis));
-        const auto h = plot.add_band2d(std::move(x.values), std::move(lo), std::move(hi), rgb, std::move(name), y_axis);
+        const AxisOrigin y = axis_origin(plot, vexlor_core::axis_2d(y_axis), {lo, hi});
         commit_x(plot, x);
+        y.commit(plot);
+        const auto h = plot.add_band2d(std::move(x.values), y.offsets(lo), y.offsets(hi), rgb, std::move(name), y_axis);
         return handle(h);
     });
 }
@@ -172,7 +199,7 @@ PyObject* add_histogram(PyObject* self, PyObject* args, PyObject* kwargs) {
     static constexpr Param P[] = {{"values"},      {"bins", true}, {"bin_width", true},
                                   {"color", true}, {"name", true}, {"axis", true}};
     return call<Borrow::Exclusive>("add_histogram", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
-        auto values = coords_arg(a[0], "values");
+        const auto values = values_arg(a[0], "values");
         std::optional<std::uint64_t> bins;
         if (a[1] != nullptr && !is_none(a[1])) bins = to_unsigned(a[1], "bins", UINT64_MAX);
         std::optional<double> bin_width;
@@ -184,7 +211,10 @@ PyObject* add_histogram(PyObject* self, PyObject* args, PyObject* kwargs) {
         const auto rule = value_or_raise(vexlor_bind::parse_bins(bins, bin_width));
         const Rgb rgb = pick_color(plot, color);
         const auto y_axis = value_or_raise(vexlor_bind::parse_axis(axis));
-        const auto h = plot.add_histogram2d(std::move(values), rule, rgb, std::move(name), y_axis);
+        // The values lie on x; the counts on the y axis count from zero.
+        const AxisOrigin x = axis_origin(plot, vexlor_core::Axis2d::X, {values});
+        x.commit(plot);
+        const auto h = plot.add_histogram2d(x.offsets(values), rule, rgb, std::move(name), y_axis);
         return handle(h);
     });
 }

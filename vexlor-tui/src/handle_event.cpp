@@ -100,7 +100,7 @@ std::optional<PlotEvent> InputHandling::key(PlotState& s, const KeyEvent& k) {
             const double frac = k.code.ch == U'[' ? -WINDOW_STEP : WINDOW_STEP;
             if (!vexlor_core::shift_x_window(s.plot_, frac)) return std::nullopt;
             s.count(PlotState::Change::Chart);
-            return PlotEvent{PlotEvent::XWindowChanged{s.plot().x_window}};
+            return PlotEvent{PlotEvent::XWindowChanged::of(s.plot())};
         }
         case U'r': {
             cam = vexlor_core::Camera{};
@@ -202,7 +202,7 @@ std::optional<PlotEvent> InputHandling::left_up(PlotState& s, const MouseEvent& 
     // the view moved is redrawn at full resolution because the frame key
     // holds the scale.
     const std::optional<SliderPart> grab = std::exchange(s.slider_grab, std::nullopt);
-    if (grab) return PlotEvent{PlotEvent::XWindowChanged{s.plot().x_window}};
+    if (grab) return PlotEvent{PlotEvent::XWindowChanged::of(s.plot())};
     const std::optional<NodeDrag> drag = std::exchange(s.node_drag, std::nullopt);
     if (!s.moved) return s.click_at(m.column, m.row);
     if (drag && drag->last) return PlotEvent{PlotEvent::NodeMoved{drag->node, drag->last->first, drag->last->second}};

@@ -207,7 +207,7 @@ std::optional<PlotEvent> PlotState::scroll(std::uint16_t column, std::uint16_t r
     if (!vexlor_core::zoom_x_window(plot_, geometry(p.geometry.px_w, p.geometry.px_h), p.geometry.x, factor))
         return std::nullopt;
     count(Change::Chart);
-    return PlotEvent{PlotEvent::XWindowChanged{plot_.x_window}};
+    return PlotEvent{PlotEvent::XWindowChanged::of(plot_)};
 }
 
 PlotEvent PlotState::click_at(std::uint16_t column, std::uint16_t row) {

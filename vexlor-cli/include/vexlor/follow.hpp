@@ -170,6 +170,10 @@ struct Follower {
     bool hist = false;                       // rows go to histograms (values only, no x epoch)
     bool ended = false;                      // the channel is closed and drained
     bool live = true;                        // the x view follows the newest rows
+    // The plot axes that the rows' x (numeric or row index) and values lie
+    // on when they count from a value origin that follows the newest rows;
+    // none for a column that does not (dates, bar heights, a histogram's x).
+    std::optional<vexlor_core::Axis2d> x_axis, value_axis;
 
     explicit Follower(Receiver receiver) : rx(std::move(receiver)) {}
 
@@ -188,7 +192,8 @@ struct Follower {
     // True when the last collect stopped at its limits with lines still queued.
     bool behind() const { return behind_; }
     // The second half: appends the pending rows; false when there are none
-    // or they are held back. Line, step and scatter series, and bars with
+    // or they are held back. The plot's axes first move to the schema's
+    // origins when those have moved on (Plot::rebase_origin). Line, step and scatter series, and bars with
     // positions in order, grow in O(new rows); so do histograms under a
     // count or width rule while new values fall inside the binned ones.
     // Other bars and histograms have their metadata rebuilt from the whole
@@ -207,6 +212,13 @@ struct Follower {
     static constexpr int HIST_HOLD_FACTOR = 4;
 
 private:
+    // Keeps the newest rows precise: when the row just read lies 2^20 or
+    // more from an origin (x; or every finite value of it from the value
+    // origin), that origin moves to the row (origin_for of its first such
+    // value) and the pending rows move with it. True when an origin moved:
+    // the row is read again. A move happens at most once per 2^20 of travel.
+    bool follow_origins();
+
     bool behind_ = false;
     std::chrono::steady_clock::time_point appended_at_{};  // when histogram rows were last appended
     std::chrono::steady_clock::duration append_took_{};    // and how long that took

@@ -34,9 +34,20 @@ namespace vexlor::input {
 // only not kept.
 enum class XColumn : std::uint8_t { Keep, Drop };
 
+// Whether the value columns may count from a value origin (Schema): Shared
+// when the chart places the values on an axis (lines, points, histogram
+// values, box samples), Zero when it draws them from zero (bar heights,
+// which stack by adding up).
+enum class ValueOrigin : std::uint8_t { Shared, Zero };
+
 // The parsed input. `names` and `ys` have one entry per series (ncols - 1, or
 // 1 for single-column data, whose x is the row index); every series is as
-// long as `xs`, which is empty when the x column was dropped.
+// long as `xs`, which is empty when the x column was dropped. The values of
+// `xs` and `ys` are offsets from the schema's x_origin and value_origin,
+// which the first data row fixes: a numeric x column (kept) counts from the
+// first row's x (origin_for, vexlor_core/origin.hpp), and the value columns
+// (unless ValueOrigin::Zero) count from the first of the first row's finite
+// values when every one of those is at least 2^20 in magnitude; 0 otherwise.
 struct Table {
     std::optional<double> x_epoch;  // the schema's epoch after the last row (date x only)
     Schema schema;
@@ -79,7 +90,7 @@ inline constexpr std::size_t MAX_VALUE_COLUMNS = 1000;
 // cut there is no UTF-8 error), so an endless line ends with its refusal.
 std::expected<Table, std::string> load(const std::optional<std::string>& path,
                                        const std::optional<std::string>& delimiter, bool header,
-                                       XColumn x = XColumn::Keep);
+                                       XColumn x = XColumn::Keep, ValueOrigin values = ValueOrigin::Shared);
 
 // Parses a whole text. `delimiter` is the -d text ("tab", "\t", a tab,
 // "space", " ", or any one character); none picks tab, comma or whitespace
@@ -90,7 +101,7 @@ std::expected<Table, std::string> load(const std::optional<std::string>& path,
 // with `line_too_long`. A large text is parsed in pieces on the worker pool;
 // the result (the first error included) is that of one pass in order.
 std::expected<Table, std::string> parse(std::string_view text, const std::optional<std::string>& delimiter, bool header,
-                                        XColumn x = XColumn::Keep);
+                                        XColumn x = XColumn::Keep, ValueOrigin values = ValueOrigin::Shared);
 
 namespace detail {
 // How a table is read: how many threads parse at once and how the text is
@@ -105,10 +116,12 @@ struct ParseOptions {
 // `parse` and `load` with explicit options; the results are the same for
 // every choice of options.
 std::expected<Table, std::string> parse_with(std::string_view text, const std::optional<std::string>& delimiter,
-                                             bool header, const ParseOptions& options, XColumn x = XColumn::Keep);
+                                             bool header, const ParseOptions& options, XColumn x = XColumn::Keep,
+                                             ValueOrigin values = ValueOrigin::Shared);
 std::expected<Table, std::string> load_with(const std::optional<std::string>& path,
                                             const std::optional<std::string>& delimiter, bool header,
-                                            const ParseOptions& options, XColumn x = XColumn::Keep);
+                                            const ParseOptions& options, XColumn x = XColumn::Keep,
+                                            ValueOrigin values = ValueOrigin::Shared);
 }  // namespace detail
 
 }  // namespace vexlor::input

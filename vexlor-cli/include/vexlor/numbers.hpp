@@ -21,6 +21,10 @@ std::optional<double> parse_iso(std::string_view text);
 // (or +-0 when too small). None for anything else (no hex, no spaces).
 std::optional<float> read_number(std::string_view text);
 
+// The same texts as read_number (none for anything else), read to the
+// nearest f64: what a first value fixes an origin from.
+std::optional<double> read_number_f64(std::string_view text);
+
 namespace detail {
 // parse_iso without its fast path for the fixed-width forms: the reference
 // that the fast path must agree with.

@@ -6,6 +6,7 @@
 
 #include <bit>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -14,6 +15,7 @@
 #include <system_error>
 
 #include "vexlor/numbers.hpp"
+#include "vexlor_core/origin.hpp"
 #include "vexlor_core/ticks.hpp"
 #include "vexlor_core/utf8.hpp"
 
@@ -357,6 +359,102 @@ inline bool parse_f32_reference(std::string_view s, float& out) {
     Decimal d;
     const char* const stop = scan_decimal(begin, end, d);
     if (stop == end && stop != nullptr) return out = decimal_to_f32(d, begin, end), true;
+    return parse_f32_word(s, out);
+}
+
+// ---- offsets from a value origin --------------------------------------------
+//
+// A column of values far from zero is stored as offsets from an integer
+// origin (vexlor_core/origin.hpp): the f32 nearest to the exact difference
+// of the text's value and the origin. The difference of a decimal and an
+// integer is an exact decimal, so it is taken in integer arithmetic on the
+// scanned digits where they fit, and from the whole text otherwise.
+
+__extension__ typedef __int128 Wide;
+
+// The correctly rounded f32 of (text value - origin) for any decimal text
+// that scan_decimal takes ([begin, end), sign included), and a finite
+// integer origin of magnitude 2^20 or more: exact decimal arithmetic on all
+// the digits, then the correctly rounded reading of the result. Slow (it
+// allocates); the reference of the fast path below.
+float decimal_offset_slow(const char* begin, const char* end, double origin);
+
+// The fast path: m x 10^e10 (sign apart, m up to 19 digits, none dropped)
+// less the origin in 128-bit integers, read to f32 by the hardware (an
+// integer difference) or by exact_f32 (a difference with a fraction). False
+// where that does not give the correctly rounded result for sure.
+inline bool offset_fast(const Decimal& d, double origin, float& out) {
+    static constexpr std::uint64_t POW10[] = {1ull,
+                                              10ull,
+                                              100ull,
+                                              1000ull,
+                                              10000ull,
+                                              100000ull,
+                                              1000000ull,
+                                              10000000ull,
+                                              100000000ull,
+                                              1000000000ull,
+                                              10000000000ull,
+                                              100000000000ull,
+                                              1000000000000ull,
+                                              10000000000000ull,
+                                              100000000000000ull,
+                                              1000000000000000ull,
+                                              10000000000000000ull,
+                                              100000000000000000ull,
+                                              1000000000000000000ull,
+                                              10000000000000000000ull};
+    if (d.truncated || !(std::fabs(origin) < 0x1p63)) return false;
+    const Wide o = static_cast<std::int64_t>(origin);
+    const Wide m = d.neg ? -Wide{d.m} : Wide{d.m};
+    if (d.e10 >= 0) {
+        // An integer: m x 10^e10 < 10^37 fits, and so does the difference.
+        if (d.e10 > 18) return false;
+        const Wide n = m * Wide{POW10[d.e10]} - o;
+        if (n < INT64_MIN || n > INT64_MAX) return false;
+        out = static_cast<float>(static_cast<std::int64_t>(n));  // correctly rounded
+        return true;
+    }
+    // k fraction digits: (m - origin x 10^k) / 10^k, |origin x 10^k| < 2^127.
+    if (d.e10 < -19) return false;
+    const auto k = static_cast<std::size_t>(-d.e10);
+    const Wide n = m - o * Wide{POW10[k]};
+    if (n == 0) {
+        out = 0.0f;
+        return true;
+    }
+    const Wide mag = n < 0 ? -n : n;
+    if (mag > (Wide{1} << 53)) return false;
+    return exact_f32(static_cast<std::uint64_t>(mag), d.e10, n < 0, out);
+}
+
+// The f32 offset from `origin` (a non-zero integer) of a scanned decimal
+// whose text is [begin, end).
+inline float decimal_offset_f32(const Decimal& d, const char* begin, const char* end, double origin) {
+    if (d.m == 0) return vexlor_core::offset_f32(0.0, origin);
+    if (float v; offset_fast(d, origin, v)) return v;
+    return decimal_offset_slow(begin, end, origin);
+}
+
+// scan_f32 for a column counting from `origin`: the longest decimal number
+// at `begin` as its f32 offset from the origin (scan_f32 itself for origin
+// 0). Its end, or null when no number starts there.
+[[gnu::always_inline]] inline const char* scan_offset_f32(const char* const begin, const char* const end, double origin,
+                                                          float& out) {
+    if (origin == 0.0) return scan_f32(begin, end, out);
+    Decimal d;
+    const char* const stop = scan_decimal(begin, end, d);
+    if (stop != nullptr) out = decimal_offset_f32(d, begin, stop, origin);
+    return stop;
+}
+
+// parse_f32 for a column counting from `origin`: the same texts, the value
+// as its offset (inf, -inf and NaN stay as they are).
+inline bool parse_offset_f32(std::string_view s, double origin, float& out) {
+    if (origin == 0.0) return parse_f32(s, out);
+    const char* const begin = s.data();
+    const char* const end = begin + s.size();
+    if (const char* const stop = scan_offset_f32(begin, end, origin, out); stop == end && stop != nullptr) return true;
     return parse_f32_word(s, out);
 }
 

@@ -34,10 +34,11 @@ inline bool is_blank_byte(char c) { return c == ' ' || c == '\t'; }
 // is not of that simple shape; the general reader then reads it again from
 // scratch and gives the same result. The caller checks what comes next: the
 // end of a line, or of the text. A date field ends at a line feed too, so
-// that a row is never read past its line.
-template <bool Runs, class Put>
+// that a row is never read past its line. With `Offsets`, field n is read as
+// its offset from origins[n] (scan_offset_f32).
+template <bool Runs, bool Offsets = false, class Put>
 inline const char* scan_row(const char* p, const char* const end, char sep, std::size_t ncols, bool date_x,
-                            double& date, Put&& put) {
+                            double& date, Put&& put, const double* origins = nullptr) {
     const auto skip_blanks = [&] {
         while (p < end && is_blank_byte(*p)) ++p;
     };
@@ -69,7 +70,11 @@ inline const char* scan_row(const char* p, const char* const end, char sep, std:
     }
     for (; n < ncols; ++n) {
         float v;
-        const char* const stop = scan_f32(p, end, v);
+        const char* stop;
+        if constexpr (Offsets)
+            stop = detail::scan_offset_f32(p, end, origins[n], v);
+        else
+            stop = scan_f32(p, end, v);
         if (stop == nullptr) return nullptr;
         put(n, v);
         p = stop;
@@ -80,8 +85,9 @@ inline const char* scan_row(const char* p, const char* const end, char sep, std:
 }
 
 // scan_row over a whole line into `row`; false unless the fields fill it.
+// `origins` (one per field) when some field counts from an origin, else null.
 inline bool fast_row(std::string_view line, char sep, std::size_t ncols, bool x_first, bool date_x, Row& row,
-                     double& date) {
+                     double& date, const double* origins) {
     const char* const end = line.data() + line.size();
     const auto put = [&](std::size_t n, float v) {
         if (n == 0 && x_first)
@@ -89,9 +95,28 @@ inline bool fast_row(std::string_view line, char sep, std::size_t ncols, bool x_
         else
             row.ys.push_back(v);
     };
-    const char* const stop = sep == ' ' ? scan_row<true>(line.data(), end, sep, ncols, date_x, date, put)
-                                        : scan_row<false>(line.data(), end, sep, ncols, date_x, date, put);
+    const char* stop;
+    if (origins != nullptr)
+        stop = sep == ' ' ? scan_row<true, true>(line.data(), end, sep, ncols, date_x, date, put, origins)
+                          : scan_row<false, true>(line.data(), end, sep, ncols, date_x, date, put, origins);
+    else
+        stop = sep == ' ' ? scan_row<true>(line.data(), end, sep, ncols, date_x, date, put)
+                          : scan_row<false>(line.data(), end, sep, ncols, date_x, date, put);
     return stop == end;
+}
+
+// A single-column row's x: its index as an offset from the x origin.
+float row_index(std::size_t index, double x_origin) {
+    return vexlor_core::offset_f32(static_cast<double>(index), x_origin);
+}
+
+// The origin of each of the schema's fields, or an empty list when none is
+// read as an offset.
+std::vector<double> field_origins(const Schema& schema) {
+    if (!schema.has_origins()) return {};
+    std::vector<double> out(schema.ncols);
+    for (std::size_t n = 0; n < schema.ncols; ++n) out[n] = schema.field_origin(n);
+    return out;
 }
 
 // The one-byte delimiter that the one-pass reader takes (" " for runs of
@@ -205,11 +230,12 @@ private:
 // at the room's end, or at the first line that is not a row of exactly
 // `ncols` numbers the fast number reader takes. Every value it stores, the
 // loop behind it would store too, from the same bytes. `Cols` is ncols when
-// the compiler may unroll the fields, else 0.
-template <std::size_t Cols>
+// the compiler may unroll the fields, else 0. With `Offsets`, field n is
+// read as its offset from origins[n].
+template <std::size_t Cols, bool Offsets>
 const char* read_plain_rows(FieldEnds& ends, const char* p, const char* const end, char sep, std::size_t ncols,
-                            std::size_t max_line, float* const* cols, std::size_t room, std::size_t& r,
-                            std::size_t& no) {
+                            std::size_t max_line, float* const* cols, std::size_t room, std::size_t& r, std::size_t& no,
+                            const double* origins) {
     if constexpr (Cols != 0) ncols = Cols;
     // Every number read must have FAST_NUMBER_READ bytes from its start.
     if (end - p <= detail::FAST_NUMBER_READ) return p;
@@ -235,7 +261,14 @@ const char* read_plain_rows(FieldEnds& ends, const char* p, const char* const en
                 if (e != f && e[-1] == '\r') --stop;
             }
             float v = 0.0f;
-            if (!detail::read_short_field(f, stop, v)) ok &= detail::scan_f32_short(f, v) == stop;
+            if constexpr (Offsets) {
+                if (origins[n] != 0.0)
+                    ok &= detail::scan_offset_f32(f, stop, origins[n], v) == stop;
+                else if (!detail::read_short_field(f, stop, v))
+                    ok &= detail::scan_f32_short(f, v) == stop;
+            } else if (!detail::read_short_field(f, stop, v)) {
+                ok &= detail::scan_f32_short(f, v) == stop;
+            }
             if (float* const c = cols[n]) c[r] = v;
             f = e + 1;
         };
@@ -258,20 +291,21 @@ const char* read_plain_rows(FieldEnds& ends, const char* p, const char* const en
 }
 
 // read_plain_rows for any number of fields, the usual few unrolled.
+template <bool Offsets>
 const char* read_plain_rows_any(FieldEnds& ends, const char* p, const char* const end, char sep, std::size_t ncols,
                                 std::size_t max_line, float* const* cols, std::size_t room, std::size_t& r,
-                                std::size_t& no) {
+                                std::size_t& no, const double* origins) {
     switch (ncols) {
         case 1:
-            return read_plain_rows<1>(ends, p, end, sep, ncols, max_line, cols, room, r, no);
+            return read_plain_rows<1, Offsets>(ends, p, end, sep, ncols, max_line, cols, room, r, no, origins);
         case 2:
-            return read_plain_rows<2>(ends, p, end, sep, ncols, max_line, cols, room, r, no);
+            return read_plain_rows<2, Offsets>(ends, p, end, sep, ncols, max_line, cols, room, r, no, origins);
         case 3:
-            return read_plain_rows<3>(ends, p, end, sep, ncols, max_line, cols, room, r, no);
+            return read_plain_rows<3, Offsets>(ends, p, end, sep, ncols, max_line, cols, room, r, no, origins);
         case 4:
-            return read_plain_rows<4>(ends, p, end, sep, ncols, max_line, cols, room, r, no);
+            return read_plain_rows<4, Offsets>(ends, p, end, sep, ncols, max_line, cols, room, r, no, origins);
         default:
-            return read_plain_rows<0>(ends, p, end, sep, ncols, max_line, cols, room, r, no);
+            return read_plain_rows<0, Offsets>(ends, p, end, sep, ncols, max_line, cols, room, r, no, origins);
     }
 }
 
@@ -281,7 +315,7 @@ void put_row(const Row& row, std::size_t r, float* x, const detail::RowColumns& 
     for (std::size_t k = 0; k < out.ys.size(); ++k) out.ys[k][r] = row.ys[k];
 }
 
-template <bool Runs>
+template <bool Runs, bool Offsets>
 detail::RowsRead read_rows_with(Schema& schema, char sep, std::string_view text, std::size_t max_line,
                                 const detail::RowColumns& out) {
     detail::RowsRead res;
@@ -298,6 +332,8 @@ detail::RowsRead read_rows_with(Schema& schema, char sep, std::string_view text,
         dst[0] = out.ys[0];
     }
     float* const* const cols = dst.data();
+    const std::vector<double> origins = field_origins(schema);
+    const double* const org = origins.data();
     // A date row's x counts from the epoch, which the first data row fixes;
     // without one every row takes the general reader, which sets it.
     const bool fast = ncols > 0 && (!schema.date_x || schema.epoch.has_value());
@@ -321,7 +357,7 @@ detail::RowsRead read_rows_with(Schema& schema, char sep, std::string_view text,
     while (p < end) {
         if (ahead) {
             const std::size_t before = r;
-            p = read_plain_rows_any(*ends, p, end, sep, ncols, max_line, cols, out.room, r, no);
+            p = read_plain_rows_any<Offsets>(*ends, p, end, sep, ncols, max_line, cols, out.room, r, no, org);
             if (p == end) break;
             misses = r != before ? 0 : misses + 1;
             ahead = misses < 16;
@@ -334,9 +370,12 @@ detail::RowsRead read_rows_with(Schema& schema, char sep, std::string_view text,
         }
         if (fast && r < out.room) {
             double date = 0.0;
-            const char* q = scan_row<Runs>(p, end, sep, ncols, date_x, date, [&](std::size_t n, float v) {
-                if (float* const c = cols[n]) c[r] = v;
-            });
+            const char* q = scan_row<Runs, Offsets>(
+                p, end, sep, ncols, date_x, date,
+                [&](std::size_t n, float v) {
+                    if (float* const c = cols[n]) c[r] = v;
+                },
+                org);
             // The row must fill its line, which may end in "\r\n" or with the
             // text; its length, the "\r" counted, is checked as LineReader does.
             if (q != nullptr) {
@@ -387,12 +426,22 @@ std::expected<void, std::string> Schema::parse_row_into(std::string_view line, s
         const char sep = plain_separator(delimiter);
         double t = 0.0;
         if (sep != 0) {
-            if (fast_row(line, sep, ncols, numeric_x, date_x, row, t)) {
+            // Each field's origin, on the stack for the usual few fields:
+            // follow mode reads its rows one at a time.
+            double few[16];
+            std::vector<double> many;
+            const double* origins = nullptr;
+            if (has_origins()) {
+                double* o = ncols <= std::size(few) ? few : (many.resize(ncols), many.data());
+                for (std::size_t n = 0; n < ncols; ++n) o[n] = field_origin(n);
+                origins = o;
+            }
+            if (fast_row(line, sep, ncols, numeric_x, date_x, row, t, origins)) {
                 if (date_x) {
                     if (!epoch) epoch = std::floor(t / 86400.0) * 86400.0;
                     row.x = static_cast<float>(t - *epoch);
                 } else if (ncols < 2) {
-                    row.x = static_cast<float>(next_index++);
+                    row.x = row_index(next_index++, x_origin);
                 }
                 return {};
             }
@@ -404,7 +453,7 @@ std::expected<void, std::string> Schema::parse_row_into(std::string_view line, s
 
 std::expected<void, std::string> detail::parse_row_general(Schema& schema, std::string_view line, std::size_t line_no,
                                                            bool first_row_without_header, Row& row) {
-    auto& [epoch, ncols, next_index, delimiter, date_x] = schema;
+    auto& [epoch, x_origin, value_origin, ncols, next_index, delimiter, date_x] = schema;
     enum class Fail : std::uint8_t { None, Date, Number };
     Fail fail = Fail::None;
     std::string_view bad;
@@ -427,7 +476,7 @@ std::expected<void, std::string> detail::parse_row_general(Schema& schema, std::
             continue;
         }
         float v;
-        if (!detail::parse_f32(f, v)) {
+        if (!detail::parse_offset_f32(f, schema.field_origin(n), v)) {
             fail = Fail::Number, bad = f;
         } else if (n == 0 && numeric_x) {
             row.x = v;
@@ -446,7 +495,7 @@ std::expected<void, std::string> detail::parse_row_general(Schema& schema, std::
     if (fail == Fail::Number)
         return std::unexpected(fmt::format("line {}: {} is not a number{}", line_no, vexlor_core::quote(bad),
                                            first_row_without_header ? "; use -H if the first row is a header" : ""));
-    if (ncols < 2) row.x = static_cast<float>(next_index++);
+    if (ncols < 2) row.x = row_index(next_index++, schema.x_origin);
     return {};
 }
 
@@ -460,8 +509,13 @@ std::expected<Row, std::string> Schema::parse_row(std::string_view line, std::si
 
 detail::RowsRead detail::read_rows(Schema schema, std::string_view text, std::size_t max_line, const RowColumns& out) {
     const char sep = plain_separator(schema.delimiter);
-    if (sep == ' ') return read_rows_with<true>(schema, sep, text, max_line, out);
-    if (sep != 0) return read_rows_with<false>(schema, sep, text, max_line, out);
+    if (schema.has_origins()) {
+        if (sep == ' ') return read_rows_with<true, true>(schema, sep, text, max_line, out);
+        if (sep != 0) return read_rows_with<false, true>(schema, sep, text, max_line, out);
+    } else {
+        if (sep == ' ') return read_rows_with<true, false>(schema, sep, text, max_line, out);
+        if (sep != 0) return read_rows_with<false, false>(schema, sep, text, max_line, out);
+    }
     return read_rows_reference(std::move(schema), text, max_line, out);
 }
 

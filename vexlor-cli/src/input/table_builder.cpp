@@ -12,6 +12,7 @@
 #include "input/table_builder_detail.hpp"
 #include "vexlor_core/big_buffer.hpp"
 #include "vexlor_core/fatal.hpp"
+#include "vexlor_core/origin.hpp"
 #include "vexlor_core/parallel.hpp"
 
 namespace vexlor::input {
@@ -148,6 +149,7 @@ void TableBuilder::data_line(std::string_view line, std::size_t no, std::string_
     }
     table_.ys.resize(nseries);
     table_.names.resize(nseries);
+    fix_origins(line);
     reserve(text, after, total_bytes);
 
     row_.ys.reserve(nseries);
@@ -157,6 +159,28 @@ void TableBuilder::data_line(std::string_view line, std::size_t no, std::string_
     }
     append_row();
     stage_ = Stage::Rows;
+}
+
+void TableBuilder::fix_origins(std::string_view line) {
+    Schema& schema = table_.schema;
+    const bool numeric_x = schema.ncols >= 2 && !schema.date_x;
+    std::optional<double> first_value;
+    bool all_far = true;  // every finite value of the row needs an origin
+    FieldCursor cur(line, schema.delimiter);
+    std::size_t n = 0;
+    for (std::string_view f; cur.next(f) && n < schema.ncols; ++n) {
+        // A field that is no number fails the row itself right after.
+        const auto v = read_number_f64(f);
+        if (!v || !vexlor_core::fixes_origin(*v)) continue;
+        if (n == 0 && numeric_x) {
+            if (keeps_x()) schema.x_origin = vexlor_core::origin_for(*v);
+            continue;
+        }
+        if (n == 0 && schema.date_x) continue;
+        if (!first_value) first_value = *v;
+        all_far = all_far && std::fabs(*v) >= vexlor_core::ORIGIN_FROM;
+    }
+    if (value_origin_ && first_value && all_far) schema.value_origin = vexlor_core::origin_for(*first_value);
 }
 
 void TableBuilder::reserve(std::string_view text, std::string_view after, std::size_t total_bytes) {
@@ -327,15 +351,16 @@ void TableBuilder::parse_piece(Piece& p) {
 }  // namespace detail
 
 std::expected<Table, std::string> detail::parse_with(std::string_view text, const std::optional<std::string>& delimiter,
-                                                     bool header, const ParseOptions& options, XColumn x) {
-    TableBuilder builder(delimiter, header, options, x);
+                                                     bool header, const ParseOptions& options, XColumn x,
+                                                     ValueOrigin values) {
+    TableBuilder builder(delimiter, header, options, x, values);
     builder.feed(text, text.size());
     return std::move(builder).finish();
 }
 
 std::expected<Table, std::string> parse(std::string_view text, const std::optional<std::string>& delimiter, bool header,
-                                        XColumn x) {
-    return detail::parse_with(text, delimiter, header, {}, x);
+                                        XColumn x, ValueOrigin values) {
+    return detail::parse_with(text, delimiter, header, {}, x, values);
 }
 
 }  // namespace vexlor::input

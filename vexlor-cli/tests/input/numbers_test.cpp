@@ -1,7 +1,9 @@
 #include "vexlor/numbers.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
@@ -217,6 +219,93 @@ TEST(ReadNumber, FastPathMatchesTheReferenceOnHardCases) {
             ASSERT_TRUE(same_bits(fast, want)) << fast << " vs strtof " << want;
         }
     }
+}
+
+// ---- offsets from a value origin ----
+
+std::uint32_t bits_of(float f) { return std::bit_cast<std::uint32_t>(f); }
+
+// Texts against an exact table (rational arithmetic in Python, rounded to
+// f32 by integer arithmetic): epoch rows, offsets on and next to midpoints
+// between floats in long and short forms, values far below and above their
+// origin, exponents, signs and origins past 2^63. The exact slow path and the
+// reader (its fast path in front) both give the table's bits.
+TEST(ReadOffset, MatchesTheExactTable) {
+    struct Case {
+        const char* text;
+        double origin;
+        std::uint32_t bits;
+    };
+    static constexpr Case CASES[] = {
+#include "offset_cases.inc"
+    };
+    for (const auto& c : CASES) {
+        SCOPED_TRACE(::testing::Message() << c.text << " - " << c.origin);
+        float v = 0.0f;
+        ASSERT_TRUE(detail::parse_offset_f32(c.text, c.origin, v));
+        EXPECT_EQ(bits_of(v), c.bits) << v;
+        const std::string_view t = c.text;
+        EXPECT_EQ(bits_of(detail::decimal_offset_slow(t.data(), t.data() + t.size(), c.origin)), c.bits);
+    }
+}
+
+// The integer fast path against the exact slow path on hard and random
+// texts and origins from 2^20 to past 2^63; the words stay as they are.
+TEST(ReadOffset, FastPathMatchesTheSlowPath) {
+    testing::DecimalCases cases(77);
+    std::mt19937_64 rng(9);
+    const double origins[] = {
+        1048576.0, -1048577.0, 1797290000.0, 16777219.0, 4503599627370497.0, 9223372036854775808.0, -1e19};
+    for (int n = 0; n < 200000; ++n) {
+        const std::string s = cases.next();
+        // Near an origin too: the origin's digits with the case's tail.
+        const double origin = origins[rng() % std::size(origins)];
+        const std::string near = fmt::format("{:.0f}", origin) + (s.empty() || s[0] == '-' ? "" : "." + s);
+        for (const std::string& text : {s, near}) {
+            SCOPED_TRACE(::testing::Message() << text << " - " << origin);
+            const char* const begin = text.data();
+            const char* const end = begin + text.size();
+            detail::Decimal d;
+            const char* const stop = detail::scan_decimal(begin, end, d);
+            if (stop == nullptr) continue;
+            const float got = detail::decimal_offset_f32(d, begin, stop, origin);
+            const float want = detail::decimal_offset_slow(begin, stop, origin);
+            ASSERT_EQ(bits_of(got), bits_of(want)) << got << " vs " << want;
+        }
+    }
+    float v = 0.0f;
+    ASSERT_TRUE(detail::parse_offset_f32("-inf", 1797290000.0, v));
+    EXPECT_EQ(v, -INF);
+    ASSERT_TRUE(detail::parse_offset_f32("NaN", 1797290000.0, v));
+    EXPECT_TRUE(std::isnan(v));
+    EXPECT_FALSE(detail::parse_offset_f32("1797290000x", 1797290000.0, v));
+}
+
+TEST(ReadNumberF64, ReadsTheSameTextsToTheNearestDouble) {
+    struct Case {
+        const char* text;
+        std::optional<double> want;
+    };
+    const Case cases[] = {
+        {"1797290000.7", 1797290000.7},
+        {"+2.5e3", 2500.0},
+        {"-0", -0.0},
+        {"1e400", std::numeric_limits<double>::infinity()},
+        {"1e-400", 0.0},
+        {"-inf", -std::numeric_limits<double>::infinity()},
+        {"x", std::nullopt},
+        {"1e39", 1e39},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto got = read_number_f64(c.text);
+        ASSERT_EQ(got.has_value(), c.want.has_value());
+        if (got) {
+            EXPECT_EQ(*got, *c.want);
+            EXPECT_EQ(std::signbit(*got), std::signbit(*c.want));
+        }
+    }
+    EXPECT_TRUE(std::isnan(*read_number_f64("nan")));
 }
 
 }  // namespace

@@ -51,17 +51,18 @@ struct ReadoutMarker {
 // inside the plot rectangle (in trace order).
 struct Readout {
     std::int32_t gx = 0;
-    float snapped = 0.0f;  // the sample x the guide snapped to, data units
+    float snapped = 0.0f;  // the sample x the guide snapped to: its stored offset from the x origin
     std::string header;
     std::vector<ReadoutRow> rows;
     std::vector<std::size_t> rules_before;
     std::vector<ReadoutMarker> markers;
 };
 
-// The sample x (data units) nearest to x among the shown 2D series (scatter,
+// The sample x nearest to x among the shown 2D series (scatter,
 // line, band, heatmap columns, vertical bars, histogram bin centres) inside
 // the x window; the first of equally near samples wins. None for a NaN x or
-// when no sample qualifies.
+// when no sample qualifies. x and the result are offsets from the plot's x
+// origin, as the samples are stored (with_origin gives the x value).
 std::optional<float> hover2d_snap(const Plot& plot, double x);
 
 // Builds the readout for the layout's frame: none when hover2d is unset, no

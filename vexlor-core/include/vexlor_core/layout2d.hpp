@@ -23,41 +23,50 @@
 
 #include "vexlor_core/enums.hpp"
 #include "vexlor_core/font.hpp"
+#include "vexlor_core/origin.hpp"
 #include "vexlor_core/trace.hpp"
 
 namespace vexlor_core {
 
 // One pair of axis mappings: the x half and a y half. Pixel = unit x scale +
 // origin, where the unit of a value is the value itself on a linear axis and
-// log10 of it on a log axis.
+// log10 of it on a log axis. Data values in and out are the stored offsets
+// from the axes' value origins (Plot::origin), so a linear unit is the offset
+// itself; a log axis takes the logarithm of the value the offset stands for.
 struct AxisMap {
-    double sx = 0.0;       // pixels per x axis unit
-    double ox = 0.0;       // pixel x of x axis unit 0
-    double sy = 0.0;       // pixels per y axis unit (negative: larger values lie higher)
-    double oy = 0.0;       // pixel y of y axis unit 0
-    double x_floor = 0.0;  // x unit of values without a logarithm (-inf on a linear axis)
-    double y_floor = 0.0;  // the same for y
+    double sx = 0.0;        // pixels per x axis unit
+    double ox = 0.0;        // pixel x of x axis unit 0
+    double sy = 0.0;        // pixels per y axis unit (negative: larger values lie higher)
+    double oy = 0.0;        // pixel y of y axis unit 0
+    double x_floor = 0.0;   // x unit of values without a logarithm (-inf on a linear axis)
+    double y_floor = 0.0;   // the same for y
+    double x_origin = 0.0;  // the value origin of x (only a log axis needs it)
+    double y_origin = 0.0;  // the same for y
     bool x_log = false;
     bool y_log = false;
 
-    // Axis unit of a value: v on a linear axis; on a log axis max(log10 v,
-    // floor) for v > 0 and the floor for other numbers. NaN stays NaN on
-    // either kind of axis, so a missing sample is never drawn at the floor.
-    double x_unit(double v) const { return x_log ? log_unit(v, x_floor) : v; }
-    double y_unit(double v) const { return y_log ? log_unit(v, y_floor) : v; }
+    // Axis unit of an offset v: v on a linear axis; on a log axis, for the
+    // value w = origin + v, max(log10 w, floor) for w > 0 and the floor for
+    // other numbers. NaN stays NaN on either kind of axis, so a missing
+    // sample is never drawn at the floor.
+    double x_unit(double v) const { return x_log ? log_unit(with_origin(v, x_origin), x_floor) : v; }
+    double y_unit(double v) const { return y_log ? log_unit(with_origin(v, y_origin), y_floor) : v; }
     // Unrounded pixel coordinates of a data value.
     double x_px(double v) const { return x_unit(v) * sx + ox; }
     double y_px(double v) const { return y_unit(v) * sy + oy; }
-    // Data value at a pixel coordinate, the inverse of x_px / y_px: the axis
-    // unit (px - origin) / scale, or 10^unit on a log axis. Every value at or
-    // below 10^floor maps to the floor's pixel, so on a log axis the round
-    // trip holds only for values above it.
-    double x_value(double px) const { return unit_value((px - ox) / sx, x_log); }
-    double y_value(double py) const { return unit_value((py - oy) / sy, y_log); }
+    // Data value (offset) at a pixel coordinate, the inverse of x_px / y_px:
+    // the axis unit (px - origin) / scale, or 10^unit less the value origin on
+    // a log axis. Every value at or below 10^floor maps to the floor's pixel,
+    // so on a log axis the round trip holds only for values above it.
+    double x_value(double px) const { return offset_of_unit((px - ox) / sx, x_log, x_origin); }
+    double y_value(double py) const { return offset_of_unit((py - oy) / sy, y_log, y_origin); }
 
     static double log_unit(double v, double floor);
     // Data value of an axis unit: u, or 10^u on a log axis.
     static double unit_value(double u, bool log);
+    // The offset from `origin` of an axis unit's value: u on a linear axis,
+    // 10^u - origin on a log one.
+    static double offset_of_unit(double u, bool log, double origin) { return log ? unit_value(u, true) - origin : u; }
 };
 
 // The colorbar beside the plot: its ticks (colour values) with labels and the
@@ -179,9 +188,11 @@ namespace detail {
 // compared) that the fast sweep must match exactly.
 double graph_scale_floor_reference(const Plot& plot, std::int32_t s);
 // A log axis's range made positive: hi' = hi when hi > 0, else 10;
-// lo' = lo when 0 < lo < hi', else hi' / 10. Shared by the layout and the
-// x-window operations so both map pixels the same way.
-std::pair<double, double> repair_log(std::pair<double, double> r);
+// lo' = lo when 0 < lo < hi', else hi' / 10. The ends are offsets from
+// `origin` and the tests look at the values they stand for; an end that is
+// kept keeps its offset. Shared by the layout and the x-window operations so
+// both map pixels the same way.
+std::pair<double, double> repair_log(std::pair<double, double> r, double origin = 0.0);
 }  // namespace detail
 
 }  // namespace vexlor_core

@@ -31,6 +31,7 @@
 
 #include "vexlor_core/color.hpp"
 #include "vexlor_core/enums.hpp"
+#include "vexlor_core/origin.hpp"
 #include "vexlor_core/trace.hpp"
 
 namespace vexlor_core {
@@ -143,16 +144,22 @@ public:
     std::optional<std::vector<std::string>> x_categories, y_categories;
 
     // ---- axes and the x window ----
+    // The window and the ranges are offsets from their axis's origin, as the
+    // data are (see the value origins below); front ends convert at the
+    // boundary.
     std::optional<Window> x_window;
     std::optional<double> x_epoch;
+    // Epoch seconds from which primary y values count: y is a time axis when
+    // set (horizontal bars of dated positions).
+    std::optional<double> y_epoch;
     std::optional<Window> x_range;
     std::optional<Window> y_range;
     bool x_log = false;
     bool y_log = false;
     // Whether the x and y axes are drawn logarithmic: x_log / y_log, except
-    // that category axes and date axes (x_epoch) are always linear.
+    // that category axes and date axes (x_epoch, y_epoch) are always linear.
     bool x_axis_is_log() const { return x_log && !x_categories && !x_epoch; }
-    bool y_axis_is_log() const { return y_log && !y_categories; }
+    bool y_axis_is_log() const { return y_log && !y_categories && !y_epoch; }
 
     // ---- 2D chrome and interaction state ----
     std::optional<float> hover2d;  // crosshair x in full-size frame pixels
@@ -206,6 +213,43 @@ public:
     std::vector<P3> node_points() const;
     // Sum of the drawn vertex counts.
     std::size_t vertex_count() const;
+
+    // ---- value origins of the 2D axes (origins.cpp) ----
+    // Every coordinate stored on a 2D axis is an f32 offset from that axis's
+    // f64 origin; the value it stands for is origin + offset, computed in f64
+    // (with_origin, origin.hpp). The x window and the x and y ranges are
+    // offsets too. An origin that nothing has fixed yet counts as 0.
+    // Values that count from zero whatever their axis (bar heights,
+    // histogram counts, box positions, heatmap cells, 2D graph positions)
+    // hold their axis at origin 0: it neither takes nor moves an origin
+    // while they are there. Error bars are lengths and never move.
+    //
+    // The origin of an axis: the fixed one, else 0.
+    double origin(Axis2d axis) const { return origins_[static_cast<std::size_t>(axis)].value_or(0.0); }
+    double x_origin() const { return origin(Axis2d::X); }
+    double y_origin(YAxis axis) const { return origin(axis_2d(axis)); }
+    // True once something fixed the axis's origin.
+    bool origin_fixed(Axis2d axis) const { return origins_[static_cast<std::size_t>(axis)].has_value(); }
+    // False while a trace holds values on the axis that count from zero.
+    bool takes_origin(Axis2d axis) const;
+    // The origin the axis has after values whose first origin-fixing one is v reach
+    // it: the fixed origin; else origin_for(v) (origin.hpp), or 0 on an axis
+    // that takes no origin; none on an unfixed axis for a v that fixes no
+    // origin (fixes_origin, origin.hpp): nothing is fixed yet.
+    std::optional<double> origin_to_fix(Axis2d axis, double v) const;
+    // The value each list of offsets on the axis ends with (its last finite
+    // one), list by list in trace order: what a series that grows compares
+    // its own newest values with before it moves a shared origin
+    // (followed_origin, origin.hpp).
+    std::vector<double> newest_values(Axis2d axis) const;
+    // Fixes the axis's origin at `origin`, moving everything the axis holds
+    // with it: each stored offset becomes the correctly rounded f32 of
+    // (old origin + offset - origin), the window and the ranges on the axis
+    // shift to match, and the metadata of each changed trace is recomputed
+    // (O(values on the axis)). Nothing happens on an axis that takes no
+    // origin. The shift between the two origins must be exact in f64, as it
+    // is between integers below 2^53.
+    void rebase_origin(Axis2d axis, double origin);
 
     // ---- palette (plot.cpp) ----
     // The palette of traces added without a colour of their own; never empty.
@@ -353,8 +397,14 @@ private:
     // Memberwise copy, reachable only through clone() so no plot is copied by accident.
     Plot(const Plot&) = default;
 
-    std::vector<Rgb> colorway_ = default_colorway();  // never empty: set_colorway ignores an empty list
+    std::vector<Rgb> colorway_ = default_colorway();              // never empty: set_colorway ignores an empty list
+    std::array<std::optional<double>, AXIS_2D_COUNT> origins_{};  // by Axis2d; none: not fixed yet (0)
 };
+
+// The axes on which a trace holds values that count from zero whatever the
+// axis's origin, as a bit mask (bit k: Axis2d k): bar heights, histogram
+// counts, box positions, heatmap cells, 2D graph positions.
+unsigned zero_based_axes(const Trace& trace);
 
 // A fresh metadata entry for a trace (visible, not muted).
 TraceMeta compute_meta(const Trace& trace);

@@ -102,11 +102,13 @@ std::optional<ReadoutRow> row_of(const Plot& plot, std::size_t handle, float sv,
     const Trace& t = plot.traces[handle];
     const YAxis axis = t.axis();
     const auto unit = [&]() -> const std::optional<std::string>& { return plot.axis_unit(axis); };
+    // Texts read the values the offsets stand for.
+    const auto text = [&](float v) { return format_value(with_origin(v, plot.y_origin(axis))); };
     const auto value_row = [&](std::span<const float> xs, std::span<const float> vs) -> std::optional<ReadoutRow> {
         const auto j = first_at(xs, sv, rising_xs(plot, handle, xs));
         if (!j || *j >= vs.size()) return std::nullopt;
         const float v = vs[*j];
-        return ReadoutRow{series_label(t, handle), append_unit(format_value(v), unit()), t.color(), v, axis};
+        return ReadoutRow{series_label(t, handle), append_unit(text(v), unit()), t.color(), v, axis};
     };
     if (const auto* s = t.as<Scatter2d>()) return value_row(s->xs, s->ys);
     if (const auto* l = t.as<Line2d>()) return value_row(l->xs, l->ys);
@@ -120,8 +122,7 @@ std::optional<ReadoutRow> row_of(const Plot& plot, std::size_t handle, float sv,
         const float a = band->lo[*j], b = band->hi[*j];
         if (!std::isfinite(a) || !std::isfinite(b)) return std::nullopt;
         const float lo = std::min(a, b), hi = std::max(a, b);
-        return ReadoutRow{series_label(t, handle),
-                          fmt::format("{}\u2013{}{}", format_value(lo), format_value(hi), unit().value_or("")),
+        return ReadoutRow{series_label(t, handle), fmt::format("{}\u2013{}{}", text(lo), text(hi), unit().value_or("")),
                           t.color(), hi, axis};
     }
     if (const auto* hist = t.as<Histogram2d>()) {
@@ -129,8 +130,8 @@ std::optional<ReadoutRow> row_of(const Plot& plot, std::size_t handle, float sv,
         const HistBins& bins = histogram_bins(*hist, &plot.meta[handle], scratch);
         for (std::size_t j = 0; j < bins.counts.size(); ++j) {
             if (hist_bin_centre(bins, j) != sv) continue;
-            const double a = bins.lo + static_cast<double>(j) * bins.width;
-            const double b = bins.lo + static_cast<double>(j + 1) * bins.width;
+            const double a = with_origin(bins.lo + static_cast<double>(j) * bins.width, plot.x_origin());
+            const double b = with_origin(bins.lo + static_cast<double>(j + 1) * bins.width, plot.x_origin());
             return ReadoutRow{fmt::format("[{}, {})", format_value(a), format_value(b)),
                               fmt::format("{}", bins.counts[j]), t.color(), static_cast<float>(bins.counts[j]), axis};
         }
@@ -163,15 +164,17 @@ void order_rows(const Plot& plot, std::vector<ReadoutRow>& rows, std::vector<std
     rows = std::move(grouped);
 }
 
+// The text of the snapped x: the x value the offset sv stands for.
 std::string header_value(const Plot& plot, float sv) {
+    const double x = with_origin(sv, plot.x_origin());
     if (plot.x_categories) {
-        const std::int64_t k = round_i64(sv);
+        const std::int64_t k = round_i64(x);
         if (k >= 0 && static_cast<std::uint64_t>(k) < plot.x_categories->size() &&
-            std::fabs(static_cast<double>(sv) - static_cast<double>(k)) < 1e-6)
+            std::fabs(x - static_cast<double>(k)) < 1e-6)
             return (*plot.x_categories)[static_cast<std::size_t>(k)];
     }
-    if (plot.x_epoch) return ticks::format_datetime(static_cast<double>(sv) + *plot.x_epoch);
-    return format_value(sv);
+    if (plot.x_epoch) return ticks::format_datetime(x + *plot.x_epoch);
+    return format_value(x);
 }
 
 // The leading part of `text` that can reach the frame when drawn from x

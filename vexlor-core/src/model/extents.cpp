@@ -35,29 +35,44 @@ std::array<double, 4> assemble(std::pair<double, double> pos, double base, doubl
     return {pos.first, pos.second, std::min(base, base + h), std::max(base, base + h)};
 }
 
+// A log filter: whether an axis is logarithmic, and its origin (an offset
+// v stands for origin + v, and only a positive value has a logarithm).
+struct LogFilter {
+    bool log = false;
+    double origin = 0.0;
+};
+
 // The four ranges being accumulated and the log filters of the axes.
 struct Accumulator {
     Range x;
     std::array<Range, 3> y;
-    bool x_log = false;
-    bool y_log = false;  // applies to the primary y axis only
+    LogFilter x_log;
+    LogFilter y_log;  // applies to the primary y axis only
 
     Range& axis(YAxis a) { return y[static_cast<std::size_t>(a)]; }
-    bool log_of(YAxis a) const { return y_log && a == YAxis::Y; }
+    LogFilter log_of(YAxis a) const { return a == YAxis::Y ? y_log : LogFilter{}; }
 };
 
-// A value counts when it is finite and, on a log axis, positive.
-bool counts(double v, bool log) { return std::isfinite(v) && (!log || v > 0.0); }
+// A value counts when it is finite and, on a log axis, stands for a positive
+// value: origin + v > 0, that is v > -origin (exact, no rounding).
+bool counts(double v, LogFilter f) { return std::isfinite(v) && (!f.log || v > -f.origin); }
 
-void take_if(Range& r, double v, bool log) {
-    if (counts(v, log)) r.take(v);
+void take_if(Range& r, double v, LogFilter f) {
+    if (counts(v, f)) r.take(v);
 }
 
 // ---- computed path: per-kind contributions ----------------------------------
 
 // Lowest value that still counts, exclusive: a value v counts on an axis
-// when lower < v <= FLT_MAX (NaN fails both tests).
-float lower_bound_of(bool log) { return log ? 0.0f : -std::numeric_limits<float>::infinity(); }
+// when lower < v <= FLT_MAX (NaN fails both tests). On a log axis that is the
+// largest f32 at or below -origin, so that an f32 v passes exactly when
+// v > -origin.
+float lower_bound_of(LogFilter f) {
+    if (!f.log) return -std::numeric_limits<float>::infinity();
+    float t = static_cast<float>(-f.origin);
+    if (static_cast<double>(t) > -f.origin) t = std::nextafter(t, -std::numeric_limits<float>::infinity());
+    return t;
+}
 constexpr float FMAX = std::numeric_limits<float>::max();
 
 // Min and max of f32 values, widened exactly to f64 once at the end.
@@ -138,7 +153,7 @@ struct Computed {
     std::size_t handle;
     const TraceMeta& meta;
     Range& yr;
-    bool ylog;
+    LogFilter ylog;
 
     const ExtentXyPadded* padded() const { return std::get_if<ExtentXyPadded>(&meta.extent); }
 
@@ -223,7 +238,7 @@ struct Computed {
             const double b = bins.lo + static_cast<double>(k + 1) * bins.width;
             // A bin ending at or left of 0 cannot show on a log x axis, so its
             // count must not size y.
-            if (acc.x_log && !counts(b, true)) continue;
+            if (acc.x_log.log && !counts(b, acc.x_log)) continue;
             corner(a, 0.0);  // the base 0 never counts on a log axis
             corner(b, static_cast<double>(bins.counts[k]));
         }
@@ -267,7 +282,7 @@ struct Windowed {
     std::size_t handle;
     const TraceMeta& meta;
     Range& yr;
-    bool ylog;
+    LogFilter ylog;
     double a, b;
 
     bool over(double lo, double hi) const { return lo <= b && hi >= a; }
@@ -408,13 +423,14 @@ std::pair<double, double> linear_range(const Range& r) {
     return {r.lo - p, r.hi + p};
 }
 
-// 5% of the span in decades on each side.
-std::pair<double, double> log_range(const Range& r) {
-    if (!std::isfinite(r.lo) || !std::isfinite(r.hi)) return {1.0, 10.0};
-    const double l0 = std::log10(r.lo);
-    const double l1 = std::log10(r.hi);
+// 5% of the span in decades on each side, of the values the offsets stand
+// for; the result is offsets again.
+std::pair<double, double> log_range(const Range& r, double origin) {
+    if (!std::isfinite(r.lo) || !std::isfinite(r.hi)) return {1.0 - origin, 10.0 - origin};
+    const double l0 = std::log10(with_origin(r.lo, origin));
+    const double l1 = std::log10(with_origin(r.hi, origin));
     const double p = l1 > l0 ? 0.05 * (l1 - l0) : 0.5;
-    return {std::pow(10.0, l0 - p), std::pow(10.0, l1 + p)};
+    return {std::pow(10.0, l0 - p) - origin, std::pow(10.0, l1 + p) - origin};
 }
 
 }  // namespace
@@ -456,8 +472,8 @@ std::array<double, 4> Plot::bar_geometry(std::size_t handle, float position, dou
 
 Bounds2d Plot::bounds_2d_in(std::optional<Window> window) const {
     Accumulator acc;
-    acc.x_log = x_axis_is_log();
-    acc.y_log = y_axis_is_log();
+    acc.x_log = {x_axis_is_log(), x_origin()};
+    acc.y_log = {y_axis_is_log(), y_origin(YAxis::Y)};
     const bool any_bars =
         std::any_of(traces.begin(), traces.end(), [](const Trace& t) { return t.as<Bar2d>() != nullptr; });
 
@@ -469,7 +485,7 @@ Bounds2d Plot::bounds_2d_in(std::optional<Window> window) const {
             Windowed w{bars, i, meta[i], acc.axis(t.axis()), acc.log_of(t.axis()), window->first, window->second};
             std::visit(w, t.kind);
         }
-    } else if (!acc.x_log && !acc.y_log && (barmode == BarMode::Overlay || !any_bars)) {
+    } else if (!acc.x_log.log && !acc.y_log.log && (barmode == BarMode::Overlay || !any_bars)) {
         // The common case: read one cached extent per trace. This path looks
         // at the visible flag only, so muting keeps the axes steady.
         for (std::size_t i = 0; i < traces.size(); ++i) {
@@ -500,11 +516,11 @@ Bounds2d Plot::bounds_2d_in(std::optional<Window> window) const {
     else if (x_range)
         out.x = *x_range;
     else
-        out.x = acc.x_log ? log_range(acc.x) : linear_range(acc.x);
+        out.x = acc.x_log.log ? log_range(acc.x, acc.x_log.origin) : linear_range(acc.x);
     if (y_range)
         out.y = *y_range;
     else
-        out.y = acc.y_log ? log_range(acc.y[0]) : linear_range(acc.y[0]);
+        out.y = acc.y_log.log ? log_range(acc.y[0], acc.y_log.origin) : linear_range(acc.y[0]);
     out.y2 = linear_range(acc.y[1]);
     out.y3 = linear_range(acc.y[2]);
     return out;

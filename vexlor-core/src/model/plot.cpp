@@ -165,6 +165,14 @@ std::size_t Plot::add_surface3d(std::vector<float> xs, std::vector<float> ys, st
 // ---- core trace operations -------------------------------------------------
 
 std::size_t Plot::push_trace(Trace trace) {
+    // Values that count from zero hold their axes at origin 0: an axis that
+    // had moved away comes back first (its data keep their values).
+    const unsigned zero_based = zero_based_axes(trace);
+    for (std::size_t a = 0; a < AXIS_2D_COUNT; ++a) {
+        if ((zero_based >> a & 1u) == 0) continue;
+        rebase_origin(static_cast<Axis2d>(a), 0.0);
+        origins_[a] = 0.0;
+    }
     meta.items_.push_back(compute_meta(trace));
     traces.items_.push_back(std::move(trace));
     return traces.size() - 1;

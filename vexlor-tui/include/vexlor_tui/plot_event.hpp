@@ -13,10 +13,16 @@ namespace vexlor_tui {
 
 struct PlotEvent {
     // The 2D x window changed ("[", "]", "r", the wheel, or the release of a
-    // range-slider press); none when it was cleared.
+    // range-slider press), in x values; none when it was cleared.
     struct XWindowChanged {
         std::optional<vexlor_core::Window> window;
         friend bool operator==(const XWindowChanged&, const XWindowChanged&) = default;
+
+        // The plot's x window as the values its offsets stand for.
+        static XWindowChanged of(const vexlor_core::Plot& plot) {
+            if (!plot.x_window) return {std::nullopt};
+            return {vexlor_core::pair_values(*plot.x_window, plot.x_origin())};
+        }
     };
     // A click with element picking off: the flat node index under it, if any.
     struct NodeClicked {

@@ -1,0 +1,246 @@
+#include "vexlor_core/origin.hpp"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <vector>
+
+namespace vexlor_core {
+namespace {
+
+constexpr double INF = std::numeric_limits<double>::infinity();
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+__extension__ typedef __int128 Int;
+__extension__ typedef unsigned __int128 UInt;
+
+// A finite non-zero double as m x 2^e with an integer m of at most 53 bits.
+struct Scaled {
+    std::int64_t m;
+    int e;
+};
+Scaled scaled(double v) {
+    int e = 0;
+    const double f = std::frexp(v, &e);
+    return {static_cast<std::int64_t>(std::ldexp(f, 53)), e - 53};
+}
+
+// The f32 nearest to the exact a - b (ties to even), by integer arithmetic
+// on the two mantissas over a common power of two: the oracle, sharing
+// nothing with the production formula.
+float exact_difference_f32(double a, double b) {
+    if (std::isnan(a) || std::isnan(b) || std::isinf(a) || std::isinf(b) || a == 0.0 || b == 0.0)
+        return static_cast<float>(a - b);  // one rounding of an exact (or special) result
+    Scaled x = scaled(a), y = scaled(-b);
+    // A term below the other's last bit only decides the side of a tie:
+    // a stand-in of the same sign half that last bit gives the same f32.
+    if (x.e - y.e > 70) y = {y.m < 0 ? -1 : 1, x.e - 1};
+    if (y.e - x.e > 70) x = {x.m < 0 ? -1 : 1, y.e - 1};
+    const int e = std::min(x.e, y.e);
+    const Int n = (Int{x.m} << (x.e - e)) + (Int{y.m} << (y.e - e));
+    if (n == 0) return 0.0f;
+    const bool neg = n < 0;
+    const UInt mag = static_cast<UInt>(neg ? -n : n);
+    int msb = 127;
+    while (((mag >> msb) & 1) == 0) --msb;
+    // The f32 step at this magnitude (subnormals share the smallest one).
+    const int q = std::max(msb + e - 23, -149);
+    const int shift = q - e;
+    if (shift > msb + 1) return neg ? -0.0f : 0.0f;  // below half the smallest step
+    UInt kept = mag;
+    if (shift > 0) {
+        kept = mag >> shift;
+        const UInt rest = mag & ((UInt{1} << shift) - 1);
+        const UInt half = UInt{1} << (shift - 1);
+        if (rest > half || (rest == half && (kept & 1) != 0)) ++kept;
+    }
+    const double v = std::ldexp(static_cast<double>(static_cast<std::uint64_t>(kept)), shift > 0 ? q : e);
+    const float f = static_cast<float>(v);  // exact, or past the f32 range: inf
+    return neg ? -f : f;
+}
+
+std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
+
+TEST(OriginFor, ZeroBelowTwoToTheTwentyElseTheNearestInteger) {
+    struct Case {
+        const char* name;
+        double v;
+        double origin;
+    };
+    const Case cases[] = {
+        {"small", 12.5, 0.0},
+        {"just below", 1048575.9, 0.0},
+        {"negative just below", -1048575.9, 0.0},
+        {"at the threshold", 1048576.0, 1048576.0},
+        {"epoch seconds", 1797290000.0, 1797290000.0},
+        {"fraction rounds", 1797290000.7, 1797290001.0},
+        {"half away from zero", 1797290000.5, 1797290001.0},
+        {"negative half away", -1797290000.5, -1797290001.0},
+        {"whole beyond 2^52", 0x1p60 + 0x1p10, 0x1p60 + 0x1p10},
+        {"largest float", 3.4028234663852886e38, 3.4028234663852886e38},
+        {"past the f32 range fixes nothing", 1e300, 0.0},
+        {"NaN", NaN, 0.0},
+        {"inf", INF, 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(origin_for(c.v), c.origin);
+    }
+}
+
+TEST(OffsetF32, KnownDifferences) {
+    // 2^24 + 3 lies halfway between the floats 2^24 + 2 and 2^24 + 4; the
+    // plain conversion of the rounded difference breaks that tie to even.
+    const double mid = 16777219.0;
+    struct Case {
+        const char* name;
+        double a, b;
+        float want;
+    };
+    const Case cases[] = {
+        {"epoch row", 1797290304.0, 1797290000.0, 304.0f},
+        {"fraction of a second", 1797290000.25, 1797290000.0, 0.25f},
+        {"origin 0 is the plain conversion", 0.1, 0.0, static_cast<float>(0.1)},
+        {"tie broken up by a tiny rest", mid + 0x1p-20, 0.0, 16777220.0f},
+        {"tie broken down by a tiny rest", mid - 0x1p-20, 0.0, 16777218.0f},
+        {"tie below, rest from the origin", mid, 0x1p-30, 16777218.0f},
+        {"tie above, rest from the origin", mid, -0x1p-30, 16777220.0f},
+        {"exact tie goes to even", mid, 0.0, 16777220.0f},
+        {"negative tie broken up", -mid, 0x1p-30, -16777220.0f},
+        {"overflow tie kept finite", 0x1p128 - 0x1p103, 0x1p-900, std::numeric_limits<float>::max()},
+        {"overflow", 1e300, -1e300, std::numeric_limits<float>::infinity()},
+        {"inf minus inf", INF, INF, std::numeric_limits<float>::quiet_NaN()},
+        {"NaN", NaN, 5.0, std::numeric_limits<float>::quiet_NaN()},
+        {"minus zero stays", -0.0, 0.0, -0.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const float got = offset_f32(c.a, c.b);
+        if (std::isnan(c.want)) {
+            EXPECT_TRUE(std::isnan(got));
+        } else {
+            EXPECT_EQ(bits(got), bits(c.want)) << got;
+        }
+        EXPECT_EQ(bits(exact_difference_f32(c.a, c.b)), bits(got)) << "oracle";
+    }
+}
+
+// Pairs that land on and next to f32 halfway points, at every scale from
+// subnormal floats to the top of the range, plus plain random pairs and the
+// values far from zero that origins are for.
+std::vector<std::pair<double, double>> hard_pairs(std::uint64_t seed, std::size_t count) {
+    std::mt19937_64 rng(seed);
+    std::vector<std::pair<double, double>> out;
+    const auto pick = [&](std::uint64_t n) { return rng() % n; };
+    const auto any_double = [&] {
+        // Any finite double; a random bit pattern is mostly huge or tiny.
+        double v;
+        do v = std::bit_cast<double>(rng());
+        while (!std::isfinite(v));
+        return v;
+    };
+    while (out.size() < count) {
+        switch (pick(6)) {
+            case 0: {
+                // A midpoint between neighbouring floats plus or minus a
+                // few double ulps, minus an origin or a tiny rest.
+                const int exp = static_cast<int>(pick(280)) - 150;
+                const float f = std::ldexp(1.0f + static_cast<float>(pick(1u << 23)) * 0x1p-23f, exp);
+                if (!std::isfinite(f)) break;
+                const double m = (static_cast<double>(f) + std::nextafter(f, INFINITY)) / 2.0;
+                const double a = m + static_cast<double>(static_cast<int>(pick(7)) - 3) * std::ldexp(1.0, exp - 53);
+                const double b = pick(2) ? std::ldexp(static_cast<double>(pick(3)) - 1.0, exp - 60 - int(pick(200)))
+                                         : -std::round(static_cast<double>(pick(1u << 30)));
+                out.push_back({a + (b < 0 ? -b : 0.0), b});
+                break;
+            }
+            case 1: {
+                // Epoch-like values with a fraction, from an integer origin.
+                const double o = std::round(1.7e9 + static_cast<double>(pick(100000000)));
+                const double a = o + static_cast<double>(pick(1u << 26)) * 0x1p-10 - 32768.0;
+                out.push_back({a, o});
+                break;
+            }
+            case 2:
+                out.push_back({any_double(), any_double()});
+                break;
+            case 3: {
+                const double a = any_double();
+                out.push_back({a, a * (1.0 + static_cast<double>(static_cast<int>(pick(9)) - 4) * 0x1p-40)});
+                break;
+            }
+            case 4:
+                out.push_back({std::ldexp(static_cast<double>(rng() >> 11), static_cast<int>(pick(200)) - 100),
+                               std::ldexp(static_cast<double>(rng() >> 11), static_cast<int>(pick(200)) - 100)});
+                break;
+            default: {
+                const double specials[] = {0.0, -0.0, INF, -INF, NaN, 1.0, -1.0, 0x1p-1074, 1e308, -1e308};
+                out.push_back({specials[pick(10)], specials[pick(10)]});
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+TEST(OffsetF32, MatchesTheExactOracleOnHardAndRandomPairs) {
+    for (const auto& [a, b] : hard_pairs(20240601, 400000)) {
+        const float got = offset_f32(a, b);
+        const float want = exact_difference_f32(a, b);
+        if (std::isnan(want)) {
+            ASSERT_TRUE(std::isnan(got)) << a << " - " << b;
+            continue;
+        }
+        ASSERT_EQ(bits(got), bits(want)) << std::hexfloat << a << " - " << b;
+    }
+}
+
+TEST(OffsetsF32, BulkFormMatchesTheReferenceBitForBit) {
+    // Per origin, as the adders call it; odd lengths reach the loop's tail.
+    const auto pairs = hard_pairs(77, 200003);
+    for (const double origin : {0.0, 1797290000.0, -16777219.0, 1e300, 0x1p-30}) {
+        SCOPED_TRACE(origin);
+        std::vector<double> values;
+        // The values themselves, and the same differences around this origin.
+        for (const auto& [a, b] : pairs) {
+            values.push_back(a);
+            values.push_back(origin + (a - b));
+        }
+        values.pop_back();
+        std::vector<float> bulk(values.size()), one(values.size());
+        offsets_f32(values, origin, bulk);
+        detail::offsets_f32_reference(values, origin, one);
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            if (std::isnan(one[i])) {
+                ASSERT_TRUE(std::isnan(bulk[i])) << i;
+                continue;
+            }
+            ASSERT_EQ(bits(bulk[i]), bits(one[i])) << std::hexfloat << values[i];
+        }
+    }
+}
+
+TEST(OffsetsF32, OriginZeroIsThePlainConversion) {
+    const auto pairs = hard_pairs(5, 100000);
+    std::vector<double> values;
+    for (const auto& p : pairs) values.push_back(p.first);
+    std::vector<float> out(values.size());
+    offsets_f32(values, 0.0, out);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const float plain = static_cast<float>(values[i]);
+        if (std::isnan(plain)) continue;
+        ASSERT_EQ(bits(out[i]), bits(plain)) << std::hexfloat << values[i];
+    }
+}
+
+TEST(WithOrigin, AddsBackAndKeepsMinusZeroAtOriginZero) {
+    EXPECT_EQ(with_origin(304.0, 1797290000.0), 1797290304.0);
+    EXPECT_TRUE(std::signbit(with_origin(-0.0, 0.0)));
+}
+
+}  // namespace
+}  // namespace vexlor_core
