@@ -283,36 +283,6 @@ inline std::uint64_t digit_word(const char* p) {
     return scan_f32_tail(p, m, int_digits, frac, neg, out);
 }
 
-// The value of a field [begin, end) whose bounds are known (the row
-// reader finds its separators first): an optional sign, then one to eight
-// digits with at most one point among them. As parse_f32 reads that text,
-// or false for any other field (and for the few values near_f32_below
-// refuses): the caller then reads it the general way. Reads nine bytes from
-// just after the sign.
-[[gnu::always_inline]] inline bool read_short_field(const char* const begin, const char* const end, float& out) {
-    const bool neg = *begin == '-';
-    const char* const s = begin + static_cast<int>(neg || *begin == '+');
-    const std::ptrdiff_t len = end - s;
-    if (len < 1 || len > 9) return false;
-    const auto n = static_cast<unsigned>(len);
-    std::uint64_t w;
-    std::memcpy(&w, s, sizeof w);
-    const std::uint64_t t = w - 0x3030303030303030ull;
-    const unsigned d = leading_digits(t);
-    // All digits: an integer below 10^8, which a double holds exactly.
-    if (d >= n) return near_f32_below(digits_value(t, n), 0, neg, out);
-    // Else the first non-digit must be the point (within the word: nine
-    // bytes hold a point or too many digits), and the bytes after it up to
-    // the end digits, moved down over it as in scan_f32_short.
-    if (d == 8 || ((t >> (8 * d)) & 0xFF) != 0xFE || n < 2) return false;
-    const std::uint64_t below = (std::uint64_t{1} << (8 * d)) - 1;
-    std::uint64_t next;
-    std::memcpy(&next, s + 1, sizeof next);
-    const std::uint64_t joined = ((w & below) | (next & ~below)) - 0x3030303030303030ull;
-    if (leading_digits(joined) < n - 1) return false;
-    return near_f32_below(digits_value(joined, n - 1), n - 1 - d, neg, out);
-}
-
 // The longest decimal number at `begin` (as scan_decimal takes it) as a
 // correctly rounded float: its end, or null when none starts there.
 [[gnu::always_inline]] inline const char* scan_f32(const char* const begin, const char* const end, float& out) {

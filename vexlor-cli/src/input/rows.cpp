@@ -3,15 +3,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <optional>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "input/delimited_detail.hpp"
 #include "input/numbers_detail.hpp"
@@ -129,186 +123,6 @@ char plain_separator(const Delimiter& delimiter) {
     return 0;
 }
 
-// Where the field ends of a stretch of text are: every separator and line
-// feed, found 64 bytes at a time with vector compares, as offsets from
-// `base`. With a row's field ends known before any of its numbers is read,
-// each number reads on its own instead of starting where the last one
-// stopped, and the processor works on several at once.
-class FieldEnds {
-public:
-    // Offsets per fill: a stretch of at most STRETCH bytes, and room for a
-    // whole 64-byte group written past the last one.
-    static constexpr std::size_t STRETCH = 4096;
-
-    explicit FieldEnds(char sep) : sep_(sep) {}
-
-    // The field ends in [from, limit), limit - from <= STRETCH, where the 64
-    // bytes from every group start below `limit` may be read.
-    void fill(const char* from, const char* limit) {
-        base_ = from;
-        count_ = 0;
-        next_ = 0;
-        const auto len = static_cast<std::size_t>(limit - from);
-        for (std::size_t at = 0; at < len; at += 64) {
-            std::uint64_t m = stops(from + at);
-            if (len - at < 64) m &= (std::uint64_t{1} << (len - at)) - 1;
-            // Eight offsets written whatever the count, then the rest: most
-            // groups of table text hold at most eight field ends.
-            const std::size_t n = count_bits(m);
-            std::uint32_t* const out = at_ + count_;
-            const auto off = static_cast<std::uint32_t>(at);
-            for (std::size_t i = 0; i < 8; ++i) {
-                out[i] = off + lowest_bit(m);
-                m &= m - 1;
-            }
-            for (std::size_t i = 8; i < n; ++i) {
-                out[i] = off + lowest_bit(m);
-                m &= m - 1;
-            }
-            count_ += n;
-        }
-    }
-
-    // Skips the field ends before `p`.
-    void seek(const char* p) {
-        while (next_ < count_ && base_ + at_[next_] < p) ++next_;
-    }
-
-    std::size_t left() const { return count_ - next_; }
-    const char* at(std::size_t k) const { return base_ + at_[next_ + k]; }
-    void take(std::size_t n) { next_ += n; }
-
-private:
-    // The index of the lowest bit set in m, without std::countr_zero's test
-    // for zero: a garbage index then, which the caller does not count.
-    [[gnu::always_inline]] static std::uint32_t lowest_bit(std::uint64_t m) {
-        return static_cast<std::uint32_t>(std::countr_zero(m | std::uint64_t{1} << 63));
-    }
-
-    // std::popcount, which is a library call on processors that may lack
-    // the instruction.
-    [[gnu::always_inline]] static std::size_t count_bits(std::uint64_t m) {
-#if defined(__POPCNT__)
-        return static_cast<std::size_t>(std::popcount(m));
-#else
-        m -= (m >> 1) & 0x5555555555555555ull;
-        m = (m & 0x3333333333333333ull) + ((m >> 2) & 0x3333333333333333ull);
-        m = (m + (m >> 4)) & 0x0F0F0F0F0F0F0F0Full;
-        return static_cast<std::size_t>((m * 0x0101010101010101ull) >> 56);
-#endif
-    }
-
-    // Bit i set where byte i of the 64 at p is the separator or a line feed.
-    std::uint64_t stops(const char* p) const {
-#if defined(__SSE2__)
-        const __m128i sep = _mm_set1_epi8(sep_);
-        const __m128i lf = _mm_set1_epi8('\n');
-        std::uint64_t m = 0;
-        for (int k = 0; k < 4; ++k) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-            const __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, sep), _mm_cmpeq_epi8(v, lf));
-            m |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(hit))} << (16 * k);
-        }
-        return m;
-#else
-        std::uint64_t m = 0;
-        for (unsigned i = 0; i < 64; ++i) m |= std::uint64_t{p[i] == sep_ || p[i] == '\n'} << i;
-        return m;
-#endif
-    }
-
-    char sep_;
-    const char* base_ = nullptr;
-    std::size_t count_ = 0;
-    std::size_t next_ = 0;
-    std::uint32_t at_[STRETCH + 64];
-};
-
-// Reads plain rows of numbers at `p` from the field ends ahead, into row r
-// on of `cols` (as read_rows_with's one-pass loop, `no` and `r` counted on),
-// and returns where it stopped: at the text's last FAST_NUMBER_READ bytes,
-// at the room's end, or at the first line that is not a row of exactly
-// `ncols` numbers the fast number reader takes. Every value it stores, the
-// loop behind it would store too, from the same bytes. `Cols` is ncols when
-// the compiler may unroll the fields, else 0. With `Offsets`, field n is
-// read as its offset from origins[n].
-template <std::size_t Cols, bool Offsets>
-const char* read_plain_rows(FieldEnds& ends, const char* p, const char* const end, char sep, std::size_t ncols,
-                            std::size_t max_line, float* const* cols, std::size_t room, std::size_t& r, std::size_t& no,
-                            const double* origins) {
-    if constexpr (Cols != 0) ncols = Cols;
-    // Every number read must have FAST_NUMBER_READ bytes from its start.
-    if (end - p <= detail::FAST_NUMBER_READ) return p;
-    const char* const last = end - detail::FAST_NUMBER_READ;
-    ends.seek(p);
-    while (r < room) {
-        if (ends.left() < ncols) {
-            ends.fill(p, std::min(last, p + FieldEnds::STRETCH));
-            if (ends.left() < ncols) return p;
-        }
-        const char* f = p;
-        bool ok = true;
-        const auto field = [&](std::size_t n) __attribute__((always_inline)) {
-            const char* const e = ends.at(n);
-            // The number ends where its field does, but for the "\r" of a
-            // line that ends in "\r\n"; the row ends its line, and its
-            // length, the "\r" counted, is checked as LineReader does.
-            const char* stop = e;
-            if (n + 1 < ncols) {
-                ok &= *e == sep;
-            } else {
-                ok &= (*e == '\n') & (static_cast<std::size_t>(e - p) <= max_line);
-                if (e != f && e[-1] == '\r') --stop;
-            }
-            float v = 0.0f;
-            if constexpr (Offsets) {
-                if (origins[n] != 0.0)
-                    ok &= detail::scan_offset_f32(f, stop, origins[n], v) == stop;
-                else if (!detail::read_short_field(f, stop, v))
-                    ok &= detail::scan_f32_short(f, v) == stop;
-            } else if (!detail::read_short_field(f, stop, v)) {
-                ok &= detail::scan_f32_short(f, v) == stop;
-            }
-            if (float* const c = cols[n]) c[r] = v;
-            f = e + 1;
-        };
-        if constexpr (Cols != 0) {
-            static_assert(Cols <= 4);
-            field(0);
-            if constexpr (Cols > 1) field(1);
-            if constexpr (Cols > 2) field(2);
-            if constexpr (Cols > 3) field(3);
-        } else {
-            for (std::size_t n = 0; n < ncols; ++n) field(n);
-        }
-        if (!ok) return p;
-        ends.take(ncols);
-        ++no;
-        ++r;
-        p = f;
-    }
-    return p;
-}
-
-// read_plain_rows for any number of fields, the usual few unrolled.
-template <bool Offsets>
-const char* read_plain_rows_any(FieldEnds& ends, const char* p, const char* const end, char sep, std::size_t ncols,
-                                std::size_t max_line, float* const* cols, std::size_t room, std::size_t& r,
-                                std::size_t& no, const double* origins) {
-    switch (ncols) {
-        case 1:
-            return read_plain_rows<1, Offsets>(ends, p, end, sep, ncols, max_line, cols, room, r, no, origins);
-        case 2:
-            return read_plain_rows<2, Offsets>(ends, p, end, sep, ncols, max_line, cols, room, r, no, origins);
-        case 3:
-            return read_plain_rows<3, Offsets>(ends, p, end, sep, ncols, max_line, cols, room, r, no, origins);
-        case 4:
-            return read_plain_rows<4, Offsets>(ends, p, end, sep, ncols, max_line, cols, room, r, no, origins);
-        default:
-            return read_plain_rows<0, Offsets>(ends, p, end, sep, ncols, max_line, cols, room, r, no, origins);
-    }
-}
-
 // Writes a row read by the general reader to row `r` of the columns.
 void put_row(const Row& row, std::size_t r, float* x, const detail::RowColumns& out) {
     if (x != nullptr) x[r] = row.x;
@@ -346,22 +160,7 @@ detail::RowsRead read_rows_with(Schema& schema, char sep, std::string_view text,
     const char* const end = p + text.size();
     std::size_t no = 0;
     std::size_t r = 0;
-    // Rows of a few plain numbers between one-byte separators are read with
-    // their field ends found ahead; the loop below takes the line that stops
-    // them, and they go on after it. A text whose lines keep stopping them
-    // (padded or quoted fields, say) is left to the loop below.
-    bool ahead = !Runs && fast && !date_x && ncols <= 32;
-    std::optional<FieldEnds> ends;
-    if (ahead) ends.emplace(sep);
-    unsigned misses = 0;
     while (p < end) {
-        if (ahead) {
-            const std::size_t before = r;
-            p = read_plain_rows_any<Offsets>(*ends, p, end, sep, ncols, max_line, cols, out.room, r, no, org);
-            if (p == end) break;
-            misses = r != before ? 0 : misses + 1;
-            ahead = misses < 16;
-        }
         ++no;
         const char* const line = p;
         if (*p == '\n') {  // a blank line

@@ -203,13 +203,6 @@ TEST(ReadNumber, FastPathMatchesTheReferenceOnHardCases) {
             ASSERT_TRUE(same_bits(fast, slow)) << fast << " vs " << slow;
         }
 
-        // The number as a field whose end the row reader knows: when the
-        // short reader takes it, it reads as the reference does.
-        if (float field = 0.0f; detail::read_short_field(begin, begin + s.size(), field)) {
-            ASSERT_TRUE(detail::parse_f32_reference(s, slow));
-            ASSERT_TRUE(same_bits(field, slow)) << field << " vs " << slow;
-        }
-
         const bool accepted = detail::parse_f32(s, fast);
         ASSERT_EQ(accepted, detail::parse_f32_reference(s, slow));
         if (!accepted) continue;

@@ -164,8 +164,8 @@ TEST(ReadRows, MatchesReadingLineByLine) {
     }
 }
 
-// The same on long tables, where rows are read with their field ends found
-// ahead: plain rows of the numbers tables hold and of hard numbers, with
+// The same on long tables: plain rows of the numbers tables hold and of
+// hard numbers, with
 // every few rows a line the fast readers refuse (quoted or padded fields,
 // empty fields, too many or too few fields, rows split over two lines,
 // blank lines, "\r\n" and stray "\r", bad UTF-8, a line over the limit),
