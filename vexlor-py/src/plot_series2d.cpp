@@ -156,7 +156,7 @@ PyObject* add_box(PyObject* self, PyObject* args, PyObject* kwargs) {
         const auto value_axis =
             horizontal ? vexlor_core::Axis2d::X : vexlor_core::axis_2d(axis_word.value_or(vexlor_core::YAxis::Y));
         AxisOrigin v{value_axis, plot.origin(value_axis), false};
-        for (const auto& g : groups) {
+        for (const Numbers& g : groups) {
             if (v.fixes || plot.origin_fixed(value_axis)) break;
             v = axis_origin(plot, value_axis, {g});
         }
