@@ -78,22 +78,7 @@ bool is_ndarray(PyObject* numpy, PyObject* o) {
 
 // A NumPy datetime or timedelta scalar: float() would turn it into a raw
 // count in its unit, a meaningless number.
-bool is_numpy_time_scalar(PyObject* o) {
-    PyObject* type = reinterpret_cast<PyObject*>(Py_TYPE(o));
-    Ref module(PyObject_GetAttrString(type, "__module__"));
-    if (!module || !PyUnicode_Check(module.get())) {
-        PyErr_Clear();
-        return false;
-    }
-    const char* m = PyUnicode_AsUTF8AndSize(module.get(), nullptr);
-    if (m == nullptr) {
-        PyErr_Clear();
-        return false;
-    }
-    if (std::strcmp(m, "numpy") != 0) return false;
-    const std::string name = type_name(o);
-    return name == "datetime64" || name == "timedelta64";
-}
+bool is_numpy_time_scalar(PyObject* o) { return is_numpy_scalar(o, {"datetime64", "timedelta64"}); }
 
 // Reads a buffer's elements of type T into `out` (converted by `conv`): one
 // block copy or one tight pass when contiguous, the stride otherwise. The

@@ -132,6 +132,20 @@ std::vector<Row> rows_of(PyObject* o, const char* what, Row (*read)(PyObject*, c
 }
 // Rows of values that go onto a 2D axis.
 inline std::vector<Numbers> value_rows_arg(PyObject* o, const char* what) { return rows_of(o, what, &Numbers::from); }
+// The points (xs[i], ys[i], zs[i]) of three coordinate lists, converted in
+// that order, up to the shortest of them.
+inline std::vector<vexlor_core::P3> points_arg(PyObject* xs, PyObject* ys, PyObject* zs) {
+    const Numbers x = values_arg(xs, "xs");
+    const Numbers y = values_arg(ys, "ys");
+    const Numbers z = values_arg(zs, "zs");
+    return zip3(x, y, z);
+}
+
+// The colour of a new trace: the one given, else the palette's next.
+inline vexlor_core::Rgb pick_color(const vexlor_core::Plot& plot, const std::optional<ColorArg>& color) {
+    return plot.resolve_color(color ? std::optional<vexlor_core::Rgb>(color->rgb()) : std::nullopt);
+}
+
 // Rows of numbers as f32.
 inline std::vector<std::vector<float>> rows_arg(PyObject* o, const char* what) { return rows_of(o, what, &to_coords); }
 
