@@ -4,7 +4,9 @@ NumPy's own astype('f4') of the same arrays: each adder's input rate (GB/s
 of float64 read) and its time over astype's.
 
 Each case takes N float64 values per coordinate (the x, y and z arrays an
-adder reads) and is timed as one call on a fresh Plot; astype('f4') of the
+adder reads) and is timed as one call on a fresh Plot ("convert ... only":
+a call that converts its arrays and is then refused, so the binding's
+conversion alone); astype('f4') of the
 same arrays is timed in the same round, alternating, so both see the same
 machine load. Figures are the median of --runs rounds.
 
@@ -47,11 +49,33 @@ def main():
         h = p.add_histogram([0.0, 1.0], bins=10)
         return lambda: p.extend_values(h, vs)
 
+    def refused(call):
+        # The call converts every array, then the plot refuses it: the
+        # binding's conversion alone, without the series' own bookkeeping.
+        def run():
+            try:
+                call()
+            except ValueError:
+                pass
+        return run
+
+    def convert_2d(xs, ys):
+        p = m.Plot()
+        h = p.add_band([0.0], [0.0], [1.0])  # a band cannot grow
+        return refused(lambda: p.extend(h, xs, ys))
+
+    def convert_3d(xs, ys, zs):
+        p = m.Plot()
+        g = p.add_graph3d([0.0], [0.0], [0.0], [])  # one node: the lengths differ
+        return refused(lambda: p.set_graph_positions(g, xs, ys, zs))
+
     def fresh(method, *arrays):
         p = m.Plot()
         return lambda: getattr(p, method)(*arrays)
 
     cases = [
+        ("convert 2D only", (x, y), lambda: convert_2d(x, y)),
+        ("convert 3D only", (x, y, z), lambda: convert_3d(x, y, z)),
         ("add_line", (x, y), lambda: fresh("add_line", x, y)),
         ("add_line epoch x", (t, y), lambda: fresh("add_line", t, y)),
         ("add_scatter", (x, y), lambda: fresh("add_scatter", x, y)),
