@@ -20,7 +20,37 @@
 
 namespace vexlor_py {
 
-// A read-only view of an object's buffer, released with the view.
+namespace {
+
+constexpr const char* MIXED_X = "cannot mix datetime and numeric x on one plot";
+
+// The module numpy when the host has imported it (borrowed), else null.
+PyObject* loaded_numpy() {
+    PyObject* modules = PySys_GetObject("modules");  // borrowed; never sets an error
+    if (modules == nullptr || !PyDict_Check(modules)) return nullptr;
+    PyObject* numpy = PyDict_GetItemString(modules, "numpy");  // borrowed; never sets an error
+    return numpy;
+}
+
+bool is_ndarray(PyObject* numpy, PyObject* o) {
+    Ref ndarray(PyObject_GetAttrString(numpy, "ndarray"));
+    if (!ndarray) {
+        PyErr_Clear();
+        return false;
+    }
+    const int r = PyObject_IsInstance(o, ndarray.get());
+    if (r < 0) PyErr_Clear();
+    return r == 1;
+}
+
+// A NumPy datetime or timedelta scalar: float() would turn it into a raw
+// count in its unit, a meaningless number.
+bool is_numpy_time_scalar(PyObject* o) { return is_numpy_scalar(o, {"datetime64", "timedelta64"}); }
+
+}  // namespace
+
+// A read-only view of an object's buffer, released with the view (outside
+// the file's own namespace: Numbers holds one).
 class BufferView {
 public:
     explicit BufferView(PyObject* o) {
@@ -55,33 +85,8 @@ private:
 
 namespace {
 
-constexpr const char* MIXED_X = "cannot mix datetime and numeric x on one plot";
-
-// The module numpy when the host has imported it (borrowed), else null.
-PyObject* loaded_numpy() {
-    PyObject* modules = PySys_GetObject("modules");  // borrowed; never sets an error
-    if (modules == nullptr || !PyDict_Check(modules)) return nullptr;
-    PyObject* numpy = PyDict_GetItemString(modules, "numpy");  // borrowed; never sets an error
-    return numpy;
-}
-
-bool is_ndarray(PyObject* numpy, PyObject* o) {
-    Ref ndarray(PyObject_GetAttrString(numpy, "ndarray"));
-    if (!ndarray) {
-        PyErr_Clear();
-        return false;
-    }
-    const int r = PyObject_IsInstance(o, ndarray.get());
-    if (r < 0) PyErr_Clear();
-    return r == 1;
-}
-
-// A NumPy datetime or timedelta scalar: float() would turn it into a raw
-// count in its unit, a meaningless number.
-bool is_numpy_time_scalar(PyObject* o) { return is_numpy_scalar(o, {"datetime64", "timedelta64"}); }
-
 // Reads a buffer's elements of type T into `out` (converted by `conv`): one
-// block copy or one tight pass when contiguous, the stride otherwise. The
+// tight pass when contiguous, the stride otherwise. The
 // output is written once (no zero fill first): fresh pages are costly.
 template <class T, class U, class Conv>
 void read_elements(const Py_buffer& v, std::vector<U>& out, Conv conv) {
@@ -89,13 +94,6 @@ void read_elements(const Py_buffer& v, std::vector<U>& out, Conv conv) {
     const Py_ssize_t stride = v.strides != nullptr ? v.strides[0] : static_cast<Py_ssize_t>(sizeof(T));
     const auto* base = static_cast<const char*>(v.buf);
     out.clear();
-    if constexpr (std::is_same_v<T, U>) {
-        if (stride == static_cast<Py_ssize_t>(sizeof(T))) {
-            const T* p = reinterpret_cast<const T*>(base);
-            out.assign(p, p + n);
-            return;
-        }
-    }
     if (stride == static_cast<Py_ssize_t>(sizeof(T)) && reinterpret_cast<std::uintptr_t>(base) % alignof(T) == 0) {
         // One tight pass the compiler vectorises.
         out.resize(static_cast<std::size_t>(n));
