@@ -244,17 +244,11 @@ bool read_datetime64(PyObject* o, std::vector<double>& out) {
         return false;
     }
     Ref dtype(PyObject_GetAttrString(arr.get(), "dtype"));
-    Ref kind(dtype ? PyObject_GetAttrString(dtype.get(), "kind") : nullptr);
-    if (!kind || !PyUnicode_Check(kind.get())) {
+    if (!dtype) {
         PyErr_Clear();
         return false;
     }
-    const char* k = PyUnicode_AsUTF8AndSize(kind.get(), nullptr);
-    if (k == nullptr) {
-        PyErr_Clear();
-        return false;
-    }
-    if (std::strcmp(k, "M") != 0) return false;
+    if (!attr_text_is(dtype.get(), "kind", "M")) return false;
     Ref data = owned(PyObject_CallMethod(numpy, "datetime_data", "O", dtype.get()));
     const auto unit_and_multiplier = tuple_items(data.get(), "datetime64 unit", 2);
     const std::string unit_code = to_string(unit_and_multiplier[0], "datetime64 unit");

@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cstring>
 
 #include "errors.hpp"
 
@@ -84,19 +83,23 @@ std::int64_t to_signed(PyObject* o, const char* what, std::int64_t min, std::int
     return v;
 }
 
+bool attr_text_is(PyObject* o, const char* name, std::string_view text) {
+    Ref attr(PyObject_GetAttrString(o, name));
+    if (!attr || !PyUnicode_Check(attr.get())) {
+        PyErr_Clear();
+        return false;
+    }
+    Py_ssize_t n = 0;
+    const char* p = PyUnicode_AsUTF8AndSize(attr.get(), &n);
+    if (p == nullptr) {
+        PyErr_Clear();
+        return false;
+    }
+    return std::string_view(p, static_cast<std::size_t>(n)) == text;
+}
+
 bool is_numpy_scalar(PyObject* o, std::initializer_list<std::string_view> names) {
-    PyObject* type = reinterpret_cast<PyObject*>(Py_TYPE(o));
-    Ref module(PyObject_GetAttrString(type, "__module__"));
-    if (!module || !PyUnicode_Check(module.get())) {
-        PyErr_Clear();
-        return false;
-    }
-    const char* m = PyUnicode_AsUTF8AndSize(module.get(), nullptr);
-    if (m == nullptr) {
-        PyErr_Clear();
-        return false;
-    }
-    if (std::strcmp(m, "numpy") != 0) return false;
+    if (!attr_text_is(reinterpret_cast<PyObject*>(Py_TYPE(o)), "__module__", "numpy")) return false;
     const std::string name = type_name(o);
     return std::find(names.begin(), names.end(), name) != names.end();
 }
