@@ -37,6 +37,30 @@ void line_append_batches(benchmark::State& state) {
 }
 BENCHMARK(line_append_batches)->Name("core/plot/line_append_1e6_batch_1e3")->Unit(benchmark::kMillisecond);
 
+void line_add_whole(benchmark::State& state) {
+    // One 1e7-point line added at once, as the Python adders hand over a
+    // converted array: what the plot itself spends on a new series (its
+    // extents, x order, overview and column summary), apart from conversion.
+    constexpr std::size_t TOTAL = 10'000'000;
+    std::vector<float> xs(TOTAL), ys(TOTAL);
+    for (std::size_t i = 0; i < TOTAL; ++i) {
+        xs[i] = static_cast<float>(i);
+        ys[i] = std::sin(xs[i] * 1e-3f) + 0.1f * std::sin(xs[i] * 0.37f);
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        Plot p;
+        std::vector<float> x = xs, y = ys;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(p.add_line2d(std::move(x), std::move(y), INK, 2.0f, {}, YAxis::Y));
+        state.PauseTiming();
+        p = Plot{};
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(TOTAL));
+}
+BENCHMARK(line_add_whole)->Name("core/plot/line_add_1e7")->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void line_append_onto_large(benchmark::State& state) {
     // One batch of 1e3 onto a line that already holds 1e6 points: the same
     // cost as onto an empty one when appends are O(new).

@@ -14,6 +14,7 @@
 #include "errors.hpp"
 #include "vexlor_bind/helpers.hpp"
 #include "vexlor_bind/trace_args.hpp"
+#include "vexlor_core/big_buffer.hpp"
 #include "vexlor_core/origin.hpp"
 #include "vexlor_core/ticks.hpp"
 
@@ -44,24 +45,12 @@ bool is_ndarray(PyObject* numpy, PyObject* o) {
 
 // A NumPy datetime or timedelta scalar: float() would turn it into a raw
 // count in its unit, a meaningless number.
-bool is_numpy_time_scalar(PyObject* o) {
-    PyObject* type = reinterpret_cast<PyObject*>(Py_TYPE(o));
-    Ref module(PyObject_GetAttrString(type, "__module__"));
-    if (!module || !PyUnicode_Check(module.get())) {
-        PyErr_Clear();
-        return false;
-    }
-    const char* m = PyUnicode_AsUTF8AndSize(module.get(), nullptr);
-    if (m == nullptr) {
-        PyErr_Clear();
-        return false;
-    }
-    if (std::strcmp(m, "numpy") != 0) return false;
-    const std::string name = type_name(o);
-    return name == "datetime64" || name == "timedelta64";
-}
+bool is_numpy_time_scalar(PyObject* o) { return is_numpy_scalar(o, {"datetime64", "timedelta64"}); }
 
-// A read-only view of an object's buffer, released with the view.
+}  // namespace
+
+// A read-only view of an object's buffer, released with the view (outside
+// the file's own namespace: Numbers holds one).
 class BufferView {
 public:
     explicit BufferView(PyObject* o) {
@@ -94,8 +83,10 @@ private:
     bool ok_ = false;
 };
 
+namespace {
+
 // Reads a buffer's elements of type T into `out` (converted by `conv`): one
-// block copy or one tight pass when contiguous, the stride otherwise. The
+// tight pass when contiguous, the stride otherwise. The
 // output is written once (no zero fill first): fresh pages are costly.
 template <class T, class U, class Conv>
 void read_elements(const Py_buffer& v, std::vector<U>& out, Conv conv) {
@@ -103,13 +94,6 @@ void read_elements(const Py_buffer& v, std::vector<U>& out, Conv conv) {
     const Py_ssize_t stride = v.strides != nullptr ? v.strides[0] : static_cast<Py_ssize_t>(sizeof(T));
     const auto* base = static_cast<const char*>(v.buf);
     out.clear();
-    if constexpr (std::is_same_v<T, U>) {
-        if (stride == static_cast<Py_ssize_t>(sizeof(T))) {
-            const T* p = reinterpret_cast<const T*>(base);
-            out.assign(p, p + n);
-            return;
-        }
-    }
     if (stride == static_cast<Py_ssize_t>(sizeof(T)) && reinterpret_cast<std::uintptr_t>(base) % alignof(T) == 0) {
         // One tight pass the compiler vectorises.
         out.resize(static_cast<std::size_t>(n));
@@ -123,27 +107,6 @@ void read_elements(const Py_buffer& v, std::vector<U>& out, Conv conv) {
         T t;
         std::memcpy(&t, base + i * stride, sizeof(T));
         out.push_back(conv(t));
-    }
-}
-
-// A 1-D float32 or float64 NumPy array read in bulk into f32 or f64 (U);
-// false when `o` is not one (or NumPy is not loaded).
-template <class U>
-bool read_float_array(PyObject* o, std::vector<U>& out) {
-    PyObject* numpy = loaded_numpy();
-    if (numpy == nullptr || !is_ndarray(numpy, o)) return false;
-    BufferView buffer(o);
-    switch (buffer.native_code()) {
-        case 'f':
-            if (buffer.view().itemsize != 4) return false;
-            read_elements<float>(buffer.view(), out, [](float v) { return static_cast<U>(v); });
-            return true;
-        case 'd':
-            if (buffer.view().itemsize != 8) return false;
-            read_elements<double>(buffer.view(), out, [](double v) { return static_cast<U>(v); });
-            return true;
-        default:
-            return false;
     }
 }
 
@@ -281,17 +244,11 @@ bool read_datetime64(PyObject* o, std::vector<double>& out) {
         return false;
     }
     Ref dtype(PyObject_GetAttrString(arr.get(), "dtype"));
-    Ref kind(dtype ? PyObject_GetAttrString(dtype.get(), "kind") : nullptr);
-    if (!kind || !PyUnicode_Check(kind.get())) {
+    if (!dtype) {
         PyErr_Clear();
         return false;
     }
-    const char* k = PyUnicode_AsUTF8AndSize(kind.get(), nullptr);
-    if (k == nullptr) {
-        PyErr_Clear();
-        return false;
-    }
-    if (std::strcmp(k, "M") != 0) return false;
+    if (!attr_text_is(dtype.get(), "kind", "M")) return false;
     Ref data = owned(PyObject_CallMethod(numpy, "datetime_data", "O", dtype.get()));
     const auto unit_and_multiplier = tuple_items(data.get(), "datetime64 unit", 2);
     const std::string unit_code = to_string(unit_and_multiplier[0], "datetime64 unit");
@@ -414,44 +371,155 @@ ColorwayArg ColorwayArg::from(PyObject* o, const char* what) {
     type_error(fmt::format("{} must be a palette name (str) or a sequence of colours, not {}", what, type_name(o)));
 }
 
-std::vector<float> to_coords(PyObject* o, const char* what) {
-    std::vector<float> out;
-    if (read_float_array(o, out)) return out;
-    return sequence_to<float>(o, what);
-}
+Numbers::Numbers() = default;
+Numbers::Numbers(std::vector<double> values) : size_(values.size()), owned_(std::move(values)) {}
+Numbers::Numbers(Numbers&&) noexcept = default;
+Numbers& Numbers::operator=(Numbers&&) noexcept = default;
+Numbers::~Numbers() = default;
 
-std::vector<double> to_values(PyObject* o, const char* what) {
-    std::vector<double> out;
-    if (read_float_array(o, out)) return out;
-    return sequence_to<double>(o, what);
-}
-
-std::vector<float> AxisOrigin::offsets(std::span<const double> values) const {
-    std::vector<float> out(values.size());
-    vexlor_core::offsets_f32(values, origin, out);
+std::optional<Numbers> Numbers::from_array(PyObject* o) {
+    PyObject* numpy = loaded_numpy();
+    if (numpy == nullptr || !is_ndarray(numpy, o)) return std::nullopt;
+    auto buffer = std::make_unique<BufferView>(o);
+    const char code = buffer->native_code();
+    const Py_buffer& v = buffer->view();
+    if (!((code == 'f' && v.itemsize == 4) || (code == 'd' && v.itemsize == 8))) return std::nullopt;
+    Numbers out;
+    out.code_ = code;
+    out.base_ = static_cast<const char*>(v.buf);
+    out.size_ = static_cast<std::size_t>(v.shape != nullptr ? v.shape[0] : v.len / v.itemsize);
+    out.stride_ = v.strides != nullptr ? v.strides[0] : v.itemsize;
+    out.buffer_ = std::move(buffer);
     return out;
 }
+
+Numbers Numbers::from(PyObject* o, const char* what) {
+    if (auto array = from_array(o)) return std::move(*array);
+    return Numbers(sequence_to<double>(o, what));
+}
+
+std::span<const double> Numbers::f64_span() const {
+    if (!buffer_) return owned_;
+    if (code_ == 'd' && stride_ == static_cast<std::ptrdiff_t>(sizeof(double)) &&
+        reinterpret_cast<std::uintptr_t>(base_) % alignof(double) == 0)
+        return {reinterpret_cast<const double*>(base_), size_};
+    return {};
+}
+
+std::span<const float> Numbers::f32_span() const {
+    if (buffer_ && code_ == 'f' && stride_ == static_cast<std::ptrdiff_t>(sizeof(float)) &&
+        reinterpret_cast<std::uintptr_t>(base_) % alignof(float) == 0)
+        return {reinterpret_cast<const float*>(base_), size_};
+    return {};
+}
+
+double Numbers::operator[](std::size_t i) const {
+    if (!buffer_) return owned_[i];
+    const char* p = base_ + static_cast<std::ptrdiff_t>(i) * stride_;
+    if (code_ == 'f') {
+        float f;
+        std::memcpy(&f, p, sizeof f);
+        return f;
+    }
+    double d;
+    std::memcpy(&d, p, sizeof d);
+    return d;
+}
+
+void Numbers::read_values(std::size_t from, std::span<double> out) const {
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = (*this)[from + i];
+}
+
+namespace {
+// Values handled at a time where they pass through a buffer on the stack:
+// small enough to stay in the first-level cache.
+constexpr std::size_t PIECE = 2048;
+}  // namespace
+
+std::optional<double> Numbers::find_first(bool (*pred)(double)) const {
+    if (const auto all = f64_span(); all.size() == size_) {
+        const auto it = std::find_if(all.begin(), all.end(), pred);
+        return it == all.end() ? std::nullopt : std::optional<double>(*it);
+    }
+    for (std::size_t i = 0; i < size_; ++i)
+        if (const double v = (*this)[i]; pred(v)) return v;
+    return std::nullopt;
+}
+
+void Numbers::read_offsets(std::size_t from, double origin, std::span<float> out) const {
+    if (const auto all = f64_span(); all.size() == size_) {
+        vexlor_core::offsets_f32(all.subspan(from, out.size()), origin, out);
+        return;
+    }
+    if (const auto all = f32_span(); all.size() == size_ && origin == 0.0) {
+        // A float32 value is its own offset from 0.
+        std::memcpy(out.data(), all.data() + from, out.size() * sizeof(float));
+        return;
+    }
+    double values[PIECE];
+    for (std::size_t done = 0; done < out.size(); done += PIECE) {
+        const std::size_t k = std::min(PIECE, out.size() - done);
+        read_values(from + done, {values, k});
+        vexlor_core::offsets_f32({values, k}, origin, out.subspan(done, k));
+    }
+}
+
+void Numbers::append_offsets(double origin, std::vector<float>& out) const {
+    // Reserved (and marked for huge pages) before anything is written, then
+    // written once: piece by piece through the cache, never zero-filled first.
+    vexlor_core::reserve_big(out, out.size() + size_);
+    if (const auto all = f32_span(); all.size() == size_ && origin == 0.0) {
+        out.insert(out.end(), all.begin(), all.end());
+        return;
+    }
+    float piece[PIECE];
+    for (std::size_t from = 0; from < size_; from += PIECE) {
+        const std::size_t k = std::min(PIECE, size_ - from);
+        read_offsets(from, origin, {piece, k});
+        out.insert(out.end(), piece, piece + k);
+    }
+}
+
+std::vector<vexlor_core::P3> zip3(const Numbers& xs, const Numbers& ys, const Numbers& zs) {
+    const std::size_t n = std::min({xs.size(), ys.size(), zs.size()});
+    std::vector<vexlor_core::P3> points;
+    vexlor_core::reserve_big(points, n);
+    float x[PIECE], y[PIECE], z[PIECE];
+    vexlor_core::P3 piece[PIECE];
+    for (std::size_t from = 0; from < n; from += PIECE) {
+        const std::size_t k = std::min(PIECE, n - from);
+        xs.read_offsets(from, 0.0, {x, k});
+        ys.read_offsets(from, 0.0, {y, k});
+        zs.read_offsets(from, 0.0, {z, k});
+        for (std::size_t i = 0; i < k; ++i) piece[i] = vexlor_core::P3{x[i], y[i], z[i]};
+        points.insert(points.end(), piece, piece + k);
+    }
+    return points;
+}
+
+std::vector<float> to_coords(PyObject* o, const char* what) { return Numbers::from(o, what).offsets(0.0); }
 
 AxisOrigin axis_origin(const vexlor_core::Plot& plot, vexlor_core::Axis2d axis,
-                       std::initializer_list<std::span<const double>> lists) {
+                       std::initializer_list<std::reference_wrapper<const Numbers>> lists) {
     AxisOrigin out{axis, plot.origin(axis), false};
     if (plot.origin_fixed(axis)) return out;
-    for (const auto& list : lists)
-        for (const double v : list)
-            if (vexlor_core::fixes_origin(v)) {
-                out.origin = *plot.origin_to_fix(axis, v);
-                out.fixes = true;
-                return out;
-            }
+    for (const Numbers& list : lists)
+        if (const auto v = list.find_first(&vexlor_core::fixes_origin)) {
+            out.origin = *plot.origin_to_fix(axis, *v);
+            out.fixes = true;
+            return out;
+        }
     return out;
 }
 
-AxisOrigin grown_axis_origin(const vexlor_core::Plot& plot, vexlor_core::Axis2d axis, std::span<const double> values) {
+AxisOrigin grown_axis_origin(const vexlor_core::Plot& plot, vexlor_core::Axis2d axis, const Numbers& values) {
     if (!plot.origin_fixed(axis)) return axis_origin(plot, axis, {values});
     AxisOrigin out{axis, plot.origin(axis), false};
     if (!plot.takes_origin(axis)) return out;
-    const auto last = std::find_if(values.rbegin(), values.rend(), [](double v) { return std::isfinite(v); });
-    if (last == values.rend()) return out;
+    std::optional<double> last;
+    for (std::size_t i = values.size(); i > 0 && !last; --i)
+        if (std::isfinite(values[i - 1])) last = values[i - 1];
+    if (!last) return out;
     // The newest value moves the origin only when every series on the axis
     // has left it behind as well: series of different magnitudes on one axis
     // never pull it to and fro.
@@ -466,7 +534,10 @@ AxisOrigin grown_axis_origin(const vexlor_core::Plot& plot, vexlor_core::Axis2d 
 
 XCoords XCoords::from(PyObject* o, const char* what) {
     XCoords x;
-    if (read_float_array(o, x.numeric)) return x;
+    if (auto array = Numbers::from_array(o)) {
+        x.numeric = std::move(*array);
+        return x;
+    }
     // A datetime64 array (even an empty one) holds times, never numbers.
     PyObject* numpy = loaded_numpy();
     if (numpy != nullptr && is_ndarray(numpy, o) && read_datetime64(o, x.seconds)) {
@@ -476,7 +547,7 @@ XCoords XCoords::from(PyObject* o, const char* what) {
     const bool is_str = PyUnicode_Check(o);
     if (!is_str && PySequence_Check(o)) {
         try {
-            x.numeric = sequence_to<double>(o, what);
+            x.numeric = Numbers(sequence_to<double>(o, what));
             return x;
         } catch (const Raised&) {
             PyErr_Clear();  // not numbers: datetimes are tried next
@@ -491,7 +562,7 @@ XCoords XCoords::from(PyObject* o, const char* what) {
         return x;
     }
     // Neither numbers nor times: report the numeric conversion's own error.
-    x.numeric = sequence_to<double>(o, what);
+    x.numeric = Numbers(sequence_to<double>(o, what));
     return x;
 }
 

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -48,13 +50,71 @@ struct ColorwayArg {
 // True when the host has imported NumPy (a look into sys.modules; never fails).
 bool numpy_loaded();
 
-// A list of f32 from a 1-D float32/float64 NumPy array (read in bulk) or any
-// sequence of numbers. A str, a non-sequence, an element that is no number,
-// and NumPy datetime values (which would read as huge counts) raise TypeError.
+class BufferView;
+
+// The numbers of one coordinate list, read where they lie: a one-dimensional
+// float32 or float64 NumPy array is read in place from its buffer, which is
+// held for the object's lifetime (the array can neither go away nor change
+// size meanwhile; a NumPy array is read during the call only); any other
+// sequence is read once, element by element, to f64.
+class Numbers {
+public:
+    Numbers();
+    explicit Numbers(std::vector<double> values);
+    Numbers(Numbers&&) noexcept;
+    Numbers& operator=(Numbers&&) noexcept;
+    ~Numbers();
+
+    // A 1-D float32/float64 NumPy array or any sequence of numbers. A str, a
+    // non-sequence, an element that is no number, and NumPy datetime values
+    // (which would read as huge counts) raise TypeError.
+    static Numbers from(PyObject* o, const char* what);
+    // The array form alone: none (and no error set) when `o` is not a 1-D
+    // float32 or float64 NumPy array, or NumPy is not loaded.
+    static std::optional<Numbers> from_array(PyObject* o);
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    // The value at i as f64 (i < size()).
+    double operator[](std::size_t i) const;
+    // The first value for which `pred` holds, if any.
+    std::optional<double> find_first(bool (*pred)(double)) const;
+    // offset_f32(value, origin) of the values from `from` on into `out`
+    // (from + out.size() <= size()).
+    void read_offsets(std::size_t from, double origin, std::span<float> out) const;
+    // Every value as its offset from `origin`, appended to `out`: written
+    // once, in pieces, into storage reserved on huge pages (no zero fill).
+    void append_offsets(double origin, std::vector<float>& out) const;
+    std::vector<float> offsets(double origin) const {
+        std::vector<float> out;
+        append_offsets(origin, out);
+        return out;
+    }
+
+private:
+    // Values [from, from + out.size()) as f64, for a non-contiguous or
+    // float32 buffer.
+    void read_values(std::size_t from, std::span<double> out) const;
+    // The values as one f64 span when they are stored so (a contiguous
+    // float64 buffer, or the values of a sequence), else empty.
+    std::span<const double> f64_span() const;
+    // The values as one f32 span when they are a contiguous float32 buffer.
+    std::span<const float> f32_span() const;
+
+    std::unique_ptr<BufferView> buffer_;
+    const char* base_ = nullptr;
+    std::ptrdiff_t stride_ = 0;
+    char code_ = 0;  // 'f' or 'd' for a buffer
+    std::size_t size_ = 0;
+    std::vector<double> owned_;
+};
+
+// The points (xs[i], ys[i], zs[i]) up to the shortest of the three, written
+// once into storage on huge pages.
+std::vector<vexlor_core::P3> zip3(const Numbers& xs, const Numbers& ys, const Numbers& zs);
+
+// A list of f32 from the forms and with the refusals of Numbers::from.
 std::vector<float> to_coords(PyObject* o, const char* what);
-// The same forms and refusals as to_coords, the values read to f64: values
-// that go onto a 2D axis, stored as offsets from its origin.
-std::vector<double> to_values(PyObject* o, const char* what);
 
 // The value origin a 2D axis counts from once a call's values are on it, and
 // whether the call moves it there (fixes or moves it). Committed only once
@@ -65,7 +125,7 @@ struct AxisOrigin {
     bool fixes = false;
 
     // Each value as its correctly rounded f32 offset from the origin.
-    std::vector<float> offsets(std::span<const double> values) const;
+    std::vector<float> offsets(const Numbers& values) const { return values.offsets(origin); }
     // Moves the plot's axis to the origin when the call does.
     void commit(vexlor_core::Plot& plot) const {
         if (fixes) plot.rebase_origin(axis, origin);
@@ -75,18 +135,18 @@ struct AxisOrigin {
 // else the one the first value that fixes an origin fixes (Plot::origin_to_fix);
 // an axis no value fixes stays unfixed (origin 0).
 AxisOrigin axis_origin(const vexlor_core::Plot& plot, vexlor_core::Axis2d axis,
-                       std::initializer_list<std::span<const double>> lists);
+                       std::initializer_list<std::reference_wrapper<const Numbers>> lists);
 // The same for values appended to a series: a fixed origin moves to the last
 // finite value once that and the newest value of every series on the axis
 // (Plot::newest_values) lie 2^20 or more from it (followed_origin), so the
 // newest values of a growing series stay precise.
-AxisOrigin grown_axis_origin(const vexlor_core::Plot& plot, vexlor_core::Axis2d axis, std::span<const double> values);
+AxisOrigin grown_axis_origin(const vexlor_core::Plot& plot, vexlor_core::Axis2d axis, const Numbers& values);
 
 // x values: numbers (f64, unrounded) or times (f64 seconds since 1970-01-01
 // UTC; NaN for NumPy's not-a-time).
 struct XCoords {
     bool is_time = false;
-    std::vector<double> numeric;
+    Numbers numeric;
     std::vector<double> seconds;
 
     static XCoords from(PyObject* o, const char* what);

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include <cstring>
+#include <algorithm>
 
 #include "errors.hpp"
 
@@ -18,19 +18,6 @@ std::string_view utf8_view(PyObject* s) {
 }
 
 bool is_text_like(PyObject* o) { return PyUnicode_Check(o) || PyBytes_Check(o) || PyByteArray_Check(o); }
-
-// NumPy's bool scalar, recognised by its type without importing NumPy.
-bool is_numpy_bool(PyObject* o) {
-    PyObject* type = reinterpret_cast<PyObject*>(Py_TYPE(o));
-    Ref module(PyObject_GetAttrString(type, "__module__"));
-    if (!module || !PyUnicode_Check(module.get())) {
-        PyErr_Clear();
-        return false;
-    }
-    if (utf8_view(module.get()) != "numpy") return false;
-    const std::string name = type_name(o);
-    return name == "bool_" || name == "bool";
-}
 
 bool has_float_slot(PyObject* o) { return PyType_GetSlot(Py_TYPE(o), Py_nb_float) != nullptr; }
 
@@ -96,9 +83,30 @@ std::int64_t to_signed(PyObject* o, const char* what, std::int64_t min, std::int
     return v;
 }
 
+bool attr_text_is(PyObject* o, const char* name, std::string_view text) {
+    Ref attr(PyObject_GetAttrString(o, name));
+    if (!attr || !PyUnicode_Check(attr.get())) {
+        PyErr_Clear();
+        return false;
+    }
+    Py_ssize_t n = 0;
+    const char* p = PyUnicode_AsUTF8AndSize(attr.get(), &n);
+    if (p == nullptr) {
+        PyErr_Clear();
+        return false;
+    }
+    return std::string_view(p, static_cast<std::size_t>(n)) == text;
+}
+
+bool is_numpy_scalar(PyObject* o, std::initializer_list<std::string_view> names) {
+    if (!attr_text_is(reinterpret_cast<PyObject*>(Py_TYPE(o)), "__module__", "numpy")) return false;
+    const std::string name = type_name(o);
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
 bool to_flag(PyObject* o, const char* what) {
     if (PyBool_Check(o)) return o == Py_True;
-    if (is_numpy_bool(o)) return check(PyObject_IsTrue(o)) == 1;
+    if (is_numpy_scalar(o, {"bool_", "bool"})) return check(PyObject_IsTrue(o)) == 1;
     type_error(fmt::format("{} must be a bool, not {}", what, type_name(o)));
 }
 

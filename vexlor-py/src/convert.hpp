@@ -13,6 +13,7 @@
 #include <concepts>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
@@ -61,6 +62,13 @@ inline float to_f32(PyObject* o, const char* what) { return static_cast<float>(t
 
 // A str as UTF-8 (a copy). TypeError for anything else.
 std::string to_string(PyObject* o, const char* what);
+
+// Whether o's attribute `name` is a str equal to `text`; false, with no
+// error set, when the attribute is missing, fails or is no str.
+bool attr_text_is(PyObject* o, const char* name, std::string_view text);
+// Whether o is a NumPy scalar whose type has one of these names, recognised
+// by its type's module without importing NumPy. Never fails.
+bool is_numpy_scalar(PyObject* o, std::initializer_list<std::string_view> names);
 
 // True for None.
 inline bool is_none(PyObject* o) { return o == Py_None; }

@@ -112,27 +112,40 @@ inline std::vector<float> coords_arg(PyObject* o, const char* what) {
     return to_coords(o, what);
 }
 
-// Values that go onto a 2D axis (read to f64; see AxisOrigin).
-inline std::vector<double> values_arg(PyObject* o, const char* what) {
+// A list of numbers read where it lies (Numbers): values that go onto a 2D
+// axis as offsets from its origin (see AxisOrigin), or 3D coordinates.
+inline Numbers values_arg(PyObject* o, const char* what) {
     refuse_none(o, what);
-    return to_values(o, what);
+    return Numbers::from(o, what);
 }
 
 // Rows of numbers (a 2D array row by row), each row read by `read`; a str
 // is refused at either level.
-template <class T>
-std::vector<std::vector<T>> rows_of(PyObject* o, const char* what, std::vector<T> (*read)(PyObject*, const char*)) {
+template <class Row>
+std::vector<Row> rows_of(PyObject* o, const char* what, Row (*read)(PyObject*, const char*)) {
     refuse_none(o, what);
     if (PyUnicode_Check(o)) type_error(fmt::format("{} must be a sequence of sequences of numbers, not str", what));
-    std::vector<std::vector<T>> rows;
+    std::vector<Row> rows;
     rows.reserve(sequence_length(o, what));
     for_each_item(o, what, [&](PyObject* row, std::size_t) { rows.push_back(read(row, what)); });
     return rows;
 }
-// Rows of values that go onto a 2D axis (f64).
-inline std::vector<std::vector<double>> value_rows_arg(PyObject* o, const char* what) {
-    return rows_of(o, what, &to_values);
+// Rows of values that go onto a 2D axis.
+inline std::vector<Numbers> value_rows_arg(PyObject* o, const char* what) { return rows_of(o, what, &Numbers::from); }
+// The points (xs[i], ys[i], zs[i]) of three coordinate lists, converted in
+// that order, up to the shortest of them.
+inline std::vector<vexlor_core::P3> points_arg(PyObject* xs, PyObject* ys, PyObject* zs) {
+    const Numbers x = values_arg(xs, "xs");
+    const Numbers y = values_arg(ys, "ys");
+    const Numbers z = values_arg(zs, "zs");
+    return zip3(x, y, z);
 }
+
+// The colour of a new trace: the one given, else the palette's next.
+inline vexlor_core::Rgb pick_color(const vexlor_core::Plot& plot, const std::optional<ColorArg>& color) {
+    return plot.resolve_color(color ? std::optional<vexlor_core::Rgb>(color->rgb()) : std::nullopt);
+}
+
 // Rows of numbers as f32.
 inline std::vector<std::vector<float>> rows_arg(PyObject* o, const char* what) { return rows_of(o, what, &to_coords); }
 

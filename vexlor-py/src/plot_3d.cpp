@@ -22,8 +22,11 @@ using methods::f32_or;
 using methods::flag_or;
 using methods::opt_color;
 using methods::opt_text;
+using methods::pick_color;
+using methods::points_arg;
 using methods::rows_arg;
 using methods::value_or_raise;
+using methods::values_arg;
 
 using vexlor_core::Plot;
 using vexlor_core::Rgb;
@@ -51,10 +54,6 @@ std::vector<std::array<std::uint32_t, 3>> triangles_arg(PyObject* o, const char*
     return tris;
 }
 
-Rgb pick_color(const Plot& plot, const std::optional<ColorArg>& color) {
-    return plot.resolve_color(color ? std::optional<Rgb>(color->rgb()) : std::nullopt);
-}
-
 std::optional<vexlor_core::Colormap> colormap_of(const std::optional<std::string>& word) {
     return value_or_raise(vexlor_bind::parse_colormap(word ? std::optional<std::string_view>(*word) : std::nullopt));
 }
@@ -62,32 +61,22 @@ std::optional<vexlor_core::Colormap> colormap_of(const std::optional<std::string
 PyObject* add_scatter3d(PyObject* self, PyObject* args, PyObject* kwargs) {
     static constexpr Param P[] = {{"xs"}, {"ys"}, {"zs"}, {"color", true}, {"size", true}, {"name", true}};
     return call<Borrow::Exclusive>("add_scatter3d", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
-        auto xs = coords_arg(a[0], "xs");
-        auto ys = coords_arg(a[1], "ys");
-        auto zs = coords_arg(a[2], "zs");
+        auto points = points_arg(a[0], a[1], a[2]);
         const auto color = opt_color(a[3], "color");
         const float size = f32_or(a[4], "size", 3.0f);
         auto name = opt_text(a[5], "name");
-
-        const Rgb rgb = pick_color(plot, color);
-        auto points = zip3(std::move(xs), std::move(ys), std::move(zs));
-        return py_int(plot.add_scatter3d(std::move(points), rgb, size, std::move(name)));
+        return py_int(plot.add_scatter3d(std::move(points), pick_color(plot, color), size, std::move(name)));
     });
 }
 
 PyObject* add_line3d(PyObject* self, PyObject* args, PyObject* kwargs) {
     static constexpr Param P[] = {{"xs"}, {"ys"}, {"zs"}, {"color", true}, {"width", true}, {"name", true}};
     return call<Borrow::Exclusive>("add_line3d", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
-        auto xs = coords_arg(a[0], "xs");
-        auto ys = coords_arg(a[1], "ys");
-        auto zs = coords_arg(a[2], "zs");
+        auto points = points_arg(a[0], a[1], a[2]);
         const auto color = opt_color(a[3], "color");
         const float width = f32_or(a[4], "width", 2.0f);
         auto name = opt_text(a[5], "name");
-
-        auto points = zip3(std::move(xs), std::move(ys), std::move(zs));
-        const Rgb rgb = pick_color(plot, color);
-        return py_int(plot.add_line3d(std::move(points), rgb, width, std::move(name)));
+        return py_int(plot.add_line3d(std::move(points), pick_color(plot, color), width, std::move(name)));
     });
 }
 
@@ -116,15 +105,12 @@ PyObject* add_mesh3d(PyObject* self, PyObject* args, PyObject* kwargs) {
     static constexpr Param P[] = {{"xs"},        {"ys"}, {"zs"}, {"tris"}, {"color", true}, {"colormap", true},
                                   {"name", true}};
     return call<Borrow::Exclusive>("add_mesh3d", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
-        auto xs = coords_arg(a[0], "xs");
-        auto ys = coords_arg(a[1], "ys");
-        auto zs = coords_arg(a[2], "zs");
+        auto vertices = points_arg(a[0], a[1], a[2]);
         auto tris = triangles_arg(a[3], "tris");
         const auto color = opt_color(a[4], "color");
         const auto colormap = colormap_arg(a[5]);
         auto name = opt_text(a[6], "name");
 
-        auto vertices = zip3(std::move(xs), std::move(ys), std::move(zs));
         std::vector<std::uint32_t> indices;
         indices.reserve(tris.size() * 3);
         for (const auto& t : tris) indices.insert(indices.end(), t.begin(), t.end());

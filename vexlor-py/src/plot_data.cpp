@@ -40,7 +40,7 @@ PyObject* extend(PyObject* self, PyObject* args, PyObject* kwargs) {
         refuse_none(a[1], "xs");
         auto xs = XCoords::from(a[1], "xs");
         refuse_none(a[2], "ys");
-        const auto ys = to_values(a[2], "ys");
+        const auto ys = Numbers::from(a[2], "ys");
         std::optional<std::vector<float>> zs;
         if (a[3] != nullptr && !is_none(a[3])) zs = to_coords(a[3], "zs");
 
@@ -90,7 +90,7 @@ PyObject* extend_values(PyObject* self, PyObject* args, PyObject* kwargs) {
     return call<Borrow::Exclusive>("extend_values", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
         const std::size_t handle = handle_arg(a[0], "handle");
         refuse_none(a[1], "values");
-        const auto values = to_values(a[1], "values");
+        const auto values = Numbers::from(a[1], "values");
         // A histogram's values lie on x.
         const bool hist = handle < plot.traces.size() && plot.traces[handle].as<vexlor_core::Histogram2d>();
         const AxisOrigin x = hist ? grown_axis_origin(plot, vexlor_core::Axis2d::X, values) : AxisOrigin{};

@@ -11,6 +11,7 @@
 #include "plot_methods.hpp"
 #include "points.hpp"
 #include "vexlor_bind/graph_args.hpp"
+#include "vexlor_bind/series_ops.hpp"
 
 namespace vexlor_py {
 
@@ -65,6 +66,8 @@ using methods::flag_or;
 using methods::none;
 using methods::opt_color;
 using methods::opt_text;
+using methods::pick_color;
+using methods::points_arg;
 using methods::value_or_raise;
 
 using vexlor_core::Plot;
@@ -88,10 +91,6 @@ void check_bind(std::expected<void, vexlor_bind::BindError> r) {
 }
 void check_trace(std::expected<void, vexlor_core::TraceError> r) {
     if (!r) trace_to_py(r.error());
-}
-
-Rgb pick_color(const Plot& plot, const std::optional<ColorArg>& color) {
-    return plot.resolve_color(color ? std::optional<Rgb>(color->rgb()) : std::nullopt);
 }
 
 PyObject* add_graph2d(PyObject* self, PyObject* args, PyObject* kwargs) {
@@ -160,9 +159,7 @@ PyObject* add_graph3d(PyObject* self, PyObject* args, PyObject* kwargs) {
                                   {"node_shapes", true},
                                   {"name", true}};
     return call<Borrow::Exclusive>("add_graph3d", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
-        auto xs = coords_arg(a[0], "xs");
-        auto ys = coords_arg(a[1], "ys");
-        auto zs = coords_arg(a[2], "zs");
+        auto positions = points_arg(a[0], a[1], a[2]);
         auto edges = edges_arg(a[3], "edges");
         const auto node_colors = opt_color_list(a[4], "node_colors");
         const auto color = opt_color(a[5], "color");
@@ -174,7 +171,6 @@ PyObject* add_graph3d(PyObject* self, PyObject* args, PyObject* kwargs) {
         auto name = opt_text(a[10], "name");
 
         const Rgb uniform = pick_color(plot, color);
-        auto positions = zip3(std::move(xs), std::move(ys), std::move(zs));
         const auto node_rgb = rgb_list(node_colors);
         auto colors = vexlor_bind::graph_node_colors(
             positions.size(), node_rgb ? std::optional<std::span<const Rgb>>(*node_rgb) : std::nullopt, uniform);
@@ -192,14 +188,11 @@ PyObject* extend_graph(PyObject* self, PyObject* args, PyObject* kwargs) {
                                   {"edges", true}, {"labels", true}};
     return call<Borrow::Exclusive>("extend_graph", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
         const std::size_t h = handle_arg(a[0]);
-        auto xs = coords_arg(a[1], "xs");
-        auto ys = coords_arg(a[2], "ys");
-        auto zs = coords_arg(a[3], "zs");
+        const auto points = points_arg(a[1], a[2], a[3]);
         const auto node_colors = opt_color_list(a[4], "node_colors");
         const auto edges = a[5] == nullptr ? std::vector<vexlor_core::EdgeIdx>() : edges_arg(a[5], "edges");
         const auto labels = opt_texts(a[6], "labels");
 
-        const auto points = zip3(std::move(xs), std::move(ys), std::move(zs));
         const auto colors = node_colors ? rgb_list(*node_colors) : std::vector<Rgb>();
         check_trace(plot.extend_graph(h, points, colors, edges,
                                       labels ? std::optional<std::span<const std::string>>(*labels) : std::nullopt));
@@ -211,11 +204,7 @@ PyObject* set_graph_positions(PyObject* self, PyObject* args, PyObject* kwargs) 
     static constexpr Param P[] = {{"handle"}, {"xs"}, {"ys"}, {"zs"}};
     return call<Borrow::Exclusive>("set_graph_positions", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
         const std::size_t h = handle_arg(a[0]);
-        auto xs = coords_arg(a[1], "xs");
-        auto ys = coords_arg(a[2], "ys");
-        auto zs = coords_arg(a[3], "zs");
-
-        const auto points = zip3(std::move(xs), std::move(ys), std::move(zs));
+        const auto points = points_arg(a[1], a[2], a[3]);
         check_trace(plot.set_graph_positions(h, points));
         return none();
     });

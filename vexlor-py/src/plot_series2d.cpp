@@ -20,6 +20,7 @@ using methods::f32_or;
 using methods::flag_or;
 using methods::opt_color;
 using methods::opt_text;
+using methods::pick_color;
 using methods::rows_arg;
 using methods::value_or_raise;
 using methods::value_rows_arg;
@@ -42,9 +43,23 @@ std::optional<std::pair<float, float>> dash_arg(PyObject* o) {
     return std::pair{on, off};
 }
 
-// The colour step: a given colour, else the palette slot of the next trace.
-Rgb pick_color(const Plot& plot, const std::optional<ColorArg>& color) {
-    return plot.resolve_color(color ? std::optional<Rgb>(color->rgb()) : std::nullopt);
+// Positions and values of an x-y series: the positions resolved onto x
+// (its epoch or origin), the values onto the y axis `axis` names, from the
+// first of `values` that fixes an origin; both axes' origins are committed
+// once every check has passed.
+struct XyAxes {
+    std::vector<float> xs;
+    AxisOrigin y;
+    vexlor_core::YAxis y_axis;
+};
+XyAxes place_xy(Plot& plot, XCoords xs, const std::string& axis,
+                std::initializer_list<std::reference_wrapper<const Numbers>> values) {
+    auto x = resolve_x(plot, std::move(xs));
+    const auto y_axis = value_or_raise(vexlor_bind::parse_axis(axis));
+    const AxisOrigin y = axis_origin(plot, vexlor_core::axis_2d(y_axis), values);
+    commit_x(plot, x);
+    y.commit(plot);
+    return {std::move(x.values), y, y_axis};
 }
 
 Ref handle(std::size_t h) { return py_int(h); }
@@ -60,12 +75,8 @@ PyObject* add_scatter(PyObject* self, PyObject* args, PyObject* kwargs) {
         const std::string axis = word_or(a[5], "axis", "y");
 
         const Rgb rgb = pick_color(plot, color);
-        auto x = resolve_x(plot, std::move(xs));
-        const auto y_axis = value_or_raise(vexlor_bind::parse_axis(axis));
-        const AxisOrigin y = axis_origin(plot, vexlor_core::axis_2d(y_axis), {ys});
-        commit_x(plot, x);
-        y.commit(plot);
-        const auto h = plot.add_scatter2d(std::move(x.values), y.offsets(ys), rgb, size, std::move(name), y_axis);
+        auto [x, y, y_axis] = place_xy(plot, std::move(xs), axis, {ys});
+        const auto h = plot.add_scatter2d(std::move(x), y.offsets(ys), rgb, size, std::move(name), y_axis);
         return handle(h);
     });
 }
@@ -85,13 +96,9 @@ Ref add_line_like(PyObject* const* a, Plot& plot, bool step) {
 
     const Rgb rgb = pick_color(plot, color);
     const auto mode = step ? value_or_raise(vexlor_bind::parse_interp(where)) : vexlor_core::StepMode::Linear;
-    auto x = resolve_x(plot, std::move(xs));
-    const auto y_axis = value_or_raise(vexlor_bind::parse_axis(axis));
-    const AxisOrigin y = axis_origin(plot, vexlor_core::axis_2d(y_axis), {ys});
-    commit_x(plot, x);
-    y.commit(plot);
+    auto [x, y, y_axis] = place_xy(plot, std::move(xs), axis, {ys});
     // A line is a step series that joins its samples straight.
-    const auto h = plot.add_step2d(std::move(x.values), y.offsets(ys), rgb, width, mode, std::move(name), y_axis);
+    const auto h = plot.add_step2d(std::move(x), y.offsets(ys), rgb, width, mode, std::move(name), y_axis);
     if (dash) {
         if (auto r = plot.set_line_dash(h, dash); !r) trace_to_py(r.error());
     }
@@ -156,7 +163,7 @@ PyObject* add_box(PyObject* self, PyObject* args, PyObject* kwargs) {
         const auto value_axis =
             horizontal ? vexlor_core::Axis2d::X : vexlor_core::axis_2d(axis_word.value_or(vexlor_core::YAxis::Y));
         AxisOrigin v{value_axis, plot.origin(value_axis), false};
-        for (const auto& g : groups) {
+        for (const Numbers& g : groups) {
             if (v.fixes || plot.origin_fixed(value_axis)) break;
             v = axis_origin(plot, value_axis, {g});
         }
@@ -185,12 +192,8 @@ PyObject* add_band(PyObject* self, PyObject* args, PyObject* kwargs) {
         const std::string axis = word_or(a[5], "axis", "y");
 
         const Rgb rgb = pick_color(plot, color);
-        auto x = resolve_x(plot, std::move(xs));
-        const auto y_axis = value_or_raise(vexlor_bind::parse_axis(axis));
-        const AxisOrigin y = axis_origin(plot, vexlor_core::axis_2d(y_axis), {lo, hi});
-        commit_x(plot, x);
-        y.commit(plot);
-        const auto h = plot.add_band2d(std::move(x.values), y.offsets(lo), y.offsets(hi), rgb, std::move(name), y_axis);
+        auto [x, y, y_axis] = place_xy(plot, std::move(xs), axis, {lo, hi});
+        const auto h = plot.add_band2d(std::move(x), y.offsets(lo), y.offsets(hi), rgb, std::move(name), y_axis);
         return handle(h);
     });
 }

@@ -11,6 +11,7 @@
 // touch (and the page-table walks of scattered writes) is slower.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -51,6 +52,15 @@ void reserve_big(std::vector<T>& v, std::size_t n) {
     advise_huge_pages(grown.data(), grown.capacity() * sizeof(T));
     grown.insert(grown.end(), std::make_move_iterator(v.begin()), std::make_move_iterator(v.end()));
     v.swap(grown);
+}
+
+// Appends `items` to `v`, growing its storage (geometrically, as insert
+// would) through reserve_big: a long series grown by big appends lands on
+// huge pages instead of faulting in 4 KiB pages as it is copied.
+template <class T>
+void append_big(std::vector<T>& v, std::span<const T> items) {
+    if (v.capacity() - v.size() < items.size()) reserve_big(v, std::max(v.size() + items.size(), 2 * v.size()));
+    v.insert(v.end(), items.begin(), items.end());
 }
 
 // A fixed number of trivially copyable elements in memory from

@@ -58,12 +58,16 @@ float offset_f32(double a, double b) {
     return (err > 0.0) == (od > rd) ? other : r;
 }
 
-void offsets_f32(std::span<const double> values, double origin, std::span<float> out) {
+// Built twice, for AVX2 and for the base instruction set, and picked when
+// the library loads: the base set has no 64-bit integer compare, so only
+// the AVX2 build runs four values a step.
+[[gnu::target_clones("avx2", "default")]] void offsets_f32(std::span<const double> values, double origin,
+                                                           std::span<float> out) {
     // Round to odd, then to f32: s is nudged one double ulp towards the
     // exact value whenever it is inexact and its last bit is even, which
     // keeps a sticky bit that the f32 rounding then sees (53 bits carry more
     // than 24 + 2, so the two roundings give the exact value's f32). Only
-    // integer and float operations, no branch: the loop vectorises.
+    // integer and float operations on masks, no branch: the loop vectorises.
     const std::size_t n = values.size();
     const double* in = values.data();
     float* dst = out.data();
@@ -73,12 +77,15 @@ void offsets_f32(std::span<const double> values, double origin, std::span<float>
         const double err = difference_error(a, origin, s);
         const auto u = std::bit_cast<std::uint64_t>(s);
         const auto eu = std::bit_cast<std::uint64_t>(err);
-        const bool finite = (u & 0x7FF0000000000000ull) != 0x7FF0000000000000ull;
-        const bool inexact = (eu << 1) != 0;  // err != 0 (NaN only where s is not finite)
-        const bool nudge = finite & inexact & ((u & 1u) == 0u);
-        // Towards the exact value: up in magnitude when err has s's sign.
-        const std::uint64_t step = ((u ^ eu) >> 63) != 0 ? ~std::uint64_t{0} : std::uint64_t{1};
-        dst[i] = static_cast<float>(std::bit_cast<double>(u + (nudge ? step : 0u)));
+        constexpr std::uint64_t EXP = 0x7FF0000000000000ull;
+        // All ones where s is finite, err != 0 (NaN only where s is not
+        // finite) and s's last bit is even.
+        const std::uint64_t nudge = -static_cast<std::uint64_t>((u & EXP) != EXP) &
+                                    -static_cast<std::uint64_t>((eu << 1) != 0) & ((u & 1u) - 1u);
+        // Towards the exact value: +1 (up in magnitude) when err has s's
+        // sign, else -1.
+        const std::uint64_t step = (((u ^ eu) >> 63) * ~std::uint64_t{1}) + 1u;
+        dst[i] = static_cast<float>(std::bit_cast<double>(u + (nudge & step)));
     }
 }
 

@@ -9,6 +9,7 @@
 #include "model/column_summary.hpp"
 #include "model/meta_detail.hpp"
 #include "model/overview.hpp"
+#include "vexlor_core/big_buffer.hpp"
 #include "vexlor_core/fatal.hpp"
 
 namespace vexlor_core {
@@ -269,7 +270,7 @@ std::expected<void, TraceError> Plot::extend_pts(std::size_t handle, std::span<c
     auto* e = std::get_if<ExtentXyz>(&m.extent);
     if (auto* s = t.as<Scatter3d>()) {
         const std::size_t end = node_block_end(meta, handle);
-        s->points.insert(s->points.end(), points.begin(), points.end());
+        append_big(s->points, points);
         shift_element(selected, end, points.size(), 0, 0);
         shift_element(hovered, end, points.size(), 0, 0);
         if (!e) {
@@ -282,7 +283,7 @@ std::expected<void, TraceError> Plot::extend_pts(std::size_t handle, std::span<c
         return {};
     }
     if (auto* l = t.as<Line3d>()) {
-        l->points.insert(l->points.end(), points.begin(), points.end());
+        append_big(l->points, points);
         if (!e) {
             rebuild_meta(handle);
             return {};
@@ -301,8 +302,8 @@ std::expected<void, TraceError> Plot::extend_xy(std::size_t handle, std::span<co
     auto append_series = [&](auto& s, detail::OverviewKind kind) {
         const std::size_t from = std::min(s.xs.size(), s.ys.size());
         const std::size_t x_from = s.xs.size();
-        s.xs.insert(s.xs.end(), xs.begin(), xs.end());
-        s.ys.insert(s.ys.end(), ys.begin(), ys.end());
+        append_big(s.xs, xs);
+        append_big(s.ys, ys);
         auto* e = std::get_if<ExtentXy>(&m.extent);
         if (!e || m.x_order.count != x_from) {
             rebuild_meta(handle);
@@ -325,8 +326,8 @@ std::expected<void, TraceError> Plot::extend_xy(std::size_t handle, std::span<co
     if (auto* b = t.as<Bar2d>()) {
         const std::size_t from = std::min(b->xs.size(), b->heights.size());
         const std::size_t x_from = b->xs.size();
-        b->xs.insert(b->xs.end(), xs.begin(), xs.end());
-        b->heights.insert(b->heights.end(), ys.begin(), ys.end());
+        append_big(b->xs, xs);
+        append_big(b->heights, ys);
         // Positions that keep rising extend the scan; any other new position
         // can change the bar width and so every bar's extent: start again.
         m.x_order.take(std::span<const float>(b->xs).subspan(x_from));
@@ -348,7 +349,7 @@ std::expected<void, TraceError> Plot::extend_values(std::size_t handle, std::spa
     if (handle >= traces.size()) return std::unexpected(TraceError::UnknownTrace);
     auto* h = traces[handle].as<Histogram2d>();
     if (!h) return std::unexpected(TraceError::WrongKind);
-    h->values.insert(h->values.end(), values.begin(), values.end());
+    append_big(h->values, values);
     // Values inside the binned range under a count or width rule keep the
     // bins; anything else may move every bin edge.
     if (!detail::count_into_bins(meta[handle], h->bins, values)) rebuild_meta(handle);

@@ -1,0 +1,110 @@
+"""NumPy arrays are read where they lie, in pieces, straight into the series:
+every form of array (strided, reversed, unaligned, float32, foreign byte
+order, integer) gives exactly the values its list gives, across the piece
+boundaries of a long array, and the values come back exactly."""
+import numpy as np
+import pytest
+
+from vexlor import _vexlor as vx
+
+# Wide enough that almost every sample of N has a pixel column of its own.
+W, H = 12000, 200
+N = 5003  # several pieces of the conversion, and a short last one
+T0 = 1797290000.0
+
+
+def seconds():
+    """Unix seconds with fractions that no 32-bit offset holds exactly, so
+    each stored value is a rounding that the test can check."""
+    rng = np.random.default_rng(11)
+    return T0 + (np.arange(N) + rng.random(N) * 0.5) * 0.8
+
+
+def expected(values):
+    # The value each sample stands for: the origin plus the nearest 32-bit
+    # float to its exact offset (the differences here are exact in float64).
+    return {T0 + float(np.float32(v - T0)) for v in values}
+
+
+def unaligned(values):
+    raw = np.zeros(values.nbytes + 1, dtype=np.uint8)
+    view = np.frombuffer(raw.data, dtype=np.float64, count=len(values), offset=1)
+    view[:] = values
+    assert not view.flags.aligned
+    return view
+
+
+def strided(values):
+    wide = np.repeat(values, 3)
+    return wide[::3]
+
+
+FORMS = {
+    "contiguous": lambda v: v,
+    "strided": strided,
+    "reversed twice": lambda v: v[::-1].copy()[::-1],
+    "unaligned": unaligned,
+    "big-endian": lambda v: v.astype(">f8"),
+    "list": lambda v: list(v),
+}
+
+
+def snapped(plot):
+    return {plot.hover2d_snap_px(W, H, x) for x in range(0, W, 2)} - {None}
+
+
+@pytest.mark.parametrize("form", FORMS, ids=list(FORMS))
+@pytest.mark.parametrize("adder", ["add_line", "add_scatter", "extend"])
+def test_every_array_form_gives_back_the_exact_values(form, adder):
+    values = seconds()
+    xs = FORMS[form](values)
+    ys = np.sin(np.arange(N) / 50.0)
+    p = vx.Plot()
+    if adder == "extend":
+        h = p.add_line(values[:1], ys[:1])
+        p.extend(h, xs[1:], ys[1:])
+    else:
+        getattr(p, adder)(xs, ys)
+    got = snapped(p)
+    assert len(got) > N * 0.9
+    assert got <= expected(values)
+
+
+def render(plot):
+    return plot.render_rgba(320, 240)
+
+
+@pytest.mark.parametrize("dtype", ["f4", "f8", "i8", ">f4"])
+@pytest.mark.parametrize("layout", ["contiguous", "strided"])
+def test_long_arrays_draw_as_their_lists(dtype, layout):
+    rng = np.random.default_rng(3)
+    data = [(rng.standard_normal(N) * 100).astype(dtype) for _ in range(3)]
+    if layout == "strided":
+        data = [strided(a) for a in data]
+    lists = [list(a) for a in data]
+    for method, n in [("add_line", 2), ("add_scatter", 2), ("add_band", 3), ("add_scatter3d", 3), ("add_line3d", 3)]:
+        a, b = vx.Plot(), vx.Plot()
+        getattr(a, method)(*data[:n])
+        getattr(b, method)(*lists[:n])
+        assert render(a) == render(b), method
+
+
+def test_3d_points_stop_at_the_shortest_array():
+    xs = np.arange(N, dtype=np.float64)
+    a, b = vx.Plot(), vx.Plot()
+    a.add_scatter3d(xs, xs[: N - 7].astype(np.float32), xs[::2])
+    short = (N + 1) // 2
+    b.add_scatter3d(list(xs[:short]), list(xs[:short]), list(xs[::2]))
+    assert a.node_count() == short
+    assert render(a) == render(b)
+
+
+@pytest.mark.parametrize("bad, message", [
+    (np.zeros((2, 2)), None),  # NumPy's own refusal to make one float of a row
+    (np.array(["a", "b"]), "ys must be a float, not str_"),
+    (np.array([0, "2024-01-01"], dtype="datetime64[D]"), "ys[0] is a NumPy datetime64, not a number"),
+])
+def test_arrays_of_other_shapes_and_types_keep_their_errors(bad, message):
+    with pytest.raises(TypeError) as raised:
+        vx.Plot().add_line([0.0, 1.0], bad)
+    assert message is None or str(raised.value) == message
