@@ -7,9 +7,11 @@ reports from it, and writes its messages to a second pipe.
 Usage: pty_follow.py /path/to/vexlor
 Prints one line per case and a closing "N passed, N failed" line.
 """
+import base64
 import errno
 import fcntl
 import os
+import re
 import resource
 import select
 import signal
@@ -18,6 +20,7 @@ import sys
 import termios
 import time
 import traceback
+import zlib
 
 VEXLOR = sys.argv[1] if len(sys.argv) > 1 else "vexlor"
 
@@ -49,6 +52,38 @@ def status_kib(pid, field):
             if line.startswith(field + ":"):
                 return int(line.split()[1])
     raise AssertionError(f"no {field} for {pid}")
+
+
+# One graphics escape: its keys and its share of the base64 payload.
+APC = re.compile(rb"\x1b_G([^;\x1b]*)(?:;([^\x1b]*))?\x1b\\")
+LINE_COLOUR = (230, 60, 120)  # the first series' colour
+
+
+def last_frame(b):
+    """The pixels of the last image transmitted in b: (width, height, RGBA bytes)."""
+    start = b.rfind(b"\x1b_G", 0, b.rfind(TRANSMIT))
+    expect(start >= 0 and TRANSMIT in b, "no image transmitted")
+    payload, width, height = b"", None, None
+    for keys, data in APC.findall(b[start:]):
+        fields = dict(kv.split(b"=", 1) for kv in keys.split(b",") if b"=" in kv)
+        if width is None:
+            width, height = int(fields[b"s"]), int(fields[b"v"])
+        payload += data
+        if fields.get(b"m", b"0") == b"0":
+            break
+    raw = zlib.decompress(base64.b64decode(payload))
+    expect(len(raw) == width * height * 4, f"{len(raw)} bytes for a {width}x{height} image")
+    return width, height, raw
+
+
+def line_centres(width, height, raw):
+    """Per pixel column, the mean row of the pixels in the first series' colour."""
+    out = []
+    for x in range(width):
+        rows = [y for y in range(height) if tuple(raw[(y * width + x) * 4:(y * width + x) * 4 + 3]) == LINE_COLOUR]
+        if rows:
+            out.append((x, sum(rows) / len(rows)))
+    return out
 
 
 def frames_in(b):
@@ -446,6 +481,31 @@ def case_hist_rebins():
         v.close()
 
 
+def case_unix_time_stream_draws_a_straight_ramp():
+    # print(time.time(), counter) at 1000 rows a second for two seconds: as
+    # 32-bit floats of their own the seconds step by 128, which draws one
+    # vertical wall; counted from an origin they draw the ramp they are.
+    v = Follow(["line", "-f"])
+    try:
+        t0, out = time.time(), b""
+        for batch in range(40):
+            v.feed("".join(f"{t0 + i / 1000!r},{i}\n" for i in range(batch * 50, batch * 50 + 50)).encode())
+            out += v.read_for(0.05)
+        out += v.quiet_read()
+        width, height, raw = last_frame(out)
+        centres = line_centres(width, height, raw)
+        expect(len(centres) > width // 2, f"the line covers {len(centres)} of {width} pixel columns")
+        # Round caps bend the first and last few columns.
+        inner = centres[8:-8]
+        (x0, y0), (x1, y1) = inner[0], inner[-1]
+        expect(y1 < y0, "the ramp does not rise")
+        worst = max(abs(y - (y0 + (y1 - y0) * (x - x0) / (x1 - x0))) for x, y in inner)
+        expect(worst <= 2.0, f"a column lies {worst:.1f} pixels off the straight ramp")
+        quit_and_check(v)
+    finally:
+        v.close()
+
+
 GOOD = rows(0, 6)
 CASES = [
     ("empty input", refused_case(["line", "-f"], b"", b"vexlor: no data on input\n")),
@@ -479,6 +539,7 @@ CASES = [
     ("--last 60s on a date axis", case_last_on_dates),
     ("f without --window or --last changes nothing", case_f_without_a_view_rule_changes_nothing),
     ("hist -f rebins as values arrive", case_hist_rebins),
+    ("time.time(), counter at 1000 rows/s draws a straight ramp", case_unix_time_stream_draws_a_straight_ramp),
 ]
 
 

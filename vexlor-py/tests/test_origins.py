@@ -2,6 +2,9 @@
 each axis counts from an origin the first values fix, and every value that
 comes back (snapped samples, windows, ranges) is the value given."""
 import datetime as dt
+import os
+import shutil
+import subprocess
 
 import numpy as np
 import pytest
@@ -46,6 +49,27 @@ def test_far_values_draw_like_the_same_values_near_zero(kind):
         near = epoch_line(SECONDS[::128], SECONDS[::128])
         far = epoch_line((T0 + SECONDS[::128]).astype(np.float32), SECONDS[::128])
     assert rows_above_x_labels(far.render_rgba(W, H)) == rows_above_x_labels(near.render_rgba(W, H))
+
+
+CLI = os.environ.get("VEXLOR_CLI")
+
+
+@pytest.mark.skipif(not CLI or not shutil.which("ffmpeg"), reason="needs the command line (VEXLOR_CLI) and ffmpeg")
+@pytest.mark.parametrize("xs, ys", [(T0 + SECONDS, SECONDS * 0.5), (SECONDS, T0 + SECONDS * 0.5)],
+                         ids=["Unix seconds on x", "large values on y"])
+def test_the_command_line_draws_the_same_pixels(tmp_path, xs, ys):
+    # Values whose text is exact in float64, so both front ends read the same.
+    table, png = tmp_path / "t.csv", tmp_path / "t.png"
+    table.write_text("".join(f"{x!r},{y!r}\n" for x, y in zip(xs, ys)))
+    subprocess.run([CLI, "line", str(table), "--out", str(png), "--size", f"{W}x{H}"], check=True, capture_output=True)
+    decoded = subprocess.run(["ffmpeg", "-loglevel", "error", "-i", str(png), "-f", "rawvideo", "-pix_fmt", "rgba", "-"],
+                             check=True, capture_output=True).stdout
+    cli = np.frombuffer(decoded, dtype=np.uint8).reshape(-1, 4)
+    ours = np.frombuffer(epoch_line(xs, ys).render_rgba(W, H), dtype=np.uint8).reshape(-1, 4).copy()
+    # An export lays the frame on the background colour (the corner's).
+    assert set(np.unique(ours[:, 3])) <= {0, 255}
+    ours[ours[:, 3] == 0] = cli[0]
+    assert np.array_equal(ours, cli)
 
 
 def test_large_y_values_draw_like_small_ones():
