@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -157,51 +158,37 @@ isal_zstream& fresh_igzip_stream() {
 // headers and the final flush.
 std::size_t strip_bound(std::size_t raw) { return raw + raw / 64 + 4096; }
 
-// Adler-32 of `n` more bytes, the value zlib's adler32 gives, about four
-// times as fast: sixteen lanes each keep the sum of their bytes (s1) and the
-// sum of those running sums (s2), with nothing but additions per step, and
-// a block's lanes are folded into the two checksum sums once at its end.
-// For the byte at step k, lane j of a block of S steps (L = 16 S bytes):
-//   b += L a + sum of (L - 16 k - j) p = L a + 16 sum(s2) - sum(j s1).
-std::uint32_t adler_update(std::uint32_t adler, const std::uint8_t* p, std::size_t n) {
-    constexpr std::uint64_t MOD = 65521;
-    constexpr std::size_t LANES = 16;
-    // s2 of a lane reaches 255 S (S + 1) / 2, below 2^32 for S = 4096.
-    constexpr std::size_t MAX_STEPS = 4096;
-    std::uint64_t a = adler & 0xFFFF, b = adler >> 16;
-    while (n >= LANES) {
-        const std::size_t steps = std::min(n / LANES, MAX_STEPS);
-        std::uint32_t s1[LANES] = {}, s2[LANES] = {};
-        for (std::size_t k = 0; k < steps; ++k, p += LANES)
-            for (std::size_t j = 0; j < LANES; ++j) {
-                s1[j] += p[j];
-                s2[j] += s1[j];
-            }
-        const std::uint64_t len = steps * LANES;
-        std::uint64_t sum = 0, weighted = 0;
-        for (std::size_t j = 0; j < LANES; ++j) {
-            sum += s1[j];
-            weighted += LANES * std::uint64_t{s2[j]} - j * std::uint64_t{s1[j]};
-        }
-        b = (b + len * a + weighted) % MOD;
-        a = (a + sum) % MOD;
-        n -= len;
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-        a += p[i];
-        b += a;
-    }
-    return static_cast<std::uint32_t>((b % MOD) << 16 | (a % MOD));
-}
-
-// Same bytes as Framebuffer::rgba for `count` pixels from `start`.
+// Same bytes as Framebuffer::rgba for `count` pixels from `start`: four
+// pixels (twelve colour bytes, three words) at a time, their alpha bytes
+// made from the four drawn flags in one word.
 void to_rgba(const vexlor_core::Framebuffer& frame, std::size_t start, std::size_t count, std::uint8_t* o) {
-    const vexlor_core::Rgb* color = frame.color().data() + start;
+    static_assert(sizeof(vexlor_core::Rgb) == 3);
+    const auto* color = reinterpret_cast<const std::uint8_t*>(frame.color().data() + start);
     const std::uint8_t* drawn = frame.drawn().data() + start;
-    for (std::size_t i = 0; i < count; ++i, o += 4) {
-        o[0] = color[i].r;
-        o[1] = color[i].g;
-        o[2] = color[i].b;
+    std::size_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 4 <= count; i += 4, color += 12, o += 16) {
+            std::uint32_t w[3], d;
+            std::memcpy(w, color, 12);
+            std::memcpy(&d, drawn + i, 4);
+            // Each flag byte to 0x00 or 0xFF: its top bit set when any bit
+            // is (the sum of the low seven bits and 0x7F never carries
+            // into the next byte).
+            const std::uint32_t top = (((d & 0x7F7F7F7Fu) + 0x7F7F7F7Fu) | d) & 0x80808080u;
+            const std::uint32_t alpha = (top >> 7) * 0xFFu;
+            const std::uint32_t px[4] = {
+                (w[0] & 0xFFFFFFu) | (alpha & 0xFFu) << 24,
+                (w[0] >> 24 | (w[1] & 0xFFFFu) << 8) | (alpha >> 8 & 0xFFu) << 24,
+                (w[1] >> 16 | (w[2] & 0xFFu) << 16) | (alpha >> 16 & 0xFFu) << 24,
+                (w[2] >> 8) | (alpha >> 24) << 24,
+            };
+            std::memcpy(o, px, 16);
+        }
+    }
+    for (; i < count; ++i, color += 3, o += 4) {
+        o[0] = color[0];
+        o[1] = color[1];
+        o[2] = color[2];
         o[3] = drawn[i] ? 255 : 0;
     }
 }
@@ -231,7 +218,7 @@ bool deflate_strip(const vexlor_core::Framebuffer& frame, std::size_t start, std
     for (std::size_t at = start, end = start + count; at < end;) {
         const std::size_t n = std::min(STRIP_PIXELS, end - at);
         to_rgba(frame, at, n, buf.get());
-        adler = adler_update(static_cast<std::uint32_t>(adler), buf.get(), n * 4);
+        adler = isal_adler32(static_cast<std::uint32_t>(adler), buf.get(), n * 4);
         at += n;
         // igzip keeps what it has not yet encoded in its own history, so
         // the next piece may overwrite the buffer.
