@@ -1,9 +1,8 @@
 #include "vexlor_tui/output.hpp"
 
 #include <poll.h>
-#include <unistd.h>
-
 #include <signal.h>
+#include <unistd.h>
 
 #include <cerrno>
 

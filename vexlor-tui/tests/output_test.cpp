@@ -78,7 +78,8 @@ TEST(BackgroundFdOutput, FlushReturnsBeforeTheTerminalTakesTheFrame) {
 
 // A failed write shows at the next flush and at wait, and nothing more is sent.
 TEST(BackgroundFdOutput, AWriteErrorShowsAtTheNextFlush) {
-    struct sigaction ignore {}, old{};
+    struct sigaction ignore {
+    }, old{};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     ::sigaction(SIGPIPE, &ignore, &old);
