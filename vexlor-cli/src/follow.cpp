@@ -394,8 +394,12 @@ bool Follower::due() const {
 bool Follower::append_collected(vexlor_core::Plot& plot) {
     if (!due()) return false;
     const auto started = std::chrono::steady_clock::now();
-    // A histogram's x axis shows values, never dates.
-    if (!hist && !plot.x_epoch) plot.x_epoch = schema.epoch;
+    // A histogram's x axis shows values, never dates; horizontal bars carry
+    // their dated positions on y.
+    if (!hist) {
+        std::optional<double>& epoch = x_axis == vexlor_core::Axis2d::Y ? plot.y_epoch : plot.x_epoch;
+        if (!epoch) epoch = schema.epoch;
+    }
     if (!schema.date_x) sync_origin(plot, x_axis, schema.x_origin);
     sync_origin(plot, value_axis, schema.value_origin);
     for (std::size_t k = 0; k < handles.size() && k < ys_.size(); ++k) {

@@ -375,6 +375,17 @@ TEST(FollowDrain, HistogramsTakeValuesAndNeverADateEpoch) {
     EXPECT_EQ(line.plot.x_epoch, 1709251200.0);
 }
 
+// Horizontal bars carry their dated positions on y: the rows that follow
+// keep the epoch there and leave the value axis numeric.
+TEST(FollowDrain, HorizontalBarsKeepTheirDatesOnY) {
+    Fed f = started("2024-03-01,5\n", build::kind::Bar{true, vexlor_core::BarMode::Overlay});
+    ASSERT_TRUE(f.tx.send("2024-03-02,6\n2024-03-03,7\n"));
+    EXPECT_TRUE(f.follower.drain(f.plot));
+    EXPECT_EQ(f.plot.x_epoch, std::nullopt);
+    EXPECT_EQ(f.plot.y_epoch, 1709251200.0);
+    EXPECT_EQ(f.plot.traces[0].as<vexlor_core::Bar2d>()->xs, (std::vector<float>{0.0f, 86400.0f, 172800.0f}));
+}
+
 // The values the newest `n` points of trace 0 stand for: x and y as read.
 std::vector<std::pair<double, double>> newest_values(const Plot& p, std::size_t n) {
     const auto* l = p.traces[0].as<vexlor_core::Line2d>();
