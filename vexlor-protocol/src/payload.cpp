@@ -202,6 +202,16 @@ struct Strip {
     bool complete = false;  // all of the strip's data fitted its buffer
 };
 
+// igzip's wide-vector code may return with the upper halves of the vector
+// registers in use; the thread's later SSE code (the next frame's stroke)
+// then pays for every instruction until they are cleared.
+void clear_upper_vector_state() {
+#if defined(__x86_64__)
+    static const bool has_avx = __builtin_cpu_supports("avx");
+    if (has_avx) __asm__ volatile("vzeroupper" ::: "memory");
+#endif
+}
+
 // False when the strip did not fit its buffer (the caller then falls back
 // to the single stream).
 bool deflate_strip(const vexlor_core::Framebuffer& frame, std::size_t start, std::size_t count, bool last, Strip& s) {
@@ -226,7 +236,9 @@ bool deflate_strip(const vexlor_core::Framebuffer& frame, std::size_t start, std
         zs.avail_in = static_cast<std::uint32_t>(n * 4);
         zs.end_of_stream = last && at == end ? 1 : 0;
         zs.flush = !last && at == end ? SYNC_FLUSH : NO_FLUSH;
-        if (isal_deflate(&zs) != COMP_OK) throw std::bad_alloc();
+        const int rc = isal_deflate(&zs);
+        clear_upper_vector_state();
+        if (rc != COMP_OK) throw std::bad_alloc();
         if (zs.avail_in != 0) return false;  // out of room
     }
     // A finished strip has written everything: the stream's end, or the
