@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake pkg-config git
-  libfmt-dev zlib1g-dev libcli11-dev
+  libfmt-dev zlib1g-dev libisal-dev libcli11-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   python3 python3-dev python3-numpy python3-pytest python3-hypothesis
   python3-venv python3-pip python3-setuptools

@@ -1,9 +1,11 @@
 #include "vexlor_protocol/payload.hpp"
 
+#include <isa-l/igzip_lib.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -129,57 +131,64 @@ constexpr std::size_t MAX_STRIPS = 32;
 // hold its memory for good.
 constexpr std::size_t KEEP_STRIP_BYTES = std::size_t{64} << 20;
 
-// A raw deflate state at level 1, made once per thread and reset per strip.
-z_stream& fresh_raw_stream() {
-    thread_local StreamState state;
-    return reset_level1(state, -15);
+// The strips are deflated by ISA-L's igzip at its level 1: on chart frames
+// some thirty times as fast as zlib's level 1, and smaller. zlib stays the
+// reference (the single stream) the strips are checked against. The state
+// (hash tables and the level's buffer, about 600 KiB) is made once per
+// thread and reset for every strip.
+struct IgzipState {
+    isal_zstream zs{};
+    std::unique_ptr<std::uint8_t[]> level_buf = std::make_unique_for_overwrite<std::uint8_t[]>(ISAL_DEF_LVL1_DEFAULT);
+};
+
+isal_zstream& fresh_igzip_stream() {
+    thread_local std::unique_ptr<IgzipState> state;
+    if (!state) state = std::make_unique<IgzipState>();
+    isal_zstream& zs = state->zs;
+    isal_deflate_init(&zs);
+    zs.level = 1;
+    zs.level_buf = state->level_buf.get();
+    zs.level_buf_size = ISAL_DEF_LVL1_DEFAULT;
+    zs.gzip_flag = IGZIP_DEFLATE;  // raw deflate: the frame's one zlib header and checksum are written here
+    return zs;
 }
 
-// Adler-32 of `n` more bytes, the value zlib's adler32 gives, about four
-// times as fast: sixteen lanes each keep the sum of their bytes (s1) and the
-// sum of those running sums (s2), with nothing but additions per step, and
-// a block's lanes are folded into the two checksum sums once at its end.
-// For the byte at step k, lane j of a block of S steps (L = 16 S bytes):
-//   b += L a + sum of (L - 16 k - j) p = L a + 16 sum(s2) - sum(j s1).
-std::uint32_t adler_update(std::uint32_t adler, const std::uint8_t* p, std::size_t n) {
-    constexpr std::uint64_t MOD = 65521;
-    constexpr std::size_t LANES = 16;
-    // s2 of a lane reaches 255 S (S + 1) / 2, below 2^32 for S = 4096.
-    constexpr std::size_t MAX_STEPS = 4096;
-    std::uint64_t a = adler & 0xFFFF, b = adler >> 16;
-    while (n >= LANES) {
-        const std::size_t steps = std::min(n / LANES, MAX_STEPS);
-        std::uint32_t s1[LANES] = {}, s2[LANES] = {};
-        for (std::size_t k = 0; k < steps; ++k, p += LANES)
-            for (std::size_t j = 0; j < LANES; ++j) {
-                s1[j] += p[j];
-                s2[j] += s1[j];
-            }
-        const std::uint64_t len = steps * LANES;
-        std::uint64_t sum = 0, weighted = 0;
-        for (std::size_t j = 0; j < LANES; ++j) {
-            sum += s1[j];
-            weighted += LANES * std::uint64_t{s2[j]} - j * std::uint64_t{s1[j]};
-        }
-        b = (b + len * a + weighted) % MOD;
-        a = (a + sum) % MOD;
-        n -= len;
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-        a += p[i];
-        b += a;
-    }
-    return static_cast<std::uint32_t>((b % MOD) << 16 | (a % MOD));
-}
+// Room for one strip's deflate data: igzip falls back to stored blocks on
+// data that does not compress, a few bytes per 64 KiB, plus its block
+// headers and the final flush.
+std::size_t strip_bound(std::size_t raw) { return raw + raw / 64 + 4096; }
 
-// Same bytes as Framebuffer::rgba for `count` pixels from `start`.
+// Same bytes as Framebuffer::rgba for `count` pixels from `start`: four
+// pixels (twelve colour bytes, three words) at a time, their alpha bytes
+// made from the four drawn flags in one word.
 void to_rgba(const vexlor_core::Framebuffer& frame, std::size_t start, std::size_t count, std::uint8_t* o) {
-    const vexlor_core::Rgb* color = frame.color().data() + start;
+    static_assert(sizeof(vexlor_core::Rgb) == 3);
+    const auto* color = reinterpret_cast<const std::uint8_t*>(frame.color().data() + start);
     const std::uint8_t* drawn = frame.drawn().data() + start;
-    for (std::size_t i = 0; i < count; ++i, o += 4) {
-        o[0] = color[i].r;
-        o[1] = color[i].g;
-        o[2] = color[i].b;
+    std::size_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 4 <= count; i += 4, color += 12, o += 16) {
+            std::uint32_t w[3], d;
+            std::memcpy(w, color, 12);
+            std::memcpy(&d, drawn + i, 4);
+            // Each flag byte to 0x00 or 0xFF: its top bit set when any bit
+            // is (the sum of the low seven bits and 0x7F never carries
+            // into the next byte).
+            const std::uint32_t top = (((d & 0x7F7F7F7Fu) + 0x7F7F7F7Fu) | d) & 0x80808080u;
+            const std::uint32_t alpha = (top >> 7) * 0xFFu;
+            const std::uint32_t px[4] = {
+                (w[0] & 0xFFFFFFu) | (alpha & 0xFFu) << 24,
+                (w[0] >> 24 | (w[1] & 0xFFFFu) << 8) | (alpha >> 8 & 0xFFu) << 24,
+                (w[1] >> 16 | (w[2] & 0xFFu) << 16) | (alpha >> 16 & 0xFFu) << 24,
+                (w[2] >> 8) | (alpha >> 24) << 24,
+            };
+            std::memcpy(o, px, 16);
+        }
+    }
+    for (; i < count; ++i, color += 3, o += 4) {
+        o[0] = color[0];
+        o[1] = color[1];
+        o[2] = color[2];
         o[3] = drawn[i] ? 255 : 0;
     }
 }
@@ -190,35 +199,54 @@ struct Strip {
     vexlor_core::BigBuffer<std::uint8_t> bytes;
     std::size_t size = 0;
     uLong adler = 1;
+    bool complete = false;  // all of the strip's data fitted its buffer
 };
 
-void deflate_strip(const vexlor_core::Framebuffer& frame, std::size_t start, std::size_t count, bool last, Strip& s) {
-    z_stream& zs = fresh_raw_stream();
-    // deflateBound covers the data; a sync flush adds an empty stored block.
-    const std::size_t cap = deflateBound(&zs, static_cast<uLong>(count * 4)) + 16;
+// igzip's wide-vector code may return with the upper halves of the vector
+// registers in use; the thread's later SSE code (the next frame's stroke)
+// then pays for every instruction until they are cleared.
+void clear_upper_vector_state() {
+#if defined(__x86_64__)
+    static const bool has_avx = __builtin_cpu_supports("avx");
+    if (has_avx) __asm__ volatile("vzeroupper" ::: "memory");
+#endif
+}
+
+// False when the strip did not fit its buffer (the caller then falls back
+// to the single stream).
+bool deflate_strip(const vexlor_core::Framebuffer& frame, std::size_t start, std::size_t count, bool last, Strip& s) {
+    isal_zstream& zs = fresh_igzip_stream();
+    const std::size_t cap = strip_bound(count * 4);
     // The strip's buffer is kept for the next frame: fresh pages cost more
     // to fault in than deflating them.
     if (s.bytes.size() < cap) s.bytes = vexlor_core::BigBuffer<std::uint8_t>(cap);
     zs.next_out = s.bytes.data();
-    zs.avail_out = static_cast<uInt>(cap);
+    zs.avail_out = static_cast<std::uint32_t>(std::min<std::size_t>(cap, UINT32_MAX));
     thread_local std::unique_ptr<std::uint8_t[]> buf;
     if (!buf) buf = std::make_unique_for_overwrite<std::uint8_t[]>(STRIP_PIXELS * 4);
     uLong adler = adler32(0, nullptr, 0);
     for (std::size_t at = start, end = start + count; at < end;) {
         const std::size_t n = std::min(STRIP_PIXELS, end - at);
         to_rgba(frame, at, n, buf.get());
-        adler = adler_update(static_cast<std::uint32_t>(adler), buf.get(), n * 4);
+        adler = isal_adler32(static_cast<std::uint32_t>(adler), buf.get(), n * 4);
         at += n;
-        const int flush = at < end ? Z_NO_FLUSH : last ? Z_FINISH : Z_SYNC_FLUSH;
+        // igzip keeps what it has not yet encoded in its own history, so
+        // the next piece may overwrite the buffer.
         zs.next_in = buf.get();
-        zs.avail_in = static_cast<uInt>(n * 4);
-        const int rc = deflate(&zs, flush);
-        // The output holds the bound, so everything fits in one call.
-        if (rc != (flush == Z_FINISH ? Z_STREAM_END : Z_OK) || zs.avail_in != 0 || zs.avail_out == 0)
-            throw std::bad_alloc();
+        zs.avail_in = static_cast<std::uint32_t>(n * 4);
+        zs.end_of_stream = last && at == end ? 1 : 0;
+        zs.flush = !last && at == end ? SYNC_FLUSH : NO_FLUSH;
+        const int rc = isal_deflate(&zs);
+        clear_upper_vector_state();
+        if (rc != COMP_OK) throw std::bad_alloc();
+        if (zs.avail_in != 0) return false;  // out of room
     }
-    s.size = cap - zs.avail_out;
+    // A finished strip has written everything: the stream's end, or the
+    // sync flush's empty stored block.
+    if (zs.internal_state.state != (last ? ZSTATE_END : ZSTATE_NEW_HDR)) return false;
+    s.size = static_cast<std::size_t>(zs.next_out - s.bytes.data());
     s.adler = adler;
+    return true;
 }
 
 // Each calling thread keeps its strips' buffers from frame to frame (the
@@ -251,10 +279,13 @@ std::size_t compress_frame_strips(const vexlor_core::Framebuffer& frame, std::sp
     const auto rows_before = [&](std::size_t k) { return h * k / strips; };
     vexlor_core::parallel_for(strips, [&](std::size_t k) {
         const std::size_t r0 = rows_before(k), r1 = rows_before(k + 1);
-        deflate_strip(frame, r0 * w, (r1 - r0) * w, k + 1 == strips, parts[k]);
+        parts[k].complete = deflate_strip(frame, r0 * w, (r1 - r0) * w, k + 1 == strips, parts[k]);
     });
     std::size_t total = 2 + 4;
-    for (std::size_t k = 0; k < strips; ++k) total += parts[k].size;
+    for (std::size_t k = 0; k < strips; ++k) {
+        if (!parts[k].complete) return 0;
+        total += parts[k].size;
+    }
     if (total > out.size()) return 0;
     // CMF 0x78 (deflate, 32K window), FLG 0x01 (fastest level), as deflateInit at level 1 writes them.
     std::uint8_t* o = out.data();

@@ -1,6 +1,7 @@
 #include "vexlor_tui/output.hpp"
 
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -37,6 +38,72 @@ std::error_code FdOutput::flush() {
     const std::error_code ec = write_fd(fd_, pending_);
     pending_.clear();
     return ec;
+}
+
+BackgroundFdOutput::BackgroundFdOutput(int fd) : fd_(fd) {
+    // The thread starts with every signal blocked (it inherits the mask).
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    writer_ = std::thread([this] { run(); });
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+}
+
+BackgroundFdOutput::~BackgroundFdOutput() {
+    {
+        std::unique_lock lock(mutex_);
+        wait_idle(lock);
+        stop_ = true;
+    }
+    changed_.notify_all();
+    writer_.join();
+}
+
+void BackgroundFdOutput::run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [&] { return busy_ || stop_; });
+        if (!busy_) return;  // stopping, nothing left
+        lock.unlock();
+        // in_flight_ is the writer's alone while busy_.
+        const std::error_code ec = write_fd(fd_, in_flight_);
+        lock.lock();
+        if (ec && !error_) error_ = ec;
+        in_flight_.clear();
+        busy_ = false;
+        changed_.notify_all();
+    }
+}
+
+void BackgroundFdOutput::wait_idle(std::unique_lock<std::mutex>& lock) {
+    changed_.wait(lock, [&] { return !busy_; });
+}
+
+std::error_code BackgroundFdOutput::write(std::string_view bytes) {
+    pending_.append(bytes);
+    return {};
+}
+
+std::error_code BackgroundFdOutput::flush() {
+    std::unique_lock lock(mutex_);
+    wait_idle(lock);
+    if (error_) {
+        pending_.clear();
+        return error_;
+    }
+    if (pending_.empty()) return {};
+    // The two buffers change places, so both keep their capacity.
+    std::swap(pending_, in_flight_);
+    busy_ = true;
+    lock.unlock();
+    changed_.notify_all();
+    return {};
+}
+
+std::error_code BackgroundFdOutput::wait() {
+    std::unique_lock lock(mutex_);
+    wait_idle(lock);
+    return error_;
 }
 
 }  // namespace vexlor_tui

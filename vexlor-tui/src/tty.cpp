@@ -152,7 +152,8 @@ std::expected<std::unique_ptr<TtyBackend>, std::error_code> TtyBackend::open() {
 
     tty->restored_ = false;
     (void)tty->out_.write("\x1b[?1049h");
-    if (auto ec = tty->out_.flush()) {
+    (void)tty->out_.flush();
+    if (auto ec = tty->out_.wait()) {
         tty->restore();
         return std::unexpected(ec);
     }
@@ -235,7 +236,10 @@ void TtyBackend::restore() {
         saved = g_emergency.saved;
     }
     (void)out_.write("\x1b[?1049l");
-    const std::error_code write_ec = out_.flush();
+    // Everything drawn is out before the terminal's modes go back.
+    const std::error_code flush_ec = out_.flush();
+    const std::error_code wait_ec = out_.wait();
+    const std::error_code write_ec = flush_ec ? flush_ec : wait_ec;
     // Mouse reports still in flight would otherwise land on the shell's prompt.
     ::tcflush(tty_fd_, TCIFLUSH);
     const bool modes_ok = ::tcsetattr(tty_fd_, TCSANOW, &saved) == 0;

@@ -31,7 +31,8 @@ std::vector<std::uint8_t> compress_zlib(std::span<const std::uint8_t> data);
 // The zlib stream of frame.rgba() written into `out` (at least
 // zlib_bound(width x height x 4) bytes) without building the whole RGBA
 // buffer: pixels are converted in cache-sized strips. Returns the length.
-// Frames of 1 MiB of RGBA or more are deflated in strips of whole rows,
+// Frames of 1 MiB of RGBA or more are deflated in strips of whole rows by
+// ISA-L's igzip (level 1, several times as fast as zlib's on chart frames),
 // laid out by the frame's size alone, on the shared pool of threads (on the
 // caller in order when it has one thread), and joined into the one stream:
 // the same bytes on any number of cores. They differ from compress_zlib's

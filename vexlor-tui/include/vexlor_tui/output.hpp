@@ -3,9 +3,12 @@
 // (std::error_code in the generic category, errno values).
 #pragma once
 
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <thread>
 
 namespace vexlor_tui {
 
@@ -31,6 +34,39 @@ public:
 private:
     int fd_;
     std::string pending_;
+};
+
+// A buffered writer whose flush hands the buffer to a thread of its own
+// and returns: the next frame is drawn while a slow terminal still takes
+// the last one. One buffer is in flight at most: a flush waits for the one
+// before it, so bytes go out in order and a frame never waits behind more
+// than one other. A write error shows at the next flush (or wait), and
+// everything after it is dropped. The thread blocks every signal, so that
+// signal handlers run on the threads that draw.
+class BackgroundFdOutput final : public Output {
+public:
+    explicit BackgroundFdOutput(int fd);
+    ~BackgroundFdOutput() override;  // waits for the bytes in flight
+    BackgroundFdOutput(const BackgroundFdOutput&) = delete;
+    BackgroundFdOutput& operator=(const BackgroundFdOutput&) = delete;
+    std::error_code write(std::string_view bytes) override;
+    std::error_code flush() override;
+    // Waits until every flushed byte is written; the first error, if any.
+    std::error_code wait();
+
+private:
+    void run();
+    // With the lock held: waits until nothing is in flight.
+    void wait_idle(std::unique_lock<std::mutex>& lock);
+
+    int fd_;
+    std::string pending_;    // the drawing thread's
+    std::string in_flight_;  // the writer's while busy_
+    std::error_code error_;  // the first failed write
+    bool busy_ = false, stop_ = false;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::thread writer_;
 };
 
 // Writes all of `bytes` to `fd` unbuffered, retrying interrupted and partial

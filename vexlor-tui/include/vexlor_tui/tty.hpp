@@ -44,7 +44,8 @@ private:
     TtyBackend() = default;
     int tty_fd_ = -1;
     bool restored_ = false;
-    FdOutput out_{1};
+    // Frames go out on a thread of their own while the next one is drawn.
+    BackgroundFdOutput out_{1};
     InputDecoder decoder_;
 };
 
