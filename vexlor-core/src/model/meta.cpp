@@ -5,6 +5,7 @@
 #include "model/column_summary.hpp"
 #include "model/meta_detail.hpp"
 #include "model/overview.hpp"
+#include "model/pair_scan.hpp"
 #include "vexlor_core/parallel.hpp"
 #include "vexlor_core/plot.hpp"
 #include "vexlor_core/stats.hpp"
@@ -61,9 +62,13 @@ template <class Series>
 TraceMeta xy_series_meta(const Series& t, detail::OverviewKind kind) {
     TraceMeta m;
     ExtentXy e;
-    detail::widen_xy_pairs(t, 0, std::min(t.xs.size(), t.ys.size()), e);
+    if (t.xs.size() == t.ys.size() && !t.x_err && !t.y_err) {
+        detail::scan_pairs_and_order(t.xs, t.ys, e, m.x_order);
+    } else {
+        detail::widen_xy_pairs(t, 0, std::min(t.xs.size(), t.ys.size()), e);
+        m.x_order.take(t.xs);
+    }
     m.extent = e;
-    m.x_order.take(t.xs);
     m.overview = detail::overview_of(t.xs, t.ys, kind);
     return m;
 }

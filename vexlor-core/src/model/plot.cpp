@@ -9,6 +9,7 @@
 #include "model/column_summary.hpp"
 #include "model/meta_detail.hpp"
 #include "model/overview.hpp"
+#include "model/pair_scan.hpp"
 #include "vexlor_core/big_buffer.hpp"
 #include "vexlor_core/fatal.hpp"
 
@@ -310,8 +311,13 @@ std::expected<void, TraceError> Plot::extend_xy(std::size_t handle, std::span<co
             return;
         }
         // Only pairs that exist for the first time; their error bars too.
-        detail::widen_xy_pairs(s, from, std::min(s.xs.size(), s.ys.size()), *e);
-        m.x_order.take(std::span<const float>(s.xs).subspan(x_from));
+        const std::span<const float> new_xs = std::span<const float>(s.xs).subspan(x_from);
+        if (from == x_from && s.xs.size() == s.ys.size() && !s.x_err && !s.y_err) {
+            detail::scan_pairs_and_order(new_xs, std::span<const float>(s.ys).subspan(from), *e, m.x_order);
+        } else {
+            detail::widen_xy_pairs(s, from, std::min(s.xs.size(), s.ys.size()), *e);
+            m.x_order.take(new_xs);
+        }
         detail::extend_overview(m.overview, s.xs, s.ys, kind);
     };
     if (auto* s = t.as<Scatter2d>()) {
