@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "vexlor_core/fatal.hpp"
+#include "vexlor_core/parallel.hpp"
 #include "vexlor_core/stats.hpp"
 
 namespace vexlor_core {
@@ -315,6 +317,52 @@ TEST(ComputeMeta, ThreeDimensionalExtentSkipsNonFiniteCoordinates) {
     l.points = {{1, 2, 3}, {100, 100, INF}};
     const auto le = xyz(compute_meta(l));
     EXPECT_EQ(le.max, (P3{1, 2, 3}));
+}
+
+TEST(ComputeMeta, LongThreeDimensionalSeriesInPiecesAsInOnePass) {
+    // Long series are taken in pieces on the pool: the same extent bits
+    // (zeros of both signs, missing samples) and counts as a walk of the
+    // points, on one thread or several.
+    const float pool[] = {0.0f, -0.0f, 1.0f, -3.0f, NaN, INF, 0.0f, -0.0f};
+    std::mt19937 rng(4);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(pool) - 1);
+    std::vector<P3> pts(3 * 65536 + 7);
+    for (P3& p : pts) p = {pool[pick(rng)], pool[pick(rng)], pool[pick(rng)]};
+    const auto bits = [](const P3& p) {
+        return std::array{std::bit_cast<std::uint32_t>(p[0]), std::bit_cast<std::uint32_t>(p[1]),
+                          std::bit_cast<std::uint32_t>(p[2])};
+    };
+    const unsigned before = worker_threads();
+    for (const bool nodes : {true, false}) {
+        // The walk: per axis for nodes, whole finite points for a line.
+        P3 lo{INF, INF, INF}, hi{-INF, -INF, -INF};
+        std::size_t drawn = 0;
+        for (const P3& p : pts) {
+            const bool finite = std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
+            if (!nodes && !finite) continue;
+            drawn += 1;
+            for (std::size_t a = 0; a < 3; ++a) {
+                if (!std::isfinite(p[a])) continue;
+                if (p[a] < lo[a]) lo[a] = p[a];
+                if (p[a] > hi[a]) hi[a] = p[a];
+            }
+        }
+        if (nodes) drawn = pts.size();
+        for (const unsigned threads : {1u, 4u}) {
+            SCOPED_TRACE(testing::Message() << "nodes " << nodes << ", threads " << threads);
+            set_worker_threads(threads);
+            Trace t;
+            if (nodes)
+                t.kind = Scatter3d{.points = pts, .name = {}, .size = 1.0f, .color = RED};
+            else
+                t.kind = Line3d{.points = pts, .name = {}, .width = 1.0f, .color = RED};
+            const TraceMeta m = compute_meta(t);
+            EXPECT_EQ(bits(xyz(m).min), bits(lo));
+            EXPECT_EQ(bits(xyz(m).max), bits(hi));
+            EXPECT_EQ(m.vertex_count, drawn);
+        }
+    }
+    set_worker_threads(before);
 }
 
 // Only the plot adds entries to its two lists, so they cannot get out of step.
