@@ -323,11 +323,14 @@ TEST(ComputeMeta, LongThreeDimensionalSeriesInPiecesAsInOnePass) {
     // Long series are taken in pieces on the pool: the same extent bits
     // (zeros of both signs, missing samples) and counts as a walk of the
     // points, on one thread or several.
-    const float pool[] = {0.0f, -0.0f, 1.0f, -3.0f, NaN, INF, 0.0f, -0.0f};
+    // x ends at zero below, y above; a piece's first zero has either sign.
+    const float xs[] = {0.0f, -0.0f, 1.0f, NaN}, ys[] = {0.0f, -0.0f, -3.0f, INF}, zs[] = {0.0f, -0.0f, 1.0f, -3.0f};
     std::mt19937 rng(4);
-    std::uniform_int_distribution<std::size_t> pick(0, std::size(pool) - 1);
+    std::uniform_int_distribution<std::size_t> pick(0, 3);
+    std::uniform_int_distribution<std::size_t> rare(0, 5000);
     std::vector<P3> pts(3 * 65536 + 7);
-    for (P3& p : pts) p = {pool[pick(rng)], pool[pick(rng)], pool[pick(rng)]};
+    for (P3& p : pts)
+        p = {rare(rng) == 0 ? xs[pick(rng)] : 1.0f, rare(rng) == 0 ? ys[pick(rng)] : -3.0f, zs[pick(rng)]};
     const auto bits = [](const P3& p) {
         return std::array{std::bit_cast<std::uint32_t>(p[0]), std::bit_cast<std::uint32_t>(p[1]),
                           std::bit_cast<std::uint32_t>(p[2])};
