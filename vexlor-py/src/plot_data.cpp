@@ -2,11 +2,14 @@
 // extend_values, error bars, per-point styles, dashes and visibility.
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "args.hpp"
 #include "convert.hpp"
 #include "method_support.hpp"
 #include "plot_methods.hpp"
 #include "vexlor_bind/series_ops.hpp"
+#include "vexlor_core/big_buffer.hpp"
 
 namespace vexlor_py {
 
@@ -60,24 +63,39 @@ PyObject* extend(PyObject* self, PyObject* args, PyObject* kwargs) {
         }
         // Numbers count as offsets from the plot's epoch (so a 3D trace can
         // grow on a plot whose 2D series use dates); times set the epoch.
+        // A 2D series given no zs always grows, so its axes may move first;
+        // anything else moves only once extend took it.
+        const bool grows_2d = x_axis && !zs;
         ResolvedX x;
         if (xs.is_time) {
             x = resolve_x(plot, std::move(xs), x_axis.value_or(vexlor_core::Axis2d::X));
         } else if (x_axis && !(*x_axis == vexlor_core::Axis2d::X ? plot.x_epoch : plot.y_epoch)) {
             x.origin = grown_axis_origin(plot, *x_axis, xs.numeric);
-            x.values = x.origin.offsets(xs.numeric);
-        } else {
-            x.values = AxisOrigin{}.offsets(xs.numeric);
         }
         AxisOrigin y;
         if (y_axis) y = grown_axis_origin(plot, *y_axis, ys);
-        // A 2D series given no zs always grows, so its axes may move first;
-        // anything else moves only once extend took it.
-        const bool grows_2d = x_axis && !zs;
         if (grows_2d) {
             commit_x(plot, x);
             y.commit(plot);
         }
+        if (grows_2d && !xs.is_time) {
+            // Numbers are converted once, straight onto the ends of the
+            // series' lists (the trace is one that grows so: no error).
+            // Storage grows geometrically, so that many small appends copy
+            // the series a few times, not once each.
+            const auto room = [](std::vector<float>& v, std::size_t n) {
+                if (v.capacity() - v.size() < n) vexlor_core::reserve_big(v, std::max(v.size() + n, 2 * v.size()));
+            };
+            const auto r = plot.extend_xy_by(handle, [&](std::vector<float>& to_x, std::vector<float>& to_y) {
+                room(to_x, xs.numeric.size());
+                room(to_y, ys.size());
+                xs.numeric.append_offsets(x.origin.origin, to_x);
+                ys.append_offsets(y.origin, to_y);
+            });
+            if (!r) trace_to_py(r.error());
+            return none();
+        }
+        if (!xs.is_time) x.values = x.origin.offsets(xs.numeric);
         raise_if(vexlor_bind::extend(plot, handle, x.values, y.offsets(ys),
                                      zs ? std::optional<std::span<const float>>(*zs) : std::nullopt));
         if (!grows_2d) commit_x(plot, x);

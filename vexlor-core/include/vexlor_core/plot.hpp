@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -324,6 +325,13 @@ public:
     // Bar2d (ys are heights; its metadata is recomputed). Scatter3d, Line3d,
     // Band2d: WrongKind; every other kind: Structural.
     std::expected<void, TraceError> extend_xy(std::size_t handle, std::span<const float> xs, std::span<const float> ys);
+    // The same with the new values written by `append` straight onto the
+    // ends of the series' x and y (height) lists, with no copy in between;
+    // called only when the trace is one that extend_xy grows. Should it
+    // throw, the lists are cut back to what they held and the exception
+    // passes on.
+    std::expected<void, TraceError> extend_xy_by(
+        std::size_t handle, const std::function<void(std::vector<float>& xs, std::vector<float>& ys)>& append);
     // Appends raw observations to a Histogram2d and re-bins; else WrongKind.
     std::expected<void, TraceError> extend_values(std::size_t handle, std::span<const float> values);
     // Appends nodes, colours and edges to a Graph3d (O(new)) or Graph2d (z

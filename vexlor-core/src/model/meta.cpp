@@ -5,6 +5,7 @@
 #include "model/column_summary.hpp"
 #include "model/meta_detail.hpp"
 #include "model/overview.hpp"
+#include "model/pair_scan.hpp"
 #include "vexlor_core/parallel.hpp"
 #include "vexlor_core/plot.hpp"
 #include "vexlor_core/stats.hpp"
@@ -19,16 +20,40 @@ using detail::widen_xyz_finite;
 constexpr std::size_t PARALLEL_BOX_SAMPLES = std::size_t{1} << 16;
 using detail::widen_xyz_per_axis;
 
+// Points per piece of a long 3D series on the worker pool.
+constexpr std::size_t PARALLEL_POINTS = std::size_t{1} << 16;
+
 TraceMeta xyz_meta(std::span<const P3> pts, bool nodes) {
     TraceMeta m;
+    // Pieces are taken one after another in order and each widens with the
+    // same strict comparisons, so the extent is the one a single pass makes
+    // (a zero end keeps the sign of its first occurrence).
+    struct Part {
+        ExtentXyz e;
+        std::size_t drawn = 0;
+    };
+    const std::size_t pieces = std::max<std::size_t>(1, (pts.size() + PARALLEL_POINTS - 1) / PARALLEL_POINTS);
+    std::vector<Part> parts(pieces);
+    parallel_for(pieces, [&](std::size_t q) {
+        const std::size_t a = std::min(pts.size(), q * PARALLEL_POINTS);
+        Part& part = parts[q];
+        for (const P3& p : pts.subspan(a, std::min(PARALLEL_POINTS, pts.size() - a))) {
+            if (nodes)
+                widen_xyz_per_axis(part.e, p);
+            else
+                part.drawn += widen_xyz_finite(part.e, p) ? 1u : 0u;
+        }
+    });
     ExtentXyz e;
     std::size_t drawn = 0;
+    for (const Part& part : parts) {
+        widen_xyz_per_axis(e, part.e.min);
+        widen_xyz_per_axis(e, part.e.max);
+        drawn += part.drawn;
+    }
     if (nodes) {
-        for (const P3& p : pts) widen_xyz_per_axis(e, p);
         m.node_count = pts.size();
         drawn = pts.size();
-    } else {
-        for (const P3& p : pts) drawn += widen_xyz_finite(e, p) ? 1u : 0u;
     }
     m.vertex_count = drawn;
     m.extent = e;
@@ -61,9 +86,13 @@ template <class Series>
 TraceMeta xy_series_meta(const Series& t, detail::OverviewKind kind) {
     TraceMeta m;
     ExtentXy e;
-    detail::widen_xy_pairs(t, 0, std::min(t.xs.size(), t.ys.size()), e);
+    if (t.xs.size() == t.ys.size() && !t.x_err && !t.y_err) {
+        detail::scan_pairs_and_order(t.xs, t.ys, e, m.x_order);
+    } else {
+        detail::widen_xy_pairs(t, 0, std::min(t.xs.size(), t.ys.size()), e);
+        m.x_order.take(t.xs);
+    }
     m.extent = e;
-    m.x_order.take(t.xs);
     m.overview = detail::overview_of(t.xs, t.ys, kind);
     return m;
 }

@@ -5,9 +5,14 @@
 #include <cstdint>
 #include <limits>
 
+#include "vexlor_core/parallel.hpp"
+
 namespace vexlor_core::detail {
 
 namespace {
+
+// Samples summed up per piece of work on the pool.
+constexpr std::size_t PARALLEL_SAMPLES = std::size_t{1} << 16;
 
 // One run of the summary.
 struct Run {
@@ -63,16 +68,17 @@ Run run_of(std::span<const float> xs, std::span<const float> ys, std::size_t a, 
     return r;
 }
 
-void push(Overview& o, const Run& r, OverviewKind kind) {
-    o.lo.push_back(r.lo);
-    o.hi.push_back(r.hi);
-    o.lo_at.push_back(stored_offset(r.lo_at, o.bucket));
-    o.hi_at.push_back(stored_offset(r.hi_at, o.bucket));
-    o.flags.push_back(r.flags);
-    if (kind == OverviewKind::Scatter) o.rows.push_back(r.rows);
+void put(Overview& o, std::size_t j, const Run& r, OverviewKind kind) {
+    o.lo[j] = r.lo;
+    o.hi[j] = r.hi;
+    o.lo_at[j] = stored_offset(r.lo_at, o.bucket);
+    o.hi_at[j] = stored_offset(r.hi_at, o.bucket);
+    o.flags[j] = r.flags;
+    if (kind == OverviewKind::Scatter) o.rows[j] = r.rows;
 }
 
-// Keeps the first `runs` runs of `o` and drops the rest.
+// Gives `o` room for `runs` runs: the first ones are kept, any beyond them
+// dropped, new ones left to be summed up.
 void keep_runs(Overview& o, std::size_t runs, OverviewKind kind) {
     o.lo.resize(runs);
     o.hi.resize(runs);
@@ -80,6 +86,22 @@ void keep_runs(Overview& o, std::size_t runs, OverviewKind kind) {
     o.hi_at.resize(runs);
     o.flags.resize(runs);
     if (kind == OverviewKind::Scatter) o.rows.resize(runs);
+}
+
+// Sums up runs `from` .. of the first n pairs (of o.bucket each, the last
+// one partial) into their places; a long series in pieces on the worker
+// threads, each run written by one piece.
+void sum_runs(Overview& o, std::span<const float> xs, std::span<const float> ys, std::size_t n, std::size_t from,
+              OverviewKind kind) {
+    const std::size_t runs = (n + o.bucket - 1) / o.bucket;
+    keep_runs(o, runs, kind);
+    const std::size_t count = runs - std::min(from, runs);
+    const std::size_t pieces =
+        count * o.bucket >= 2 * PARALLEL_SAMPLES ? std::min<std::size_t>(count * o.bucket / PARALLEL_SAMPLES, 64) : 1;
+    parallel_for(pieces, [&](std::size_t q) {
+        for (std::size_t j = from + count * q / pieces, e = from + count * (q + 1) / pieces; j < e; ++j)
+            put(o, j, run_of(xs, ys, j * o.bucket, std::min(n, (j + 1) * o.bucket), kind), kind);
+    });
 }
 
 // The smallest run size for n pairs.
@@ -136,8 +158,7 @@ void extend_overview(Overview& o, std::span<const float> xs, std::span<const flo
         complete /= 2;
         o.bucket *= 2;
     }
-    for (std::size_t j = complete; j * o.bucket < n; ++j)
-        push(o, run_of(xs, ys, j * o.bucket, std::min(n, (j + 1) * o.bucket), kind), kind);
+    sum_runs(o, xs, ys, n, complete, kind);
     o.count = n;
 }
 
@@ -145,8 +166,7 @@ Overview overview_of(std::span<const float> xs, std::span<const float> ys, Overv
     Overview o;
     const std::size_t n = std::min(xs.size(), ys.size());
     o.bucket = bucket_for(n);
-    for (std::size_t j = 0; j * o.bucket < n; ++j)
-        push(o, run_of(xs, ys, j * o.bucket, std::min(n, (j + 1) * o.bucket), kind), kind);
+    sum_runs(o, xs, ys, n, 0, kind);
     o.count = n;
     return o;
 }

@@ -9,6 +9,7 @@
 #include "model/column_summary.hpp"
 #include "model/meta_detail.hpp"
 #include "model/overview.hpp"
+#include "model/pair_scan.hpp"
 #include "vexlor_core/big_buffer.hpp"
 #include "vexlor_core/fatal.hpp"
 
@@ -294,24 +295,55 @@ std::expected<void, TraceError> Plot::extend_pts(std::size_t handle, std::span<c
     return std::unexpected(t.is_3d() ? TraceError::Structural : TraceError::WrongKind);
 }
 
+namespace {
+
+// Runs `append` on a series' two lists; should it throw, cuts them back to
+// their lengths before and passes the exception on, so that the lists stay
+// in step with the metadata.
+void append_pair_lists(std::vector<float>& xs, std::vector<float>& ys,
+                       const std::function<void(std::vector<float>&, std::vector<float>&)>& append) {
+    const std::size_t nx = xs.size(), ny = ys.size();
+    try {
+        append(xs, ys);
+    } catch (...) {
+        xs.resize(std::min(nx, xs.size()));
+        ys.resize(std::min(ny, ys.size()));
+        throw;
+    }
+}
+
+}  // namespace
+
 std::expected<void, TraceError> Plot::extend_xy(std::size_t handle, std::span<const float> xs,
                                                 std::span<const float> ys) {
+    return extend_xy_by(handle, [&](std::vector<float>& to_x, std::vector<float>& to_y) {
+        append_big(to_x, xs);
+        append_big(to_y, ys);
+    });
+}
+
+std::expected<void, TraceError> Plot::extend_xy_by(
+    std::size_t handle, const std::function<void(std::vector<float>& xs, std::vector<float>& ys)>& append) {
     if (handle >= traces.size()) return std::unexpected(TraceError::UnknownTrace);
     Trace& t = traces[handle];
     TraceMeta& m = meta[handle];
     auto append_series = [&](auto& s, detail::OverviewKind kind) {
         const std::size_t from = std::min(s.xs.size(), s.ys.size());
         const std::size_t x_from = s.xs.size();
-        append_big(s.xs, xs);
-        append_big(s.ys, ys);
+        append_pair_lists(s.xs, s.ys, append);
         auto* e = std::get_if<ExtentXy>(&m.extent);
         if (!e || m.x_order.count != x_from) {
             rebuild_meta(handle);
             return;
         }
         // Only pairs that exist for the first time; their error bars too.
-        detail::widen_xy_pairs(s, from, std::min(s.xs.size(), s.ys.size()), *e);
-        m.x_order.take(std::span<const float>(s.xs).subspan(x_from));
+        const std::span<const float> new_xs = std::span<const float>(s.xs).subspan(x_from);
+        if (from == x_from && s.xs.size() == s.ys.size() && !s.x_err && !s.y_err) {
+            detail::scan_pairs_and_order(new_xs, std::span<const float>(s.ys).subspan(from), *e, m.x_order);
+        } else {
+            detail::widen_xy_pairs(s, from, std::min(s.xs.size(), s.ys.size()), *e);
+            m.x_order.take(new_xs);
+        }
         detail::extend_overview(m.overview, s.xs, s.ys, kind);
     };
     if (auto* s = t.as<Scatter2d>()) {
@@ -326,8 +358,7 @@ std::expected<void, TraceError> Plot::extend_xy(std::size_t handle, std::span<co
     if (auto* b = t.as<Bar2d>()) {
         const std::size_t from = std::min(b->xs.size(), b->heights.size());
         const std::size_t x_from = b->xs.size();
-        append_big(b->xs, xs);
-        append_big(b->heights, ys);
+        append_pair_lists(b->xs, b->heights, append);
         // Positions that keep rising extend the scan; any other new position
         // can change the bar width and so every bar's extent: start again.
         m.x_order.take(std::span<const float>(b->xs).subspan(x_from));

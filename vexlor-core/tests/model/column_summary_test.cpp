@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "vexlor_core/parallel.hpp"
 #include "vexlor_core/plot.hpp"
 
 namespace vexlor_core {
@@ -68,14 +69,30 @@ TEST(ColumnSummary, GroupsNameTheirFirstLowestAndHighestSample) {
         const char* name;
         std::size_t n;
     };
-    const Case cases[] = {{"one sample", 1}, {"four", 4}, {"five", 5}, {"a partial top", 1000}, {"many", 300001}};
+    // Long ones are summed up in blocks of 256 samples, 256 blocks a piece on
+    // the pool: lengths about those ends, on one thread or several.
+    const Case cases[] = {{"one sample", 1},
+                          {"four", 4},
+                          {"five", 5},
+                          {"a partial top", 1000},
+                          {"a block", 256},
+                          {"a block and one", 257},
+                          {"two pieces", 2 * 65536},
+                          {"and one", 2 * 65536 + 1},
+                          {"many", 300001}};
+    const unsigned before = worker_threads();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto [xs, ys] = walk(5, c.n);
-        ColumnSummary s;
-        detail::extend_column_summary(s, xs, ys);
-        expect_groups_hold(s, xs, ys);
+        for (const unsigned threads : {1u, 4u}) {
+            SCOPED_TRACE(threads);
+            set_worker_threads(threads);
+            ColumnSummary s;
+            detail::extend_column_summary(s, xs, ys);
+            expect_groups_hold(s, xs, ys);
+        }
     }
+    set_worker_threads(before);
 }
 
 TEST(ColumnSummary, AppendedInPiecesIsTheWholeSummary) {

@@ -2,14 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "vexlor_core/fatal.hpp"
+#include "vexlor_core/parallel.hpp"
 #include "vexlor_core/stats.hpp"
 
 namespace vexlor_core {
@@ -314,6 +319,55 @@ TEST(ComputeMeta, ThreeDimensionalExtentSkipsNonFiniteCoordinates) {
     EXPECT_EQ(le.max, (P3{1, 2, 3}));
 }
 
+TEST(ComputeMeta, LongThreeDimensionalSeriesInPiecesAsInOnePass) {
+    // Long series are taken in pieces on the pool: the same extent bits
+    // (zeros of both signs, missing samples) and counts as a walk of the
+    // points, on one thread or several.
+    // x ends at zero below, y above; a piece's first zero has either sign.
+    const float xs[] = {0.0f, -0.0f, 1.0f, NaN}, ys[] = {0.0f, -0.0f, -3.0f, INF}, zs[] = {0.0f, -0.0f, 1.0f, -3.0f};
+    std::mt19937 rng(4);
+    std::uniform_int_distribution<std::size_t> pick(0, 3);
+    std::uniform_int_distribution<std::size_t> rare(0, 5000);
+    std::vector<P3> pts(3 * 65536 + 7);
+    for (P3& p : pts)
+        p = {rare(rng) == 0 ? xs[pick(rng)] : 1.0f, rare(rng) == 0 ? ys[pick(rng)] : -3.0f, zs[pick(rng)]};
+    const auto bits = [](const P3& p) {
+        return std::array{std::bit_cast<std::uint32_t>(p[0]), std::bit_cast<std::uint32_t>(p[1]),
+                          std::bit_cast<std::uint32_t>(p[2])};
+    };
+    const unsigned before = worker_threads();
+    for (const bool nodes : {true, false}) {
+        // The walk: per axis for nodes, whole finite points for a line.
+        P3 lo{INF, INF, INF}, hi{-INF, -INF, -INF};
+        std::size_t drawn = 0;
+        for (const P3& p : pts) {
+            const bool finite = std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
+            if (!nodes && !finite) continue;
+            drawn += 1;
+            for (std::size_t a = 0; a < 3; ++a) {
+                if (!std::isfinite(p[a])) continue;
+                if (p[a] < lo[a]) lo[a] = p[a];
+                if (p[a] > hi[a]) hi[a] = p[a];
+            }
+        }
+        if (nodes) drawn = pts.size();
+        for (const unsigned threads : {1u, 4u}) {
+            SCOPED_TRACE(testing::Message() << "nodes " << nodes << ", threads " << threads);
+            set_worker_threads(threads);
+            Trace t;
+            if (nodes)
+                t.kind = Scatter3d{.points = pts, .name = {}, .size = 1.0f, .color = RED};
+            else
+                t.kind = Line3d{.points = pts, .name = {}, .width = 1.0f, .color = RED};
+            const TraceMeta m = compute_meta(t);
+            EXPECT_EQ(bits(xyz(m).min), bits(lo));
+            EXPECT_EQ(bits(xyz(m).max), bits(hi));
+            EXPECT_EQ(m.vertex_count, drawn);
+        }
+    }
+    set_worker_threads(before);
+}
+
 // Only the plot adds entries to its two lists, so they cannot get out of step.
 template <class List>
 concept Growable = requires(List& l) {
@@ -529,6 +583,60 @@ TEST(Extenders, IncrementalMetadataEqualsRecomputation) {
         EXPECT_EQ(p.meta[h].node_count, fresh.node_count);
         EXPECT_EQ(p.meta[h].vertex_count, fresh.vertex_count);
     }
+}
+
+TEST(Extenders, WrittenInPlaceIsTheSameAsCopiedIn) {
+    // Values written straight onto the lists give the series and facts an
+    // append of the same values gives; an append that throws part way leaves
+    // the lists as they were, in step with their facts; a kind that cannot
+    // grow so is refused without being written to.
+    const std::vector<float> xs = {1, 2, NaN, 4, 3}, ys = {5, -0.0f, 7, INF, 0};
+    Plot copied, written;
+    for (Plot* p : {&copied, &written}) {
+        p->add_line2d({0.5f}, {1}, RED, 1, {}, YAxis::Y);
+        p->add_bar2d_oriented({0}, {1}, RED, Orientation::Vertical, {}, YAxis::Y);
+        p->add_histogram2d({1, 2}, Bins{}, RED, {}, YAxis::Y);
+    }
+    const auto write = [&](std::vector<float>& to_x, std::vector<float>& to_y) {
+        to_x.insert(to_x.end(), xs.begin(), xs.end());
+        to_y.insert(to_y.end(), ys.begin(), ys.end());
+    };
+    for (const std::size_t h : {0u, 1u}) {
+        SCOPED_TRACE(h);
+        ASSERT_TRUE(copied.extend_xy(h, xs, ys));
+        ASSERT_TRUE(written.extend_xy_by(h, write));
+        const TraceMeta& a = copied.meta[h];
+        const TraceMeta& b = written.meta[h];
+        EXPECT_EQ(a.x_order.rising, b.x_order.rising);
+        EXPECT_EQ(a.x_order.count, b.x_order.count);
+        EXPECT_EQ(a.overview.lo, b.overview.lo);
+        EXPECT_EQ(a.columns.levels, b.columns.levels);
+        EXPECT_EQ(a.extent.index(), b.extent.index());
+    }
+    const auto bits = [](const std::vector<float>& v) {
+        std::vector<std::uint32_t> out;
+        for (const float f : v) out.push_back(std::bit_cast<std::uint32_t>(f));
+        return out;
+    };
+    EXPECT_EQ(bits(std::get<Line2d>(copied.traces[0].kind).xs), bits(std::get<Line2d>(written.traces[0].kind).xs));
+    EXPECT_EQ(bits(std::get<Line2d>(copied.traces[0].kind).ys), bits(std::get<Line2d>(written.traces[0].kind).ys));
+    EXPECT_EQ(xy(copied.meta[0]).x, xy(written.meta[0]).x);
+    EXPECT_EQ(xy(copied.meta[0]).y, xy(written.meta[0]).y);
+
+    const auto throws = [&](std::vector<float>& to_x, std::vector<float>&) {
+        to_x.insert(to_x.end(), xs.begin(), xs.end());
+        throw std::bad_alloc();
+    };
+    EXPECT_THROW((void)written.extend_xy_by(0, throws), std::bad_alloc);
+    const auto& line = std::get<Line2d>(written.traces[0].kind);
+    EXPECT_EQ(line.xs.size(), 6u);
+    EXPECT_EQ(line.ys.size(), 6u);
+    EXPECT_EQ(written.meta[0].x_order.count, 6u);
+
+    bool called = false;
+    const auto r = written.extend_xy_by(2, [&](std::vector<float>&, std::vector<float>&) { called = true; });
+    EXPECT_EQ(r.error(), TraceError::Structural);
+    EXPECT_FALSE(called);
 }
 
 TEST(Extenders, BarsAndHistogramsRecomputeKeepingFlags) {
