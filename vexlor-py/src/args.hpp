@@ -82,8 +82,11 @@ public:
     // offset_f32(value, origin) of the values from `from` on into `out`
     // (from + out.size() <= size()).
     void read_offsets(std::size_t from, double origin, std::span<float> out) const;
+    // Every value as its offset from `origin` into `out` (out.size() ==
+    // size()), in pieces on the worker pool.
+    void write_offsets(double origin, std::span<float> out) const;
     // Every value as its offset from `origin`, appended to `out`: written
-    // once, in pieces, into storage reserved on huge pages (no zero fill).
+    // once, in pieces on the worker pool, into storage on huge pages.
     void append_offsets(double origin, std::vector<float>& out) const;
     std::vector<float> offsets(double origin) const {
         std::vector<float> out;

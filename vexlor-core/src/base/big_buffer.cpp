@@ -2,8 +2,12 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+
+#include "vexlor_core/parallel.hpp"
 
 namespace vexlor_core {
 
@@ -32,6 +36,24 @@ void advise_huge_pages(void* p, std::size_t bytes) {
     const std::uintptr_t to = (start + bytes) & ~std::uintptr_t{HUGE_PAGE_BYTES - 1};
     // Advice only: where it is refused the contents are the same.
     if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
+void zero_on_pool(void* p, std::size_t bytes) {
+    // Pieces end on huge-page boundaries, so that each page is faulted in
+    // by one thread.
+    auto* b = static_cast<unsigned char*>(p);
+    const std::size_t head =
+        (HUGE_PAGE_BYTES - reinterpret_cast<std::uintptr_t>(b) % HUGE_PAGE_BYTES) % HUGE_PAGE_BYTES;
+    if (bytes < 2 * HUGE_PAGE_BYTES + head || worker_threads() < 2) {
+        std::memset(p, 0, bytes);
+        return;
+    }
+    const std::size_t pieces = 1 + (bytes - head + HUGE_PAGE_BYTES - 1) / HUGE_PAGE_BYTES;
+    parallel_for(pieces, [&](std::size_t q) {
+        const std::size_t from = q == 0 ? 0 : head + (q - 1) * HUGE_PAGE_BYTES;
+        const std::size_t to = std::min(bytes, head + q * HUGE_PAGE_BYTES);
+        std::memset(b + from, 0, to - from);
+    });
 }
 
 }  // namespace vexlor_core
