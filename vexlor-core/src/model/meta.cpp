@@ -6,6 +6,7 @@
 #include "model/meta_detail.hpp"
 #include "model/overview.hpp"
 #include "model/pair_scan.hpp"
+#include "model/point_scan.hpp"
 #include "vexlor_core/parallel.hpp"
 #include "vexlor_core/plot.hpp"
 #include "vexlor_core/stats.hpp"
@@ -18,45 +19,13 @@ using detail::widen_xyz_finite;
 
 // Box samples from which the groups' statistics are computed on the worker pool.
 constexpr std::size_t PARALLEL_BOX_SAMPLES = std::size_t{1} << 16;
-using detail::widen_xyz_per_axis;
-
-// Points per piece of a long 3D series on the worker pool.
-constexpr std::size_t PARALLEL_POINTS = std::size_t{1} << 16;
 
 TraceMeta xyz_meta(std::span<const P3> pts, bool nodes) {
     TraceMeta m;
-    // Pieces are taken one after another in order and each widens with the
-    // same strict comparisons, so the extent is the one a single pass makes
-    // (a zero end keeps the sign of its first occurrence).
-    struct Part {
-        ExtentXyz e;
-        std::size_t drawn = 0;
-    };
-    const std::size_t pieces = std::max<std::size_t>(1, (pts.size() + PARALLEL_POINTS - 1) / PARALLEL_POINTS);
-    std::vector<Part> parts(pieces);
-    parallel_for(pieces, [&](std::size_t q) {
-        const std::size_t a = std::min(pts.size(), q * PARALLEL_POINTS);
-        Part& part = parts[q];
-        for (const P3& p : pts.subspan(a, std::min(PARALLEL_POINTS, pts.size() - a))) {
-            if (nodes)
-                widen_xyz_per_axis(part.e, p);
-            else
-                part.drawn += widen_xyz_finite(part.e, p) ? 1u : 0u;
-        }
-    });
-    ExtentXyz e;
-    std::size_t drawn = 0;
-    for (const Part& part : parts) {
-        widen_xyz_per_axis(e, part.e.min);
-        widen_xyz_per_axis(e, part.e.max);
-        drawn += part.drawn;
-    }
-    if (nodes) {
-        m.node_count = pts.size();
-        drawn = pts.size();
-    }
-    m.vertex_count = drawn;
-    m.extent = e;
+    const detail::PointScan s = detail::scan_points(pts, nodes);
+    if (nodes) m.node_count = pts.size();
+    m.vertex_count = s.counted;
+    m.extent = s.extent;
     return m;
 }
 
