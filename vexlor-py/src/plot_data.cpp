@@ -9,7 +9,6 @@
 #include "method_support.hpp"
 #include "plot_methods.hpp"
 #include "vexlor_bind/series_ops.hpp"
-#include "vexlor_core/big_buffer.hpp"
 
 namespace vexlor_py {
 
@@ -83,12 +82,7 @@ PyObject* extend(PyObject* self, PyObject* args, PyObject* kwargs) {
             // series' lists (the trace is one that grows so: no error).
             // Storage grows geometrically, so that many small appends copy
             // the series a few times, not once each.
-            const auto room = [](std::vector<float>& v, std::size_t n) {
-                if (v.capacity() - v.size() < n) vexlor_core::reserve_big(v, std::max(v.size() + n, 2 * v.size()));
-            };
             const auto r = plot.extend_xy_by(handle, [&](std::vector<float>& to_x, std::vector<float>& to_y) {
-                room(to_x, xs.numeric.size());
-                room(to_y, ys.size());
                 xs.numeric.append_offsets(x.origin.origin, to_x);
                 ys.append_offsets(y.origin, to_y);
             });
@@ -115,6 +109,13 @@ PyObject* extend_values(PyObject* self, PyObject* args, PyObject* kwargs) {
         // A histogram always grows, so its axis may move first; anything
         // else is refused with the plot as it was.
         x.commit(plot);
+        if (hist) {
+            // Converted once, straight onto the end of the histogram's list.
+            const auto r =
+                plot.extend_values_by(handle, [&](std::vector<float>& to) { values.append_offsets(x.origin, to); });
+            if (!r) trace_to_py(r.error());
+            return none();
+        }
         raise_if(vexlor_bind::extend_values(plot, handle, x.offsets(values)));
         return none();
     });

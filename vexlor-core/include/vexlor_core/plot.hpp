@@ -334,6 +334,12 @@ public:
         std::size_t handle, const std::function<void(std::vector<float>& xs, std::vector<float>& ys)>& append);
     // Appends raw observations to a Histogram2d and re-bins; else WrongKind.
     std::expected<void, TraceError> extend_values(std::size_t handle, std::span<const float> values);
+    // The same with the new observations written by `append` straight onto
+    // the end of the histogram's list, with no copy in between; called only
+    // for a Histogram2d. Should it throw, the list is cut back to what it
+    // held and the exception passes on.
+    std::expected<void, TraceError> extend_values_by(std::size_t handle,
+                                                     const std::function<void(std::vector<float>& values)>& append);
     // Appends nodes, colours and edges to a Graph3d (O(new)) or Graph2d (z
     // dropped, one label per new node, metadata recomputed); else WrongKind.
     // Colour counts and edge ends are not checked.

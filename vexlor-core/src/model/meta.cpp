@@ -97,9 +97,7 @@ TraceMeta meta_of(const Histogram2d& t) {
     m.extent = detail::hist_extent(bins);
     m.bins = std::move(bins);
     // Only a count or width rule keeps its bins while values stay inside.
-    if (t.bins.kind != Bins::Kind::Auto)
-        for (const float v : t.values)
-            if (std::isfinite(v)) m.hist_values.take(v);
+    if (t.bins.kind != Bins::Kind::Auto) m.hist_values = detail::finite_range(t.values);
     return m;
 }
 

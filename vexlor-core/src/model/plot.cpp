@@ -377,13 +377,25 @@ std::expected<void, TraceError> Plot::extend_xy_by(
 }
 
 std::expected<void, TraceError> Plot::extend_values(std::size_t handle, std::span<const float> values) {
+    return extend_values_by(handle, [&](std::vector<float>& to) { append_big(to, values); });
+}
+
+std::expected<void, TraceError> Plot::extend_values_by(std::size_t handle,
+                                                       const std::function<void(std::vector<float>&)>& append) {
     if (handle >= traces.size()) return std::unexpected(TraceError::UnknownTrace);
     auto* h = traces[handle].as<Histogram2d>();
     if (!h) return std::unexpected(TraceError::WrongKind);
-    append_big(h->values, values);
+    const std::size_t had = h->values.size();
+    try {
+        append(h->values);
+    } catch (...) {
+        h->values.resize(std::min(had, h->values.size()));
+        throw;
+    }
     // Values inside the binned range under a count or width rule keep the
     // bins; anything else may move every bin edge.
-    if (!detail::count_into_bins(meta[handle], h->bins, values)) rebuild_meta(handle);
+    if (!detail::count_into_bins(meta[handle], h->bins, std::span<const float>(h->values).subspan(had)))
+        rebuild_meta(handle);
     return {};
 }
 

@@ -637,6 +637,24 @@ TEST(Extenders, WrittenInPlaceIsTheSameAsCopiedIn) {
     const auto r = written.extend_xy_by(2, [&](std::vector<float>&, std::vector<float>&) { called = true; });
     EXPECT_EQ(r.error(), TraceError::Structural);
     EXPECT_FALSE(called);
+
+    // A histogram's values, the same way.
+    ASSERT_TRUE(copied.extend_values(2, xs));
+    ASSERT_TRUE(
+        written.extend_values_by(2, [&](std::vector<float>& to) { to.insert(to.end(), xs.begin(), xs.end()); }));
+    EXPECT_EQ(bits(copied.traces[2].as<Histogram2d>()->values), bits(written.traces[2].as<Histogram2d>()->values));
+    ASSERT_TRUE(written.meta[2].bins);
+    EXPECT_EQ(copied.meta[2].bins->counts, written.meta[2].bins->counts);
+    EXPECT_EQ(xy(copied.meta[2]).x, xy(written.meta[2]).x);
+    const auto throws_values = [&](std::vector<float>& to) {
+        to.insert(to.end(), xs.begin(), xs.end());
+        throw std::bad_alloc();
+    };
+    EXPECT_THROW((void)written.extend_values_by(2, throws_values), std::bad_alloc);
+    EXPECT_EQ(written.traces[2].as<Histogram2d>()->values.size(), 7u);
+    const auto wrong = written.extend_values_by(0, [&](std::vector<float>&) { called = true; });
+    EXPECT_EQ(wrong.error(), TraceError::WrongKind);
+    EXPECT_FALSE(called);
 }
 
 TEST(Extenders, BarsAndHistogramsRecomputeKeepingFlags) {
@@ -758,6 +776,43 @@ TEST(Extenders, HistogramsCountAppendsInsideTheirBinsExactly) {
             EXPECT_EQ(xy(p.meta[h]).y, xy(compute_meta(p.traces[h])).y);
         }
     }
+}
+
+TEST(Extenders, LongHistogramAppendsCountOnThePoolExactly) {
+    // Appends long enough to be counted in pieces on the pool: inside the
+    // bins (counted), with one value past them in the last piece only
+    // (binned again), and the range of the values kept with the sign of the
+    // first zero at each end.
+    const unsigned before = worker_threads();
+    set_worker_threads(4);
+    const std::size_t n = std::size_t{1} << 18;
+    std::mt19937 rng(31);
+    std::uniform_real_distribution<float> u(-2.0f, 2.0f);
+    for (const Bins rule : {Bins::with_count(9), Bins::with_width(0.25)}) {
+        Plot p;
+        const auto h = p.add_histogram2d({-0.0f, 4.0f, 0.0f}, rule, RED, {}, YAxis::Y);
+        std::vector<float> vs(n);
+        for (auto& v : vs) v = u(rng) + 2.0f;  // [0, 4]: inside
+        vs[n / 3] = NaN;
+        vs[n - 1] = 0.0f;
+        ASSERT_TRUE(p.extend_values(h, vs));
+        for (auto& v : vs) v = u(rng) + 2.0f;
+        vs[n - 2] = 7.0f;  // past the last bin, in the last piece
+        ASSERT_TRUE(p.extend_values(h, vs));
+        const auto& values = p.traces[h].as<Histogram2d>()->values;
+        const HistBins want = bin_values(values, rule);
+        ASSERT_TRUE(p.meta[h].bins);
+        EXPECT_EQ(p.meta[h].bins->counts, want.counts);
+        EXPECT_EQ(p.meta[h].bins->lo, want.lo);
+        Range plain;
+        for (const float v : values)
+            if (std::isfinite(v)) plain.take(v);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(p.meta[h].hist_values.lo), std::bit_cast<std::uint64_t>(plain.lo));
+        EXPECT_EQ(p.meta[h].hist_values.hi, plain.hi);
+        EXPECT_EQ(xy(p.meta[h]).x, xy(compute_meta(p.traces[h])).x);
+        EXPECT_EQ(xy(p.meta[h]).y, xy(compute_meta(p.traces[h])).y);
+    }
+    set_worker_threads(before);
 }
 
 TEST(Extenders, SelectionAndHoverFollowShiftedIndices) {
