@@ -499,10 +499,11 @@ void Numbers::append_offsets(double origin, std::vector<float>& out) const {
     write_offsets(origin, std::span<float>(out).subspan(had));
 }
 
-std::vector<vexlor_core::P3> zip3(const Numbers& xs, const Numbers& ys, const Numbers& zs) {
+void append_zip3(const Numbers& xs, const Numbers& ys, const Numbers& zs, std::vector<vexlor_core::P3>& points) {
     const std::size_t n = std::min({xs.size(), ys.size(), zs.size()});
-    std::vector<vexlor_core::P3> points;
-    vexlor_core::resize_big(points, n);
+    const std::size_t had = points.size();
+    vexlor_core::resize_big(points, had + n);
+    vexlor_core::P3* const out = points.data() + had;
     over_pieces(n, [&](std::size_t start, std::size_t count) {
         float x[PIECE], y[PIECE], z[PIECE];
         for (std::size_t from = start; from < start + count; from += PIECE) {
@@ -510,10 +511,14 @@ std::vector<vexlor_core::P3> zip3(const Numbers& xs, const Numbers& ys, const Nu
             xs.read_offsets(from, 0.0, {x, k});
             ys.read_offsets(from, 0.0, {y, k});
             zs.read_offsets(from, 0.0, {z, k});
-            vexlor_core::P3* to = points.data() + from;
-            for (std::size_t i = 0; i < k; ++i) to[i] = vexlor_core::P3{x[i], y[i], z[i]};
+            for (std::size_t i = 0; i < k; ++i) out[from + i] = vexlor_core::P3{x[i], y[i], z[i]};
         }
     });
+}
+
+std::vector<vexlor_core::P3> zip3(const Numbers& xs, const Numbers& ys, const Numbers& zs) {
+    std::vector<vexlor_core::P3> points;
+    append_zip3(xs, ys, zs, points);
     return points;
 }
 

@@ -115,6 +115,9 @@ private:
 // The points (xs[i], ys[i], zs[i]) up to the shortest of the three, written
 // once into storage on huge pages.
 std::vector<vexlor_core::P3> zip3(const Numbers& xs, const Numbers& ys, const Numbers& zs);
+// The same points appended to `points`, written once in pieces on the
+// worker pool.
+void append_zip3(const Numbers& xs, const Numbers& ys, const Numbers& zs, std::vector<vexlor_core::P3>& points);
 
 // A list of f32 from the forms and with the refusals of Numbers::from.
 std::vector<float> to_coords(PyObject* o, const char* what);

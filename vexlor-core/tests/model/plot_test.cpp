@@ -655,6 +655,32 @@ TEST(Extenders, WrittenInPlaceIsTheSameAsCopiedIn) {
     const auto wrong = written.extend_values_by(0, [&](std::vector<float>&) { called = true; });
     EXPECT_EQ(wrong.error(), TraceError::WrongKind);
     EXPECT_FALSE(called);
+
+    // 3D points, the same way.
+    const std::vector<P3> pts = {{1, 2, 3}, {NaN, 0, -0.0f}, {-4, INF, 5}};
+    for (Plot* p : {&copied, &written}) {
+        p->add_scatter3d({{0, 0, 0}}, RED, 1, {});
+        p->add_line3d({{0, 0, 0}}, RED, 1, {});
+    }
+    for (const std::size_t h : {3u, 4u}) {
+        SCOPED_TRACE(h);
+        ASSERT_TRUE(copied.extend_pts(h, pts));
+        ASSERT_TRUE(
+            written.extend_pts_by(h, [&](std::vector<P3>& to) { to.insert(to.end(), pts.begin(), pts.end()); }));
+        EXPECT_EQ(xyz(copied.meta[h]).min, xyz(written.meta[h]).min);
+        EXPECT_EQ(xyz(copied.meta[h]).max, xyz(written.meta[h]).max);
+        EXPECT_EQ(copied.meta[h].vertex_count, written.meta[h].vertex_count);
+        EXPECT_EQ(copied.meta[h].node_count, written.meta[h].node_count);
+    }
+    const auto throws_points = [&](std::vector<P3>& to) {
+        to.insert(to.end(), pts.begin(), pts.end());
+        throw std::bad_alloc();
+    };
+    EXPECT_THROW((void)written.extend_pts_by(3, throws_points), std::bad_alloc);
+    EXPECT_EQ(written.traces[3].as<Scatter3d>()->points.size(), 4u);
+    const auto flat = written.extend_pts_by(0, [&](std::vector<P3>&) { called = true; });
+    EXPECT_EQ(flat.error(), TraceError::WrongKind);
+    EXPECT_FALSE(called);
 }
 
 TEST(Extenders, BarsAndHistogramsRecomputeKeepingFlags) {
