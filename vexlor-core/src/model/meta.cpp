@@ -76,17 +76,14 @@ TraceMeta meta_of(const Line2d& t) {
 TraceMeta meta_of(const Band2d& t) {
     TraceMeta m;
     ExtentXy e;
-    auto take = [&](const std::vector<float>& ys) {
-        const std::size_t n = std::min(t.xs.size(), ys.size());
-        for (std::size_t k = 0; k < n; ++k) {
-            if (std::isfinite(t.xs[k]) && std::isfinite(ys[k])) {
-                e.x.take(t.xs[k]);
-                e.y.take(ys[k]);
-            }
-        }
-    };
-    take(t.lo);
-    take(t.hi);
+    // The pairs of the lower edge, then of the upper one, through the
+    // one-pass scan of a series' pairs (its x order is not needed here).
+    for (const std::vector<float>* edge : {&t.lo, &t.hi}) {
+        const std::size_t n = std::min(t.xs.size(), edge->size());
+        XOrder unused;
+        detail::scan_pairs_and_order(std::span<const float>(t.xs).first(n), std::span<const float>(*edge).first(n), e,
+                                     unused);
+    }
     m.extent = e;
     return m;
 }

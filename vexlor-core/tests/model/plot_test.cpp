@@ -304,6 +304,42 @@ TEST(ComputeMeta, Extents2d) {
     }
 }
 
+TEST(ComputeMeta, LongBandExtentIsTheOnePassExtent) {
+    // Edges long enough for pieces on the pool, of values that make ties,
+    // missing pairs and zero ends: x never below zero and the edges never
+    // above it, every zero +0 but the first, a -0 in the middle of the
+    // second piece, which a single pass keeps.
+    const float above[] = {0.0f, 1.0f, NaN, INF};
+    const float below[] = {0.0f, -1.0f, NaN, -INF};
+    std::mt19937 rng(41);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(above) - 1);
+    const std::size_t n = 3 * (std::size_t{1} << 16) + 7;
+    Band2d band;
+    for (auto* v : {&band.xs, &band.lo, &band.hi}) {
+        v->resize(n);
+        for (std::size_t k = 0; k < n; ++k) {
+            const float f = (v == &band.xs ? above : below)[pick(rng)];
+            (*v)[k] = k < n / 2 && f == 0.0f ? (v == &band.xs ? 1.0f : -1.0f) : f;
+        }
+    }
+    band.xs[n / 2] = band.lo[n / 2] = band.hi[n / 2] = -0.0f;
+    ExtentXy want;
+    for (const auto* edge : {&band.lo, &band.hi})
+        for (std::size_t k = 0; k < n; ++k)
+            if (std::isfinite(band.xs[k]) && std::isfinite((*edge)[k]))
+                want.x.take(band.xs[k]), want.y.take((*edge)[k]);
+    const unsigned before = worker_threads();
+    for (const unsigned threads : {1u, 4u}) {
+        set_worker_threads(threads);
+        const ExtentXy got = xy(compute_meta(band));
+        for (const auto& [g, w] : {std::pair{got.x, want.x}, std::pair{got.y, want.y}}) {
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(g.lo), std::bit_cast<std::uint64_t>(w.lo));
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(g.hi), std::bit_cast<std::uint64_t>(w.hi));
+        }
+    }
+    set_worker_threads(before);
+}
+
 TEST(ComputeMeta, ThreeDimensionalExtentSkipsNonFiniteCoordinates) {
     // An infinite coordinate is a missing sample like NaN: it must not
     // stretch the scene.
