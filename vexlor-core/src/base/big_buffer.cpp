@@ -39,19 +39,22 @@ void advise_huge_pages(void* p, std::size_t bytes) {
 }
 
 void zero_on_pool(void* p, std::size_t bytes) {
-    // Pieces end on huge-page boundaries, so that each page is faulted in
-    // by one thread.
+    // Pieces of an eighth of a huge page, each ending on a multiple of its
+    // size. A list's storage rarely starts on a huge page, so its first and
+    // last stretches fault in 4 KiB pages, which on some virtual machines
+    // cost as much as clearing them many times over: in small pieces every
+    // thread takes a share of those too, not one thread all of them.
+    constexpr std::size_t PIECE = HUGE_PAGE_BYTES / 8;
     auto* b = static_cast<unsigned char*>(p);
-    const std::size_t head =
-        (HUGE_PAGE_BYTES - reinterpret_cast<std::uintptr_t>(b) % HUGE_PAGE_BYTES) % HUGE_PAGE_BYTES;
-    if (bytes < 2 * HUGE_PAGE_BYTES + head || worker_threads() < 2) {
+    const std::size_t head = (PIECE - reinterpret_cast<std::uintptr_t>(b) % PIECE) % PIECE;
+    if (bytes < 2 * PIECE + head || worker_threads() < 2) {
         std::memset(p, 0, bytes);
         return;
     }
-    const std::size_t pieces = 1 + (bytes - head + HUGE_PAGE_BYTES - 1) / HUGE_PAGE_BYTES;
+    const std::size_t pieces = 1 + (bytes - head + PIECE - 1) / PIECE;
     parallel_for(pieces, [&](std::size_t q) {
-        const std::size_t from = q == 0 ? 0 : head + (q - 1) * HUGE_PAGE_BYTES;
-        const std::size_t to = std::min(bytes, head + q * HUGE_PAGE_BYTES);
+        const std::size_t from = q == 0 ? 0 : head + (q - 1) * PIECE;
+        const std::size_t to = std::min(bytes, head + q * PIECE);
         std::memset(b + from, 0, to - from);
     });
 }
