@@ -442,9 +442,9 @@ std::expected<void, TraceError> Plot::extend_graph(std::size_t handle, std::span
     const std::size_t node_end = node_block_end(meta, handle);
     const std::size_t edge_end = edge_block_end(traces, handle);
     if (g3) {
-        g3->positions.insert(g3->positions.end(), positions.begin(), positions.end());
-        g3->node_colors.insert(g3->node_colors.end(), node_colors.begin(), node_colors.end());
-        g3->edges.insert(g3->edges.end(), edges.begin(), edges.end());
+        append_big(g3->positions, positions);
+        append_big(g3->node_colors, node_colors);
+        append_big(g3->edges, edges);
     } else {
         const std::size_t old_nodes = g2->positions.size();
         g2->positions.reserve(old_nodes + positions.size());
@@ -466,9 +466,8 @@ std::expected<void, TraceError> Plot::extend_graph(std::size_t handle, std::span
         rebuild_meta(handle);
         return {};
     }
-    for (const P3& p : positions) detail::widen_xyz_per_axis(*e, p);
+    widen_by_points(*e, meta[handle], positions, true);
     meta[handle].node_count += positions.size();
-    meta[handle].vertex_count += positions.size();
     return {};
 }
 
