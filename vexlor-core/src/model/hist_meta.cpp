@@ -1,6 +1,5 @@
-// The histogram's share of the metadata that grows with its values: the
-// range of the values binned so far, and appended values counted into bins
-// that stay. A long list is worked on in pieces on the pool.
+// Values appended to a histogram counted into bins that stay; a long list
+// is worked on in pieces on the pool.
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -24,22 +23,6 @@ void over_pieces(std::span<const float> values, std::size_t pieces, const Fn& fn
 }
 
 }  // namespace
-
-Range finite_range(std::span<const float> values) {
-    // Pieces taken in order with the same strict comparisons keep the first
-    // of equal values, as one pass does.
-    const std::size_t pieces = stat_pieces(values.size());
-    std::vector<Range> parts(pieces);
-    over_pieces(values, pieces, [&](std::size_t q, std::span<const float> piece) {
-        Range r;
-        for (const float v : piece)
-            if (std::isfinite(v)) r.take(v);
-        parts[q] = r;
-    });
-    Range all;
-    for (const Range& r : parts) all.take(r);
-    return all;
-}
 
 bool count_into_bins(TraceMeta& m, Bins rule, std::span<const float> values) {
     if (rule.kind == Bins::Kind::Auto || !m.bins || m.bins->counts.empty() || m.hist_values.empty()) return false;

@@ -7,6 +7,7 @@
 #include "model/overview.hpp"
 #include "model/pair_scan.hpp"
 #include "model/point_scan.hpp"
+#include "model/stats_detail.hpp"
 #include "vexlor_core/parallel.hpp"
 #include "vexlor_core/plot.hpp"
 #include "vexlor_core/stats.hpp"
@@ -90,11 +91,12 @@ TraceMeta meta_of(const Band2d& t) {
 
 TraceMeta meta_of(const Histogram2d& t) {
     TraceMeta m;
-    HistBins bins = bin_values(t.values, t.bins);
+    Range finite;
+    HistBins bins = detail::bin_values_split(t.values, t.bins, detail::stat_pieces(t.values.size()), &finite);
     m.extent = detail::hist_extent(bins);
     m.bins = std::move(bins);
     // Only a count or width rule keeps its bins while values stay inside.
-    if (t.bins.kind != Bins::Kind::Auto) m.hist_values = detail::finite_range(t.values);
+    if (t.bins.kind != Bins::Kind::Auto) m.hist_values = finite;
     return m;
 }
 

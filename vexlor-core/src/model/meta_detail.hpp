@@ -131,8 +131,4 @@ inline ExtentXy hist_extent(const HistBins& bins) {
 // it. False (nothing changed) otherwise.
 bool count_into_bins(TraceMeta& m, Bins rule, std::span<const float> values);
 
-// The smallest and largest finite value, each the first of its equals, as
-// taking the values one after another into a Range gives them.
-Range finite_range(std::span<const float> values);
-
 }  // namespace vexlor_core::detail
