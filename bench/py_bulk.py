@@ -44,6 +44,11 @@ def main():
         h = p.add_line([], [])
         return lambda: p.extend(h, xs, ys)
 
+    def extend_points(xs, ys, zs):
+        p = m.Plot()
+        h = p.add_scatter3d([], [], [])
+        return lambda: p.extend(h, xs, ys, zs)
+
     def extend_hist(vs):
         p = m.Plot()
         h = p.add_histogram([0.0, 1.0], bins=10)
@@ -86,6 +91,7 @@ def main():
         ("extend_values", (z,), lambda: extend_hist(z)),
         ("add_scatter3d", (x, y, z), lambda: fresh("add_scatter3d", x, y, z)),
         ("add_line3d", (x, y, z), lambda: fresh("add_line3d", x, y, z)),
+        ("extend 3D", (x, y, z), lambda: extend_points(x, y, z)),
     ]
     if args.only:
         wanted = set(args.only.split(","))

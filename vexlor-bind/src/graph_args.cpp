@@ -2,13 +2,17 @@
 
 #include <fmt/format.h>
 
+#include "vexlor_core/big_buffer.hpp"
 #include "vexlor_core/surface.hpp"
 
 namespace vexlor_bind {
 
 std::vector<vexlor_core::Rgb> graph_node_colors(std::size_t n, std::optional<std::span<const vexlor_core::Rgb>> colours,
                                                 vexlor_core::Rgb uniform) {
-    std::vector<vexlor_core::Rgb> out(n, uniform);
+    // A graph of millions of nodes: storage on huge pages, written once.
+    std::vector<vexlor_core::Rgb> out;
+    vexlor_core::reserve_big(out, n);
+    out.assign(n, uniform);
     if (colours) {
         const std::size_t given = std::min(n, colours->size());
         for (std::size_t i = 0; i < given; ++i) out[i] = (*colours)[i];

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "vexlor_core/big_buffer.hpp"
 #include "vexlor_core/numeric.hpp"
 
 namespace vexlor_bind {
@@ -72,7 +73,7 @@ std::expected<BoxGroups, BindError> flatten_box_groups(std::span<const std::vect
         return std::unexpected(BindError::argument(fmt::format("a box plot holds at most {} samples in all, got {}",
                                                                std::numeric_limits<std::uint32_t>::max(), total)));
     BoxGroups out;
-    out.samples.reserve(total);
+    vexlor_core::reserve_big(out.samples, total);  // millions of samples: on huge pages
     out.group_starts.reserve(groups.size());
     for (const auto& g : groups) {
         out.group_starts.push_back(static_cast<std::uint32_t>(out.samples.size()));

@@ -16,6 +16,7 @@
 #include "vexlor_bind/trace_args.hpp"
 #include "vexlor_core/big_buffer.hpp"
 #include "vexlor_core/origin.hpp"
+#include "vexlor_core/parallel.hpp"
 #include "vexlor_core/ticks.hpp"
 
 namespace vexlor_py {
@@ -464,36 +465,60 @@ void Numbers::read_offsets(std::size_t from, double origin, std::span<float> out
     }
 }
 
-void Numbers::append_offsets(double origin, std::vector<float>& out) const {
-    // Reserved (and marked for huge pages) before anything is written, then
-    // written once: piece by piece through the cache, never zero-filled first.
-    vexlor_core::reserve_big(out, out.size() + size_);
-    if (const auto all = f32_span(); all.size() == size_ && origin == 0.0) {
-        out.insert(out.end(), all.begin(), all.end());
+namespace {
+// Values converted per piece of work on the worker pool: big enough that
+// handing out a piece costs nothing next to it.
+constexpr std::size_t POOL_PIECE = std::size_t{1} << 16;
+
+// Runs fn(from, count) over [0, n) in pieces of POOL_PIECE on the worker
+// pool (on the calling thread when there is one piece). The pieces read the
+// held buffers and write disjoint ranges; none calls into Python.
+template <class Fn>
+void over_pieces(std::size_t n, const Fn& fn) {
+    const std::size_t pieces = (n + POOL_PIECE - 1) / POOL_PIECE;
+    if (pieces < 2) {
+        if (n > 0) fn(std::size_t{0}, n);
         return;
     }
-    float piece[PIECE];
-    for (std::size_t from = 0; from < size_; from += PIECE) {
-        const std::size_t k = std::min(PIECE, size_ - from);
-        read_offsets(from, origin, {piece, k});
-        out.insert(out.end(), piece, piece + k);
-    }
+    vexlor_core::parallel_for(pieces, [&](std::size_t q) {
+        const std::size_t from = q * POOL_PIECE;
+        fn(from, std::min(POOL_PIECE, n - from));
+    });
+}
+}  // namespace
+
+void Numbers::write_offsets(double origin, std::span<float> out) const {
+    over_pieces(out.size(), [&](std::size_t from, std::size_t k) { read_offsets(from, origin, out.subspan(from, k)); });
+}
+
+void Numbers::append_offsets(double origin, std::vector<float>& out) const {
+    // Written once, in pieces on the worker pool, into storage on huge pages
+    // whose pages the pool has faulted in.
+    const std::size_t had = out.size();
+    vexlor_core::resize_big(out, had + size_);
+    write_offsets(origin, std::span<float>(out).subspan(had));
+}
+
+void append_zip3(const Numbers& xs, const Numbers& ys, const Numbers& zs, std::vector<vexlor_core::P3>& points) {
+    const std::size_t n = std::min({xs.size(), ys.size(), zs.size()});
+    const std::size_t had = points.size();
+    vexlor_core::resize_big(points, had + n);
+    vexlor_core::P3* const out = points.data() + had;
+    over_pieces(n, [&](std::size_t start, std::size_t count) {
+        float x[PIECE], y[PIECE], z[PIECE];
+        for (std::size_t from = start; from < start + count; from += PIECE) {
+            const std::size_t k = std::min(PIECE, start + count - from);
+            xs.read_offsets(from, 0.0, {x, k});
+            ys.read_offsets(from, 0.0, {y, k});
+            zs.read_offsets(from, 0.0, {z, k});
+            for (std::size_t i = 0; i < k; ++i) out[from + i] = vexlor_core::P3{x[i], y[i], z[i]};
+        }
+    });
 }
 
 std::vector<vexlor_core::P3> zip3(const Numbers& xs, const Numbers& ys, const Numbers& zs) {
-    const std::size_t n = std::min({xs.size(), ys.size(), zs.size()});
     std::vector<vexlor_core::P3> points;
-    vexlor_core::reserve_big(points, n);
-    float x[PIECE], y[PIECE], z[PIECE];
-    vexlor_core::P3 piece[PIECE];
-    for (std::size_t from = 0; from < n; from += PIECE) {
-        const std::size_t k = std::min(PIECE, n - from);
-        xs.read_offsets(from, 0.0, {x, k});
-        ys.read_offsets(from, 0.0, {y, k});
-        zs.read_offsets(from, 0.0, {z, k});
-        for (std::size_t i = 0; i < k; ++i) piece[i] = vexlor_core::P3{x[i], y[i], z[i]};
-        points.insert(points.end(), piece, piece + k);
-    }
+    append_zip3(xs, ys, zs, points);
     return points;
 }
 

@@ -82,8 +82,11 @@ public:
     // offset_f32(value, origin) of the values from `from` on into `out`
     // (from + out.size() <= size()).
     void read_offsets(std::size_t from, double origin, std::span<float> out) const;
+    // Every value as its offset from `origin` into `out` (out.size() ==
+    // size()), in pieces on the worker pool.
+    void write_offsets(double origin, std::span<float> out) const;
     // Every value as its offset from `origin`, appended to `out`: written
-    // once, in pieces, into storage reserved on huge pages (no zero fill).
+    // once, in pieces on the worker pool, into storage on huge pages.
     void append_offsets(double origin, std::vector<float>& out) const;
     std::vector<float> offsets(double origin) const {
         std::vector<float> out;
@@ -112,6 +115,9 @@ private:
 // The points (xs[i], ys[i], zs[i]) up to the shortest of the three, written
 // once into storage on huge pages.
 std::vector<vexlor_core::P3> zip3(const Numbers& xs, const Numbers& ys, const Numbers& zs);
+// The same points appended to `points`, written once in pieces on the
+// worker pool.
+void append_zip3(const Numbers& xs, const Numbers& ys, const Numbers& zs, std::vector<vexlor_core::P3>& points);
 
 // A list of f32 from the forms and with the refusals of Numbers::from.
 std::vector<float> to_coords(PyObject* o, const char* what);

@@ -9,7 +9,6 @@
 #include "method_support.hpp"
 #include "plot_methods.hpp"
 #include "vexlor_bind/series_ops.hpp"
-#include "vexlor_core/big_buffer.hpp"
 
 namespace vexlor_py {
 
@@ -44,8 +43,8 @@ PyObject* extend(PyObject* self, PyObject* args, PyObject* kwargs) {
         auto xs = XCoords::from(a[1], "xs");
         refuse_none(a[2], "ys");
         const auto ys = Numbers::from(a[2], "ys");
-        std::optional<std::vector<float>> zs;
-        if (a[3] != nullptr && !is_none(a[3])) zs = to_coords(a[3], "zs");
+        std::optional<Numbers> zs;
+        if (a[3] != nullptr && !is_none(a[3])) zs = Numbers::from(a[3], "zs");
 
         // Where the values go: a 2D series' positions and values onto their
         // axes as offsets (bar heights count from zero), anything else as it
@@ -83,21 +82,28 @@ PyObject* extend(PyObject* self, PyObject* args, PyObject* kwargs) {
             // series' lists (the trace is one that grows so: no error).
             // Storage grows geometrically, so that many small appends copy
             // the series a few times, not once each.
-            const auto room = [](std::vector<float>& v, std::size_t n) {
-                if (v.capacity() - v.size() < n) vexlor_core::reserve_big(v, std::max(v.size() + n, 2 * v.size()));
-            };
             const auto r = plot.extend_xy_by(handle, [&](std::vector<float>& to_x, std::vector<float>& to_y) {
-                room(to_x, xs.numeric.size());
-                room(to_y, ys.size());
                 xs.numeric.append_offsets(x.origin.origin, to_x);
                 ys.append_offsets(y.origin, to_y);
             });
             if (!r) trace_to_py(r.error());
             return none();
         }
+        const bool grows_3d =
+            handle < plot.traces.size() && zs && !xs.is_time &&
+            (plot.traces[handle].as<vexlor_core::Scatter3d>() || plot.traces[handle].as<vexlor_core::Line3d>());
+        if (grows_3d) {
+            // 3D points are written once, straight onto the end of the series' list.
+            const auto r = plot.extend_pts_by(
+                handle, [&](std::vector<vexlor_core::P3>& to) { append_zip3(xs.numeric, ys, *zs, to); });
+            if (!r) trace_to_py(r.error());
+            return none();
+        }
         if (!xs.is_time) x.values = x.origin.offsets(xs.numeric);
+        std::optional<std::vector<float>> z_values;
+        if (zs) z_values = zs->offsets(0.0);
         raise_if(vexlor_bind::extend(plot, handle, x.values, y.offsets(ys),
-                                     zs ? std::optional<std::span<const float>>(*zs) : std::nullopt));
+                                     z_values ? std::optional<std::span<const float>>(*z_values) : std::nullopt));
         if (!grows_2d) commit_x(plot, x);
         return none();
     });
@@ -115,6 +121,13 @@ PyObject* extend_values(PyObject* self, PyObject* args, PyObject* kwargs) {
         // A histogram always grows, so its axis may move first; anything
         // else is refused with the plot as it was.
         x.commit(plot);
+        if (hist) {
+            // Converted once, straight onto the end of the histogram's list.
+            const auto r =
+                plot.extend_values_by(handle, [&](std::vector<float>& to) { values.append_offsets(x.origin, to); });
+            if (!r) trace_to_py(r.error());
+            return none();
+        }
         raise_if(vexlor_bind::extend_values(plot, handle, x.offsets(values)));
         return none();
     });

@@ -70,6 +70,50 @@ def test_every_array_form_gives_back_the_exact_values(form, adder):
     assert got <= expected(values)
 
 
+# Several pieces of the worker pool's share of a long array, and a short last one.
+LONG = 3 * 65536 + 5
+
+
+@pytest.mark.parametrize("form", ["contiguous", "strided", "big-endian"])
+@pytest.mark.parametrize("adder", ["add_line", "add_scatter", "extend"])
+def test_long_arrays_are_exact_across_the_pools_pieces(form, adder):
+    rng = np.random.default_rng(5)
+    values = T0 + (np.arange(LONG) + rng.random(LONG) * 0.5) * 0.8
+    ys = np.sin(np.arange(LONG) / 50.0)
+    p = vx.Plot()
+    if adder == "extend":
+        # One sample first: the appended pieces start one place in.
+        h = p.add_line(values[:1], ys[:1])
+        p.extend(h, FORMS[form](values[1:]), ys[1:])
+    else:
+        getattr(p, adder)(FORMS[form](values), ys)
+    # Each window holds the few samples about a piece boundary; every one of
+    # them, and nothing else, is snapped to.
+    for edge in (0, 65535, 65536, 131072, 196608, LONG - 1):
+        a, b = max(edge - 3, 0), min(edge + 4, LONG)
+        p.set_x_range((values[a] - 0.3, values[b - 1] + 0.3))
+        got = {p.hover2d_snap_px(600, 200, x) for x in range(600)} - {None}
+        assert got == expected(values[a:b]), edge
+
+
+def test_long_3d_arrays_are_the_points_appended_in_short_runs():
+    t = np.arange(LONG) / 400.0
+    xs, ys, zs = np.cos(t), np.sin(t) * (1 + t / 100), t
+    for method in ["add_scatter3d", "add_line3d"]:
+        whole, runs = vx.Plot(), vx.Plot()
+        getattr(whole, method)(xs, ys, zs)
+        h = getattr(runs, method)([], [], [])
+        for a in range(0, LONG, 20000):  # each run shorter than a piece
+            runs.extend(h, xs[a:a + 20000], ys[a:a + 20000], zs[a:a + 20000])
+        grown = vx.Plot()
+        g = getattr(grown, method)(xs[:1], ys[:1], zs[:1])
+        grown.extend(g, xs[1:], ys[1:], zs[1:])
+        assert whole.render_rgba(320, 240) == runs.render_rgba(320, 240), method
+        assert grown.render_rgba(320, 240) == runs.render_rgba(320, 240), method
+        if method == "add_scatter3d":
+            assert whole.node_count() == runs.node_count() == grown.node_count() == LONG
+
+
 def render(plot):
     return plot.render_rgba(320, 240)
 

@@ -63,6 +63,28 @@ void append_big(std::vector<T>& v, std::span<const T> items) {
     v.insert(v.end(), items.begin(), items.end());
 }
 
+// Zeroes [p, p + bytes) in pieces on the worker pool (memset for a short
+// block): fresh pages are cleared by the kernel on their first touch, and
+// spread over every core that costs a fraction of what it costs one thread.
+void zero_on_pool(void* p, std::size_t bytes);
+
+// Resizes `v` to n elements for the caller to overwrite, its storage grown
+// as append_big grows it, with the new elements' pages touched first on the
+// worker pool (zero_on_pool): a long list that the pool then writes in
+// pieces never waits for one thread to fault in its pages. The new elements
+// are zero (value-initialised) until written.
+template <class T>
+void resize_big(std::vector<T>& v, std::size_t n) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    if (n > v.size()) {
+        if (v.capacity() < n) reserve_big(v, std::max(n, 2 * v.size()));
+        // The storage past the end is the vector's own (reserved above):
+        // its bytes are written before any element lives there.
+        zero_on_pool(reinterpret_cast<unsigned char*>(v.data()) + v.size() * sizeof(T), (n - v.size()) * sizeof(T));
+    }
+    v.resize(n);
+}
+
 // A fixed number of trivially copyable elements in memory from
 // allocate_big, left uninitialised until written. Copies copy the elements.
 // A default-constructed buffer is empty.

@@ -320,6 +320,11 @@ public:
     // Appends points to a Scatter3d or Line3d, widening the cached extent in
     // place (O(new)). Graph3d, Surface3d, Mesh3d: Structural; 2D: WrongKind.
     std::expected<void, TraceError> extend_pts(std::size_t handle, std::span<const P3> points);
+    // The same with the new points written by `append` straight onto the end
+    // of the series' list, with no copy in between. Should it throw, the
+    // list is cut back to what it held and the exception passes on.
+    std::expected<void, TraceError> extend_pts_by(std::size_t handle,
+                                                  const std::function<void(std::vector<P3>& points)>& append);
     // Appends xs and ys (each whole, even when their lengths differ) to a
     // Scatter2d or Line2d (O(new), error bars of new pairs included) or a
     // Bar2d (ys are heights; its metadata is recomputed). Scatter3d, Line3d,
@@ -334,6 +339,12 @@ public:
         std::size_t handle, const std::function<void(std::vector<float>& xs, std::vector<float>& ys)>& append);
     // Appends raw observations to a Histogram2d and re-bins; else WrongKind.
     std::expected<void, TraceError> extend_values(std::size_t handle, std::span<const float> values);
+    // The same with the new observations written by `append` straight onto
+    // the end of the histogram's list, with no copy in between; called only
+    // for a Histogram2d. Should it throw, the list is cut back to what it
+    // held and the exception passes on.
+    std::expected<void, TraceError> extend_values_by(std::size_t handle,
+                                                     const std::function<void(std::vector<float>& values)>& append);
     // Appends nodes, colours and edges to a Graph3d (O(new)) or Graph2d (z
     // dropped, one label per new node, metadata recomputed); else WrongKind.
     // Colour counts and edge ends are not checked.

@@ -2,8 +2,12 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+
+#include "vexlor_core/parallel.hpp"
 
 namespace vexlor_core {
 
@@ -32,6 +36,27 @@ void advise_huge_pages(void* p, std::size_t bytes) {
     const std::uintptr_t to = (start + bytes) & ~std::uintptr_t{HUGE_PAGE_BYTES - 1};
     // Advice only: where it is refused the contents are the same.
     if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
+void zero_on_pool(void* p, std::size_t bytes) {
+    // Pieces of an eighth of a huge page, each ending on a multiple of its
+    // size. A list's storage rarely starts on a huge page, so its first and
+    // last stretches fault in 4 KiB pages, which on some virtual machines
+    // cost as much as clearing them many times over: in small pieces every
+    // thread takes a share of those too, not one thread all of them.
+    constexpr std::size_t PIECE = HUGE_PAGE_BYTES / 8;
+    auto* b = static_cast<unsigned char*>(p);
+    const std::size_t head = (PIECE - reinterpret_cast<std::uintptr_t>(b) % PIECE) % PIECE;
+    if (bytes < 2 * PIECE + head || worker_threads() < 2) {
+        std::memset(p, 0, bytes);
+        return;
+    }
+    const std::size_t pieces = 1 + (bytes - head + PIECE - 1) / PIECE;
+    parallel_for(pieces, [&](std::size_t q) {
+        const std::size_t from = q == 0 ? 0 : head + (q - 1) * PIECE;
+        const std::size_t to = std::min(bytes, head + q * PIECE);
+        std::memset(b + from, 0, to - from);
+    });
 }
 
 }  // namespace vexlor_core

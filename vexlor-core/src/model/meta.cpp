@@ -6,6 +6,8 @@
 #include "model/meta_detail.hpp"
 #include "model/overview.hpp"
 #include "model/pair_scan.hpp"
+#include "model/point_scan.hpp"
+#include "model/stats_detail.hpp"
 #include "vexlor_core/parallel.hpp"
 #include "vexlor_core/plot.hpp"
 #include "vexlor_core/stats.hpp"
@@ -18,45 +20,13 @@ using detail::widen_xyz_finite;
 
 // Box samples from which the groups' statistics are computed on the worker pool.
 constexpr std::size_t PARALLEL_BOX_SAMPLES = std::size_t{1} << 16;
-using detail::widen_xyz_per_axis;
-
-// Points per piece of a long 3D series on the worker pool.
-constexpr std::size_t PARALLEL_POINTS = std::size_t{1} << 16;
 
 TraceMeta xyz_meta(std::span<const P3> pts, bool nodes) {
     TraceMeta m;
-    // Pieces are taken one after another in order and each widens with the
-    // same strict comparisons, so the extent is the one a single pass makes
-    // (a zero end keeps the sign of its first occurrence).
-    struct Part {
-        ExtentXyz e;
-        std::size_t drawn = 0;
-    };
-    const std::size_t pieces = std::max<std::size_t>(1, (pts.size() + PARALLEL_POINTS - 1) / PARALLEL_POINTS);
-    std::vector<Part> parts(pieces);
-    parallel_for(pieces, [&](std::size_t q) {
-        const std::size_t a = std::min(pts.size(), q * PARALLEL_POINTS);
-        Part& part = parts[q];
-        for (const P3& p : pts.subspan(a, std::min(PARALLEL_POINTS, pts.size() - a))) {
-            if (nodes)
-                widen_xyz_per_axis(part.e, p);
-            else
-                part.drawn += widen_xyz_finite(part.e, p) ? 1u : 0u;
-        }
-    });
-    ExtentXyz e;
-    std::size_t drawn = 0;
-    for (const Part& part : parts) {
-        widen_xyz_per_axis(e, part.e.min);
-        widen_xyz_per_axis(e, part.e.max);
-        drawn += part.drawn;
-    }
-    if (nodes) {
-        m.node_count = pts.size();
-        drawn = pts.size();
-    }
-    m.vertex_count = drawn;
-    m.extent = e;
+    const detail::PointScan s = detail::scan_points(pts, nodes);
+    if (nodes) m.node_count = pts.size();
+    m.vertex_count = s.counted;
+    m.extent = s.extent;
     return m;
 }
 
@@ -107,30 +77,26 @@ TraceMeta meta_of(const Line2d& t) {
 TraceMeta meta_of(const Band2d& t) {
     TraceMeta m;
     ExtentXy e;
-    auto take = [&](const std::vector<float>& ys) {
-        const std::size_t n = std::min(t.xs.size(), ys.size());
-        for (std::size_t k = 0; k < n; ++k) {
-            if (std::isfinite(t.xs[k]) && std::isfinite(ys[k])) {
-                e.x.take(t.xs[k]);
-                e.y.take(ys[k]);
-            }
-        }
-    };
-    take(t.lo);
-    take(t.hi);
+    // The pairs of the lower edge, then of the upper one, through the
+    // one-pass scan of a series' pairs (its x order is not needed here).
+    for (const std::vector<float>* edge : {&t.lo, &t.hi}) {
+        const std::size_t n = std::min(t.xs.size(), edge->size());
+        XOrder unused;
+        detail::scan_pairs_and_order(std::span<const float>(t.xs).first(n), std::span<const float>(*edge).first(n), e,
+                                     unused);
+    }
     m.extent = e;
     return m;
 }
 
 TraceMeta meta_of(const Histogram2d& t) {
     TraceMeta m;
-    HistBins bins = bin_values(t.values, t.bins);
+    Range finite;
+    HistBins bins = detail::bin_values_split(t.values, t.bins, detail::stat_pieces(t.values.size()), &finite);
     m.extent = detail::hist_extent(bins);
     m.bins = std::move(bins);
     // Only a count or width rule keeps its bins while values stay inside.
-    if (t.bins.kind != Bins::Kind::Auto)
-        for (const float v : t.values)
-            if (std::isfinite(v)) m.hist_values.take(v);
+    if (t.bins.kind != Bins::Kind::Auto) m.hist_values = finite;
     return m;
 }
 

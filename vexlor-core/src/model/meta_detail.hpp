@@ -129,24 +129,6 @@ inline ExtentXy hist_extent(const HistBins& bins) {
 // value (the left edge), the span and so the bins stay as they are. Each
 // value falls in bin min(floor((x - lo) / width), n - 1), as bin_values puts
 // it. False (nothing changed) otherwise.
-inline bool count_into_bins(TraceMeta& m, Bins rule, std::span<const float> values) {
-    if (rule.kind == Bins::Kind::Auto || !m.bins || m.bins->counts.empty() || m.hist_values.empty()) return false;
-    for (const float v : values)
-        if (std::isfinite(v) && !(v >= m.hist_values.lo && v <= m.hist_values.hi)) return false;
-    HistBins& b = *m.bins;
-    const double last_bin = static_cast<double>(b.counts.size() - 1);
-    for (const float v : values) {
-        if (!std::isfinite(v)) continue;
-        const double k = std::floor((static_cast<double>(v) - b.lo) / b.width);
-        std::size_t idx = 0;
-        if (k >= last_bin)
-            idx = b.counts.size() - 1;
-        else if (k > 0.0)
-            idx = static_cast<std::size_t>(k);
-        ++b.counts[idx];
-    }
-    m.extent = hist_extent(b);
-    return true;
-}
+bool count_into_bins(TraceMeta& m, Bins rule, std::span<const float> values);
 
 }  // namespace vexlor_core::detail

@@ -10,6 +10,7 @@
 #include "model/meta_detail.hpp"
 #include "model/overview.hpp"
 #include "model/pair_scan.hpp"
+#include "model/point_scan.hpp"
 #include "vexlor_core/big_buffer.hpp"
 #include "vexlor_core/fatal.hpp"
 
@@ -264,32 +265,67 @@ std::size_t edge_block_end(std::span<const Trace> traces, std::size_t h) {
 
 }  // namespace
 
+namespace {
+
+// Widens a 3D extent by appended points as taking them one after another
+// would (the extent's ends come first, so they keep equal values), and
+// counts those that are drawn.
+void widen_by_points(ExtentXyz& e, TraceMeta& m, std::span<const P3> points, bool per_axis) {
+    const detail::PointScan s = detail::scan_points(points, per_axis);
+    detail::widen_xyz_per_axis(e, s.extent.min);
+    detail::widen_xyz_per_axis(e, s.extent.max);
+    m.vertex_count += s.counted;
+}
+
+// Runs `append` on a list; should it throw, cuts the list back to its
+// length before and passes the exception on, so that the list stays in step
+// with the metadata.
+template <class T>
+void append_list(std::vector<T>& list, const std::function<void(std::vector<T>&)>& append) {
+    const std::size_t had = list.size();
+    try {
+        append(list);
+    } catch (...) {
+        list.resize(std::min(had, list.size()));
+        throw;
+    }
+}
+
+}  // namespace
+
 std::expected<void, TraceError> Plot::extend_pts(std::size_t handle, std::span<const P3> points) {
+    return extend_pts_by(handle, [&](std::vector<P3>& to) { append_big(to, points); });
+}
+
+std::expected<void, TraceError> Plot::extend_pts_by(std::size_t handle,
+                                                    const std::function<void(std::vector<P3>&)>& append) {
     if (handle >= traces.size()) return std::unexpected(TraceError::UnknownTrace);
     Trace& t = traces[handle];
     TraceMeta& m = meta[handle];
     auto* e = std::get_if<ExtentXyz>(&m.extent);
     if (auto* s = t.as<Scatter3d>()) {
         const std::size_t end = node_block_end(meta, handle);
-        append_big(s->points, points);
+        const std::size_t had = s->points.size();
+        append_list(s->points, append);
+        const std::span<const P3> points = std::span<const P3>(s->points).subspan(had);
         shift_element(selected, end, points.size(), 0, 0);
         shift_element(hovered, end, points.size(), 0, 0);
         if (!e) {
             rebuild_meta(handle);
             return {};
         }
-        for (const P3& p : points) detail::widen_xyz_per_axis(*e, p);
+        widen_by_points(*e, m, points, true);
         m.node_count += points.size();
-        m.vertex_count += points.size();
         return {};
     }
     if (auto* l = t.as<Line3d>()) {
-        append_big(l->points, points);
+        const std::size_t had = l->points.size();
+        append_list(l->points, append);
         if (!e) {
             rebuild_meta(handle);
             return {};
         }
-        for (const P3& p : points) m.vertex_count += detail::widen_xyz_finite(*e, p) ? 1u : 0u;
+        widen_by_points(*e, m, std::span<const P3>(l->points).subspan(had), false);
         return {};
     }
     return std::unexpected(t.is_3d() ? TraceError::Structural : TraceError::WrongKind);
@@ -377,13 +413,20 @@ std::expected<void, TraceError> Plot::extend_xy_by(
 }
 
 std::expected<void, TraceError> Plot::extend_values(std::size_t handle, std::span<const float> values) {
+    return extend_values_by(handle, [&](std::vector<float>& to) { append_big(to, values); });
+}
+
+std::expected<void, TraceError> Plot::extend_values_by(std::size_t handle,
+                                                       const std::function<void(std::vector<float>&)>& append) {
     if (handle >= traces.size()) return std::unexpected(TraceError::UnknownTrace);
     auto* h = traces[handle].as<Histogram2d>();
     if (!h) return std::unexpected(TraceError::WrongKind);
-    append_big(h->values, values);
+    const std::size_t had = h->values.size();
+    append_list(h->values, append);
     // Values inside the binned range under a count or width rule keep the
     // bins; anything else may move every bin edge.
-    if (!detail::count_into_bins(meta[handle], h->bins, values)) rebuild_meta(handle);
+    if (!detail::count_into_bins(meta[handle], h->bins, std::span<const float>(h->values).subspan(had)))
+        rebuild_meta(handle);
     return {};
 }
 
@@ -399,9 +442,9 @@ std::expected<void, TraceError> Plot::extend_graph(std::size_t handle, std::span
     const std::size_t node_end = node_block_end(meta, handle);
     const std::size_t edge_end = edge_block_end(traces, handle);
     if (g3) {
-        g3->positions.insert(g3->positions.end(), positions.begin(), positions.end());
-        g3->node_colors.insert(g3->node_colors.end(), node_colors.begin(), node_colors.end());
-        g3->edges.insert(g3->edges.end(), edges.begin(), edges.end());
+        append_big(g3->positions, positions);
+        append_big(g3->node_colors, node_colors);
+        append_big(g3->edges, edges);
     } else {
         const std::size_t old_nodes = g2->positions.size();
         g2->positions.reserve(old_nodes + positions.size());
@@ -423,9 +466,8 @@ std::expected<void, TraceError> Plot::extend_graph(std::size_t handle, std::span
         rebuild_meta(handle);
         return {};
     }
-    for (const P3& p : positions) detail::widen_xyz_per_axis(*e, p);
+    widen_by_points(*e, meta[handle], positions, true);
     meta[handle].node_count += positions.size();
-    meta[handle].vertex_count += positions.size();
     return {};
 }
 

@@ -348,7 +348,7 @@ std::size_t detail::stat_pieces(std::size_t n) {
     return std::min(threads, n / MIN_PIECE);
 }
 
-HistBins detail::bin_values_split(std::span<const float> values, Bins rule, std::size_t pieces) {
+HistBins detail::bin_values_split(std::span<const float> values, Bins rule, std::size_t pieces, Range* finite) {
     pieces = usable_pieces(values.size(), pieces);
     const bool auto_rule = rule.kind == Bins::Kind::Auto;
 
@@ -384,6 +384,7 @@ HistBins detail::bin_values_split(std::span<const float> values, Bins rule, std:
         if (s.lo < lo_f) lo_f = s.lo;  // strict: the earliest piece's keeps a tie
         if (s.hi > hi_f) hi_f = s.hi;
     }
+    if (finite && count > 0) *finite = Range{lo_f, hi_f};
     if (count == 0) return HistBins{{}, 0.0, 1.0};
 
     const double lo = lo_f;

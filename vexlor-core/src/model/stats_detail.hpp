@@ -18,7 +18,10 @@ std::optional<BoxStats> box_stats_reference(std::span<const float> samples);
 
 // The same results with each pass over the values cut into `pieces`
 // contiguous pieces (1: everything on the caller, in order).
-HistBins bin_values_split(std::span<const float> values, Bins rule, std::size_t pieces);
+// With `finite`, it is also given the smallest and largest finite value,
+// each the first of its equals (as a Range taking the values one after
+// another has them), which the first pass finds anyway.
+HistBins bin_values_split(std::span<const float> values, Bins rule, std::size_t pieces, Range* finite = nullptr);
 std::optional<BoxStats> box_stats_split(std::span<const float> samples, std::size_t pieces);
 
 // The smallest positive gap of the positions, from a comparison sort of a

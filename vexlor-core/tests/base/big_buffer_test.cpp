@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "vexlor_core/parallel.hpp"
 
 namespace vexlor_core {
 namespace {
@@ -115,6 +118,47 @@ TEST(ReserveBig, ReservesLikeReserveAndKeepsTheElements) {
     const float* kept = v.data();
     reserve_big(v, 10);  // already room: nothing moves
     EXPECT_EQ(v.data(), kept);
+}
+
+TEST(ZeroOnPool, ZeroesExactlyItsBytesInPieces) {
+    // Starts and lengths about the pieces' ends (an eighth of a huge page),
+    // on one thread and several: every byte inside is zero, none outside
+    // is touched.
+    constexpr std::size_t PIECE = HUGE_PAGE_BYTES / 8;
+    const unsigned before = worker_threads();
+    std::vector<unsigned char> block(5 * PIECE + 64);
+    for (const unsigned threads : {1u, 4u}) {
+        set_worker_threads(threads);
+        for (const std::size_t start : {std::size_t{0}, std::size_t{1}, PIECE - 1, PIECE + 3}) {
+            for (const std::size_t length :
+                 {std::size_t{0}, std::size_t{1}, 2 * PIECE - 1, 2 * PIECE + 1, block.size() - start - 1}) {
+                SCOPED_TRACE(testing::Message() << threads << " threads, " << start << " + " << length);
+                std::fill(block.begin(), block.end(), 0xAB);
+                zero_on_pool(block.data() + start, length);
+                std::size_t wrong = 0;
+                for (std::size_t i = 0; i < block.size(); ++i)
+                    wrong += block[i] != (i >= start && i < start + length ? 0 : 0xAB);
+                EXPECT_EQ(wrong, 0u);
+            }
+        }
+    }
+    set_worker_threads(before);
+}
+
+TEST(ResizeBig, GrowsLikeResizeKeepingTheElements) {
+    std::vector<float> v = {1.0f, 2.0f, 3.0f};
+    resize_big(v, (std::size_t{8} << 20) / 4);
+    ASSERT_EQ(v.size(), (std::size_t{8} << 20) / 4);
+    EXPECT_EQ(v[0], 1.0f);
+    EXPECT_EQ(v[2], 3.0f);
+    EXPECT_EQ(std::count(v.begin() + 3, v.end(), 0.0f), static_cast<std::ptrdiff_t>(v.size() - 3));
+    // Growing by a little doubles the storage, so that many appends copy
+    // the list a few times, not once each.
+    const std::size_t n = v.size();
+    resize_big(v, n + 1);
+    EXPECT_GE(v.capacity(), 2 * n);
+    resize_big(v, 2);
+    EXPECT_EQ(v, (std::vector<float>{1.0f, 2.0f}));
 }
 
 }  // namespace

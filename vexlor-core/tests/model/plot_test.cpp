@@ -304,6 +304,42 @@ TEST(ComputeMeta, Extents2d) {
     }
 }
 
+TEST(ComputeMeta, LongBandExtentIsTheOnePassExtent) {
+    // Edges long enough for pieces on the pool, of values that make ties,
+    // missing pairs and zero ends: x never below zero and the edges never
+    // above it, every zero +0 but the first, a -0 in the middle of the
+    // second piece, which a single pass keeps.
+    const float above[] = {0.0f, 1.0f, NaN, INF};
+    const float below[] = {0.0f, -1.0f, NaN, -INF};
+    std::mt19937 rng(41);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(above) - 1);
+    const std::size_t n = 3 * (std::size_t{1} << 16) + 7;
+    Band2d band;
+    for (auto* v : {&band.xs, &band.lo, &band.hi}) {
+        v->resize(n);
+        for (std::size_t k = 0; k < n; ++k) {
+            const float f = (v == &band.xs ? above : below)[pick(rng)];
+            (*v)[k] = k < n / 2 && f == 0.0f ? (v == &band.xs ? 1.0f : -1.0f) : f;
+        }
+    }
+    band.xs[n / 2] = band.lo[n / 2] = band.hi[n / 2] = -0.0f;
+    ExtentXy want;
+    for (const auto* edge : {&band.lo, &band.hi})
+        for (std::size_t k = 0; k < n; ++k)
+            if (std::isfinite(band.xs[k]) && std::isfinite((*edge)[k]))
+                want.x.take(band.xs[k]), want.y.take((*edge)[k]);
+    const unsigned before = worker_threads();
+    for (const unsigned threads : {1u, 4u}) {
+        set_worker_threads(threads);
+        const ExtentXy got = xy(compute_meta(band));
+        for (const auto& [g, w] : {std::pair{got.x, want.x}, std::pair{got.y, want.y}}) {
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(g.lo), std::bit_cast<std::uint64_t>(w.lo));
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(g.hi), std::bit_cast<std::uint64_t>(w.hi));
+        }
+    }
+    set_worker_threads(before);
+}
+
 TEST(ComputeMeta, ThreeDimensionalExtentSkipsNonFiniteCoordinates) {
     // An infinite coordinate is a missing sample like NaN: it must not
     // stretch the scene.
@@ -637,6 +673,50 @@ TEST(Extenders, WrittenInPlaceIsTheSameAsCopiedIn) {
     const auto r = written.extend_xy_by(2, [&](std::vector<float>&, std::vector<float>&) { called = true; });
     EXPECT_EQ(r.error(), TraceError::Structural);
     EXPECT_FALSE(called);
+
+    // A histogram's values, the same way.
+    ASSERT_TRUE(copied.extend_values(2, xs));
+    ASSERT_TRUE(
+        written.extend_values_by(2, [&](std::vector<float>& to) { to.insert(to.end(), xs.begin(), xs.end()); }));
+    EXPECT_EQ(bits(copied.traces[2].as<Histogram2d>()->values), bits(written.traces[2].as<Histogram2d>()->values));
+    ASSERT_TRUE(written.meta[2].bins);
+    EXPECT_EQ(copied.meta[2].bins->counts, written.meta[2].bins->counts);
+    EXPECT_EQ(xy(copied.meta[2]).x, xy(written.meta[2]).x);
+    const auto throws_values = [&](std::vector<float>& to) {
+        to.insert(to.end(), xs.begin(), xs.end());
+        throw std::bad_alloc();
+    };
+    EXPECT_THROW((void)written.extend_values_by(2, throws_values), std::bad_alloc);
+    EXPECT_EQ(written.traces[2].as<Histogram2d>()->values.size(), 7u);
+    const auto wrong = written.extend_values_by(0, [&](std::vector<float>&) { called = true; });
+    EXPECT_EQ(wrong.error(), TraceError::WrongKind);
+    EXPECT_FALSE(called);
+
+    // 3D points, the same way.
+    const std::vector<P3> pts = {{1, 2, 3}, {NaN, 0, -0.0f}, {-4, INF, 5}};
+    for (Plot* p : {&copied, &written}) {
+        p->add_scatter3d({{0, 0, 0}}, RED, 1, {});
+        p->add_line3d({{0, 0, 0}}, RED, 1, {});
+    }
+    for (const std::size_t h : {3u, 4u}) {
+        SCOPED_TRACE(h);
+        ASSERT_TRUE(copied.extend_pts(h, pts));
+        ASSERT_TRUE(
+            written.extend_pts_by(h, [&](std::vector<P3>& to) { to.insert(to.end(), pts.begin(), pts.end()); }));
+        EXPECT_EQ(xyz(copied.meta[h]).min, xyz(written.meta[h]).min);
+        EXPECT_EQ(xyz(copied.meta[h]).max, xyz(written.meta[h]).max);
+        EXPECT_EQ(copied.meta[h].vertex_count, written.meta[h].vertex_count);
+        EXPECT_EQ(copied.meta[h].node_count, written.meta[h].node_count);
+    }
+    const auto throws_points = [&](std::vector<P3>& to) {
+        to.insert(to.end(), pts.begin(), pts.end());
+        throw std::bad_alloc();
+    };
+    EXPECT_THROW((void)written.extend_pts_by(3, throws_points), std::bad_alloc);
+    EXPECT_EQ(written.traces[3].as<Scatter3d>()->points.size(), 4u);
+    const auto flat = written.extend_pts_by(0, [&](std::vector<P3>&) { called = true; });
+    EXPECT_EQ(flat.error(), TraceError::WrongKind);
+    EXPECT_FALSE(called);
 }
 
 TEST(Extenders, BarsAndHistogramsRecomputeKeepingFlags) {
@@ -758,6 +838,43 @@ TEST(Extenders, HistogramsCountAppendsInsideTheirBinsExactly) {
             EXPECT_EQ(xy(p.meta[h]).y, xy(compute_meta(p.traces[h])).y);
         }
     }
+}
+
+TEST(Extenders, LongHistogramAppendsCountOnThePoolExactly) {
+    // Appends long enough to be counted in pieces on the pool: inside the
+    // bins (counted), with one value past them in the last piece only
+    // (binned again), and the range of the values kept with the sign of the
+    // first zero at each end.
+    const unsigned before = worker_threads();
+    set_worker_threads(4);
+    const std::size_t n = std::size_t{1} << 18;
+    std::mt19937 rng(31);
+    std::uniform_real_distribution<float> u(-2.0f, 2.0f);
+    for (const Bins rule : {Bins::with_count(9), Bins::with_width(0.25)}) {
+        Plot p;
+        const auto h = p.add_histogram2d({-0.0f, 4.0f, 0.0f}, rule, RED, {}, YAxis::Y);
+        std::vector<float> vs(n);
+        for (auto& v : vs) v = u(rng) + 2.0f;  // [0, 4]: inside
+        vs[n / 3] = NaN;
+        vs[n - 1] = 0.0f;
+        ASSERT_TRUE(p.extend_values(h, vs));
+        for (auto& v : vs) v = u(rng) + 2.0f;
+        vs[n - 2] = 7.0f;  // past the last bin, in the last piece
+        ASSERT_TRUE(p.extend_values(h, vs));
+        const auto& values = p.traces[h].as<Histogram2d>()->values;
+        const HistBins want = bin_values(values, rule);
+        ASSERT_TRUE(p.meta[h].bins);
+        EXPECT_EQ(p.meta[h].bins->counts, want.counts);
+        EXPECT_EQ(p.meta[h].bins->lo, want.lo);
+        Range plain;
+        for (const float v : values)
+            if (std::isfinite(v)) plain.take(v);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(p.meta[h].hist_values.lo), std::bit_cast<std::uint64_t>(plain.lo));
+        EXPECT_EQ(p.meta[h].hist_values.hi, plain.hi);
+        EXPECT_EQ(xy(p.meta[h]).x, xy(compute_meta(p.traces[h])).x);
+        EXPECT_EQ(xy(p.meta[h]).y, xy(compute_meta(p.traces[h])).y);
+    }
+    set_worker_threads(before);
 }
 
 TEST(Extenders, SelectionAndHoverFollowShiftedIndices) {

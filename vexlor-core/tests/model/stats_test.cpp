@@ -276,6 +276,14 @@ TEST(StatsSplit, MatchesReferenceBitForBit) {
                     for (const Bins& rule : rules)
                         expect_same_bins(detail::bin_values_split(v, rule, pieces),
                                          detail::bin_values_reference(v, rule));
+                    // The finite range found on the way: the first of equal
+                    // values at each end, as one pass takes them.
+                    Range finite, plain;
+                    detail::bin_values_split(v, Bins::with_count(7), pieces, &finite);
+                    for (const float x : v)
+                        if (std::isfinite(x)) plain.take(x);
+                    EXPECT_EQ(std::bit_cast<std::uint64_t>(finite.lo), std::bit_cast<std::uint64_t>(plain.lo));
+                    EXPECT_EQ(std::bit_cast<std::uint64_t>(finite.hi), std::bit_cast<std::uint64_t>(plain.hi));
                     expect_same_box(detail::box_stats_split(v, pieces), detail::box_stats_reference(v));
                 }
             }
