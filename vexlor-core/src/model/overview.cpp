@@ -156,7 +156,7 @@ Run run_in_lanes(const float* x, const float* y, std::size_t m) {
         }
         l = ok ? l : none_lo;
         h = ok ? h : none_hi;
-        const I4 lower = l < lo, higher = h > hi;
+        const I4 lower = l<lo, higher = h> hi;
         lo = lower ? l : lo;
         lo_at = lower ? at : lo_at;
         hi = higher ? h : hi;
@@ -182,8 +182,8 @@ Run run_in_lanes(const float* x, const float* y, std::size_t m) {
         if (l < r.lo) r.lo = l, r.lo_at = k;
         if (h > r.hi) r.hi = h, r.hi_at = k;
     }
-    r.flags = static_cast<std::uint8_t>((all_finite ? Overview::FINITE : 0) |
-                                        (r.lo_at < r.hi_at ? Overview::LOW_FIRST : 0));
+    r.flags =
+        static_cast<std::uint8_t>((all_finite ? Overview::FINITE : 0) | (r.lo_at < r.hi_at ? Overview::LOW_FIRST : 0));
     return r;
 }
 #endif

@@ -118,7 +118,6 @@ TEST(Overview, RunsHoldTheirExtremesInOrder) {
     }
 }
 
-
 // Series of n pairs, each trying one thing the lanes could get wrong.
 using Make = std::function<void(std::size_t i, std::mt19937& rng, float& x, float& y)>;
 
