@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "vexlor_core/parallel.hpp"
 
@@ -94,6 +96,110 @@ Ends sum_block(ColumnSummary& c, std::span<const std::size_t> sizes, std::span<c
     return g.ends;
 }
 
+#if defined(__GNUC__) && !defined(__clang__)
+#define VEXLOR_BLOCK_LANES 1
+using F4 = float __attribute__((vector_size(16)));
+using I4 = std::int32_t __attribute__((vector_size(16)));
+
+// Rows a, b, c, d become columns: a holds the first item of each row, b
+// the second, and so on (four items a row, four rows).
+void transpose(F4& a, F4& b, F4& c, F4& d) {
+    const F4 t0 = __builtin_shuffle(a, b, I4{0, 4, 1, 5}), t1 = __builtin_shuffle(a, b, I4{2, 6, 3, 7});
+    const F4 t2 = __builtin_shuffle(c, d, I4{0, 4, 1, 5}), t3 = __builtin_shuffle(c, d, I4{2, 6, 3, 7});
+    a = __builtin_shuffle(t0, t2, I4{0, 1, 4, 5});
+    b = __builtin_shuffle(t0, t2, I4{2, 3, 6, 7});
+    c = __builtin_shuffle(t1, t3, I4{0, 1, 4, 5});
+    d = __builtin_shuffle(t1, t3, I4{2, 3, 6, 7});
+}
+
+// Four groups at once from their parts' ends, lane g for group g: lo[p] and
+// hi[p] hold part p of each group, NaN for a part that is not finite. The
+// first lowest and first highest part win (strict comparisons, as Combine);
+// a group with a part that is not finite gets byte 0 and NaN ends, which
+// mark it for the level above. Only a finite group's ends are ever read, so
+// the sign a zero end gets here does not matter.
+void combine_lanes(const F4 (&lo)[4], const F4 (&hi)[4], F4& lo_out, F4& hi_out, I4& byte) {
+    F4 l = lo[0], h = hi[0];
+    I4 low = {}, high = {};
+    I4 finite = lo[0] == lo[0];
+    for (int p = 1; p < 4; ++p) {
+        const I4 at = {p, p, p, p};
+        const I4 lower = lo[p] < l;
+        const I4 higher = hi[p] > h;
+        l = lower ? lo[p] : l;
+        low = lower ? at : low;
+        h = higher ? hi[p] : h;
+        high = higher ? at : high;
+        finite &= lo[p] == lo[p];
+    }
+    const F4 nan = {NAN, NAN, NAN, NAN};
+    lo_out = finite ? l : nan;
+    hi_out = finite ? h : nan;
+    constexpr int FIN = ColumnSummary::FINITE, SHIFT = ColumnSummary::HIGH_SHIFT;
+    byte = finite & (FIN | low | high << SHIFT);
+}
+
+// 4g groups of the level above `lo`/`hi` (4 items each, 16 per step) into
+// their bytes and ends.
+void combine_level(const float* lo, const float* hi, std::size_t groups, std::uint8_t* bytes, float* lo_out,
+                   float* hi_out) {
+    for (std::size_t g = 0; g < groups; g += 4) {
+        F4 l[4], h[4];
+        for (int r = 0; r < 4; ++r) {
+            std::memcpy(&l[r], lo + 4 * g + 4 * static_cast<std::size_t>(r), sizeof(F4));
+            std::memcpy(&h[r], hi + 4 * g + 4 * static_cast<std::size_t>(r), sizeof(F4));
+        }
+        transpose(l[0], l[1], l[2], l[3]);
+        transpose(h[0], h[1], h[2], h[3]);
+        F4 lo4, hi4;
+        I4 b;
+        combine_lanes(l, h, lo4, hi4, b);
+        std::memcpy(lo_out + g, &lo4, sizeof lo4);
+        std::memcpy(hi_out + g, &hi4, sizeof hi4);
+        for (int k = 0; k < 4; ++k) bytes[g + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(b[k]);
+    }
+}
+
+// Samples per block: one group of level BLOCK_LEVELS - 1.
+constexpr std::size_t BLOCK = std::size_t{1} << (2 * BLOCK_LEVELS);
+
+// A whole block j (samples BLOCK j .. BLOCK (j + 1) - 1, all below n) level
+// by level in flat loops, as sum_block(.., BLOCK_LEVELS - 1, j) makes it.
+// Level 0 takes y with a pair that is not finite turned into NaN: x - x and
+// y - y are +0 for a finite value and NaN otherwise, and y + 0 compares as y.
+Ends sum_block_flat(ColumnSummary& c, const float* xs, const float* ys, std::size_t j) {
+    alignas(16) float marked[BLOCK], lo0[BLOCK / 4], hi0[BLOCK / 4], lo1[BLOCK / 16], hi1[BLOCK / 16];
+    alignas(16) float lo2[BLOCK / 64], hi2[BLOCK / 64];
+    const float* x = xs + BLOCK * j;
+    const float* y = ys + BLOCK * j;
+    for (std::size_t k = 0; k < BLOCK; k += 4) {
+        F4 xv, yv;
+        std::memcpy(&xv, x + k, sizeof xv);
+        std::memcpy(&yv, y + k, sizeof yv);
+        const F4 m = yv + ((xv - xv) + (yv - yv));
+        std::memcpy(marked + k, &m, sizeof m);
+    }
+    combine_level(marked, marked, BLOCK / 4, c.levels[0].data() + BLOCK / 4 * j, lo0, hi0);
+    combine_level(lo0, hi0, BLOCK / 16, c.levels[1].data() + BLOCK / 16 * j, lo1, hi1);
+    combine_level(lo1, hi1, BLOCK / 64, c.levels[2].data() + BLOCK / 64 * j, lo2, hi2);
+    Combine g;
+    for (unsigned p = 0; p < 4; ++p) g.take(p, lo2[p] == lo2[p], {lo2[p], hi2[p]});
+    c.levels[3][j] = g.byte();
+    return g.ends;
+}
+static_assert(BLOCK_LEVELS == 4, "sum_block_flat writes four levels");
+#endif
+
+// Block j of the levels up to `top`, as sum_block makes it: a whole block
+// of four levels in flat loops where the compiler has vector lanes.
+Ends sum_top_group(ColumnSummary& c, std::span<const std::size_t> sizes, std::span<const float> xs,
+                   std::span<const float> ys, std::size_t n, std::size_t top, std::size_t j) {
+#if defined(VEXLOR_BLOCK_LANES)
+    if (top == BLOCK_LEVELS - 1 && BLOCK * (j + 1) <= n) return sum_block_flat(c, xs.data(), ys.data(), j);
+#endif
+    return sum_block(c, sizes, xs, ys, n, top, j);
+}
+
 }  // namespace
 
 std::size_t column_extreme(const ColumnSummary& c, std::size_t level, std::size_t j, bool high) {
@@ -104,7 +210,11 @@ std::size_t column_extreme(const ColumnSummary& c, std::size_t level, std::size_
     return j;
 }
 
-void extend_column_summary(ColumnSummary& c, std::span<const float> xs, std::span<const float> ys) {
+namespace {
+
+// extend_column_summary; `plain` sums every block up through sum_block (the
+// reference).
+void extend_summary(ColumnSummary& c, std::span<const float> xs, std::span<const float> ys, bool plain) {
     const std::size_t n = std::min(xs.size(), ys.size());
     if (n < c.count) c = ColumnSummary{};
     if (n == c.count) return;
@@ -130,7 +240,8 @@ void extend_column_summary(ColumnSummary& c, std::span<const float> xs, std::spa
     const std::size_t pieces = blocks >= 2 * PARALLEL_BLOCKS ? std::min<std::size_t>(blocks / PARALLEL_BLOCKS, 64) : 1;
     parallel_for(pieces, [&](std::size_t q) {
         for (std::size_t b = blocks * q / pieces, e = blocks * (q + 1) / pieces; b < e; ++b)
-            ends[b] = sum_block(c, sizes, xs, ys, n, top, first + b);
+            ends[b] = plain ? sum_block(c, sizes, xs, ys, n, top, first + b)
+                            : sum_top_group(c, sizes, xs, ys, n, top, first + b);
     });
     // The levels above from their parts' ends: those summed up just now,
     // and the few kept ones before them read through their extremes.
@@ -156,6 +267,16 @@ void extend_column_summary(ColumnSummary& c, std::span<const float> xs, std::spa
         ends = std::move(next);
     }
     c.count = n;
+}
+
+}  // namespace
+
+void extend_column_summary(ColumnSummary& c, std::span<const float> xs, std::span<const float> ys) {
+    extend_summary(c, xs, ys, false);
+}
+
+void extend_column_summary_plain(ColumnSummary& c, std::span<const float> xs, std::span<const float> ys) {
+    extend_summary(c, xs, ys, true);
 }
 
 }  // namespace vexlor_core::detail

@@ -156,7 +156,8 @@ Run run_in_lanes(const float* x, const float* y, std::size_t m) {
         }
         l = ok ? l : none_lo;
         h = ok ? h : none_hi;
-        const I4 lower = l<lo, higher = h> hi;
+        const I4 lower = l < lo;
+        const I4 higher = h > hi;
         lo = lower ? l : lo;
         lo_at = lower ? at : lo_at;
         hi = higher ? h : hi;
