@@ -101,9 +101,26 @@ Ends sum_block(ColumnSummary& c, std::span<const std::size_t> sizes, std::span<c
 using F4 = float __attribute__((vector_size(16)));
 using I4 = std::int32_t __attribute__((vector_size(16)));
 
+// Built for AVX2 and for the base instruction set, picked when the library
+// loads: AVX2 has blends and three-operand forms for the selects below. The
+// race checker's runtime is not up yet when the loader picks a clone and
+// crashes there, so its builds keep the base set alone.
+#if defined(__SANITIZE_THREAD__)
+#define VEXLOR_BLOCK_CLONES
+#else
+#define VEXLOR_BLOCK_CLONES [[gnu::target_clones("avx2", "default")]]
+#endif
+#define VEXLOR_INLINE [[gnu::always_inline]] inline
+
+VEXLOR_INLINE F4 load4(const float* p) {
+    F4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
 // Rows a, b, c, d become columns: a holds the first item of each row, b
 // the second, and so on (four items a row, four rows).
-void transpose(F4& a, F4& b, F4& c, F4& d) {
+VEXLOR_INLINE void transpose(F4& a, F4& b, F4& c, F4& d) {
     const F4 t0 = __builtin_shuffle(a, b, I4{0, 4, 1, 5}), t1 = __builtin_shuffle(a, b, I4{2, 6, 3, 7});
     const F4 t2 = __builtin_shuffle(c, d, I4{0, 4, 1, 5}), t3 = __builtin_shuffle(c, d, I4{2, 6, 3, 7});
     a = __builtin_shuffle(t0, t2, I4{0, 1, 4, 5});
@@ -112,51 +129,55 @@ void transpose(F4& a, F4& b, F4& c, F4& d) {
     d = __builtin_shuffle(t1, t3, I4{2, 3, 6, 7});
 }
 
-// Four groups at once from their parts' ends, lane g for group g: lo[p] and
-// hi[p] hold part p of each group, NaN for a part that is not finite. The
-// first lowest and first highest part win (strict comparisons, as Combine);
-// a group with a part that is not finite gets byte 0 and NaN ends, which
-// mark it for the level above. Only a finite group's ends are ever read, so
-// the sign a zero end gets here does not matter.
-void combine_lanes(const F4 (&lo)[4], const F4 (&hi)[4], F4& lo_out, F4& hi_out, I4& byte) {
-    F4 l = lo[0], h = hi[0];
-    I4 low = {}, high = {};
-    I4 finite = lo[0] == lo[0];
-    for (int p = 1; p < 4; ++p) {
-        const I4 at = {p, p, p, p};
-        const I4 lower = lo[p] < l;
-        const I4 higher = hi[p] > h;
-        l = lower ? lo[p] : l;
-        low = lower ? at : low;
-        h = higher ? hi[p] : h;
-        high = higher ? at : high;
-        finite &= lo[p] == lo[p];
-    }
-    const F4 nan = {NAN, NAN, NAN, NAN};
-    lo_out = finite ? l : nan;
-    hi_out = finite ? h : nan;
-    constexpr int FIN = ColumnSummary::FINITE, SHIFT = ColumnSummary::HIGH_SHIFT;
-    byte = finite & (FIN | low | high << SHIFT);
+// The smallest of four parts and which part holds it first (strict
+// comparisons keep the first, as Combine does); LOWER picks the largest.
+template <bool LOWER>
+VEXLOR_INLINE F4 first_extreme(F4 p0, F4 p1, F4 p2, F4 p3, I4& at) {
+    const auto wins = [](F4 v, F4 best) { return LOWER ? v < best : v > best; };
+    F4 best = p0;
+    at = I4{};
+    I4 w = wins(p1, best);
+    best = w ? p1 : best;
+    at = w ? I4{1, 1, 1, 1} : at;
+    w = wins(p2, best);
+    best = w ? p2 : best;
+    at = w ? I4{2, 2, 2, 2} : at;
+    w = wins(p3, best);
+    best = w ? p3 : best;
+    at = w ? I4{3, 3, 3, 3} : at;
+    return best;
 }
 
-// 4g groups of the level above `lo`/`hi` (4 items each, 16 per step) into
-// their bytes and ends.
-void combine_level(const float* lo, const float* hi, std::size_t groups, std::uint8_t* bytes, float* lo_out,
-                   float* hi_out) {
+// Four groups at once, lane g for group g, from their parts' ends in
+// columns (part p in l[p] and h[p], NaN for a part that is not finite):
+// their bytes into out[0 .. 3], their ends into lo_out and hi_out. A group
+// with a part that is not finite gets byte 0 and NaN ends, which mark it for
+// the level above. Only a finite group's ends are ever read, so the sign a
+// zero end gets here does not matter.
+VEXLOR_INLINE void combine_columns(const F4 (&l)[4], const F4 (&h)[4], std::uint8_t* out, float* lo_out,
+                                   float* hi_out) {
+    I4 low, high;
+    const F4 lo = first_extreme<true>(l[0], l[1], l[2], l[3], low);
+    const F4 hi = first_extreme<false>(h[0], h[1], h[2], h[3], high);
+    const I4 finite = (l[0] == l[0]) & (l[1] == l[1]) & (l[2] == l[2]) & (l[3] == l[3]);
+    const F4 nan = {NAN, NAN, NAN, NAN};
+    const F4 lo_end = finite ? lo : nan, hi_end = finite ? hi : nan;
+    std::memcpy(lo_out, &lo_end, sizeof lo_end);
+    std::memcpy(hi_out, &hi_end, sizeof hi_end);
+    constexpr int FIN = ColumnSummary::FINITE, SHIFT = ColumnSummary::HIGH_SHIFT;
+    const I4 byte = finite & (FIN | low | high << SHIFT);
+    for (int g = 0; g < 4; ++g) out[g] = static_cast<std::uint8_t>(byte[g]);
+}
+
+// The groups of a level above lo/hi (four items each), four groups a step.
+VEXLOR_INLINE void combine_level(const float* lo, const float* hi, std::size_t groups, std::uint8_t* bytes,
+                                 float* lo_out, float* hi_out) {
     for (std::size_t g = 0; g < groups; g += 4) {
-        F4 l[4], h[4];
-        for (int r = 0; r < 4; ++r) {
-            std::memcpy(&l[r], lo + 4 * g + 4 * static_cast<std::size_t>(r), sizeof(F4));
-            std::memcpy(&h[r], hi + 4 * g + 4 * static_cast<std::size_t>(r), sizeof(F4));
-        }
+        F4 l[4] = {load4(lo + 4 * g), load4(lo + 4 * g + 4), load4(lo + 4 * g + 8), load4(lo + 4 * g + 12)};
+        F4 h[4] = {load4(hi + 4 * g), load4(hi + 4 * g + 4), load4(hi + 4 * g + 8), load4(hi + 4 * g + 12)};
         transpose(l[0], l[1], l[2], l[3]);
         transpose(h[0], h[1], h[2], h[3]);
-        F4 lo4, hi4;
-        I4 b;
-        combine_lanes(l, h, lo4, hi4, b);
-        std::memcpy(lo_out + g, &lo4, sizeof lo4);
-        std::memcpy(hi_out + g, &hi4, sizeof hi4);
-        for (int k = 0; k < 4; ++k) bytes[g + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(b[k]);
+        combine_columns(l, h, bytes + g, lo_out + g, hi_out + g);
     }
 }
 
@@ -167,19 +188,21 @@ constexpr std::size_t BLOCK = std::size_t{1} << (2 * BLOCK_LEVELS);
 // by level in flat loops, as sum_block(.., BLOCK_LEVELS - 1, j) makes it.
 // Level 0 takes y with a pair that is not finite turned into NaN: x - x and
 // y - y are +0 for a finite value and NaN otherwise, and y + 0 compares as y.
-Ends sum_block_flat(ColumnSummary& c, const float* xs, const float* ys, std::size_t j) {
-    alignas(16) float marked[BLOCK], lo0[BLOCK / 4], hi0[BLOCK / 4], lo1[BLOCK / 16], hi1[BLOCK / 16];
+VEXLOR_BLOCK_CLONES Ends sum_block_flat(ColumnSummary& c, const float* xs, const float* ys, std::size_t j) {
+    alignas(16) float lo0[BLOCK / 4], hi0[BLOCK / 4], lo1[BLOCK / 16], hi1[BLOCK / 16];
     alignas(16) float lo2[BLOCK / 64], hi2[BLOCK / 64];
     const float* x = xs + BLOCK * j;
     const float* y = ys + BLOCK * j;
-    for (std::size_t k = 0; k < BLOCK; k += 4) {
-        F4 xv, yv;
-        std::memcpy(&xv, x + k, sizeof xv);
-        std::memcpy(&yv, y + k, sizeof yv);
-        const F4 m = yv + ((xv - xv) + (yv - yv));
-        std::memcpy(marked + k, &m, sizeof m);
+    std::uint8_t* bytes0 = c.levels[0].data() + BLOCK / 4 * j;
+    for (std::size_t k = 0; k < BLOCK; k += 16) {
+        F4 m[4];
+        for (std::size_t r = 0; r < 4; ++r) {
+            const F4 xv = load4(x + k + 4 * r), yv = load4(y + k + 4 * r);
+            m[r] = yv + ((xv - xv) + (yv - yv));
+        }
+        transpose(m[0], m[1], m[2], m[3]);
+        combine_columns(m, m, bytes0 + k / 4, lo0 + k / 4, hi0 + k / 4);
     }
-    combine_level(marked, marked, BLOCK / 4, c.levels[0].data() + BLOCK / 4 * j, lo0, hi0);
     combine_level(lo0, hi0, BLOCK / 16, c.levels[1].data() + BLOCK / 16 * j, lo1, hi1);
     combine_level(lo1, hi1, BLOCK / 64, c.levels[2].data() + BLOCK / 64 * j, lo2, hi2);
     Combine g;
