@@ -73,7 +73,8 @@ Run run_of_plain(std::span<const float> xs, std::span<const float> ys, std::size
 }
 
 // Built for AVX2 and for the base instruction set, picked when the library
-// loads: AVX2 divides four doubles a step where the base set divides two.
+// loads: AVX2 divides four doubles a step where the base set divides two,
+// and has blends for the selects.
 // The race checker's runtime is not up yet when the loader picks a clone and
 // crashes there, so its builds keep the base set alone.
 #if defined(__SANITIZE_THREAD__)
@@ -87,29 +88,19 @@ Run run_of_plain(std::span<const float> xs, std::span<const float> ys, std::size
 using F4 = float __attribute__((vector_size(16)));
 using I4 = std::int32_t __attribute__((vector_size(16)));
 using D4 = double __attribute__((vector_size(32)));
+using L4 = std::int64_t __attribute__((vector_size(32)));
+using U4 = std::uint64_t __attribute__((vector_size(32)));
 
 constexpr float INF = std::numeric_limits<float>::infinity();
 constexpr float FMAX = std::numeric_limits<float>::max();
 
-// Bit k of a run's 64ths for row k; row 64 stands for a pair that is not
-// finite and sets nothing.
-constexpr auto ROW_BITS = [] {
-    std::array<std::uint64_t, 65> bits{};
-    for (unsigned k = 0; k < 64; ++k) bits[k] = std::uint64_t{1} << k;
-    return bits;
-}();
-
-// The 64ths of the finite pairs of x[0 .. m - 1], y[0 .. m - 1] in a run of
-// finite ends lo < hi: row_of four pairs a step, the same double operations
-// in the same order. y >= lo for every finite pair, so the quotient is not
-// negative and truncation is its floor.
 VEXLOR_RUN_CLONES std::uint64_t rows_in_lanes(const float* x, const float* y, std::size_t m, float lo, float hi) {
     const double span = static_cast<double>(hi) - static_cast<double>(lo);
     const D4 lo4 = {lo, lo, lo, lo}, span4 = {span, span, span, span};
     const D4 last = {63.0, 63.0, 63.0, 63.0};
     const F4 fmax = {FMAX, FMAX, FMAX, FMAX};
-    const I4 none = {64, 64, 64, 64};
-    std::uint64_t rows = 0;
+    const U4 one = {1, 1, 1, 1};
+    U4 bits = {};
     std::size_t k = 0;
     for (; k + 4 <= m; k += 4) {
         F4 xv, yv;
@@ -118,13 +109,13 @@ VEXLOR_RUN_CLONES std::uint64_t rows_in_lanes(const float* x, const float* y, st
         const I4 ok = (xv >= -fmax) & (xv <= fmax) & (yv >= -fmax) & (yv <= fmax);
         D4 q = (__builtin_convertvector(yv, D4) - lo4) / span4 * 64.0;
         // The clamp also keeps a lane that is not finite convertible (NaN
-        // to 63, -inf to 0); its row is dropped below.
+        // to 63, -inf to 0); its bit is dropped below.
         q = q < last ? q : last;
         q = q > D4{} ? q : D4{};
-        const I4 row = ok ? __builtin_convertvector(q, I4) : none;
-        rows |= ROW_BITS[static_cast<unsigned>(row[0])] | ROW_BITS[static_cast<unsigned>(row[1])] |
-                ROW_BITS[static_cast<unsigned>(row[2])] | ROW_BITS[static_cast<unsigned>(row[3])];
+        const U4 row = __builtin_convertvector(__builtin_convertvector(q, I4), U4);
+        bits |= (one << row) & reinterpret_cast<U4>(__builtin_convertvector(ok, L4));
     }
+    std::uint64_t rows = bits[0] | bits[1] | bits[2] | bits[3];
     for (; k < m; ++k)
         if (std::isfinite(x[k]) && std::isfinite(y[k])) rows |= std::uint64_t{1} << row_of(y[k], lo, hi);
     return rows;
@@ -136,7 +127,7 @@ VEXLOR_RUN_CLONES std::uint64_t rows_in_lanes(const float* x, const float* y, st
 // first occurrence. A pair that is not finite is replaced by one that cannot
 // win. BARS reaches from 0 to each height.
 template <bool BARS>
-Run run_in_lanes(const float* x, const float* y, std::size_t m) {
+[[gnu::always_inline]] inline Run run_in_lanes(const float* x, const float* y, std::size_t m) {
     const F4 none_lo = {INF, INF, INF, INF}, none_hi = -none_lo, zero = {};
     const F4 fmax = {FMAX, FMAX, FMAX, FMAX};
     F4 lo = none_lo, hi = none_hi;
@@ -187,6 +178,10 @@ Run run_in_lanes(const float* x, const float* y, std::size_t m) {
         static_cast<std::uint8_t>((all_finite ? Overview::FINITE : 0) | (r.lo_at < r.hi_at ? Overview::LOW_FIRST : 0));
     return r;
 }
+
+VEXLOR_RUN_CLONES Run run_lanes(const float* x, const float* y, std::size_t m, bool bars) {
+    return bars ? run_in_lanes<true>(x, y, m) : run_in_lanes<false>(x, y, m);
+}
 #endif
 
 // The run of pairs a .. b - 1 as run_of_plain makes it: in lanes where the
@@ -198,7 +193,7 @@ Run run_of(std::span<const float> xs, std::span<const float> ys, std::size_t a, 
     if (m < (std::size_t{1} << 31)) {
         const float* x = xs.data() + a;
         const float* y = ys.data() + a;
-        Run r = kind == OverviewKind::Bar ? run_in_lanes<true>(x, y, m) : run_in_lanes<false>(x, y, m);
+        Run r = run_lanes(x, y, m, kind == OverviewKind::Bar);
         if (kind == OverviewKind::Scatter && r.lo <= r.hi)
             r.rows = r.lo < r.hi ? rows_in_lanes(x, y, m, r.lo, r.hi) : 1;
         return r;
