@@ -74,7 +74,7 @@ Run run_of_plain(std::span<const float> xs, std::span<const float> ys, std::size
 
 // Built for AVX2 and for the base instruction set, picked when the library
 // loads: AVX2 divides four doubles a step where the base set divides two,
-// and has blends for the selects.
+// and has blends for the selects and a shift per lane.
 // The race checker's runtime is not up yet when the loader picks a clone and
 // crashes there, so its builds keep the base set alone.
 #if defined(__SANITIZE_THREAD__)
@@ -94,6 +94,11 @@ using U4 = std::uint64_t __attribute__((vector_size(32)));
 constexpr float INF = std::numeric_limits<float>::infinity();
 constexpr float FMAX = std::numeric_limits<float>::max();
 
+// The 64ths of the finite pairs of x[0 .. m - 1], y[0 .. m - 1] in a run of
+// finite ends lo < hi: row_of four pairs a step, the same double operations
+// in the same order. y >= lo for every finite pair, so the quotient is not
+// negative and truncation is its floor; each lane sets its bit with a shift
+// of its own.
 VEXLOR_RUN_CLONES std::uint64_t rows_in_lanes(const float* x, const float* y, std::size_t m, float lo, float hi) {
     const double span = static_cast<double>(hi) - static_cast<double>(lo);
     const D4 lo4 = {lo, lo, lo, lo}, span4 = {span, span, span, span};
