@@ -94,6 +94,14 @@ using U4 = std::uint64_t __attribute__((vector_size(32)));
 constexpr float INF = std::numeric_limits<float>::infinity();
 constexpr float FMAX = std::numeric_limits<float>::max();
 
+// Pairs k .. k + 3 into xv and yv, and which of them are finite in x and y.
+[[gnu::always_inline]] inline I4 load_pairs(const float* x, const float* y, std::size_t k, F4& xv, F4& yv) {
+    const F4 fmax = {FMAX, FMAX, FMAX, FMAX};
+    std::memcpy(&xv, x + k, sizeof xv);
+    std::memcpy(&yv, y + k, sizeof yv);
+    return (xv >= -fmax) & (xv <= fmax) & (yv >= -fmax) & (yv <= fmax);
+}
+
 // The 64ths of the finite pairs of x[0 .. m - 1], y[0 .. m - 1] in a run of
 // finite ends lo < hi: row_of four pairs a step, the same double operations
 // in the same order. y >= lo for every finite pair, so the quotient is not
@@ -103,15 +111,12 @@ VEXLOR_RUN_CLONES std::uint64_t rows_in_lanes(const float* x, const float* y, st
     const double span = static_cast<double>(hi) - static_cast<double>(lo);
     const D4 lo4 = {lo, lo, lo, lo}, span4 = {span, span, span, span};
     const D4 last = {63.0, 63.0, 63.0, 63.0};
-    const F4 fmax = {FMAX, FMAX, FMAX, FMAX};
     const U4 one = {1, 1, 1, 1};
     U4 bits = {};
     std::size_t k = 0;
     for (; k + 4 <= m; k += 4) {
         F4 xv, yv;
-        std::memcpy(&xv, x + k, sizeof xv);
-        std::memcpy(&yv, y + k, sizeof yv);
-        const I4 ok = (xv >= -fmax) & (xv <= fmax) & (yv >= -fmax) & (yv <= fmax);
+        const I4 ok = load_pairs(x, y, k, xv, yv);
         D4 q = (__builtin_convertvector(yv, D4) - lo4) / span4 * 64.0;
         // The clamp also keeps a lane that is not finite convertible (NaN
         // to 63, -inf to 0); its bit is dropped below.
@@ -134,15 +139,12 @@ VEXLOR_RUN_CLONES std::uint64_t rows_in_lanes(const float* x, const float* y, st
 template <bool BARS>
 [[gnu::always_inline]] inline Run run_in_lanes(const float* x, const float* y, std::size_t m) {
     const F4 none_lo = {INF, INF, INF, INF}, none_hi = -none_lo, zero = {};
-    const F4 fmax = {FMAX, FMAX, FMAX, FMAX};
     F4 lo = none_lo, hi = none_hi;
     I4 lo_at = {}, hi_at = {}, at = {0, 1, 2, 3}, finite = ~I4{};
     std::size_t k = 0;
     for (; k + 4 <= m; k += 4) {
         F4 xv, yv;
-        std::memcpy(&xv, x + k, sizeof xv);
-        std::memcpy(&yv, y + k, sizeof yv);
-        const I4 ok = (xv >= -fmax) & (xv <= fmax) & (yv >= -fmax) & (yv <= fmax);
+        const I4 ok = load_pairs(x, y, k, xv, yv);
         finite &= ok;
         F4 l = yv, h = yv;
         if constexpr (BARS) {
