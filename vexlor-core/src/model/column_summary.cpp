@@ -129,8 +129,8 @@ VEXLOR_INLINE void transpose(F4& a, F4& b, F4& c, F4& d) {
     d = __builtin_shuffle(t1, t3, I4{2, 3, 6, 7});
 }
 
-// The smallest of four parts and which part holds it first (strict
-// comparisons keep the first, as Combine does); LOWER picks the largest.
+// The smallest (LOWER) or largest of four parts, lane by lane, and which
+// part holds it first (strict comparisons keep the first, as Combine does).
 template <bool LOWER>
 VEXLOR_INLINE F4 first_extreme(F4 p0, F4 p1, F4 p2, F4 p3, I4& at) {
     const auto wins = [](F4 v, F4 best) { return LOWER ? v < best : v > best; };

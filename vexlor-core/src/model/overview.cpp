@@ -1,7 +1,6 @@
 #include "model/overview.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
