@@ -37,10 +37,12 @@ void line_append_batches(benchmark::State& state) {
 }
 BENCHMARK(line_append_batches)->Name("core/plot/line_append_1e6_batch_1e3")->Unit(benchmark::kMillisecond);
 
-void line_add_whole(benchmark::State& state) {
-    // One 1e7-point line added at once, as the Python adders hand over a
-    // converted array: what the plot itself spends on a new series (its
-    // extents, x order, overview and column summary), apart from conversion.
+// One 1e7-point series added at once, as the Python adders hand over a
+// converted array: what the plot itself spends on a new series (its
+// extents, x order, overview and, for a line, column summary), apart from
+// conversion. `add` is Plot::add_line2d or Plot::add_scatter2d.
+template <class Add>
+void series_add_whole(benchmark::State& state, Add add) {
     constexpr std::size_t TOTAL = 10'000'000;
     std::vector<float> xs(TOTAL), ys(TOTAL);
     for (std::size_t i = 0; i < TOTAL; ++i) {
@@ -52,14 +54,18 @@ void line_add_whole(benchmark::State& state) {
         Plot p;
         std::vector<float> x = xs, y = ys;
         state.ResumeTiming();
-        benchmark::DoNotOptimize(p.add_line2d(std::move(x), std::move(y), INK, 2.0f, {}, YAxis::Y));
+        benchmark::DoNotOptimize((p.*add)(std::move(x), std::move(y), INK, 2.0f, {}, YAxis::Y));
         state.PauseTiming();
         p = Plot{};
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(TOTAL));
 }
+
+void line_add_whole(benchmark::State& state) { series_add_whole(state, &Plot::add_line2d); }
+void scatter_add_whole(benchmark::State& state) { series_add_whole(state, &Plot::add_scatter2d); }
 BENCHMARK(line_add_whole)->Name("core/plot/line_add_1e7")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(scatter_add_whole)->Name("core/plot/scatter_add_1e7")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void line_append_onto_large(benchmark::State& state) {
     // One batch of 1e3 onto a line that already holds 1e6 points: the same

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "vexlor_core/parallel.hpp"
 
@@ -94,6 +96,133 @@ Ends sum_block(ColumnSummary& c, std::span<const std::size_t> sizes, std::span<c
     return g.ends;
 }
 
+#if defined(__GNUC__) && !defined(__clang__)
+#define VEXLOR_BLOCK_LANES 1
+using F4 = float __attribute__((vector_size(16)));
+using I4 = std::int32_t __attribute__((vector_size(16)));
+
+// Built for AVX2 and for the base instruction set, picked when the library
+// loads: AVX2 has blends and three-operand forms for the selects below. The
+// race checker's runtime is not up yet when the loader picks a clone and
+// crashes there, so its builds keep the base set alone.
+#if defined(__SANITIZE_THREAD__)
+#define VEXLOR_BLOCK_CLONES
+#else
+#define VEXLOR_BLOCK_CLONES [[gnu::target_clones("avx2", "default")]]
+#endif
+#define VEXLOR_INLINE [[gnu::always_inline]] inline
+
+VEXLOR_INLINE F4 load4(const float* p) {
+    F4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Rows a, b, c, d become columns: a holds the first item of each row, b
+// the second, and so on (four items a row, four rows).
+VEXLOR_INLINE void transpose(F4& a, F4& b, F4& c, F4& d) {
+    const F4 t0 = __builtin_shuffle(a, b, I4{0, 4, 1, 5}), t1 = __builtin_shuffle(a, b, I4{2, 6, 3, 7});
+    const F4 t2 = __builtin_shuffle(c, d, I4{0, 4, 1, 5}), t3 = __builtin_shuffle(c, d, I4{2, 6, 3, 7});
+    a = __builtin_shuffle(t0, t2, I4{0, 1, 4, 5});
+    b = __builtin_shuffle(t0, t2, I4{2, 3, 6, 7});
+    c = __builtin_shuffle(t1, t3, I4{0, 1, 4, 5});
+    d = __builtin_shuffle(t1, t3, I4{2, 3, 6, 7});
+}
+
+// The smallest (LOWER) or largest of four parts, lane by lane, and which
+// part holds it first (strict comparisons keep the first, as Combine does).
+template <bool LOWER>
+VEXLOR_INLINE F4 first_extreme(F4 p0, F4 p1, F4 p2, F4 p3, I4& at) {
+    const auto wins = [](F4 v, F4 best) { return LOWER ? v < best : v > best; };
+    F4 best = p0;
+    at = I4{};
+    I4 w = wins(p1, best);
+    best = w ? p1 : best;
+    at = w ? I4{1, 1, 1, 1} : at;
+    w = wins(p2, best);
+    best = w ? p2 : best;
+    at = w ? I4{2, 2, 2, 2} : at;
+    w = wins(p3, best);
+    best = w ? p3 : best;
+    at = w ? I4{3, 3, 3, 3} : at;
+    return best;
+}
+
+// Four groups at once, lane g for group g, from their parts' ends in
+// columns (part p in l[p] and h[p], NaN for a part that is not finite):
+// their bytes into out[0 .. 3], their ends into lo_out and hi_out. A group
+// with a part that is not finite gets byte 0 and NaN ends, which mark it for
+// the level above. Only a finite group's ends are ever read, so the sign a
+// zero end gets here does not matter.
+VEXLOR_INLINE void combine_columns(const F4 (&l)[4], const F4 (&h)[4], std::uint8_t* out, float* lo_out,
+                                   float* hi_out) {
+    I4 low, high;
+    const F4 lo = first_extreme<true>(l[0], l[1], l[2], l[3], low);
+    const F4 hi = first_extreme<false>(h[0], h[1], h[2], h[3], high);
+    const I4 finite = (l[0] == l[0]) & (l[1] == l[1]) & (l[2] == l[2]) & (l[3] == l[3]);
+    const F4 nan = {NAN, NAN, NAN, NAN};
+    const F4 lo_end = finite ? lo : nan, hi_end = finite ? hi : nan;
+    std::memcpy(lo_out, &lo_end, sizeof lo_end);
+    std::memcpy(hi_out, &hi_end, sizeof hi_end);
+    constexpr int FIN = ColumnSummary::FINITE, SHIFT = ColumnSummary::HIGH_SHIFT;
+    const I4 byte = finite & (FIN | low | high << SHIFT);
+    for (int g = 0; g < 4; ++g) out[g] = static_cast<std::uint8_t>(byte[g]);
+}
+
+// The groups of a level above lo/hi (four items each), four groups a step.
+VEXLOR_INLINE void combine_level(const float* lo, const float* hi, std::size_t groups, std::uint8_t* bytes,
+                                 float* lo_out, float* hi_out) {
+    for (std::size_t g = 0; g < groups; g += 4) {
+        F4 l[4] = {load4(lo + 4 * g), load4(lo + 4 * g + 4), load4(lo + 4 * g + 8), load4(lo + 4 * g + 12)};
+        F4 h[4] = {load4(hi + 4 * g), load4(hi + 4 * g + 4), load4(hi + 4 * g + 8), load4(hi + 4 * g + 12)};
+        transpose(l[0], l[1], l[2], l[3]);
+        transpose(h[0], h[1], h[2], h[3]);
+        combine_columns(l, h, bytes + g, lo_out + g, hi_out + g);
+    }
+}
+
+// Samples per block: one group of level BLOCK_LEVELS - 1.
+constexpr std::size_t BLOCK = std::size_t{1} << (2 * BLOCK_LEVELS);
+
+// A whole block j (samples BLOCK j .. BLOCK (j + 1) - 1, all below n) level
+// by level in flat loops, as sum_block(.., BLOCK_LEVELS - 1, j) makes it.
+// Level 0 takes y with a pair that is not finite turned into NaN: x - x and
+// y - y are +0 for a finite value and NaN otherwise, and y + 0 compares as y.
+VEXLOR_BLOCK_CLONES Ends sum_block_flat(ColumnSummary& c, const float* xs, const float* ys, std::size_t j) {
+    alignas(16) float lo0[BLOCK / 4], hi0[BLOCK / 4], lo1[BLOCK / 16], hi1[BLOCK / 16];
+    alignas(16) float lo2[BLOCK / 64], hi2[BLOCK / 64];
+    const float* x = xs + BLOCK * j;
+    const float* y = ys + BLOCK * j;
+    std::uint8_t* bytes0 = c.levels[0].data() + BLOCK / 4 * j;
+    for (std::size_t k = 0; k < BLOCK; k += 16) {
+        F4 m[4];
+        for (std::size_t r = 0; r < 4; ++r) {
+            const F4 xv = load4(x + k + 4 * r), yv = load4(y + k + 4 * r);
+            m[r] = yv + ((xv - xv) + (yv - yv));
+        }
+        transpose(m[0], m[1], m[2], m[3]);
+        combine_columns(m, m, bytes0 + k / 4, lo0 + k / 4, hi0 + k / 4);
+    }
+    combine_level(lo0, hi0, BLOCK / 16, c.levels[1].data() + BLOCK / 16 * j, lo1, hi1);
+    combine_level(lo1, hi1, BLOCK / 64, c.levels[2].data() + BLOCK / 64 * j, lo2, hi2);
+    Combine g;
+    for (unsigned p = 0; p < 4; ++p) g.take(p, lo2[p] == lo2[p], {lo2[p], hi2[p]});
+    c.levels[3][j] = g.byte();
+    return g.ends;
+}
+static_assert(BLOCK_LEVELS == 4, "sum_block_flat writes four levels");
+#endif
+
+// Block j of the levels up to `top`, as sum_block makes it: a whole block
+// of four levels in flat loops where the compiler has vector lanes.
+Ends sum_top_group(ColumnSummary& c, std::span<const std::size_t> sizes, std::span<const float> xs,
+                   std::span<const float> ys, std::size_t n, std::size_t top, std::size_t j) {
+#if defined(VEXLOR_BLOCK_LANES)
+    if (top == BLOCK_LEVELS - 1 && BLOCK * (j + 1) <= n) return sum_block_flat(c, xs.data(), ys.data(), j);
+#endif
+    return sum_block(c, sizes, xs, ys, n, top, j);
+}
+
 }  // namespace
 
 std::size_t column_extreme(const ColumnSummary& c, std::size_t level, std::size_t j, bool high) {
@@ -104,7 +233,11 @@ std::size_t column_extreme(const ColumnSummary& c, std::size_t level, std::size_
     return j;
 }
 
-void extend_column_summary(ColumnSummary& c, std::span<const float> xs, std::span<const float> ys) {
+namespace {
+
+// extend_column_summary; `plain` sums every block up through sum_block (the
+// reference).
+void extend_summary(ColumnSummary& c, std::span<const float> xs, std::span<const float> ys, bool plain) {
     const std::size_t n = std::min(xs.size(), ys.size());
     if (n < c.count) c = ColumnSummary{};
     if (n == c.count) return;
@@ -130,7 +263,8 @@ void extend_column_summary(ColumnSummary& c, std::span<const float> xs, std::spa
     const std::size_t pieces = blocks >= 2 * PARALLEL_BLOCKS ? std::min<std::size_t>(blocks / PARALLEL_BLOCKS, 64) : 1;
     parallel_for(pieces, [&](std::size_t q) {
         for (std::size_t b = blocks * q / pieces, e = blocks * (q + 1) / pieces; b < e; ++b)
-            ends[b] = sum_block(c, sizes, xs, ys, n, top, first + b);
+            ends[b] = plain ? sum_block(c, sizes, xs, ys, n, top, first + b)
+                            : sum_top_group(c, sizes, xs, ys, n, top, first + b);
     });
     // The levels above from their parts' ends: those summed up just now,
     // and the few kept ones before them read through their extremes.
@@ -156,6 +290,16 @@ void extend_column_summary(ColumnSummary& c, std::span<const float> xs, std::spa
         ends = std::move(next);
     }
     c.count = n;
+}
+
+}  // namespace
+
+void extend_column_summary(ColumnSummary& c, std::span<const float> xs, std::span<const float> ys) {
+    extend_summary(c, xs, ys, false);
+}
+
+void extend_column_summary_plain(ColumnSummary& c, std::span<const float> xs, std::span<const float> ys) {
+    extend_summary(c, xs, ys, true);
 }
 
 }  // namespace vexlor_core::detail

@@ -17,6 +17,10 @@ namespace vexlor_core::detail {
 // were appended.
 void extend_column_summary(ColumnSummary& c, std::span<const float> xs, std::span<const float> ys);
 
+// extend_column_summary with every group summed up part by part through the
+// levels: the reference the flat vector loops must match byte for byte.
+void extend_column_summary_plain(ColumnSummary& c, std::span<const float> xs, std::span<const float> ys);
+
 // Samples per group at level k: 4^(k+1).
 constexpr std::size_t column_group_size(std::size_t level) { return std::size_t{4} << (2 * level); }
 

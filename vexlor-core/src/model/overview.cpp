@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "vexlor_core/parallel.hpp"
@@ -44,9 +45,11 @@ unsigned row_of(float y, float lo, float hi) {
     return static_cast<unsigned>(std::clamp(k, 0.0, 63.0));
 }
 
-// The run of pairs a .. b - 1. The smallest and largest y are their first
-// occurrences, so LOW_FIRST says which of the two comes first.
-Run run_of(std::span<const float> xs, std::span<const float> ys, std::size_t a, std::size_t b, OverviewKind kind) {
+// The run of pairs a .. b - 1, one pair after another: the reference the
+// lanes below must match bit for bit. The smallest and largest y are their
+// first occurrences, so LOW_FIRST says which of the two comes first.
+Run run_of_plain(std::span<const float> xs, std::span<const float> ys, std::size_t a, std::size_t b,
+                 OverviewKind kind) {
     Run r;
     bool finite = true;
     std::size_t lo_at = 0, hi_at = 0;
@@ -66,6 +69,143 @@ Run run_of(std::span<const float> xs, std::span<const float> ys, std::size_t a, 
         for (std::size_t i = a; i < b; ++i)
             if (std::isfinite(xs[i]) && std::isfinite(ys[i])) r.rows |= std::uint64_t{1} << row_of(ys[i], r.lo, r.hi);
     return r;
+}
+
+// Built for AVX2 and for the base instruction set, picked when the library
+// loads: AVX2 divides four doubles a step where the base set divides two,
+// and has blends for the selects and a shift per lane.
+// The race checker's runtime is not up yet when the loader picks a clone and
+// crashes there, so its builds keep the base set alone.
+#if defined(__SANITIZE_THREAD__)
+#define VEXLOR_RUN_CLONES
+#else
+#define VEXLOR_RUN_CLONES [[gnu::target_clones("avx2", "default")]]
+#endif
+
+#if defined(__GNUC__) && !defined(__clang__)
+#define VEXLOR_RUN_LANES 1
+using F4 = float __attribute__((vector_size(16)));
+using I4 = std::int32_t __attribute__((vector_size(16)));
+using D4 = double __attribute__((vector_size(32)));
+using L4 = std::int64_t __attribute__((vector_size(32)));
+using U4 = std::uint64_t __attribute__((vector_size(32)));
+
+constexpr float INF = std::numeric_limits<float>::infinity();
+constexpr float FMAX = std::numeric_limits<float>::max();
+
+// Pairs k .. k + 3 into xv and yv, and which of them are finite in x and y.
+[[gnu::always_inline]] inline I4 load_pairs(const float* x, const float* y, std::size_t k, F4& xv, F4& yv) {
+    const F4 fmax = {FMAX, FMAX, FMAX, FMAX};
+    std::memcpy(&xv, x + k, sizeof xv);
+    std::memcpy(&yv, y + k, sizeof yv);
+    return (xv >= -fmax) & (xv <= fmax) & (yv >= -fmax) & (yv <= fmax);
+}
+
+// The 64ths of the finite pairs of x[0 .. m - 1], y[0 .. m - 1] in a run of
+// finite ends lo < hi: row_of four pairs a step, the same double operations
+// in the same order. y >= lo for every finite pair, so the quotient is not
+// negative and truncation is its floor; each lane sets its bit with a shift
+// of its own.
+VEXLOR_RUN_CLONES std::uint64_t rows_in_lanes(const float* x, const float* y, std::size_t m, float lo, float hi) {
+    const double span = static_cast<double>(hi) - static_cast<double>(lo);
+    const D4 lo4 = {lo, lo, lo, lo}, span4 = {span, span, span, span};
+    const D4 last = {63.0, 63.0, 63.0, 63.0};
+    const U4 one = {1, 1, 1, 1};
+    U4 bits = {};
+    std::size_t k = 0;
+    for (; k + 4 <= m; k += 4) {
+        F4 xv, yv;
+        const I4 ok = load_pairs(x, y, k, xv, yv);
+        D4 q = (__builtin_convertvector(yv, D4) - lo4) / span4 * 64.0;
+        // The clamp also keeps a lane that is not finite convertible (NaN
+        // to 63, -inf to 0); its bit is dropped below.
+        q = q < last ? q : last;
+        q = q > D4{} ? q : D4{};
+        const U4 row = __builtin_convertvector(__builtin_convertvector(q, I4), U4);
+        bits |= (one << row) & reinterpret_cast<U4>(__builtin_convertvector(ok, L4));
+    }
+    std::uint64_t rows = bits[0] | bits[1] | bits[2] | bits[3];
+    for (; k < m; ++k)
+        if (std::isfinite(x[k]) && std::isfinite(y[k])) rows |= std::uint64_t{1} << row_of(y[k], lo, hi);
+    return rows;
+}
+
+// The run of pairs a .. b - 1 in four lanes: lane l takes the pairs l, l + 4,
+// ... with the strict comparisons of the plain pass, so it keeps its first
+// smallest and largest reach; of equal lane results the lowest offset is the
+// first occurrence. A pair that is not finite is replaced by one that cannot
+// win. BARS reaches from 0 to each height.
+template <bool BARS>
+[[gnu::always_inline]] inline Run run_in_lanes(const float* x, const float* y, std::size_t m) {
+    const F4 none_lo = {INF, INF, INF, INF}, none_hi = -none_lo, zero = {};
+    F4 lo = none_lo, hi = none_hi;
+    I4 lo_at = {}, hi_at = {}, at = {0, 1, 2, 3}, finite = ~I4{};
+    std::size_t k = 0;
+    for (; k + 4 <= m; k += 4) {
+        F4 xv, yv;
+        const I4 ok = load_pairs(x, y, k, xv, yv);
+        finite &= ok;
+        F4 l = yv, h = yv;
+        if constexpr (BARS) {
+            // std::min(y, 0) and std::max(y, 0), the zero's sign included.
+            l = zero < yv ? zero : yv;
+            h = yv < zero ? zero : yv;
+        }
+        l = ok ? l : none_lo;
+        h = ok ? h : none_hi;
+        const I4 lower = l < lo;
+        const I4 higher = h > hi;
+        lo = lower ? l : lo;
+        lo_at = lower ? at : lo_at;
+        hi = higher ? h : hi;
+        hi_at = higher ? at : hi_at;
+        at += 4;
+    }
+    Run r;
+    bool all_finite = true;
+    for (int l = 0; l < 4; ++l) {
+        const auto la = static_cast<std::size_t>(lo_at[l]), ha = static_cast<std::size_t>(hi_at[l]);
+        if (lo[l] < r.lo || (lo[l] == r.lo && la < r.lo_at)) r.lo = lo[l], r.lo_at = la;
+        if (hi[l] > r.hi || (hi[l] == r.hi && ha < r.hi_at)) r.hi = hi[l], r.hi_at = ha;
+        all_finite = all_finite && finite[l] != 0;
+    }
+    // The last pairs come after every lane's, so strict comparisons keep
+    // the lanes' first occurrences.
+    for (; k < m; ++k) {
+        if (!std::isfinite(x[k]) || !std::isfinite(y[k])) {
+            all_finite = false;
+            continue;
+        }
+        const auto [l, h] = reach_of(y[k], BARS ? OverviewKind::Bar : OverviewKind::Line);
+        if (l < r.lo) r.lo = l, r.lo_at = k;
+        if (h > r.hi) r.hi = h, r.hi_at = k;
+    }
+    r.flags =
+        static_cast<std::uint8_t>((all_finite ? Overview::FINITE : 0) | (r.lo_at < r.hi_at ? Overview::LOW_FIRST : 0));
+    return r;
+}
+
+VEXLOR_RUN_CLONES Run run_lanes(const float* x, const float* y, std::size_t m, bool bars) {
+    return bars ? run_in_lanes<true>(x, y, m) : run_in_lanes<false>(x, y, m);
+}
+#endif
+
+// The run of pairs a .. b - 1 as run_of_plain makes it: in lanes where the
+// compiler has them (a run's offsets fit the lanes' 32 bits), the plain pass
+// otherwise.
+Run run_of(std::span<const float> xs, std::span<const float> ys, std::size_t a, std::size_t b, OverviewKind kind) {
+#if defined(VEXLOR_RUN_LANES)
+    const std::size_t m = b - a;
+    if (m < (std::size_t{1} << 31)) {
+        const float* x = xs.data() + a;
+        const float* y = ys.data() + a;
+        Run r = run_lanes(x, y, m, kind == OverviewKind::Bar);
+        if (kind == OverviewKind::Scatter && r.lo <= r.hi)
+            r.rows = r.lo < r.hi ? rows_in_lanes(x, y, m, r.lo, r.hi) : 1;
+        return r;
+    }
+#endif
+    return run_of_plain(xs, ys, a, b, kind);
 }
 
 void put(Overview& o, std::size_t j, const Run& r, OverviewKind kind) {
@@ -90,17 +230,20 @@ void keep_runs(Overview& o, std::size_t runs, OverviewKind kind) {
 
 // Sums up runs `from` .. of the first n pairs (of o.bucket each, the last
 // one partial) into their places; a long series in pieces on the worker
-// threads, each run written by one piece.
+// threads, each run written by one piece. `plain` sums each run up one
+// pair after another (the reference).
 void sum_runs(Overview& o, std::span<const float> xs, std::span<const float> ys, std::size_t n, std::size_t from,
-              OverviewKind kind) {
+              OverviewKind kind, bool plain = false) {
     const std::size_t runs = (n + o.bucket - 1) / o.bucket;
     keep_runs(o, runs, kind);
     const std::size_t count = runs - std::min(from, runs);
     const std::size_t pieces =
         count * o.bucket >= 2 * PARALLEL_SAMPLES ? std::min<std::size_t>(count * o.bucket / PARALLEL_SAMPLES, 64) : 1;
     parallel_for(pieces, [&](std::size_t q) {
-        for (std::size_t j = from + count * q / pieces, e = from + count * (q + 1) / pieces; j < e; ++j)
-            put(o, j, run_of(xs, ys, j * o.bucket, std::min(n, (j + 1) * o.bucket), kind), kind);
+        for (std::size_t j = from + count * q / pieces, e = from + count * (q + 1) / pieces; j < e; ++j) {
+            const std::size_t a = j * o.bucket, b = std::min(n, (j + 1) * o.bucket);
+            put(o, j, plain ? run_of_plain(xs, ys, a, b, kind) : run_of(xs, ys, a, b, kind), kind);
+        }
     });
 }
 
@@ -167,6 +310,15 @@ Overview overview_of(std::span<const float> xs, std::span<const float> ys, Overv
     const std::size_t n = std::min(xs.size(), ys.size());
     o.bucket = bucket_for(n);
     sum_runs(o, xs, ys, n, 0, kind);
+    o.count = n;
+    return o;
+}
+
+Overview overview_of_plain(std::span<const float> xs, std::span<const float> ys, OverviewKind kind) {
+    Overview o;
+    const std::size_t n = std::min(xs.size(), ys.size());
+    o.bucket = bucket_for(n);
+    sum_runs(o, xs, ys, n, 0, kind, true);
     o.count = n;
     return o;
 }

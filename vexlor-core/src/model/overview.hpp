@@ -26,4 +26,8 @@ void extend_overview(Overview& o, std::span<const float> xs, std::span<const flo
 // must match).
 Overview overview_of(std::span<const float> xs, std::span<const float> ys, OverviewKind kind);
 
+// overview_of with every run summed up one pair after another: the
+// reference the vector lanes of overview_of must match bit for bit.
+Overview overview_of_plain(std::span<const float> xs, std::span<const float> ys, OverviewKind kind);
+
 }  // namespace vexlor_core::detail

@@ -44,7 +44,17 @@ void order_in_turn(Piece& p, const float* xs, std::size_t n) {
     }
 }
 
-Piece scan_piece(const float* xs, const float* ys, std::size_t n) {
+// Built for AVX2 and for the base instruction set, picked when the library
+// loads: AVX2 has blends and three-operand forms for the selects. The race
+// checker's runtime is not up yet when the loader picks a clone and crashes
+// there, so its builds keep the base set alone.
+#if defined(__SANITIZE_THREAD__)
+#define VEXLOR_SCAN_CLONES
+#else
+#define VEXLOR_SCAN_CLONES [[gnu::target_clones("avx2", "default")]]
+#endif
+
+VEXLOR_SCAN_CLONES Piece scan_piece(const float* xs, const float* ys, std::size_t n) {
     Piece p;
     std::size_t k = 0;
     bool nan = false, fall = false;

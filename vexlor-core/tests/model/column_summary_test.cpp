@@ -134,5 +134,54 @@ TEST(ColumnSummary, KeptWithLinesOnAppend) {
     expect_groups_hold(p.meta[h].columns, xs, ys);
 }
 
+TEST(ColumnSummary, FlatBlocksAreTheLevelByLevelSum) {
+    // Whole blocks of 256 samples are summed up in flat vector loops; the
+    // reference sums every group up part by part. Values from a small set
+    // make ties whose first occurrence must win (zeros of both signs among
+    // them) and put NaN and infinities in x or y, in every part of a group;
+    // lengths about block and piece ends, made at once and continued.
+    std::mt19937 rng(17);
+    const float pick[] = {0.0f, -0.0f, 1.0f, -1.0f, 2.0f, 0.0f, -0.0f, 3e38f, -3e38f, NaNf, INFf, -INFf};
+    std::uniform_int_distribution<std::size_t> at(0, std::size(pick) - 1);
+    std::uniform_int_distribution<int> rare(0, 199);
+    struct Case {
+        const char* name;
+        int not_finite;  // in 200: how often a pair is made not finite
+        bool falling;
+    };
+    const Case cases[] = {{"ties and zeros", 0, false},
+                          {"and a few not finite", 1, false},
+                          {"many not finite", 40, false},
+                          {"falling", 0, true}};
+    const std::size_t lengths[] = {255, 256, 257, 4 * 256 + 3, 2 * 65536 - 1, 2 * 65536 + 256, 300001};
+    const unsigned before = worker_threads();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::size_t n : lengths) {
+            SCOPED_TRACE(n);
+            std::vector<float> xs(n, 1.0f), ys(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                ys[i] = c.falling ? -static_cast<float>(i / 3) : pick[at(rng) % 7];
+                if (rare(rng) < c.not_finite) (rare(rng) < 100 ? xs[i] : ys[i]) = pick[9 + at(rng) % 3];
+            }
+            ColumnSummary want;
+            detail::extend_column_summary_plain(want, xs, ys);
+            for (const unsigned threads : {1u, 4u}) {
+                SCOPED_TRACE(threads);
+                set_worker_threads(threads);
+                for (const std::size_t first : {n, n / 3 + 1}) {
+                    SCOPED_TRACE(first);
+                    ColumnSummary got;
+                    detail::extend_column_summary(got, std::span(xs).first(first), std::span(ys).first(first));
+                    detail::extend_column_summary(got, xs, ys);
+                    EXPECT_EQ(got.count, want.count);
+                    EXPECT_EQ(got.levels, want.levels);
+                }
+            }
+        }
+    }
+    set_worker_threads(before);
+}
+
 }  // namespace
 }  // namespace vexlor_core

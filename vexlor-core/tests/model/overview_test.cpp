@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <random>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "vexlor_core/parallel.hpp"
 
 namespace vexlor_core {
 namespace {
@@ -113,6 +116,81 @@ TEST(Overview, RunsHoldTheirExtremesInOrder) {
             EXPECT_EQ(o.rows[0], c.rows);
         }
     }
+}
+
+// Series of n pairs, each trying one thing the lanes could get wrong.
+using Make = std::function<void(std::size_t i, std::mt19937& rng, float& x, float& y)>;
+
+TEST(Overview, LanesAreThePlainPass) {
+    // Runs of 64 samples and more in four lanes against one pair after
+    // another: ties whose first occurrence must win (zeros of both signs
+    // among them), pairs that are not finite in x or y, falling runs, y on
+    // exact 64ths of a run, runs of one value; lengths about the ends of
+    // four-lane steps, runs, pieces on the pool and the first merge.
+    constexpr float INFf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* name;
+        Make make;
+    };
+    const Case cases[] = {
+        {"noisy sine",
+         [](std::size_t i, std::mt19937& rng, float& x, float& y) {
+             x = static_cast<float>(i);
+             y = std::sin(x * 1e-3f) + 0.1f * std::uniform_real_distribution<float>(-1.0f, 1.0f)(rng);
+         }},
+        {"few values, zeros of both signs, NaN and infinities",
+         [](std::size_t, std::mt19937& rng, float& x, float& y) {
+             const float pick[] = {0.0f, -0.0f, 1.0f, -1.0f, 2.0f, -2.0f, 0.0f, -0.0f, NaNf, INFf, -INFf, 1e30f};
+             std::uniform_int_distribution<std::size_t> at(0, std::size(pick) - 1);
+             const std::size_t k = at(rng);
+             x = k == 8 && at(rng) < 6 ? NaNf : 1.0f;
+             y = pick[k];
+         }},
+        {"falling", [](std::size_t i, std::mt19937&, float& x, float& y) { x = 1.0f, y = -static_cast<float>(i); }},
+        {"exact 64ths",
+         [](std::size_t i, std::mt19937& rng, float& x, float& y) {
+             x = static_cast<float>(i);
+             y = static_cast<float>(std::uniform_int_distribution<int>(0, 64)(rng)) * 0.25f;
+         }},
+        {"one value, rare NaN x",
+         [](std::size_t i, std::mt19937&, float& x, float& y) {
+             x = i % 997 == 5 ? NaNf : 0.0f;
+             y = i % 3 == 0 ? -0.0f : 0.0f;
+         }},
+        {"huge and tiny", [](std::size_t i, std::mt19937& rng, float& x, float& y) {
+             const float pick[] = {3e38f, -3e38f, 1e-45f, -1e-45f, 1e-38f, 0.0f};
+             x = static_cast<float>(i);
+             y = pick[std::uniform_int_distribution<std::size_t>(0, std::size(pick) - 1)(rng)];
+         }}};
+    const std::size_t lengths[] = {0, 1, 3, 4, 5, 63, 64, 65, 131, 2 * 65536 - 1, 2 * 65536 + 3, 8192 * 64 + 5};
+    const detail::OverviewKind kinds[] = {detail::OverviewKind::Line, detail::OverviewKind::Scatter,
+                                          detail::OverviewKind::Bar};
+    const unsigned before = worker_threads();
+    std::mt19937 rng(21);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::size_t n : lengths) {
+            SCOPED_TRACE(n);
+            std::vector<float> xs(n), ys(n);
+            for (std::size_t i = 0; i < n; ++i) c.make(i, rng, xs[i], ys[i]);
+            for (const detail::OverviewKind kind : kinds) {
+                SCOPED_TRACE(static_cast<int>(kind));
+                const Overview want = detail::overview_of_plain(xs, ys, kind);
+                for (const unsigned threads : {1u, 4u}) {
+                    SCOPED_TRACE(threads);
+                    set_worker_threads(threads);
+                    const Overview got = detail::overview_of(xs, ys, kind);
+                    expect_same(got, want);
+                    // The bits of the ends too: a zero's sign is the first occurrence's.
+                    for (std::size_t j = 0; j < got.lo.size() && j < want.lo.size(); ++j) {
+                        ASSERT_EQ(std::signbit(got.lo[j]), std::signbit(want.lo[j])) << j;
+                        ASSERT_EQ(std::signbit(got.hi[j]), std::signbit(want.hi[j])) << j;
+                    }
+                }
+            }
+        }
+    }
+    set_worker_threads(before);
 }
 
 }  // namespace
