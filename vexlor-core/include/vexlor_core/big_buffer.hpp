@@ -54,22 +54,16 @@ void reserve_big(std::vector<T>& v, std::size_t n) {
     v.swap(grown);
 }
 
-// Appends `items` to `v`, growing its storage (geometrically, as insert
-// would) through reserve_big: a long series grown by big appends lands on
-// huge pages instead of faulting in 4 KiB pages as it is copied.
-template <class T>
-void append_big(std::vector<T>& v, std::span<const T> items) {
-    if (v.capacity() - v.size() < items.size()) reserve_big(v, std::max(v.size() + items.size(), 2 * v.size()));
-    v.insert(v.end(), items.begin(), items.end());
-}
-
 // Zeroes [p, p + bytes) in pieces on the worker pool (memset for a short
 // block): fresh pages are cleared by the kernel on their first touch, and
 // spread over every core that costs a fraction of what it costs one thread.
 void zero_on_pool(void* p, std::size_t bytes);
+// Copies `bytes` from `from` to `to` (the two apart) in the same pieces.
+void copy_on_pool(void* to, const void* from, std::size_t bytes);
 
-// Resizes `v` to n elements for the caller to overwrite, its storage grown
-// as append_big grows it, with the new elements' pages touched first on the
+// Resizes `v` to n elements for the caller to overwrite, its storage at
+// least doubled when it grows (many appends copy the list a few times, not
+// once each), with the new elements' pages touched first on the
 // worker pool (zero_on_pool): a long list that the pool then writes in
 // pieces never waits for one thread to fault in its pages. The new elements
 // are zero (value-initialised) until written.
@@ -83,6 +77,21 @@ void resize_big(std::vector<T>& v, std::size_t n) {
         zero_on_pool(reinterpret_cast<unsigned char*>(v.data()) + v.size() * sizeof(T), (n - v.size()) * sizeof(T));
     }
     v.resize(n);
+}
+
+// Appends `items` to `v`, growing its storage geometrically as resize_big
+// does: a long series grown by big appends lands on huge pages, faulted in
+// and copied in pieces on the worker pool. `items` must not lie in `v`.
+template <class T>
+void append_big(std::vector<T>& v, std::span<const T> items) {
+    if constexpr (std::is_trivially_copyable_v<T>) {
+        const std::size_t had = v.size();
+        resize_big(v, had + items.size());
+        if (!items.empty()) copy_on_pool(v.data() + had, items.data(), items.size() * sizeof(T));
+    } else {
+        if (v.capacity() - v.size() < items.size()) reserve_big(v, std::max(v.size() + items.size(), 2 * v.size()));
+        v.insert(v.end(), items.begin(), items.end());
+    }
 }
 
 // A fixed number of trivially copyable elements in memory from

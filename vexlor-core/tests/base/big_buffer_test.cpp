@@ -120,29 +120,54 @@ TEST(ReserveBig, ReservesLikeReserveAndKeepsTheElements) {
     EXPECT_EQ(v.data(), kept);
 }
 
-TEST(ZeroOnPool, ZeroesExactlyItsBytesInPieces) {
+TEST(OnPool, ZeroAndCopyExactlyTheirBytesInPieces) {
     // Starts and lengths about the pieces' ends (an eighth of a huge page),
-    // on one thread and several: every byte inside is zero, none outside
-    // is touched.
+    // on one thread and several: every byte inside is zeroed or copied,
+    // none outside is touched.
     constexpr std::size_t PIECE = HUGE_PAGE_BYTES / 8;
     const unsigned before = worker_threads();
-    std::vector<unsigned char> block(5 * PIECE + 64);
+    std::vector<unsigned char> block(5 * PIECE + 64), source(block.size());
+    for (std::size_t i = 0; i < source.size(); ++i) source[i] = static_cast<unsigned char>(i * 7 + 1);
     for (const unsigned threads : {1u, 4u}) {
         set_worker_threads(threads);
         for (const std::size_t start : {std::size_t{0}, std::size_t{1}, PIECE - 1, PIECE + 3}) {
             for (const std::size_t length :
                  {std::size_t{0}, std::size_t{1}, 2 * PIECE - 1, 2 * PIECE + 1, block.size() - start - 1}) {
-                SCOPED_TRACE(testing::Message() << threads << " threads, " << start << " + " << length);
-                std::fill(block.begin(), block.end(), 0xAB);
-                zero_on_pool(block.data() + start, length);
-                std::size_t wrong = 0;
-                for (std::size_t i = 0; i < block.size(); ++i)
-                    wrong += block[i] != (i >= start && i < start + length ? 0 : 0xAB);
-                EXPECT_EQ(wrong, 0u);
+                for (const bool copy : {false, true}) {
+                    SCOPED_TRACE(testing::Message() << threads << " threads, " << start << " + " << length
+                                                    << (copy ? ", copy" : ", zero"));
+                    std::fill(block.begin(), block.end(), 0xAB);
+                    if (copy)
+                        copy_on_pool(block.data() + start, source.data() + 5, length);
+                    else
+                        zero_on_pool(block.data() + start, length);
+                    std::size_t wrong = 0;
+                    for (std::size_t i = 0; i < block.size(); ++i) {
+                        const bool inside = i >= start && i < start + length;
+                        const unsigned char want = !inside ? 0xAB : copy ? source[i - start + 5] : 0;
+                        wrong += block[i] != want;
+                    }
+                    EXPECT_EQ(wrong, 0u);
+                }
             }
         }
     }
     set_worker_threads(before);
+}
+
+TEST(AppendBig, AppendsLongAndShortListsAsInsertWould) {
+    std::vector<float> v = {1.0f}, want = {1.0f};
+    std::vector<float> many((std::size_t{3} << 20) / 4 + 5);
+    for (std::size_t i = 0; i < many.size(); ++i) many[i] = static_cast<float>(i);
+    for (const std::size_t n : {std::size_t{1}, many.size(), std::size_t{3}}) {
+        append_big(v, std::span<const float>(many).first(n));
+        want.insert(want.end(), many.begin(), many.begin() + static_cast<std::ptrdiff_t>(n));
+    }
+    EXPECT_EQ(v, want);
+    std::vector<std::pair<unsigned, unsigned>> edges = {{0, 1}};
+    const std::vector<std::pair<unsigned, unsigned>> more = {{1, 2}, {2, 0}};
+    append_big(edges, std::span<const std::pair<unsigned, unsigned>>(more));
+    EXPECT_EQ(edges, (std::vector<std::pair<unsigned, unsigned>>{{0, 1}, {1, 2}, {2, 0}}));
 }
 
 TEST(ResizeBig, GrowsLikeResizeKeepingTheElements) {
