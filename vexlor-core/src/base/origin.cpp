@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "base/avx2_clones.hpp"
 #include "vexlor_core/numeric.hpp"
 
 namespace vexlor_core {
@@ -58,17 +59,9 @@ float offset_f32(double a, double b) {
     return (err > 0.0) == (od > rd) ? other : r;
 }
 
-// Built twice, for AVX2 and for the base instruction set, and picked when
-// the library loads: the base set has no 64-bit integer compare, so only
-// the AVX2 build runs four values a step. The race checker's runtime is not
-// up yet when the loader picks a clone and crashes there, so its builds
-// keep the base set alone.
-#if defined(__SANITIZE_THREAD__)
-#define VEXLOR_WIDE_CLONES
-#else
-#define VEXLOR_WIDE_CLONES [[gnu::target_clones("avx2", "default")]]
-#endif
-VEXLOR_WIDE_CLONES void offsets_f32(std::span<const double> values, double origin, std::span<float> out) {
+// Built for AVX2 beside the base instruction set: the base set has no
+// 64-bit integer compare, so only the AVX2 build runs four values a step.
+VEXLOR_AVX2_CLONES void offsets_f32(std::span<const double> values, double origin, std::span<float> out) {
     // Round to odd, then to f32: s is nudged one double ulp towards the
     // exact value whenever it is inexact and its last bit is even, which
     // keeps a sticky bit that the f32 rounding then sees (53 bits carry more

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/avx2_clones.hpp"
 #include "vexlor_core/parallel.hpp"
 
 namespace vexlor_core::detail {
@@ -101,15 +102,6 @@ Ends sum_block(ColumnSummary& c, std::span<const std::size_t> sizes, std::span<c
 using F4 = float __attribute__((vector_size(16)));
 using I4 = std::int32_t __attribute__((vector_size(16)));
 
-// Built for AVX2 and for the base instruction set, picked when the library
-// loads: AVX2 has blends and three-operand forms for the selects below. The
-// race checker's runtime is not up yet when the loader picks a clone and
-// crashes there, so its builds keep the base set alone.
-#if defined(__SANITIZE_THREAD__)
-#define VEXLOR_BLOCK_CLONES
-#else
-#define VEXLOR_BLOCK_CLONES [[gnu::target_clones("avx2", "default")]]
-#endif
 #define VEXLOR_INLINE [[gnu::always_inline]] inline
 
 VEXLOR_INLINE F4 load4(const float* p) {
@@ -188,7 +180,9 @@ constexpr std::size_t BLOCK = std::size_t{1} << (2 * BLOCK_LEVELS);
 // by level in flat loops, as sum_block(.., BLOCK_LEVELS - 1, j) makes it.
 // Level 0 takes y with a pair that is not finite turned into NaN: x - x and
 // y - y are +0 for a finite value and NaN otherwise, and y + 0 compares as y.
-VEXLOR_BLOCK_CLONES Ends sum_block_flat(ColumnSummary& c, const float* xs, const float* ys, std::size_t j) {
+// Built for AVX2 beside the base instruction set: AVX2 has blends and
+// three-operand forms for the selects.
+VEXLOR_AVX2_CLONES Ends sum_block_flat(ColumnSummary& c, const float* xs, const float* ys, std::size_t j) {
     alignas(16) float lo0[BLOCK / 4], hi0[BLOCK / 4], lo1[BLOCK / 16], hi1[BLOCK / 16];
     alignas(16) float lo2[BLOCK / 64], hi2[BLOCK / 64];
     const float* x = xs + BLOCK * j;

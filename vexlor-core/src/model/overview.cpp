@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "base/avx2_clones.hpp"
 #include "vexlor_core/parallel.hpp"
 
 namespace vexlor_core::detail {
@@ -71,17 +72,6 @@ Run run_of_plain(std::span<const float> xs, std::span<const float> ys, std::size
     return r;
 }
 
-// Built for AVX2 and for the base instruction set, picked when the library
-// loads: AVX2 divides four doubles a step where the base set divides two,
-// and has blends for the selects and a shift per lane.
-// The race checker's runtime is not up yet when the loader picks a clone and
-// crashes there, so its builds keep the base set alone.
-#if defined(__SANITIZE_THREAD__)
-#define VEXLOR_RUN_CLONES
-#else
-#define VEXLOR_RUN_CLONES [[gnu::target_clones("avx2", "default")]]
-#endif
-
 #if defined(__GNUC__) && !defined(__clang__)
 #define VEXLOR_RUN_LANES 1
 using F4 = float __attribute__((vector_size(16)));
@@ -105,8 +95,10 @@ constexpr float FMAX = std::numeric_limits<float>::max();
 // finite ends lo < hi: row_of four pairs a step, the same double operations
 // in the same order. y >= lo for every finite pair, so the quotient is not
 // negative and truncation is its floor; each lane sets its bit with a shift
-// of its own.
-VEXLOR_RUN_CLONES std::uint64_t rows_in_lanes(const float* x, const float* y, std::size_t m, float lo, float hi) {
+// of its own. Built for AVX2 beside the base instruction set: AVX2 divides
+// four doubles a step where the base set divides two, and has blends for
+// the selects and a shift per lane.
+VEXLOR_AVX2_CLONES std::uint64_t rows_in_lanes(const float* x, const float* y, std::size_t m, float lo, float hi) {
     const double span = static_cast<double>(hi) - static_cast<double>(lo);
     const D4 lo4 = {lo, lo, lo, lo}, span4 = {span, span, span, span};
     const D4 last = {63.0, 63.0, 63.0, 63.0};
@@ -185,7 +177,8 @@ template <bool BARS>
     return r;
 }
 
-VEXLOR_RUN_CLONES Run run_lanes(const float* x, const float* y, std::size_t m, bool bars) {
+// The run in lanes, built for AVX2 beside the base instruction set.
+VEXLOR_AVX2_CLONES Run run_lanes(const float* x, const float* y, std::size_t m, bool bars) {
     return bars ? run_in_lanes<true>(x, y, m) : run_in_lanes<false>(x, y, m);
 }
 #endif

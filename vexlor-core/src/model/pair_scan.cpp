@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "base/avx2_clones.hpp"
 #include "vexlor_core/parallel.hpp"
 
 namespace vexlor_core::detail {
@@ -44,17 +45,9 @@ void order_in_turn(Piece& p, const float* xs, std::size_t n) {
     }
 }
 
-// Built for AVX2 and for the base instruction set, picked when the library
-// loads: AVX2 has blends and three-operand forms for the selects. The race
-// checker's runtime is not up yet when the loader picks a clone and crashes
-// there, so its builds keep the base set alone.
-#if defined(__SANITIZE_THREAD__)
-#define VEXLOR_SCAN_CLONES
-#else
-#define VEXLOR_SCAN_CLONES [[gnu::target_clones("avx2", "default")]]
-#endif
-
-VEXLOR_SCAN_CLONES Piece scan_piece(const float* xs, const float* ys, std::size_t n) {
+// Built for AVX2 beside the base instruction set: AVX2 has blends and
+// three-operand forms for the selects.
+VEXLOR_AVX2_CLONES Piece scan_piece(const float* xs, const float* ys, std::size_t n) {
     Piece p;
     std::size_t k = 0;
     bool nan = false, fall = false;
