@@ -126,7 +126,7 @@ TEST(OnPool, ZeroAndCopyExactlyTheirBytesInPieces) {
     // none outside is touched.
     constexpr std::size_t PIECE = HUGE_PAGE_BYTES / 8;
     const unsigned before = worker_threads();
-    std::vector<unsigned char> block(5 * PIECE + 64), source(block.size());
+    std::vector<unsigned char> block(5 * PIECE + 64), source(block.size() + 5);  // copied from 5 on
     for (std::size_t i = 0; i < source.size(); ++i) source[i] = static_cast<unsigned char>(i * 7 + 1);
     for (const unsigned threads : {1u, 4u}) {
         set_worker_threads(threads);
