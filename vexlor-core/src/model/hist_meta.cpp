@@ -6,23 +6,8 @@
 
 #include "model/meta_detail.hpp"
 #include "model/stats_detail.hpp"
-#include "vexlor_core/parallel.hpp"
 
 namespace vexlor_core::detail {
-
-namespace {
-
-// Runs fn(q, piece) over `pieces` contiguous pieces of `values` (from
-// stat_pieces) on the pool.
-template <class Fn>
-void over_pieces(std::span<const float> values, std::size_t pieces, const Fn& fn) {
-    parallel_for(pieces, [&](std::size_t q) {
-        const std::size_t a = values.size() * q / pieces, b = values.size() * (q + 1) / pieces;
-        fn(q, values.subspan(a, b - a));
-    });
-}
-
-}  // namespace
 
 bool count_into_bins(TraceMeta& m, Bins rule, std::span<const float> values) {
     if (rule.kind == Bins::Kind::Auto || !m.bins || m.bins->counts.empty() || m.hist_values.empty()) return false;
@@ -40,7 +25,8 @@ bool count_into_bins(TraceMeta& m, Bins rule, std::span<const float> values) {
     const std::size_t pieces = stat_pieces(values.size());
     std::vector<std::vector<std::uint32_t>> tables(pieces);
     std::vector<unsigned char> outside(pieces, 0);
-    over_pieces(values, pieces, [&](std::size_t q, std::span<const float> piece) {
+    for_pieces(values.size(), pieces, [&](std::size_t q, std::size_t begin, std::size_t end) {
+        const std::span<const float> piece = values.subspan(begin, end - begin);
         for (const float v : piece) {
             if (std::isfinite(v) && !(v >= kept.lo && v <= kept.hi)) {
                 outside[q] = 1;

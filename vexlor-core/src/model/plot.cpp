@@ -263,10 +263,6 @@ std::size_t edge_block_end(std::span<const Trace> traces, std::size_t h) {
     return end;
 }
 
-}  // namespace
-
-namespace {
-
 // Widens a 3D extent by appended points as taking them one after another
 // would (the extent's ends come first, so they keep equal values), and
 // counts those that are drawn.
@@ -287,6 +283,21 @@ void append_list(std::vector<T>& list, const std::function<void(std::vector<T>&)
         append(list);
     } catch (...) {
         list.resize(std::min(had, list.size()));
+        throw;
+    }
+}
+
+// Runs `append` on a series' two lists; should it throw, cuts them back to
+// their lengths before and passes the exception on, so that the lists stay
+// in step with the metadata.
+void append_pair_lists(std::vector<float>& xs, std::vector<float>& ys,
+                       const std::function<void(std::vector<float>&, std::vector<float>&)>& append) {
+    const std::size_t nx = xs.size(), ny = ys.size();
+    try {
+        append(xs, ys);
+    } catch (...) {
+        xs.resize(std::min(nx, xs.size()));
+        ys.resize(std::min(ny, ys.size()));
         throw;
     }
 }
@@ -330,25 +341,6 @@ std::expected<void, TraceError> Plot::extend_pts_by(std::size_t handle,
     }
     return std::unexpected(t.is_3d() ? TraceError::Structural : TraceError::WrongKind);
 }
-
-namespace {
-
-// Runs `append` on a series' two lists; should it throw, cuts them back to
-// their lengths before and passes the exception on, so that the lists stay
-// in step with the metadata.
-void append_pair_lists(std::vector<float>& xs, std::vector<float>& ys,
-                       const std::function<void(std::vector<float>&, std::vector<float>&)>& append) {
-    const std::size_t nx = xs.size(), ny = ys.size();
-    try {
-        append(xs, ys);
-    } catch (...) {
-        xs.resize(std::min(nx, xs.size()));
-        ys.resize(std::min(ny, ys.size()));
-        throw;
-    }
-}
-
-}  // namespace
 
 std::expected<void, TraceError> Plot::extend_xy(std::size_t handle, std::span<const float> xs,
                                                 std::span<const float> ys) {

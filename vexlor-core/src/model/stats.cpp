@@ -217,17 +217,6 @@ constexpr TopDigit TOP;
 // Ranks selected in one go: the two around each of the three quartiles.
 constexpr std::size_t MAX_RANKS = 6;
 
-// Runs fn(piece, begin, end) for `pieces` contiguous ranges covering [0, n),
-// on the worker pool when there is more than one.
-template <class Fn>
-void for_pieces(std::size_t n, std::size_t pieces, const Fn& fn) {
-    if (pieces <= 1) {
-        fn(std::size_t{0}, std::size_t{0}, n);
-        return;
-    }
-    parallel_for(pieces, [&](std::size_t p) { fn(p, n * p / pieces, n * (p + 1) / pieces); });
-}
-
 std::size_t usable_pieces(std::size_t n, std::size_t pieces) {
     return std::max({pieces, std::size_t{1}, n / MAX_PIECE + 1});
 }
@@ -279,7 +268,7 @@ std::vector<std::uint32_t> select_keys(std::span<const float> v, std::span<const
         std::vector<std::uint32_t> low;                          // LOW counts per counted bucket
     };
     std::vector<Piece> per_piece(pieces);
-    for_pieces(v.size(), pieces, [&, buckets, slot, nb](std::size_t p, std::size_t begin, std::size_t end) {
+    detail::for_pieces(v.size(), pieces, [&, buckets, slot, nb](std::size_t p, std::size_t begin, std::size_t end) {
         Piece out;
         out.low.assign(tables * LOW, 0);
         std::uint32_t* const low = out.low.data();
@@ -362,7 +351,7 @@ HistBins detail::bin_values_split(std::span<const float> values, Bins rule, std:
         std::vector<std::uint32_t> top;
     };
     std::vector<Scan> scans(pieces);
-    for_pieces(values.size(), pieces, [&](std::size_t p, std::size_t begin, std::size_t end) {
+    detail::for_pieces(values.size(), pieces, [&](std::size_t p, std::size_t begin, std::size_t end) {
         Scan s;
         if (auto_rule) s.top.assign(TOP.size(), 0);
         for (std::size_t i = begin; i < end; ++i) {
@@ -407,7 +396,7 @@ HistBins detail::bin_values_split(std::span<const float> values, Bins rule, std:
     const std::size_t bins = n;
     const double width = w;
     std::vector<std::vector<std::uint32_t>> tables(pieces);
-    for_pieces(values.size(), pieces, [&](std::size_t p, std::size_t begin, std::size_t end) {
+    detail::for_pieces(values.size(), pieces, [&](std::size_t p, std::size_t begin, std::size_t end) {
         std::vector<std::uint32_t> counts(bins, 0);
         for (std::size_t i = begin; i < end; ++i) {
             const float x = values[i];
@@ -436,7 +425,7 @@ std::optional<BoxStats> detail::box_stats_split(std::span<const float> samples, 
         std::vector<std::uint32_t> top;
     };
     std::vector<Scan> scans(pieces);
-    for_pieces(samples.size(), pieces, [&](std::size_t p, std::size_t begin, std::size_t end) {
+    detail::for_pieces(samples.size(), pieces, [&](std::size_t p, std::size_t begin, std::size_t end) {
         Scan s;
         s.top.assign(TOP.size(), 0);
         for (std::size_t i = begin; i < end; ++i) {
@@ -509,7 +498,7 @@ std::optional<BoxStats> detail::box_stats_split(std::span<const float> samples, 
         std::vector<double> outliers;
     };
     std::vector<Tail> tails(pieces);
-    for_pieces(samples.size(), pieces, [&](std::size_t p, std::size_t begin, std::size_t end) {
+    detail::for_pieces(samples.size(), pieces, [&](std::size_t p, std::size_t begin, std::size_t end) {
         Tail t;
         for (std::size_t i = begin; i < end; ++i) {
             const float f = samples[i];

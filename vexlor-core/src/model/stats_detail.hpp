@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 
+#include "vexlor_core/parallel.hpp"
 #include "vexlor_core/stats.hpp"
 
 namespace vexlor_core::detail {
@@ -28,6 +29,17 @@ std::optional<BoxStats> box_stats_split(std::span<const float> samples, std::siz
 // copy and from a counting sort of their order keys.
 float bar_halfwidth_reference(std::span<const float> positions);
 float bar_halfwidth_radix(std::span<const float> positions);
+
+// Runs fn(piece, begin, end) for `pieces` contiguous ranges covering [0, n),
+// on the worker pool when there is more than one.
+template <class Fn>
+void for_pieces(std::size_t n, std::size_t pieces, const Fn& fn) {
+    if (pieces <= 1) {
+        fn(std::size_t{0}, std::size_t{0}, n);
+        return;
+    }
+    parallel_for(pieces, [&](std::size_t p) { fn(p, n * p / pieces, n * (p + 1) / pieces); });
+}
 
 // The pieces the public functions cut `n` values into: 1 for small inputs
 // or a single usable core, else about one per worker thread.
