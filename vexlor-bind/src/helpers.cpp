@@ -46,12 +46,6 @@ std::optional<std::pair<double, double>>* range_field(vexlor_core::Plot& plot, s
     return nullptr;
 }
 
-// The value origin of an axis word ("x" or "y"): ranges are stored as
-// offsets from it.
-double range_origin(const vexlor_core::Plot& plot, std::string_view axis) {
-    return axis == "x" ? plot.x_origin() : plot.y_origin(vexlor_core::YAxis::Y);
-}
-
 }  // namespace
 
 std::expected<vexlor_core::Rgb, BindError> parse_color(std::string_view text) {
@@ -98,8 +92,6 @@ std::expected<bool, BindError> set_range(vexlor_core::Plot& plot, std::string_vi
             return std::unexpected(BindError::argument(fmt::format("a log {} axis needs a positive range, got ({}, {})",
                                                                    axis, plain_number(lo), plain_number(hi))));
     }
-    // Stored as offsets, as the data on the axis are.
-    if (range) range = vexlor_core::pair_offsets(*range, range_origin(plot, axis));
     bool changed;
     if (range)
         changed = !(*field && (*field)->first == range->first && (*field)->second == range->second);

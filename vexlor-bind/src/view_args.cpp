@@ -115,10 +115,10 @@ std::optional<vexlor_core::Element> pick_element_px(const vexlor_core::Plot& plo
 bool set_hover2d_snapped(vexlor_core::Plot& plot, const vexlor_core::FrameGeometry& geom, std::optional<float> px) {
     // The crosshair is drawn over the laid-out frame: moving it leaves the
     // geometry as it is, so one geometry serves both snaps.
-    const std::optional<float> before =
+    const std::optional<double> before =
         plot.hover2d ? vexlor_core::hover2d_snap_px(plot, geom, *plot.hover2d) : std::nullopt;
     plot.hover2d = px;
-    const std::optional<float> after = px ? vexlor_core::hover2d_snap_px(plot, geom, *px) : std::nullopt;
+    const std::optional<double> after = px ? vexlor_core::hover2d_snap_px(plot, geom, *px) : std::nullopt;
     if (before && after) return !(*before == *after);
     return before.has_value() != after.has_value();
 }
@@ -130,8 +130,6 @@ std::expected<bool, BindError> set_x_window(vexlor_core::Plot& plot, std::option
             return fail(fmt::format("x_window needs finite lo < hi, got ({}, {})", vexlor_core::plain_number(lo),
                                     vexlor_core::plain_number(hi)));
     }
-    // Stored as offsets, as the x data are.
-    if (window) window = vexlor_core::pair_offsets(*window, plot.x_origin());
     const bool changed = window_changed(plot.x_window, window);
     plot.x_window = window;
     return changed;

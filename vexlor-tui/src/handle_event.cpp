@@ -217,7 +217,7 @@ std::optional<PlotEvent> InputHandling::motion(PlotState& s, const MouseEvent& m
     // The hover position shows only through the sample the crosshair
     // readout snaps to; a hovered element is drawn with the chart.
     const auto move_readout = [&](std::optional<float> hover) {
-        const std::optional<float> before = s.readout_sample(g.px_w, g.px_h);
+        const std::optional<double> before = s.readout_sample(g.px_w, g.px_h);
         plot.hover2d = hover;
         if (s.readout_sample(g.px_w, g.px_h) != before) s.count(PlotState::Change::Readout);
     };

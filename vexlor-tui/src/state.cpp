@@ -93,11 +93,11 @@ const vexlor_core::FrameGeometry& PlotState::geometry(std::size_t px_w, std::siz
     return geometry_;
 }
 
-std::optional<float> PlotState::readout_sample(std::size_t px_w, std::size_t px_h) {
+std::optional<double> PlotState::readout_sample(std::size_t px_w, std::size_t px_h) {
     const ReadoutKey key{{&plot_, chart_generation_, px_w, px_h}, plot_.hover2d};
     if (readout_key_ && *readout_key_ == key) return readout_sample_;
     const vexlor_core::FrameGeometry& g = geometry(px_w, px_h);
-    std::optional<float> sample;
+    std::optional<double> sample;
     if (plot_.hover2d && !g.frame_3d) {
         if (const auto ro = vexlor_core::crosshair_readout(plot_, g.layout)) sample = ro->snapped;
     }

@@ -57,9 +57,8 @@ std::expected<vexlor_core::Rgb, BindError> parse_color(std::string_view text);
 std::expected<bool, BindError> set_log(vexlor_core::Plot& plot, std::string_view axis, bool on);
 
 // Pins ("x" / "y") or clears (none) an axis extent; a pair must be finite with
-// lo < hi, and positive on a log axis. The pair is in values; the plot keeps
-// it as offsets from the axis's value origin. True when the stored range
-// changed. The plot is unchanged on error.
+// lo < hi, and positive on a log axis. True when the stored range changed.
+// The plot is unchanged on error.
 std::expected<bool, BindError> set_range(vexlor_core::Plot& plot, std::string_view axis,
                                          std::optional<std::pair<double, double>> range);
 

@@ -43,8 +43,8 @@ std::optional<vexlor_core::Element> pick_element_px(const vexlor_core::Plot& plo
 // Moves the crosshair to pixel column px (none clears it); true when the
 // sample it snaps to in the frame `geom` describes changed.
 bool set_hover2d_snapped(vexlor_core::Plot& plot, const vexlor_core::FrameGeometry& geom, std::optional<float> px);
-// Sets (finite lo < hi, in x values; kept as offsets from the x origin) or
-// clears the x window; true when it changed.
+// Sets (finite lo < hi, in x values) or clears the x window; true when it
+// changed.
 std::expected<bool, BindError> set_x_window(vexlor_core::Plot& plot, std::optional<std::pair<double, double>> window);
 // "left", "right", "window" or "track".
 std::expected<vexlor_core::SliderPart, BindError> range_hit_from_parts(std::string_view word);

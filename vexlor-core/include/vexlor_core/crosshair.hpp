@@ -30,12 +30,13 @@ struct PixelRect {
 };
 
 // One readout row: label, value text, swatch colour, the value used for
-// ordering and the marker, and the series' y axis.
+// ordering and the marker (a value on the series' y axis, not an offset),
+// and the series' y axis.
 struct ReadoutRow {
     std::string label;
     std::string value_text;
     Rgb color;
-    float value = 0.0f;
+    double value = 0.0;
     YAxis axis = YAxis::Y;
 };
 
@@ -51,19 +52,19 @@ struct ReadoutMarker {
 // inside the plot rectangle (in trace order).
 struct Readout {
     std::int32_t gx = 0;
-    float snapped = 0.0f;  // the sample x the guide snapped to: its stored offset from the x origin
+    double snapped = 0.0;  // the x value of the sample the guide snapped to
     std::string header;
     std::vector<ReadoutRow> rows;
     std::vector<std::size_t> rules_before;
     std::vector<ReadoutMarker> markers;
 };
 
-// The sample x nearest to x among the shown 2D series (scatter,
+// The sample x nearest to the value x among the shown 2D series (scatter,
 // line, band, heatmap columns, vertical bars, histogram bin centres) inside
 // the x window; the first of equally near samples wins. None for a NaN x or
-// when no sample qualifies. x and the result are offsets from the plot's x
-// origin, as the samples are stored (with_origin gives the x value).
-std::optional<float> hover2d_snap(const Plot& plot, double x);
+// when no sample qualifies. The result is the value the sample's stored
+// offset stands for (with its series' origin).
+std::optional<double> hover2d_snap(const Plot& plot, double x);
 
 // Builds the readout for the layout's frame: none when hover2d is unset, no
 // sample is near it, or the snapped x falls outside the plot rectangle. The

@@ -130,10 +130,10 @@ std::optional<std::size_t> legend_entry_hit(const Plot& plot, const FrameGeometr
 // Lights the legend row under (px, py) (none clears); true when the lit row
 // changed.
 bool set_legend_hover(Plot& plot, const FrameGeometry& geom, std::optional<float> px, std::optional<float> py);
-// The sample x the crosshair at pixel column px snaps to (its stored offset
-// from the plot's x origin), when that sample's column lies inside the plot
-// rectangle; none on a 3D plot or an empty frame.
-std::optional<float> hover2d_snap_px(const Plot& plot, const FrameGeometry& geom, float px);
+// The x value of the sample the crosshair at pixel column px snaps to, when
+// that sample's column lies inside the plot rectangle; none on a 3D plot or
+// an empty frame.
+std::optional<double> hover2d_snap_px(const Plot& plot, const FrameGeometry& geom, float px);
 // (x, y, depth) in frame pixels of every node in flat node order: the 3D
 // projection on a 3D plot, the 2D layout's mapping of 2D graph nodes (depth
 // 0) otherwise.

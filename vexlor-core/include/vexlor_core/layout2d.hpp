@@ -29,10 +29,12 @@
 namespace vexlor_core {
 
 // One pair of axis mappings: the x half and a y half. Pixel = unit x scale +
-// origin, where the unit of a value is the value itself on a linear axis and
-// log10 of it on a log axis. Data values in and out are the stored offsets
-// from the axes' value origins (Plot::origin), so a linear unit is the offset
-// itself; a log axis takes the logarithm of the value the offset stands for.
+// pixel of unit 0, where the unit of a value is the value itself on a linear
+// axis and log10 of it on a log axis. Data in and out are offsets from the
+// map's value origins: the layout's maps take values (origins 0), and
+// for_origins gives the map of a series, which takes the offsets it stores;
+// a linear unit is then the offset itself, and a log axis takes the
+// logarithm of the value the offset stands for.
 struct AxisMap {
     double sx = 0.0;        // pixels per x axis unit
     double ox = 0.0;        // pixel x of x axis unit 0
@@ -40,7 +42,7 @@ struct AxisMap {
     double oy = 0.0;        // pixel y of y axis unit 0
     double x_floor = 0.0;   // x unit of values without a logarithm (-inf on a linear axis)
     double y_floor = 0.0;   // the same for y
-    double x_origin = 0.0;  // the value origin of x (only a log axis needs it)
+    double x_origin = 0.0;  // the value x offsets count from (folded into ox on a linear axis)
     double y_origin = 0.0;  // the same for y
     bool x_log = false;
     bool y_log = false;
@@ -60,6 +62,22 @@ struct AxisMap {
     // so on a log axis the round trip holds only for values above it.
     double x_value(double px) const { return offset_of_unit((px - ox) / sx, x_log, x_origin); }
     double y_value(double py) const { return offset_of_unit((py - oy) / sy, y_log, y_origin); }
+
+    // The map of offsets from (xo, yo) on the same axes: the series'
+    // origins folded into the pixel of unit 0 on a linear axis, taken before
+    // the logarithm on a log axis.
+    AxisMap for_origins(double xo, double yo) const {
+        AxisMap m = *this;
+        if (xo != x_origin) {
+            if (!x_log) m.ox = ox + (xo - x_origin) * sx;
+            m.x_origin = xo;
+        }
+        if (yo != y_origin) {
+            if (!y_log) m.oy = oy + (yo - y_origin) * sy;
+            m.y_origin = yo;
+        }
+        return m;
+    }
 
     static double log_unit(double v, double floor);
     // Data value of an axis unit: u, or 10^u on a log axis.
@@ -188,11 +206,9 @@ namespace detail {
 // compared) that the fast sweep must match exactly.
 double graph_scale_floor_reference(const Plot& plot, std::int32_t s);
 // A log axis's range made positive: hi' = hi when hi > 0, else 10;
-// lo' = lo when 0 < lo < hi', else hi' / 10. The ends are offsets from
-// `origin` and the tests look at the values they stand for; an end that is
-// kept keeps its offset. Shared by the layout and the x-window operations so
-// both map pixels the same way.
-std::pair<double, double> repair_log(std::pair<double, double> r, double origin = 0.0);
+// lo' = lo when 0 < lo < hi', else hi' / 10. Shared by the layout and the
+// x-window operations so both map pixels the same way.
+std::pair<double, double> repair_log(std::pair<double, double> r);
 }  // namespace detail
 
 }  // namespace vexlor_core

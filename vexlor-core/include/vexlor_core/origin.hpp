@@ -1,57 +1,164 @@
-// Value origins: the 64-bit value from which a 2D axis counts the 32-bit
-// offsets it stores. A column of Unix seconds (1.8e9) steps by 128 as a
-// 32-bit float, but as offsets from 1797290000 it keeps a resolution finer
-// than a millisecond; ordinary data keeps origin 0 and is stored as it is.
+// Value origins: the 64-bit value from which a series counts the 32-bit
+// offsets it stores for one coordinate. A column of Unix seconds (1.8e9)
+// steps by 128 as a 32-bit float, a GPS latitude (37.7749231) by 4e-6, but
+// as offsets from an origin among their own values both keep about seven
+// significant digits of their spread; data that reach zero within their
+// spread (counts, log-scale data, ordinary data) keep origin 0 and are
+// stored as they are.
 //
-// This header holds the rule that picks an origin and the exact conversions
-// between a value and its offset; the plot keeps one origin per axis
-// (Plot::origin, plot.hpp), and every front end converts through these.
+// This header holds the one rule that picks an origin (for a whole list, and
+// for a list that keeps growing), and the exact conversions between a value
+// and its offset. Every series keeps its own origins (Trace::origin,
+// trace.hpp); every front end chooses and converts through these.
 #pragma once
 
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <utility>
-
-#include "vexlor_core/enums.hpp"
+#include <vector>
 
 namespace vexlor_core {
 
-// The 2D axes that carry an origin: x and the three y axes.
-enum class Axis2d : std::uint8_t { X, Y, Y2, Y3 };
-inline constexpr std::size_t AXIS_2D_COUNT = 4;
+// The origins of one series: the value each of its x, y and z coordinates
+// counts from (a 2D series leaves z at 0).
+using Origin3 = std::array<double, 3>;
 
-// The origin axis of a y axis.
-constexpr Axis2d axis_2d(YAxis axis) { return static_cast<Axis2d>(static_cast<std::uint8_t>(axis) + 1); }
+// ---- where the bulk of a list lies ----------------------------------------
 
-// Magnitude from which a value fixes a non-zero origin: below 2^20 a 32-bit
-// float still resolves 1/8, so such data needs none.
-inline constexpr double ORIGIN_FROM = 1048576.0;
+// Where most finite values of a list lie: its trimmed low end, median and
+// trimmed high end (the tenth and ninetieth percentiles), so that a few stray
+// values (a 0 among epoch seconds, one far-off row) do not move them. Empty
+// (count 0) for a list without a finite value.
+struct Bulk {
+    double lo = 0.0;
+    double mid = 0.0;
+    double hi = 0.0;
+    std::size_t count = 0;  // finite values looked at
 
-// Whether v can fix an origin: a finite value inside the f32 range. A value
-// that no f32 holds stays a missing sample (it is stored as +-inf), as it
-// would be without origins.
-inline bool fixes_origin(double v) { return std::isfinite(static_cast<float>(v)); }
+    bool empty() const { return count == 0; }
+    double spread() const { return hi - lo; }
+};
 
-// The origin that the first value v reaching an axis that fixes_origin
-// fixes: 0 when |v| < 2^20, else v rounded to the nearest integer (halves
-// away from zero; v itself when it is whole, as every double from 2^52 up
-// is). 0 for a value that fixes nothing.
-double origin_for(double v);
+// Most values a bulk looks at: longer lists are read at this many evenly
+// spaced indices, so a bulk costs the same for 1e3 values as for 1e8.
+inline constexpr std::size_t BULK_SAMPLE = 4096;
 
-// Where an origin moves so that the newest values of a growing column stay
-// precise: when every finite one of `newest` (values, not offsets) lies 2^20
-// or more from `origin`, origin_for of the first of them; none when they do
-// not ask for a move (or it would not move). Moving only once the values
-// have travelled 2^20 keeps the cost of moving amortised, and asking all of
-// them keeps columns of different magnitudes on one axis from pulling the
-// origin to and fro.
-std::optional<double> followed_origin(std::span<const double> newest, double origin);
+// Index j (j < BULK_SAMPLE) of the values that bulk_of reads from a list of
+// n: j itself when n <= BULK_SAMPLE, else j * n / BULK_SAMPLE.
+inline std::size_t bulk_index(std::size_t j, std::size_t n) {
+    if (n <= BULK_SAMPLE) return j;
+    return static_cast<std::size_t>(static_cast<unsigned __int128>(j) * n / BULK_SAMPLE);
+}
+// How many values bulk_of reads from a list of n.
+inline std::size_t bulk_reads(std::size_t n) { return n < BULK_SAMPLE ? n : BULK_SAMPLE; }
+
+// The bulk of the values read (in any order); values that are not finite,
+// or lie outside the f32 range (which a series stores as missing), are
+// passed over. `sample` is reordered.
+Bulk bulk_of_sample(std::span<double> sample);
+// The bulk of a list: its values at bulk_index(j, len) for j < bulk_reads(len).
+Bulk bulk_of(std::span<const double> values);
+
+// ---- the origin of a whole list --------------------------------------------
+
+// The origin of a list whose bulk is `b`: 0 when the bulk is empty or reaches
+// zero within its own spread (the bulk's largest magnitude is at most twice
+// its spread); otherwise its median rounded to a multiple of the power of two
+// at or below its spread (for a bulk of one value, 2^-24 of its magnitude),
+// so that every value of the bulk lies within about one spread of it.
+double origin_of_bulk(const Bulk& b);
+// origin_of_bulk(bulk_of(values)).
+double choose_origin(std::span<const double> values);
+
+// Whether offsets from `origin` keep the bulk's values precise to within
+// `margin` times the precision that the bulk's own origin gives: its largest
+// offset is at most margin x its spread (or, for a bulk of one value, of
+// 2^-24 of its magnitude). An empty bulk is kept precise anywhere.
+bool keeps_precise(double origin, const Bulk& b, double margin);
+
+// ---- the origin of a growing list ------------------------------------------
+
+// The origin of one coordinate of a series that keeps growing (follow mode,
+// Python's extend). It follows the recent values: a batch of new values
+// whose bulk lies far from the origin (a stream resuming after a gap, a call
+// of new values) moves it before they are stored; a stray value among values
+// that stay near never does, since the recent values' bulk does not move.
+// Values that stay near keep it put however long the list grows, and the
+// last RECENT values are kept exactly, so that a move (decided once most of
+// them lie far) stores them exactly from the new origin. Moving costs a pass
+// over the list; a move waits until a quarter of the list has been appended
+// since the last, so the cost stays a constant per value appended.
+//
+// Use: plan() before storing a batch (it changes nothing), store the batch's
+// offsets from the planned origin, and when that succeeded, commit() the
+// plan and, on a move, re-store the older values (moved_origin, recent()).
+class OriginFollower {
+public:
+    // Values kept exactly; the recent values whose bulk decides a move.
+    static constexpr std::size_t RECENT = 256;
+    // A batch of at least this many values is judged on its own as well.
+    static constexpr std::size_t GROUP = 16;
+    // A move happens once the recent bulk is offset more than this many
+    // times its spread: well before precision is lost, and far enough from
+    // the moves' target (within about one spread) that the origin never
+    // moves to and fro.
+    static constexpr double MOVE_MARGIN = 16.0;
+    // A move waits until the values appended since the last number at
+    // least 1/MOVE_SHARE of the list.
+    static constexpr std::size_t MOVE_SHARE = 4;
+
+    OriginFollower() = default;
+    // A follower of a list of `stored` values counting from `origin`, whose
+    // newest values are `recent` (oldest first; at most RECENT are kept).
+    OriginFollower(double origin, std::size_t stored, std::span<const double> recent);
+
+    double origin() const { return origin_; }
+    // The values the list holds.
+    std::size_t stored() const { return stored_; }
+
+    // What storing a batch does: the origin it is stored from, and whether
+    // that is a move.
+    struct Plan {
+        double origin = 0.0;
+        bool moved = false;
+        bool evaluated = false;  // the recent bulk was looked at
+    };
+    // The plan for appending `batch` (values, in order). `as_group`: the
+    // batch is one call's worth of values, judged on its own as well when it
+    // holds at least GROUP of them.
+    Plan plan(std::span<const double> batch, bool as_group) const;
+    // Records that `batch` was stored under `plan` (which plan() gave for
+    // this batch and this follower).
+    void commit(const Plan& plan, std::span<const double> batch);
+
+    // The exact values of the newest recent_count() values stored, oldest
+    // first, into `out` (out.size() == recent_count()).
+    std::size_t recent_count() const { return ring_size_; }
+    void recent(std::span<double> out) const;
+
+private:
+    bool inside_zone(std::span<const double> batch) const;
+    std::size_t credit_after(std::size_t batch) const { return credit_ + batch; }
+    bool may_move(std::size_t batch) const { return MOVE_SHARE * credit_after(batch) >= stored_ + batch; }
+
+    double origin_ = 0.0;
+    std::size_t stored_ = 0;
+    std::size_t credit_ = 0;  // values appended since the last move (all of them before the first)
+    // Values at least this close to the origin ([lo, hi]) leave the recent
+    // bulk where the last look found it precise: no look is needed.
+    double zone_lo_ = 0.0, zone_hi_ = -1.0;
+    std::vector<double> ring_;  // the newest values, exact; ring_size_ of them ending before ring_head_
+    std::size_t ring_head_ = 0, ring_size_ = 0;
+};
+
+// ---- conversions -------------------------------------------------------------
 
 // The correctly rounded f32 of the exact difference a - b of two doubles:
-// the offset that stores the value a on an axis with origin b. A result past
+// the offset that stores the value a in a series with origin b. A result past
 // the f32 range is +-inf; NaN in, or inf - inf, gives NaN. With b = 0 it is
 // the plain conversion static_cast<float>(a), bit for bit.
 float offset_f32(double a, double b);
@@ -60,19 +167,21 @@ float offset_f32(double a, double b);
 // `out` must be at least as long. Branch-free per value, so that long lists
 // convert at memory speed.
 void offsets_f32(std::span<const double> values, double origin, std::span<float> out);
+// The same in pieces on the worker pool (one piece for a short list).
+void offsets_f32_on_pool(std::span<const double> values, double origin, std::span<float> out);
+
+// Appends offset_f32(values[i], origin) to `list` for every i, written once
+// in pieces on the worker pool into storage grown as resize_big grows it
+// (big_buffer.hpp). Should growing fail, `list` is as it was.
+void append_offsets(std::vector<float>& list, std::span<const double> values, double origin);
 
 // The value an offset stands for: origin + offset in f64, and the offset
 // itself, untouched (-0 stays -0), when the origin is 0.
 inline double with_origin(double offset, double origin) { return origin == 0.0 ? offset : origin + offset; }
 
-// A (lo, hi) pair of values as offsets from `origin` (in f64, unrounded),
-// and a pair of offsets as the values they stand for.
-inline std::pair<double, double> pair_offsets(std::pair<double, double> values, double origin) {
-    return {values.first - origin, values.second - origin};
-}
-inline std::pair<double, double> pair_values(std::pair<double, double> offsets, double origin) {
-    return {with_origin(offsets.first, origin), with_origin(offsets.second, origin)};
-}
+// The offset that an offset `offset` from `from` becomes when it counts from
+// `to` instead: the correctly rounded f32 of from + offset - to.
+float moved_offset(float offset, double from, double to);
 
 namespace detail {
 // offsets_f32 one value at a time through offset_f32: the reference that

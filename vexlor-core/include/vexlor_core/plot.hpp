@@ -145,9 +145,8 @@ public:
     std::optional<std::vector<std::string>> x_categories, y_categories;
 
     // ---- axes and the x window ----
-    // The window and the ranges are offsets from their axis's origin, as the
-    // data are (see the value origins below); front ends convert at the
-    // boundary.
+    // The window and the ranges are values (seconds from the epoch on a
+    // date axis), not the offsets the series store.
     std::optional<Window> x_window;
     std::optional<double> x_epoch;
     // Epoch seconds from which primary y values count: y is a time axis when
@@ -215,42 +214,38 @@ public:
     // Sum of the drawn vertex counts.
     std::size_t vertex_count() const;
 
-    // ---- value origins of the 2D axes (origins.cpp) ----
-    // Every coordinate stored on a 2D axis is an f32 offset from that axis's
-    // f64 origin; the value it stands for is origin + offset, computed in f64
-    // (with_origin, origin.hpp). The x window and the x and y ranges are
-    // offsets too. An origin that nothing has fixed yet counts as 0.
-    // Values that count from zero whatever their axis (bar heights,
-    // histogram counts, box positions, heatmap cells, 2D graph positions)
-    // hold their axis at origin 0: it neither takes nor moves an origin
-    // while they are there. Error bars are lengths and never move.
+    // ---- value origins (origins.cpp) ----
+    // Every series stores its coordinates as f32 offsets from its own f64
+    // origins (Trace::origin, origin.hpp): the value an offset stands for is
+    // origin + offset, computed in f64. The x window and the x and y ranges
+    // are values, not offsets. Builders take the origins their lists count
+    // from; the extenders below that take values choose and move them.
     //
-    // The origin of an axis: the fixed one, else 0.
-    double origin(Axis2d axis) const { return origins_[static_cast<std::size_t>(axis)].value_or(0.0); }
-    double x_origin() const { return origin(Axis2d::X); }
-    double y_origin(YAxis axis) const { return origin(axis_2d(axis)); }
-    // True once something fixed the axis's origin.
-    bool origin_fixed(Axis2d axis) const { return origins_[static_cast<std::size_t>(axis)].has_value(); }
-    // False while a trace holds values on the axis that count from zero.
-    bool takes_origin(Axis2d axis) const;
-    // The origin the axis has after values whose first origin-fixing one is v reach
-    // it: the fixed origin; else origin_for(v) (origin.hpp), or 0 on an axis
-    // that takes no origin; none on an unfixed axis for a v that fixes no
-    // origin (fixes_origin, origin.hpp): nothing is fixed yet.
-    std::optional<double> origin_to_fix(Axis2d axis, double v) const;
-    // The value each list of offsets on the axis ends with (its last finite
-    // one), list by list in trace order: what a series that grows compares
-    // its own newest values with before it moves a shared origin
-    // (followed_origin, origin.hpp).
-    std::vector<double> newest_values(Axis2d axis) const;
-    // Fixes the axis's origin at `origin`, moving everything the axis holds
-    // with it: each stored offset becomes the correctly rounded f32 of
-    // (old origin + offset - origin), the window and the ranges on the axis
-    // shift to match, and the metadata of each changed trace is recomputed
-    // (O(values on the axis)). Nothing happens on an axis that takes no
-    // origin. The shift between the two origins must be exact in f64, as it
-    // is between integers below 2^53.
-    void rebase_origin(Axis2d axis, double origin);
+    // Appends values to a Scatter2d or Line2d (xs and ys, each whole even
+    // when their lengths differ) or a Bar2d (ys are heights, which count
+    // from zero), as extend_xy does with offsets: each coordinate with an
+    // origin follows the series' recent values (OriginFollower, origin.hpp;
+    // `as_group`: the call's values are one batch judged on its own), and
+    // when its origin moves, everything stored before moves with it (the
+    // newest values exactly, from the values kept). The same errors as
+    // extend_xy; on any error, and should storing the values throw, the
+    // plot is as it was.
+    std::expected<void, TraceError> extend_xy_f64(std::size_t handle, std::span<const double> xs,
+                                                  std::span<const double> ys, bool as_group);
+    // The same for a histogram's raw observations (extend_values).
+    std::expected<void, TraceError> extend_values_f64(std::size_t handle, std::span<const double> values,
+                                                      bool as_group);
+    // The same for the points (xs[i], ys[i], zs[i]) up to the shortest of the
+    // three appended to a Scatter3d or Line3d (extend_pts).
+    std::expected<void, TraceError> extend_pts_f64(std::size_t handle, std::span<const double> xs,
+                                                   std::span<const double> ys, std::span<const double> zs,
+                                                   bool as_group);
+    // Moves series `handle` to count from origins `to` on the axes where it
+    // keeps origins (Trace::origin_axes; the others stay 0): each stored
+    // offset becomes the correctly rounded f32 of (old origin + offset - new
+    // origin) and the metadata is recomputed (O(values)). A bad handle is a
+    // fatal internal error.
+    void rebase_series(std::size_t handle, const Origin3& to);
 
     // ---- palette (plot.cpp) ----
     // The palette of traces added without a colour of their own; never empty.
@@ -262,21 +257,25 @@ public:
     Rgb resolve_color(std::optional<Rgb> color) const;
 
     // ---- builders (plot.cpp): each appends one trace and returns its handle ----
+    // The lists are offsets from `origin` (Trace::origin; the axes on which
+    // the kind keeps no origin take 0 whatever it says).
     std::size_t add_scatter2d(std::vector<float> xs, std::vector<float> ys, Rgb color, float size,
-                              std::optional<std::string> name, YAxis axis);
+                              std::optional<std::string> name, YAxis axis, const Origin3& origin = {});
     std::size_t add_line2d(std::vector<float> xs, std::vector<float> ys, Rgb color, float width,
-                           std::optional<std::string> name, YAxis axis);
+                           std::optional<std::string> name, YAxis axis, const Origin3& origin = {});
     std::size_t add_step2d(std::vector<float> xs, std::vector<float> ys, Rgb color, float width, StepMode step,
-                           std::optional<std::string> name, YAxis axis);
+                           std::optional<std::string> name, YAxis axis, const Origin3& origin = {});
     std::size_t add_bar2d_oriented(std::vector<float> xs, std::vector<float> heights, Rgb color,
-                                   Orientation orientation, std::optional<std::string> name, YAxis axis);
+                                   Orientation orientation, std::optional<std::string> name, YAxis axis,
+                                   const Origin3& origin = {});
     std::size_t add_box2d(std::vector<float> samples, std::vector<std::uint32_t> group_starts, Rgb color,
-                          Orientation orientation, std::optional<std::string> name, YAxis axis);
+                          Orientation orientation, std::optional<std::string> name, YAxis axis,
+                          const Origin3& origin = {});
     std::size_t add_histogram2d(std::vector<float> values, Bins bins, Rgb color, std::optional<std::string> name,
-                                YAxis axis);
+                                YAxis axis, const Origin3& origin = {});
     // A Band2d (lists stored as given, lengths unchecked); cannot fail.
     std::size_t add_band2d(std::vector<float> xs, std::vector<float> lo, std::vector<float> hi, Rgb color,
-                           std::optional<std::string> name, YAxis axis);
+                           std::optional<std::string> name, YAxis axis, const Origin3& origin = {});
     // A Heatmap2d (zs row-major, len(ys) rows of len(xs) expected; the caller
     // checks the grid).
     std::size_t add_heatmap2d(std::vector<float> xs, std::vector<float> ys, std::vector<float> zs, Colormap colormap,
@@ -287,22 +286,27 @@ public:
                             std::optional<std::vector<Rgb>> edge_colors,
                             std::optional<std::pair<std::vector<P2>, std::vector<std::uint32_t>>> routes,
                             std::optional<std::string> name);
-    std::size_t add_scatter3d(std::vector<P3> points, Rgb color, float size, std::optional<std::string> name);
-    std::size_t add_line3d(std::vector<P3> points, Rgb color, float width, std::optional<std::string> name);
+    std::size_t add_scatter3d(std::vector<P3> points, Rgb color, float size, std::optional<std::string> name,
+                              const Origin3& origin = {});
+    std::size_t add_line3d(std::vector<P3> points, Rgb color, float width, std::optional<std::string> name,
+                           const Origin3& origin = {});
     std::size_t add_mesh3d(std::vector<P3> vertices, std::vector<std::array<std::uint32_t, 3>> triangles, Rgb color,
-                           std::optional<Colormap> colormap, std::optional<std::string> name);
+                           std::optional<Colormap> colormap, std::optional<std::string> name,
+                           const Origin3& origin = {});
     // A Surface3d built from its arguments unchanged (zs row-major, len(xs) *
     // len(ys) heights expected; the caller checks the grid).
     std::size_t add_surface3d(std::vector<float> xs, std::vector<float> ys, std::vector<float> zs, Rgb color,
-                              std::optional<Colormap> colormap, bool wireframe, std::optional<std::string> name);
+                              std::optional<Colormap> colormap, bool wireframe, std::optional<std::string> name,
+                              const Origin3& origin = {});
     std::size_t add_graph3d(std::vector<P3> positions, std::vector<Rgb> node_colors, std::vector<EdgeIdx> edges,
                             float size, std::optional<std::vector<float>> node_sizes,
                             std::optional<std::vector<Rgb>> edge_colors, std::optional<std::vector<Shape>> node_shapes,
-                            std::optional<std::string> name);
+                            std::optional<std::string> name, const Origin3& origin = {});
 
     // ---- metadata, visibility and muting (plot.cpp) ----
     // Computes the new trace's metadata, appends both and returns the new
-    // handle. The only way a trace (and its metadata) joins the plot.
+    // handle. The only way a trace (and its metadata) joins the plot. The
+    // trace's origins on axes where its kind keeps none are set to 0.
     std::size_t push_trace(Trace trace);
     // Recomputes one trace's metadata keeping its visible and muted flags; a
     // bad handle is a fatal internal error.
@@ -416,14 +420,16 @@ private:
     // Memberwise copy, reachable only through clone() so no plot is copied by accident.
     Plot(const Plot&) = default;
 
-    std::vector<Rgb> colorway_ = default_colorway();              // never empty: set_colorway ignores an empty list
-    std::array<std::optional<double>, AXIS_2D_COUNT> origins_{};  // by Axis2d; none: not fixed yet (0)
-};
+    // The follower of each coordinate (x, y, z) of each series that values
+    // were appended to (extend_*_f64), made on the first such append.
+    struct Followers {
+        std::array<std::optional<OriginFollower>, 3> axis;
+    };
+    std::optional<OriginFollower>& follower_slot(std::size_t handle, std::size_t axis);
 
-// The axes on which a trace holds values that count from zero whatever the
-// axis's origin, as a bit mask (bit k: Axis2d k): bar heights, histogram
-// counts, box positions, heatmap cells, 2D graph positions.
-unsigned zero_based_axes(const Trace& trace);
+    std::vector<Rgb> colorway_ = default_colorway();  // never empty: set_colorway ignores an empty list
+    std::vector<Followers> followers_;                // by handle, made as needed
+};
 
 // A fresh metadata entry for a trace (visible, not muted).
 TraceMeta compute_meta(const Trace& trace);

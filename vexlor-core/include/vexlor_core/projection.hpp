@@ -34,13 +34,17 @@ inline float to_f32(double x) {
 // plot. Build it with projector (scene3d.hpp) or Projector::make; it does not
 // follow later camera or data changes.
 struct Projector {
+    // The values the points it takes count from: the data frame's origin
+    // (0 unless a trace counts from a non-zero origin), or a trace's own
+    // origins for a projector made by for_origin.
+    Origin3 origin{};
     double unit_px = 0.0;         // pixels per normalised unit: min(w, h) * 0.42 * zoom
     double cx = 0.0;              // frame x of the data frame's centre: w * 0.5 + pan_x * scale
     double cy = 0.0;              // frame y of the data frame's centre: h * 0.5 + pan_y * scale
     Camera camera;                // copy of the plot's camera
-    P3 center{0.0f, 0.0f, 0.0f};  // (lo + hi) * 0.5 per axis
+    P3 center{0.0f, 0.0f, 0.0f};  // (lo + hi) * 0.5 per axis, as an offset from `origin`
     float inv_half = 1.0f;        // 1 / largest half extent; 1 when that is 0 or less
-    P3 lo{-1.0f, -1.0f, -1.0f};   // data frame corners
+    P3 lo{-1.0f, -1.0f, -1.0f};   // data frame corners (offsets from the data frame's origin)
     P3 hi{1.0f, 1.0f, 1.0f};
 
     // Cached cos/sin of the camera's yaw and pitch (set by make()).
@@ -50,6 +54,18 @@ struct Projector {
     // `scale` is this frame's resolution relative to the full-size frame and
     // only scales the pan. Corners are taken as given (no order or finiteness check).
     static Projector make(const Camera& camera, P3 lo, P3 hi, std::size_t w, std::size_t h, double scale);
+
+    // The same projection for points that count from `o` (a trace's
+    // origins): the centre as an offset from o, rounded to f32 from its f64
+    // value. This projector itself when o is its origin.
+    Projector for_origin(const Origin3& o) const {
+        if (o == origin) return *this;
+        Projector p = *this;
+        for (std::size_t a = 0; a < 3; ++a)
+            p.center[a] = static_cast<float>(static_cast<double>(center[a]) + (origin[a] - o[a]));
+        p.origin = o;
+        return p;
+    }
 
     // View coordinates (x', y', z') of a data point, each rounded to f32.
     P3 view(P3 p) const {

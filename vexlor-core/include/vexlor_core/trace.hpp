@@ -18,6 +18,7 @@
 
 #include "vexlor_core/color.hpp"
 #include "vexlor_core/enums.hpp"
+#include "vexlor_core/origin.hpp"
 
 namespace vexlor_core {
 
@@ -180,6 +181,13 @@ struct Trace {
     using Kind = std::variant<Scatter3d, Graph3d, Line3d, Surface3d, Scatter2d, Line2d, Box2d, Band2d, Heatmap2d,
                               Histogram2d, Bar2d, Graph2d, Mesh3d>;
     Kind kind;
+    // The values the series' stored coordinates count from, by the axis they
+    // lie on: a coordinate on x stands for origin[0] + its stored offset
+    // (with_origin, origin.hpp), on y for origin[1] + offset, on z for
+    // origin[2] + offset. Coordinates that count from zero whatever their
+    // axis keep origin 0 there: bar heights, histogram counts, box
+    // positions, heatmap cells and 2D graph positions (origin_axes).
+    Origin3 origin{};
 
     Trace() = default;
     template <class K>
@@ -196,6 +204,14 @@ struct Trace {
 
     // True for Scatter3d, Graph3d, Line3d, Surface3d and Mesh3d.
     bool is_3d() const;
+    // The axes on which the series may keep a non-zero origin, as a bit
+    // mask (bit 0 x, bit 1 y, bit 2 z): both 2D axes of a scatter, line or
+    // band; the position axis of bars, the value axis of boxes, x of a
+    // histogram; every axis of a 3D kind; none for heatmaps and 2D graphs.
+    unsigned origin_axes() const;
+    // The origin of the series' x (y) coordinates in 2D: origin[0] (origin[1]).
+    double x_origin() const { return origin[0]; }
+    double y_origin() const { return origin[1]; }
     // The y axis of a Scatter2d, Line2d, Box2d, Band2d, Histogram2d or Bar2d;
     // Y for every other kind.
     YAxis axis() const;

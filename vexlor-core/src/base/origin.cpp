@@ -1,11 +1,15 @@
 #include "vexlor_core/origin.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "base/avx2_clones.hpp"
+#include "vexlor_core/big_buffer.hpp"
 #include "vexlor_core/numeric.hpp"
+#include "vexlor_core/parallel.hpp"
 
 namespace vexlor_core {
 
@@ -20,22 +24,145 @@ namespace {
 
 }  // namespace
 
-double origin_for(double v) {
-    if (!fixes_origin(v) || std::fabs(v) < ORIGIN_FROM) return 0.0;
-    return detail::round_half_away(v);
+Bulk bulk_of_sample(std::span<double> sample) {
+    // Values a series stores as missing (NaN, infinite, past the f32 range)
+    // take no part.
+    constexpr double MOST = std::numeric_limits<float>::max();
+    const auto end = std::partition(sample.begin(), sample.end(), [](double v) { return std::fabs(v) <= MOST; });
+    const auto n = static_cast<std::size_t>(end - sample.begin());
+    if (n == 0) return {};
+    // The tenth and ninetieth percentiles (nearest rank): from ten values on,
+    // a stray value at either end is left out.
+    const std::size_t trim = n / 10;
+    const auto at = [&](std::size_t k) {
+        std::nth_element(sample.begin(), sample.begin() + static_cast<std::ptrdiff_t>(k), end);
+        return sample[k];
+    };
+    Bulk b;
+    b.count = n;
+    b.mid = at((n - 1) / 2);
+    b.lo = at(trim);
+    b.hi = at(n - 1 - trim);
+    return b;
 }
 
-std::optional<double> followed_origin(std::span<const double> newest, double origin) {
-    std::optional<double> first;
-    for (const double v : newest) {
-        if (!std::isfinite(v)) continue;
-        if (std::fabs(v - origin) < ORIGIN_FROM) return std::nullopt;
-        if (!first) first = v;
+Bulk bulk_of(std::span<const double> values) {
+    const std::size_t n = values.size();
+    const std::size_t reads = bulk_reads(n);
+    std::vector<double> sample(reads);
+    for (std::size_t j = 0; j < reads; ++j) sample[j] = values[bulk_index(j, n)];
+    return bulk_of_sample(sample);
+}
+
+namespace {
+
+// The spread that precision is measured against: the bulk's own, or for a
+// bulk of one value 2^-24 of its magnitude (the step of an f32 there).
+double precision_spread(const Bulk& b) {
+    return std::max(b.spread(), std::ldexp(std::max(std::fabs(b.lo), std::fabs(b.hi)), -24));
+}
+
+}  // namespace
+
+double origin_of_bulk(const Bulk& b) {
+    if (b.empty()) return 0.0;
+    if (b.lo <= 0.0 && b.hi >= 0.0) return 0.0;
+    if (std::max(std::fabs(b.lo), std::fabs(b.hi)) <= 2.0 * b.spread()) return 0.0;
+    // A power of two at or below the spread: the median rounded to a
+    // multiple of it has few significant bits, so that the shift between
+    // two such origins is exact.
+    const double step = std::ldexp(1.0, std::ilogb(precision_spread(b)));
+    return std::round(b.mid / step) * step;
+}
+
+double choose_origin(std::span<const double> values) { return origin_of_bulk(bulk_of(values)); }
+
+bool keeps_precise(double origin, const Bulk& b, double margin) {
+    if (b.empty()) return true;
+    const double d = std::max(std::fabs(b.lo - origin), std::fabs(b.hi - origin));
+    return d <= margin * precision_spread(b);
+}
+
+// ---- OriginFollower ------------------------------------------------------------
+
+OriginFollower::OriginFollower(double origin, std::size_t stored, std::span<const double> recent)
+    : origin_(origin), stored_(stored), credit_(stored), ring_(RECENT) {
+    if (recent.size() > RECENT) recent = recent.last(RECENT);
+    std::copy(recent.begin(), recent.end(), ring_.begin());
+    ring_size_ = recent.size();
+    ring_head_ = ring_size_ % RECENT;
+}
+
+bool OriginFollower::inside_zone(std::span<const double> batch) const {
+    for (const double v : batch)
+        if (!(v >= zone_lo_ && v <= zone_hi_) && std::fabs(v) <= std::numeric_limits<float>::max()) return false;
+    return true;
+}
+
+void OriginFollower::recent(std::span<double> out) const {
+    const std::size_t start = (ring_head_ + RECENT - ring_size_) % RECENT;
+    for (std::size_t k = 0; k < ring_size_ && k < out.size(); ++k) out[k] = ring_[(start + k) % RECENT];
+}
+
+OriginFollower::Plan OriginFollower::plan(std::span<const double> batch, bool as_group) const {
+    Plan p{origin_, false, false};
+    // Moves wait for their share of appended values: nothing to decide
+    // before then.
+    if (batch.empty() || !may_move(batch.size())) return p;
+    std::optional<double> target;
+    if (as_group && batch.size() >= GROUP) {
+        const Bulk b = bulk_of(batch);
+        if (!keeps_precise(origin_, b, MOVE_MARGIN)) target = origin_of_bulk(b);
     }
-    if (!first) return std::nullopt;
-    const double moved = origin_for(*first);
-    if (moved == origin) return std::nullopt;
-    return moved;
+    if (!target && !inside_zone(batch)) {
+        // The recent values as they will be once the batch is in.
+        const std::size_t from_batch = std::min(batch.size(), RECENT);
+        const std::size_t from_ring = std::min(ring_size_, RECENT - from_batch);
+        std::vector<double> window(from_ring + from_batch);
+        if (from_ring > 0) {
+            std::vector<double> all(ring_size_);
+            recent(all);
+            std::copy(all.end() - static_cast<std::ptrdiff_t>(from_ring), all.end(), window.begin());
+        }
+        std::copy(batch.end() - static_cast<std::ptrdiff_t>(from_batch), batch.end(),
+                  window.begin() + static_cast<std::ptrdiff_t>(from_ring));
+        const Bulk b = bulk_of_sample(window);
+        p.evaluated = true;
+        if (!keeps_precise(origin_, b, MOVE_MARGIN)) target = origin_of_bulk(b);
+    }
+    if (target && *target != origin_) {
+        p.origin = *target;
+        p.moved = true;
+    }
+    return p;
+}
+
+void OriginFollower::commit(const Plan& plan, std::span<const double> batch) {
+    if (ring_.size() != RECENT) ring_.assign(RECENT, 0.0);
+    for (const double v : batch.size() > RECENT ? batch.last(RECENT) : batch) {
+        ring_[ring_head_] = v;
+        ring_head_ = (ring_head_ + 1) % RECENT;
+        ring_size_ = std::min(ring_size_ + 1, RECENT);
+    }
+    stored_ += batch.size();
+    credit_ += batch.size();
+    if (plan.moved) {
+        origin_ = plan.origin;
+        credit_ = batch.size();
+    }
+    if (!plan.evaluated && !plan.moved) return;
+    // Recent values that stay this close to the origin keep their bulk
+    // precise where it is now: the next look can wait for one that does not.
+    std::vector<double> window(ring_size_);
+    recent(window);
+    const Bulk b = bulk_of_sample(window);
+    if (b.empty()) {
+        zone_lo_ = 0.0, zone_hi_ = -1.0;
+        return;
+    }
+    const double reach = MOVE_MARGIN * precision_spread(b);
+    zone_lo_ = origin_ - reach;
+    zone_hi_ = origin_ + reach;
 }
 
 float offset_f32(double a, double b) {
@@ -86,6 +213,35 @@ VEXLOR_AVX2_CLONES void offsets_f32(std::span<const double> values, double origi
         const std::uint64_t step = (((u ^ eu) >> 63) * ~std::uint64_t{1}) + 1u;
         dst[i] = static_cast<float>(std::bit_cast<double>(u + (nudge & step)));
     }
+}
+
+namespace {
+// Values converted per piece of work on the worker pool: big enough that
+// handing out a piece costs nothing next to it.
+constexpr std::size_t POOL_PIECE = std::size_t{1} << 16;
+}  // namespace
+
+void offsets_f32_on_pool(std::span<const double> values, double origin, std::span<float> out) {
+    const std::size_t n = values.size();
+    const std::size_t pieces = (n + POOL_PIECE - 1) / POOL_PIECE;
+    if (pieces < 2) return offsets_f32(values, origin, out);
+    parallel_for(pieces, [&](std::size_t q) {
+        const std::size_t from = q * POOL_PIECE, k = std::min(POOL_PIECE, n - from);
+        offsets_f32(values.subspan(from, k), origin, out.subspan(from, k));
+    });
+}
+
+void append_offsets(std::vector<float>& list, std::span<const double> values, double origin) {
+    const std::size_t had = list.size();
+    resize_big(list, had + values.size());
+    offsets_f32_on_pool(values, origin, std::span<float>(list).subspan(had));
+}
+
+float moved_offset(float offset, double from, double to) {
+    // The shift between two origins is exact in f64 whenever both are
+    // rounded as origin_of_bulk rounds them at magnitudes less than 2^53
+    // steps apart; offset_f32 then rounds the exact value once.
+    return offset_f32(static_cast<double>(offset), to - from);
 }
 
 void detail::offsets_f32_reference(std::span<const double> values, double origin, std::span<float> out) {

@@ -97,18 +97,41 @@ bool rising_xs(const Plot& plot, std::size_t handle, std::span<const float> xs) 
     return handle < plot.meta.size() && plot.meta[handle].x_order.rises_over(xs.size());
 }
 
+// The sample the crosshair snapped to: its x value, and the origin and
+// stored offset it was found at.
+struct Snapped {
+    double value = 0.0;
+    double origin = 0.0;
+    float offset = 0.0f;
+};
+
+// The index of the sample of a series (x offsets `xs` from `origin`) at the
+// snapped x, or none. A series counting from the origin the snap was found
+// at has it at the same offset; one counting from another origin has the
+// same value at the offset it rounds to there, or one f32 step beside it
+// (the two roundings can fall apart).
+std::optional<std::size_t> sample_at(std::span<const float> xs, double origin, const Snapped& sv, bool rising) {
+    if (origin == sv.origin) return first_at(xs, sv.offset, rising);
+    const float f = offset_f32(sv.value, origin);
+    if (const auto j = first_at(xs, f, rising)) return j;
+    for (const float g : {std::nextafter(f, -INFINITY), std::nextafter(f, INFINITY)})
+        if (const auto j = first_at(xs, g, rising)) return j;
+    return std::nullopt;
+}
+
 // The readout row of one shown trace at the snapped x, if it has one.
-std::optional<ReadoutRow> row_of(const Plot& plot, std::size_t handle, float sv, HistBins& scratch) {
+std::optional<ReadoutRow> row_of(const Plot& plot, std::size_t handle, const Snapped& sv, HistBins& scratch) {
     const Trace& t = plot.traces[handle];
     const YAxis axis = t.axis();
     const auto unit = [&]() -> const std::optional<std::string>& { return plot.axis_unit(axis); };
-    // Texts read the values the offsets stand for.
-    const auto text = [&](float v) { return format_value(with_origin(v, plot.y_origin(axis))); };
+    // Texts and values read what the offsets stand for.
+    const auto value = [&](float v) { return with_origin(v, t.y_origin()); };
+    const auto text = [&](float v) { return format_value(value(v)); };
     const auto value_row = [&](std::span<const float> xs, std::span<const float> vs) -> std::optional<ReadoutRow> {
-        const auto j = first_at(xs, sv, rising_xs(plot, handle, xs));
+        const auto j = sample_at(xs, t.x_origin(), sv, rising_xs(plot, handle, xs));
         if (!j || *j >= vs.size()) return std::nullopt;
         const float v = vs[*j];
-        return ReadoutRow{series_label(t, handle), append_unit(text(v), unit()), t.color(), v, axis};
+        return ReadoutRow{series_label(t, handle), append_unit(text(v), unit()), t.color(), value(v), axis};
     };
     if (const auto* s = t.as<Scatter2d>()) return value_row(s->xs, s->ys);
     if (const auto* l = t.as<Line2d>()) return value_row(l->xs, l->ys);
@@ -117,25 +140,25 @@ std::optional<ReadoutRow> row_of(const Plot& plot, std::size_t handle, float sv,
         return value_row(b->xs, b->heights);
     }
     if (const auto* band = t.as<Band2d>()) {
-        const auto j = first_at(band->xs, sv);
+        const auto j = sample_at(band->xs, t.x_origin(), sv, false);
         if (!j || *j >= band->lo.size() || *j >= band->hi.size()) return std::nullopt;
         const float a = band->lo[*j], b = band->hi[*j];
         if (!std::isfinite(a) || !std::isfinite(b)) return std::nullopt;
         const float lo = std::min(a, b), hi = std::max(a, b);
         return ReadoutRow{series_label(t, handle), fmt::format("{}\u2013{}{}", text(lo), text(hi), unit().value_or("")),
-                          t.color(), hi, axis};
+                          t.color(), value(hi), axis};
     }
     if (const auto* hist = t.as<Histogram2d>()) {
         // Matched by the same centre hover2d_snap snapped to.
         const HistBins& bins = histogram_bins(*hist, &plot.meta[handle], scratch);
-        for (std::size_t j = 0; j < bins.counts.size(); ++j) {
-            if (hist_bin_centre(bins, j) != sv) continue;
-            const double a = with_origin(bins.lo + static_cast<double>(j) * bins.width, plot.x_origin());
-            const double b = with_origin(bins.lo + static_cast<double>(j + 1) * bins.width, plot.x_origin());
-            return ReadoutRow{fmt::format("[{}, {})", format_value(a), format_value(b)),
-                              fmt::format("{}", bins.counts[j]), t.color(), static_cast<float>(bins.counts[j]), axis};
-        }
-        return std::nullopt;
+        std::vector<float> centres(bins.counts.size());
+        for (std::size_t j = 0; j < centres.size(); ++j) centres[j] = hist_bin_centre(bins, j);
+        const auto j = sample_at(centres, t.x_origin(), sv, false);
+        if (!j) return std::nullopt;
+        const double a = with_origin(bins.lo + static_cast<double>(*j) * bins.width, t.x_origin());
+        const double b = with_origin(bins.lo + static_cast<double>(*j + 1) * bins.width, t.x_origin());
+        return ReadoutRow{fmt::format("[{}, {})", format_value(a), format_value(b)), fmt::format("{}", bins.counts[*j]),
+                          t.color(), static_cast<double>(bins.counts[*j]), axis};
     }
     return std::nullopt;
 }
@@ -164,9 +187,8 @@ void order_rows(const Plot& plot, std::vector<ReadoutRow>& rows, std::vector<std
     rows = std::move(grouped);
 }
 
-// The text of the snapped x: the x value the offset sv stands for.
-std::string header_value(const Plot& plot, float sv) {
-    const double x = with_origin(sv, plot.x_origin());
+// The text of the snapped x value.
+std::string header_value(const Plot& plot, double x) {
     if (plot.x_categories) {
         const std::int64_t k = round_i64(x);
         if (k >= 0 && static_cast<std::uint64_t>(k) < plot.x_categories->size() &&
@@ -363,35 +385,43 @@ std::pair<std::int32_t, std::int32_t> readout_slot(const PixelRect& plot_rect, s
     return {sat_i32(x), sat_i32(y)};
 }
 
-std::optional<float> hover2d_snap(const Plot& plot, double x) {
+namespace {
+
+// hover2d_snap with where the sample was found.
+std::optional<Snapped> snap(const Plot& plot, double x) {
     const auto& traces = plot.traces;
     const std::optional<Window>& x_window = plot.x_window;
     if (traces.empty() || std::isnan(x)) return std::nullopt;
-    const SnapFilter f{x_window.has_value(), x_window ? x_window->first : 0.0, x_window ? x_window->second : 0.0};
     // Only a strictly nearer sample replaces the best: the first of equally
     // near samples, in trace and sample order, wins.
     double best = std::numeric_limits<double>::infinity();
-    std::optional<float> found;
-    const auto scan = [&](std::span<const float> xs, bool rising = false) {
+    std::optional<Snapped> found;
+    // One series' x offsets from `origin`: distances in offsets are
+    // distances in values, and the window is taken as offsets too.
+    const auto scan = [&](std::span<const float> xs, double origin, bool rising = false) {
+        const SnapFilter f{x_window.has_value(), x_window ? x_window->first - origin : 0.0,
+                           x_window ? x_window->second - origin : 0.0};
         if (!std::isfinite(x)) {
             // Every sample is infinitely far: the first one counts.
             if (found) return;
             for (const float v : xs)
                 if (std::isfinite(v) && f.inside(v)) {
-                    found = v;
+                    found = Snapped{with_origin(v, origin), origin, v};
                     return;
                 }
             return;
         }
+        const double at = x - origin;
         std::optional<std::pair<double, std::size_t>> hit;
-        const auto bisected = rising ? nearest_rising(xs, x, f) : std::nullopt;
+        const auto bisected = rising ? nearest_rising(xs, at, f) : std::nullopt;
         if (bisected)
             hit = *bisected;
         else
-            hit = nearest_sample(xs, x, f);
+            hit = nearest_sample(xs, at, f);
         if (hit && hit->first < best) {
             best = hit->first;
-            found = xs[hit->second];
+            const float v = xs[hit->second];
+            found = Snapped{with_origin(v, origin), origin, v};
         }
     };
     HistBins scratch;
@@ -399,38 +429,47 @@ std::optional<float> hover2d_snap(const Plot& plot, double x) {
     for (std::size_t h = 0; h < traces.size(); ++h) {
         if (!plot.is_shown(h)) continue;
         const Trace& t = traces[h];
+        const double o = t.x_origin();
         if (const auto* s = t.as<Scatter2d>())
-            scan(s->xs, rising_xs(plot, h, s->xs));
+            scan(s->xs, o, rising_xs(plot, h, s->xs));
         else if (const auto* l = t.as<Line2d>())
-            scan(l->xs, rising_xs(plot, h, l->xs));
+            scan(l->xs, o, rising_xs(plot, h, l->xs));
         else if (const auto* b = t.as<Band2d>())
-            scan(b->xs);
+            scan(b->xs, o);
         else if (const auto* m = t.as<Heatmap2d>())
-            scan(m->xs);
+            scan(m->xs, o);
         else if (const auto* bar = t.as<Bar2d>()) {
-            if (bar->orientation == Orientation::Vertical) scan(bar->xs, rising_xs(plot, h, bar->xs));
+            if (bar->orientation == Orientation::Vertical) scan(bar->xs, o, rising_xs(plot, h, bar->xs));
         } else if (const auto* hist = t.as<Histogram2d>()) {
             const HistBins& bins = histogram_bins(*hist, &plot.meta[h], scratch);
             centres.resize(bins.counts.size());
             for (std::size_t k = 0; k < centres.size(); ++k) centres[k] = hist_bin_centre(bins, k);
-            scan(centres);
+            scan(centres, o);
         }
     }
     return found;
 }
 
+}  // namespace
+
+std::optional<double> hover2d_snap(const Plot& plot, double x) {
+    const auto s = snap(plot, x);
+    if (!s) return std::nullopt;
+    return s->value;
+}
+
 std::optional<Readout> crosshair_readout(const Plot& plot, const Layout2d& layout) {
     if (!plot.hover2d) return std::nullopt;
     const AxisMap& map = layout.map;
-    const auto snapped = hover2d_snap(plot, map.x_value(static_cast<double>(*plot.hover2d)));
+    const auto snapped = snap(plot, map.x_value(static_cast<double>(*plot.hover2d)));
     if (!snapped) return std::nullopt;
-    const float sv = *snapped;
-    const std::int32_t gx = round_i32(map.x_px(sv));
+    const Snapped& sv = *snapped;
+    const std::int32_t gx = round_i32(map.x_px(sv.value));
     if (gx < layout.x0 || gx > layout.x1) return std::nullopt;
 
     Readout out;
     out.gx = gx;
-    out.snapped = sv;
+    out.snapped = sv.value;
     HistBins scratch;
     for (std::size_t h = 0; h < plot.traces.size(); ++h) {
         if (plot.traces[h].is_3d() || !plot.is_shown(h)) continue;
@@ -446,7 +485,7 @@ std::optional<Readout> crosshair_readout(const Plot& plot, const Layout2d& layou
     order_rows(plot, out.rows, out.rules_before);
 
     const std::string name = plot.readout_x_label ? *plot.readout_x_label : plot.x_title ? *plot.x_title : "x";
-    out.header = fmt::format("{}  {}", name, header_value(plot, sv));
+    out.header = fmt::format("{}  {}", name, header_value(plot, sv.value));
     return out;
 }
 

@@ -75,7 +75,7 @@ struct StripTrace {
     const Plot& plot;
     std::size_t handle;
     Framebuffer& fb;
-    const AxisMap& map;
+    AxisMap map;  // the strip's mapping of the trace's y axis, taking the offsets it stores
     std::int32_t s;
     bool dim;
     detail::BarPlanner& bars;  // fed every shown bar series of this overview so far
@@ -258,7 +258,8 @@ struct StripTrace {
         const std::size_t n = std::min(t.xs.size(), t.heights.size());
         // The same rectangles as bar_geometry, without rescanning the earlier
         // series for every bar (stacked charts would cost bars squared).
-        const detail::SeriesBars geometry = bars.series(handle, t, bar_half_width(t, &plot.meta[handle]));
+        const double origin = detail::position_origin(plot.traces[handle]);
+        const detail::SeriesBars geometry = bars.series(handle, t, bar_half_width(t, &plot.meta[handle]), origin);
         const auto bar = [&](std::size_t i) {
             if (!std::isfinite(t.xs[i]) || !std::isfinite(t.heights[i])) return;
             const auto [p0, p1, v0, v1] = geometry(t.xs[i], t.heights[i]);
@@ -285,11 +286,11 @@ struct StripTrace {
                 }
                 for (const std::size_t i : {a, run->lo_i, run->hi_i, b - 1}) bar(i);
             }
-            bars.commit(t);
+            bars.commit(t, origin);
             return;
         }
         for (std::size_t i = 0; i < n; ++i) bar(i);
-        bars.commit(t);
+        bars.commit(t, origin);
     }
 
     template <class Other>
@@ -320,7 +321,8 @@ void detail::draw_range_slider(const Plot& plot, Framebuffer& fb, const Layout2d
             for (std::size_t i = 0; i < traces.size(); ++i) {
                 const Trace& t = traces[i];
                 if (t.is_3d() || !plot.is_shown(i)) continue;
-                std::visit(StripTrace{plot, i, fb, sl.map_for(t.axis()), s, dim, bars, sl.x1 - sl.x0 + 1}, t.kind);
+                const AxisMap map = sl.map_for(t.axis()).for_origins(t.x_origin(), t.y_origin());
+                std::visit(StripTrace{plot, i, fb, map, s, dim, bars, sl.x1 - sl.x0 + 1}, t.kind);
             }
         };
         fb.clip = ClipRect{sl.x0 + 1, sl.y0 + 1, sl.x1 - 1, sl.y1 - 1};

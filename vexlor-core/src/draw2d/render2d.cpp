@@ -78,7 +78,7 @@ void render_2d_into(const Plot& plot, Framebuffer& fb, const FrameGeometry& geom
     for (std::size_t i = 0; i < traces.size(); ++i) {
         const Trace& t = traces[i];
         if (t.is_3d() || !plot.is_shown(i)) continue;
-        detail::draw_series(detail::SeriesFrame{plot, i, fb, layout, layout.map_for(t.axis()), s,
+        detail::draw_series(detail::SeriesFrame{plot, i, fb, layout, detail::series_map(plot, i, layout), s,
                                                 plot.x_window.has_value(), &plot.meta[i], &bars});
     }
     fb.clip.reset();

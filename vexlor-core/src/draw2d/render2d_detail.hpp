@@ -27,7 +27,7 @@ struct SeriesFrame {
     std::size_t handle;  // the trace's index in plot.traces
     Framebuffer& fb;     // clip set to the inside of the plot rectangle
     const Layout2d& layout;
-    const AxisMap& map;     // the mapping of the trace's y axis
+    AxisMap map;            // the trace's own mapping: its y axis, taking the offsets it stores (series_map)
     std::int32_t s;         // text scale
     bool windowed;          // the plot has an x window: cull geometry outside the rectangle first
     const TraceMeta* meta;  // the trace's cached metadata, or null to work without the cache
@@ -35,6 +35,13 @@ struct SeriesFrame {
     // when one series is drawn on its own.
     BarPlanner* bars = nullptr;
 };
+
+// The mapping trace `handle` is drawn with: that of its y axis in `layout`,
+// taking the offsets from the trace's own origins.
+inline AxisMap series_map(const Plot& plot, std::size_t handle, const Layout2d& layout) {
+    const Trace& t = plot.traces[handle];
+    return layout.map_for(t.axis()).for_origins(t.x_origin(), t.y_origin());
+}
 
 // Draws the trace f.handle with the series step of its kind; 3D kinds draw
 // nothing. The 2D pass calls it for every shown trace in handle order.

@@ -170,7 +170,8 @@ void draw_bar2d(const Bar2d& t, const SeriesFrame& f) {
     // The planner of the pass when it has one, else one fed up to this series.
     std::optional<BarPlanner> own;
     BarPlanner& planner = f.bars ? *f.bars : own.emplace(BarPlanner::up_to(f.plot, f.handle));
-    const SeriesBars geometry = planner.series(f.handle, t, bar_half_width(t, f.meta));
+    const double origin = position_origin(f.plot.traces[f.handle]);
+    const SeriesBars geometry = planner.series(f.handle, t, bar_half_width(t, f.meta), origin);
     const AxisMap& m = f.map;
     // Past a few hundred bars they crowd the pixel columns (rows): gather
     // their union and write each pixel once.
@@ -201,7 +202,7 @@ void draw_bar2d(const Bar2d& t, const SeriesFrame& f) {
             f.fb.rect_fill(r->xa, r->ya, r->xb, r->yb, t.color, 0.0f);
     }
     if (dense) dense->flush();
-    planner.commit(t);
+    planner.commit(t, origin);
 }
 
 // ---- Box2d ------------------------------------------------------------------

@@ -67,7 +67,7 @@ bool set_legend_hover(Plot& plot, const FrameGeometry& geom, std::optional<float
     return changed;
 }
 
-std::optional<float> hover2d_snap_px(const Plot& plot, const FrameGeometry& geom, float px) {
+std::optional<double> hover2d_snap_px(const Plot& plot, const FrameGeometry& geom, float px) {
     if (plot.is_3d() || geom.width == 0 || geom.height == 0) return std::nullopt;
     const Layout2d& layout = geom.layout;
     const AxisMap& map = layout.map;
@@ -82,8 +82,21 @@ std::optional<float> hover2d_snap_px(const Plot& plot, const FrameGeometry& geom
 std::vector<P3> project_nodes(const Plot& plot, const FrameGeometry& geom) {
     if (plot.is_3d()) {
         const Projector proj = projector(plot, geom.width, geom.height, 1.0);
-        std::vector<P3> points = plot.node_points();
-        for (P3& p : points) p = proj.project(p);
+        std::vector<P3> points;
+        points.reserve(plot.node_count());
+        // Flat node order: each trace's nodes through the projection of its own origins.
+        for (const Trace& t : plot.traces) {
+            const std::vector<P3>* nodes = nullptr;
+            if (const auto* s = t.as<Scatter3d>()) nodes = &s->points;
+            if (const auto* g = t.as<Graph3d>()) nodes = &g->positions;
+            if (const auto* g2 = t.as<Graph2d>()) {
+                for (const P2& p : g2->positions) points.push_back(proj.project({p[0], p[1], 0.0f}));
+                continue;
+            }
+            if (!nodes) continue;
+            const Projector own = proj.for_origin(t.origin);
+            for (const P3& p : *nodes) points.push_back(own.project(p));
+        }
         return points;
     }
     const Layout2d& layout = geom.layout;

@@ -120,10 +120,11 @@ std::optional<std::size_t> pick(const Plot& plot, const FrameGeometry& geom, flo
         const Projector pr = projector(plot, geom.width, geom.height, 1.0);
         Nearest<float> near{radius * radius, std::nullopt};
         std::size_t base = 0;
-        const auto scan = [&](std::span<const P3> pts, bool shown) {
+        const auto scan = [&](std::span<const P3> pts, bool shown, const Origin3& origin) {
             if (shown) {
+                const Projector own = pr.for_origin(origin);
                 for (std::size_t i = 0; i < pts.size(); ++i) {
-                    const P3 q = pr.project(pts[i]);
+                    const P3 q = own.project(pts[i]);
                     const float dx = q[0] - px, dy = q[1] - py;
                     near.offer(dx * dx + dy * dy, base + i);
                 }
@@ -132,9 +133,9 @@ std::optional<std::size_t> pick(const Plot& plot, const FrameGeometry& geom, flo
         };
         for (std::size_t h = 0; h < traces.size(); ++h) {
             if (const auto* s = traces[h].as<Scatter3d>())
-                scan(s->points, plot.is_shown(h));
+                scan(s->points, plot.is_shown(h), traces[h].origin);
             else if (const auto* g = traces[h].as<Graph3d>())
-                scan(g->positions, plot.is_shown(h));
+                scan(g->positions, plot.is_shown(h), traces[h].origin);
         }
         return near.index;
     }
@@ -152,12 +153,13 @@ std::optional<std::size_t> pick_edge(const Plot& plot, const FrameGeometry& geom
             const auto* g = traces[h].as<Graph3d>();
             if (!g) continue;
             if (plot.is_shown(h)) {
+                const Projector own = pr.for_origin(traces[h].origin);
                 const std::size_t n = g->positions.size();
                 for (std::size_t e = 0; e < g->edges.size(); ++e) {
                     const auto [a, b] = g->edges[e];
                     if (a >= n || b >= n) continue;
-                    const P3 pa = pr.project(g->positions[a]);
-                    const P3 pb = pr.project(g->positions[b]);
+                    const P3 pa = own.project(g->positions[a]);
+                    const P3 pb = own.project(g->positions[b]);
                     near.offer(segment_dist2(px, py, pa[0], pa[1], pb[0], pb[1]), base + e);
                 }
             }

@@ -26,18 +26,16 @@ bool usable(const Window& w) { return std::isfinite(w.first) && std::isfinite(w.
 // The full x extent: the plot's x range with no window applied.
 Window full_x_extent(const Plot& p, bool log) {
     const Window x = p.bounds_2d_in(std::nullopt).x;
-    return log ? detail::repair_log(x, p.x_origin()) : x;
+    return log ? detail::repair_log(x) : x;
 }
 
 double clamp_to(double v, double lo, double hi) { return std::min(std::max(v, lo), hi); }
 
-// Converts between data values (offsets from the axis's value origin) and
-// axis units of one x axis.
+// Converts between data values and axis units of one x axis.
 struct XUnits {
     bool log = false;
-    double origin = 0.0;
-    double to(double v) const { return log ? std::log10(with_origin(v, origin)) : v; }
-    double from(double u) const { return log ? std::pow(10.0, u) - origin : u; }
+    double to(double v) const { return log ? std::log10(v) : v; }
+    double from(double u) const { return log ? std::pow(10.0, u) : u; }
 };
 
 // The window (lo, hi) in axis units moved to (ul_n, uh_n), back in data
@@ -150,7 +148,7 @@ bool pan_x_window(Plot& plot, const FrameGeometry& geom, float dx) {
     std::optional<Window>& x_window = plot.x_window;
     if (plot.is_3d() || !x_window || !usable(*x_window)) return false;
     const Layout2d& layout = geom.layout;
-    const XUnits xu{layout.map.x_log, plot.x_origin()};
+    const XUnits xu{layout.map.x_log};
     const Window full = full_x_extent(plot, xu.log);
     // Grabbing the data: dragging right brings smaller x into view.
     const double d = -static_cast<double>(dx) / layout.map.sx;
@@ -163,7 +161,7 @@ bool pan_x_window(Plot& plot, const FrameGeometry& geom, float dx) {
 bool shift_x_window(Plot& plot, double frac) {
     std::optional<Window>& x_window = plot.x_window;
     if (plot.is_3d() || !std::isfinite(frac) || !x_window || !usable(*x_window)) return false;
-    const XUnits xu{plot.x_axis_is_log(), plot.x_origin()};
+    const XUnits xu{plot.x_axis_is_log()};
     const Window full = full_x_extent(plot, xu.log);
     const double d = frac * (xu.to(x_window->second) - xu.to(x_window->first));
     if (!std::isfinite(d)) return false;
@@ -224,7 +222,7 @@ bool drag_x_window(Plot& plot, const FrameGeometry& geom, SliderPart part, float
     // The window follows the pointer along the strip.
     const double d = static_cast<double>(dx) / sl.map.sx;
     if (!std::isfinite(d)) return false;
-    const XUnits xu{sl.map.x_log, plot.x_origin()};
+    const XUnits xu{sl.map.x_log};
     const Window strip{sl.lo, sl.hi};
     const Window w = x_window ? *x_window : strip;
 

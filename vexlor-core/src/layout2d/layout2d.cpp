@@ -20,13 +20,10 @@
 
 namespace vexlor_core {
 
-std::pair<double, double> detail::repair_log(std::pair<double, double> r, double origin) {
-    // Values (offsets plus origin), kept ends keeping their offsets.
-    const double a = with_origin(r.first, origin), b = with_origin(r.second, origin);
+std::pair<double, double> detail::repair_log(std::pair<double, double> r) {
+    const auto [a, b] = r;
     const double hi = b > 0.0 ? b : 10.0;
-    const double hi_off = b > 0.0 ? r.second : hi - origin;
-    const double lo_off = (a > 0.0 && a < hi) ? r.first : hi / 10.0 - origin;
-    return {lo_off, hi_off};
+    return {(a > 0.0 && a < hi) ? a : hi / 10.0, hi};
 }
 
 namespace {
@@ -77,20 +74,8 @@ std::int32_t sat_i32(std::int64_t v) {
 
 bool is_2d_kind(const Trace& t) { return !t.is_3d(); }
 
-// The axis unit of an offset from `origin`: the offset itself, or log10 of
-// the value it stands for.
-double to_unit(double v, bool log, double origin) { return log ? std::log10(with_origin(v, origin)) : v; }
-
-// Ticks over the offsets [lo, hi] from `origin`: `make` lays them over the
-// values these stand for (so labels read the values), and their positions
-// come back as offsets.
-template <class Make>
-LabelledTicks ticks_over(double lo, double hi, double origin, Make make) {
-    LabelledTicks t = make(with_origin(lo, origin), with_origin(hi, origin));
-    if (origin != 0.0)
-        for (double& p : t.positions) p -= origin;
-    return t;
-}
+// The axis unit of a value: the value itself, or its log10.
+double to_unit(double v, bool log) { return log ? std::log10(v) : v; }
 
 // Axis floor of a log axis over the units (ul, uh): ul - max(|uh - ul|, 1)
 // with finite ends; -inf on a linear axis.
@@ -401,8 +386,6 @@ public:
           h_(static_cast<std::int64_t>(std::clamp<std::size_t>(h, 1, INT32_MAX))),
           x_log_(plot.x_axis_is_log()),
           y_log_(plot.y_axis_is_log()),
-          xo_(plot.x_origin()),
-          yo_(plot.y_origin(YAxis::Y)),
           zoom_(plot.x_window ? 1.0 : plot.camera.zoom),
           pan_x_(plot.x_window ? 0.0 : plot.camera.pan_x),
           pan_y_(plot.x_window ? 0.0 : plot.camera.pan_y) {}
@@ -484,8 +467,8 @@ private:
     // secondary axes that shown series use.
     void find_data_ranges() {
         bounds_ = plot_.bounds_2d_in(plot_.x_window);
-        xr_ = x_log_ ? detail::repair_log(bounds_.x, xo_) : bounds_.x;
-        yr_ = y_log_ ? detail::repair_log(bounds_.y, yo_) : bounds_.y;
+        xr_ = x_log_ ? detail::repair_log(bounds_.x) : bounds_.x;
+        yr_ = y_log_ ? detail::repair_log(bounds_.y) : bounds_.y;
         for (std::size_t i = 0; i < plot_.traces.size(); ++i) {
             if (!is_2d_kind(plot_.traces[i]) || !plot_.is_shown(i)) continue;
             if (plot_.traces[i].axis() == YAxis::Y2) out_.has_y2 = true;
@@ -582,10 +565,10 @@ private:
 
         std::int64_t offset = SECONDARY_FIRST_GAP * S_;
         if (out_.has_y2)
-            secondary_axis(r, ny, bounds_.y2, plot_.y_origin(YAxis::Y2), plot_.y2_unit, offset, out_.map_y2,
+            secondary_axis(r, ny, bounds_.y2, plot_.y2_unit, offset, out_.map_y2,
                            out_.y2_ticks, out_.y2_labels, out_.y2_label_dx);
         if (out_.has_y3)
-            secondary_axis(r, ny, bounds_.y3, plot_.y_origin(YAxis::Y3), plot_.y3_unit, offset, out_.map_y3,
+            secondary_axis(r, ny, bounds_.y3, plot_.y3_unit, offset, out_.map_y3,
                            out_.y3_ticks, out_.y3_labels, out_.y3_label_dx);
         // The last label column keeps only half its gap before the colorbar.
         right_reserve_ =
@@ -611,8 +594,8 @@ private:
     // The data ranges in axis units, widened by the node insets (and on the
     // right by the legend) so that boxes at the ends stay inside the plot.
     UnitRanges data_ranges(const PixelRect& r) const {
-        UnitRanges u{to_unit(xr_.first, x_log_, xo_), to_unit(xr_.second, x_log_, xo_), to_unit(yr_.first, y_log_, yo_),
-                     to_unit(yr_.second, y_log_, yo_)};
+        UnitRanges u{to_unit(xr_.first, x_log_), to_unit(xr_.second, x_log_), to_unit(yr_.first, y_log_),
+                     to_unit(yr_.second, y_log_)};
         const double legend = static_cast<double>(legend_l_);
         const double a = r.x1 - r.x0 - 2.0 * ix_ - legend;
         if (ix_ > 0 && u.ul < u.uh && a > 1.0) {
@@ -639,31 +622,28 @@ private:
         m.oy = (r.y1 + u.vl * (r.y1 - r.y0) / (u.vh - u.vl) - r.cy) * zoom_ + r.cy + pan_y_;
         m.x_log = x_log_;
         m.y_log = y_log_;
-        m.x_origin = xo_;
-        m.y_origin = yo_;
         m.x_floor = unit_floor(u.ul, u.uh, x_log_);
         m.y_floor = unit_floor(u.vl, u.vh, y_log_);
         return m;
     }
 
-    // Ticks of one axis over the visible offsets [lo, hi] from `origin`,
-    // laid over the values they stand for, `coarser` rungs above the chosen
-    // step: categories, dates (counted from `epoch`), decades or plain
-    // numbers; `unit` after each label.
-    static LabelledTicks axis_ticks(double lo, double hi, double origin, std::size_t n, std::size_t coarser,
+    // Ticks of one axis over the visible values [lo, hi], `coarser` rungs
+    // above the chosen step: categories, dates (counted from `epoch`),
+    // decades or plain numbers; `unit` after each label.
+    static LabelledTicks axis_ticks(double lo, double hi, std::size_t n, std::size_t coarser,
                                     const std::optional<std::vector<std::string>>& categories,
                                     const std::optional<double>& epoch, bool log,
                                     const std::optional<std::string>& unit) {
-        LabelledTicks t = ticks_over(lo, hi, origin, [&](double a, double b) {
-            if (categories) return category_ticks(*categories, a, b, n, coarser);
+        LabelledTicks t = [&] {
+            if (categories) return category_ticks(*categories, lo, hi, n, coarser);
             if (epoch) {
-                LabelledTicks d = ticks::date_ticks(a + *epoch, b + *epoch, n, coarser);
+                LabelledTicks d = ticks::date_ticks(lo + *epoch, hi + *epoch, n, coarser);
                 for (double& p : d.positions) p -= *epoch;
                 return d;
             }
-            if (log) return ticks::log_ticks(a, b, n, coarser);
-            return numeric_ticks(a, b, n, coarser);
-        });
+            if (log) return ticks::log_ticks(lo, hi, n, coarser);
+            return numeric_ticks(lo, hi, n, coarser);
+        }();
         if (unit && !unit->empty()) t.labels = with_unit(std::move(t.labels), *unit);
         return t;
     }
@@ -676,10 +656,10 @@ private:
         const double vx_lo = m.x_value(r.x0), vx_hi = m.x_value(r.x1);
         const double vy_lo = m.y_value(r.y1), vy_hi = m.y_value(r.y0);
         const auto x_ticks_at = [&](std::size_t coarser) {
-            return axis_ticks(vx_lo, vx_hi, xo_, nx, coarser, plot_.x_categories, plot_.x_epoch, x_log_, plot_.x_unit);
+            return axis_ticks(vx_lo, vx_hi, nx, coarser, plot_.x_categories, plot_.x_epoch, x_log_, plot_.x_unit);
         };
         const auto y_ticks_at = [&](std::size_t coarser) {
-            return axis_ticks(vy_lo, vy_hi, yo_, ny, coarser, plot_.y_categories, plot_.y_epoch, y_log_, plot_.y_unit);
+            return axis_ticks(vy_lo, vy_hi, ny, coarser, plot_.y_categories, plot_.y_epoch, y_log_, plot_.y_unit);
         };
         LabelledTicks xt = ticks_apart(
             x_ticks_at, [&](const LabelledTicks& t) { return x_label_spans(t); }, X_LABEL_GAP * S_);
@@ -722,7 +702,7 @@ private:
 
     // A secondary y axis, always linear, sharing x with the primary map; its
     // label column starts `offset` right of the plot and moves `offset` on.
-    void secondary_axis(const PixelRect& r, std::size_t ny, std::pair<double, double> range, double origin,
+    void secondary_axis(const PixelRect& r, std::size_t ny, std::pair<double, double> range,
                         const std::optional<std::string>& unit, std::int64_t& offset, AxisMap& sm,
                         std::vector<double>& tk, std::vector<std::string>& lb, std::int32_t& dx) const {
         const auto [lo, hi] = range;
@@ -731,10 +711,8 @@ private:
         sm.oy = (r.y1 + lo * (r.y1 - r.y0) / (hi - lo) - r.cy) * zoom_ + r.cy + pan_y_;
         sm.y_floor = -INF;
         sm.y_log = false;
-        sm.y_origin = origin;
         if (axes_) {
-            auto t = ticks_over(sm.y_value(r.y1), sm.y_value(r.y0), origin,
-                                [&](double a, double b) { return numeric_ticks(a, b, ny); });
+            auto t = numeric_ticks(sm.y_value(r.y1), sm.y_value(r.y0), ny);
             if (unit && !unit->empty()) t.labels = with_unit(std::move(t.labels), *unit);
             tk = std::move(t.positions);
             lb = std::move(t.labels);
@@ -754,36 +732,33 @@ private:
         sl.y0 = sat_i32(h_ - 1 - SLIDER_GAP * S_ - SLIDER_HEIGHT * S_);
         const Bounds2d full = plot_.x_window ? plot_.bounds_2d_in(std::nullopt) : bounds_;
         std::pair<double, double> fxr = full.x, fyr = full.y;
-        if (x_log_) fxr = detail::repair_log(fxr, xo_);
-        if (y_log_) fyr = detail::repair_log(fyr, yo_);
+        if (x_log_) fxr = detail::repair_log(fxr);
+        if (y_log_) fyr = detail::repair_log(fyr);
         sl.lo = fxr.first;
         sl.hi = fxr.second;
-        const double ul = to_unit(fxr.first, x_log_, xo_), uh = to_unit(fxr.second, x_log_, xo_);
+        const double ul = to_unit(fxr.first, x_log_), uh = to_unit(fxr.second, x_log_);
         const double fx0 = out_.x0, fx1 = out_.x1, sy0 = sl.y0, sy1 = sl.y1;
-        const auto strip_map = [&](std::pair<double, double> yrng, bool ylog, double yo) {
+        const auto strip_map = [&](std::pair<double, double> yrng, bool ylog) {
             AxisMap sm;
             sm.sx = (fx1 - fx0) / (uh - ul);
             sm.ox = fx0 - ul * sm.sx;
             sm.x_log = x_log_;
-            sm.x_origin = xo_;
             sm.x_floor = unit_floor(ul, uh, x_log_);
-            const double vl = to_unit(yrng.first, ylog, yo), vh = to_unit(yrng.second, ylog, yo);
+            const double vl = to_unit(yrng.first, ylog), vh = to_unit(yrng.second, ylog);
             sm.sy = -(sy1 - sy0) / (vh - vl);
             sm.oy = sy1 - vl * sm.sy;
             sm.y_log = ylog;
-            sm.y_origin = yo;
             sm.y_floor = unit_floor(vl, vh, ylog);
             return sm;
         };
-        sl.map = strip_map(fyr, y_log_, yo_);
-        if (out_.has_y2) sl.map_y2 = strip_map(full.y2, false, plot_.y_origin(YAxis::Y2));
-        if (out_.has_y3) sl.map_y3 = strip_map(full.y3, false, plot_.y_origin(YAxis::Y3));
+        sl.map = strip_map(fyr, y_log_);
+        if (out_.has_y2) sl.map_y2 = strip_map(full.y2, false);
+        if (out_.has_y3) sl.map_y3 = strip_map(full.y3, false);
         if (plot_.x_window) {
             // Not x_px: a NaN end sits at the floor here rather than nowhere.
             const auto unit_of = [&](double v) {
                 if (!x_log_) return v;
-                const double w = with_origin(v, xo_);
-                return w > 0.0 ? std::max(std::log10(w), sl.map.x_floor) : sl.map.x_floor;
+                return v > 0.0 ? std::max(std::log10(v), sl.map.x_floor) : sl.map.x_floor;
             };
             sl.handle_x0 = unit_of(plot_.x_window->first) * sl.map.sx + sl.map.ox;
             sl.handle_x1 = unit_of(plot_.x_window->second) * sl.map.sx + sl.map.ox;
@@ -812,7 +787,6 @@ private:
     const Plot& plot_;
     const std::int64_t w_, h_;
     const bool x_log_, y_log_;
-    const double xo_, yo_;  // value origins of x and the primary y axis
     const double zoom_, pan_x_, pan_y_;
     Layout2d out_;
 

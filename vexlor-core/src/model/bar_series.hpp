@@ -15,11 +15,19 @@
 
 namespace vexlor_core::detail {
 
-// Per-position sums of stacked heights: f32 position -> (sum of heights >= 0,
-// sum of heights < 0). The sums sit in a dense list in insertion order (bar
-// positions mostly come in the same order series after series, so this is
-// walked nearly in sequence); a small open-addressing index on the f32 bits
-// finds them. -0 and +0 share a key because they compare equal.
+// The origin the positions of a bar series count from: that of the axis
+// they lie on (x for upright bars, y for horizontal ones).
+inline double position_origin(const Trace& t) {
+    const auto* b = t.as<Bar2d>();
+    return b && b->orientation == Orientation::Horizontal ? t.origin[1] : t.origin[0];
+}
+
+// Per-position sums of stacked heights: position value (f64, what the stored
+// offset stands for) -> (sum of heights >= 0, sum of heights < 0). The sums
+// sit in a dense list in insertion order (bar positions mostly come in the
+// same order series after series, so this is walked nearly in sequence); a
+// small open-addressing index on the position's bits finds them. -0 and +0
+// share a key because they compare equal.
 class PositionSums {
 public:
     struct Sums {
@@ -28,9 +36,9 @@ public:
     };
 
     // The sums at a position, or none when nothing was added there.
-    const Sums* find(float position) const {
+    const Sums* find(double position) const {
         if (slots_.empty()) return nullptr;
-        const std::uint32_t key = key_of(position);
+        const std::uint64_t key = key_of(position);
         for (std::size_t i = home(key);; i = (i + 1) & mask_) {
             const Slot& s = slots_[i];
             if (s.index == 0) return nullptr;
@@ -38,9 +46,9 @@ public:
         }
     }
 
-    Sums& at(float position) {
+    Sums& at(double position) {
         if (2 * (sums_.size() + 1) > slots_.size()) grow();
-        const std::uint32_t key = key_of(position);
+        const std::uint64_t key = key_of(position);
         for (std::size_t i = home(key);; i = (i + 1) & mask_) {
             Slot& s = slots_[i];
             if (s.index == 0) {
@@ -55,14 +63,14 @@ public:
 
 private:
     struct Slot {
-        std::uint32_t key = 0;
+        std::uint64_t key = 0;
         std::uint32_t index = 0;  // 1 + index into sums_; 0 marks an empty slot
     };
 
-    static std::uint32_t key_of(float x) { return std::bit_cast<std::uint32_t>(x == 0.0f ? 0.0f : x); }
-    // Fibonacci hashing: the top bits of the product.
-    std::size_t home(std::uint32_t key) const {
-        return static_cast<std::size_t>((static_cast<std::uint64_t>(key) * 0x9E3779B97F4A7C15ull) >> shift_);
+    static std::uint64_t key_of(double x) { return std::bit_cast<std::uint64_t>(x == 0.0 ? 0.0 : x); }
+    // Fibonacci hashing of the bits folded once: the top bits of the product.
+    std::size_t home(std::uint64_t key) const {
+        return static_cast<std::size_t>(((key ^ (key >> 29)) * 0x9E3779B97F4A7C15ull) >> shift_);
     }
     void grow() {
         slots_.assign(std::max<std::size_t>(64, slots_.size() * 2), Slot{});
@@ -77,7 +85,7 @@ private:
 
     std::vector<Slot> slots_;  // load factor at most 1/2
     std::vector<Sums> sums_;
-    std::vector<std::uint32_t> keys_;  // key of each entry of sums_, for regrowing
+    std::vector<std::uint64_t> keys_;  // key of each entry of sums_, for regrowing
     std::size_t mask_ = 0;
     int shift_ = 64;
 };
@@ -87,17 +95,19 @@ private:
 struct SeriesBars {
     BarMode mode = BarMode::Overlay;
     double w = 0.0;
+    double origin = 0.0;                  // the series' position origin
     double slot_lo = 0.0, slot_hi = 0.0;  // Group: n * slot and (n + 1) * slot
     const PositionSums* below = nullptr;  // Stack: sums of the earlier series
 
-    // (position lo, position hi, value lo, value hi) in data units of a bar
-    // with a finite position and height.
+    // (position lo, position hi, value lo, value hi) of a bar with a finite
+    // position and height: positions as offsets from the series' position
+    // origin, values (which count from zero) as they are.
     std::array<double, 4> operator()(float position, double h) const {
         const double p = position;
         if (mode == BarMode::Group) return assemble(p - w + slot_lo, p - w + slot_hi, 0.0, h);
         double base = 0.0;
         if (mode == BarMode::Stack && below) {
-            if (const auto* s = below->find(position)) base = h >= 0.0 ? s->pos : s->neg;
+            if (const auto* s = below->find(with_origin(position, origin))) base = h >= 0.0 ? s->pos : s->neg;
         }
         return assemble(p - w, p + w, base, h);
     }
@@ -133,16 +143,18 @@ public:
         if (planner.mode_ != BarMode::Stack) return planner;
         for (std::size_t i = 0; i < handle && i < plot.traces.size(); ++i) {
             const auto* b = plot.traces[i].as<Bar2d>();
-            if (b && plot.is_shown(i)) planner.commit(*b);
+            if (b && plot.is_shown(i)) planner.commit(*b, position_origin(plot.traces[i]));
         }
         return planner;
     }
 
-    // The geometry of the bars of Bar2d trace `handle` (which is `bar`), half width w.
-    SeriesBars series(std::size_t handle, const Bar2d& bar, double w) const {
+    // The geometry of the bars of Bar2d trace `handle` (which is `bar`, its
+    // positions counting from `origin`), half width w.
+    SeriesBars series(std::size_t handle, const Bar2d& bar, double w, double origin) const {
         SeriesBars out;
         out.mode = mode_;
         out.w = w;
+        out.origin = origin;
         const Family& f = families_[key(bar)];
         if (mode_ == BarMode::Group) {
             const double slot = 2.0 * w / static_cast<double>(std::max<std::size_t>(f.count, 1));
@@ -154,8 +166,9 @@ public:
         return out;
     }
 
-    // Adds the heights of a series whose bars are done to the stacked sums.
-    void commit(const Bar2d& bar) {
+    // Adds the heights of a series whose bars are done (its positions
+    // counting from `origin`) to the stacked sums.
+    void commit(const Bar2d& bar, double origin) {
         if (mode_ != BarMode::Stack) return;
         PositionSums& sums = families_[key(bar)].sums;
         const std::size_t n = std::min(bar.xs.size(), bar.heights.size());
@@ -163,7 +176,7 @@ public:
             const float x = bar.xs[j];
             const double hj = bar.heights[j];
             if (std::isnan(x) || !std::isfinite(hj)) continue;  // a NaN position equals nothing
-            auto& s = sums.at(x);
+            auto& s = sums.at(with_origin(x, origin));
             if (hj >= 0.0)
                 s.pos += hj;
             else

@@ -35,30 +35,39 @@ std::array<double, 4> assemble(std::pair<double, double> pos, double base, doubl
     return {pos.first, pos.second, std::min(base, base + h), std::max(base, base + h)};
 }
 
-// A log filter: whether an axis is logarithmic, and its origin (an offset
-// v stands for origin + v, and only a positive value has a logarithm).
+// A log filter: whether an axis is logarithmic, and the origin a series'
+// offsets on it count from (an offset v stands for origin + v, and only a
+// positive value has a logarithm).
 struct LogFilter {
     bool log = false;
     double origin = 0.0;
 };
 
-// The four ranges being accumulated and the log filters of the axes.
+// The four ranges being accumulated (values, not offsets) and whether the
+// axes are logarithmic.
 struct Accumulator {
     Range x;
     std::array<Range, 3> y;
-    LogFilter x_log;
-    LogFilter y_log;  // applies to the primary y axis only
+    bool x_log = false;
+    bool y_log = false;  // applies to the primary y axis only
 
     Range& axis(YAxis a) { return y[static_cast<std::size_t>(a)]; }
-    LogFilter log_of(YAxis a) const { return a == YAxis::Y ? y_log : LogFilter{}; }
+    bool log_of(YAxis a) const { return a == YAxis::Y && y_log; }
 };
+
+// A range of offsets as the values they stand for.
+Range shifted(const Range& r, double origin) {
+    if (r.empty() || origin == 0.0) return r;
+    return Range{r.lo + origin, r.hi + origin};
+}
 
 // A value counts when it is finite and, on a log axis, stands for a positive
 // value: origin + v > 0, that is v > -origin (exact, no rounding).
 bool counts(double v, LogFilter f) { return std::isfinite(v) && (!f.log || v > -f.origin); }
 
+// Takes the value that offset v stands for when v counts.
 void take_if(Range& r, double v, LogFilter f) {
-    if (counts(v, f)) r.take(v);
+    if (counts(v, f)) r.take(with_origin(v, f.origin));
 }
 
 // ---- computed path: per-kind contributions ----------------------------------
@@ -99,8 +108,9 @@ struct MinMax {
         lo = std::min(lo, o.lo);
         hi = std::max(hi, o.hi);
     }
-    void into(Range& r) const {
-        if (lo <= hi) r.take_lo_hi(lo, hi);
+    // Takes the values that the offsets lo and hi stand for.
+    void into(Range& r, double origin) const {
+        if (lo <= hi) r.take_lo_hi(with_origin(lo, origin), with_origin(hi, origin));
     }
 };
 
@@ -147,28 +157,31 @@ std::pair<MinMax, MinMax> scan_pairs(std::span<const float> xv, std::span<const 
     return {mx, my};
 }
 
+// Offsets below are those of the series at hand: xlog and ylog carry its
+// origins, and what is taken into the ranges are the values they stand for.
 struct Computed {
     Accumulator& acc;
     detail::BarPlanner& bars;
     std::size_t handle;
     const TraceMeta& meta;
     Range& yr;
+    LogFilter xlog;
     LogFilter ylog;
 
     const ExtentXyPadded* padded() const { return std::get_if<ExtentXyPadded>(&meta.extent); }
 
     // A sample point: counts only when both coordinates count.
     void pair(double x, double y) {
-        if (counts(x, acc.x_log) && counts(y, ylog)) {
-            acc.x.take(x);
-            yr.take(y);
+        if (counts(x, xlog) && counts(y, ylog)) {
+            acc.x.take(with_origin(x, xlog.origin));
+            yr.take(with_origin(y, ylog.origin));
         }
     }
     // A corner of an area (bar, bin, box, cell, graph box): each coordinate
     // passes its own axis's filter, so a log y axis cannot drop the area's
     // left edge out of x.
     void corner(double x, double y) {
-        take_if(acc.x, x, acc.x_log);
+        take_if(acc.x, x, xlog);
         take_if(yr, y, ylog);
     }
     // A corner given as (position, value) of an oriented series.
@@ -182,11 +195,11 @@ struct Computed {
     // The hot loop of large series: pairs as above, without branches.
     template <class Series>
     void xy_series(const Series& s) {
-        const float xl = lower_bound_of(acc.x_log), yl = lower_bound_of(ylog);
+        const float xl = lower_bound_of(xlog), yl = lower_bound_of(ylog);
         const auto [mx, my] =
             scan_pairs(s.xs, s.ys, [=](auto x, auto y) { return (x > xl) & (x <= FMAX) & (y > yl) & (y <= FMAX); });
-        mx.into(acc.x);
-        my.into(yr);
+        mx.into(acc.x, xlog.origin);
+        my.into(yr, ylog.origin);
     }
     void operator()(const Scatter2d& s) { xy_series(s); }
     void operator()(const Line2d& s) { xy_series(s); }
@@ -194,7 +207,7 @@ struct Computed {
     void operator()(const Band2d& b) {
         const std::size_t n = std::min({b.xs.size(), b.lo.size(), b.hi.size()});
         for (std::size_t k = 0; k < n; ++k) {
-            if (!counts(b.xs[k], acc.x_log)) continue;
+            if (!counts(b.xs[k], xlog)) continue;
             pair(b.xs[k], b.lo[k]);
             pair(b.xs[k], b.hi[k]);
         }
@@ -202,7 +215,8 @@ struct Computed {
 
     void operator()(const Bar2d& b) {
         const bool vertical = b.orientation == Orientation::Vertical;
-        const detail::SeriesBars plan = bars.series(handle, b, bar_half_width(b, &meta));
+        const double origin = vertical ? xlog.origin : ylog.origin;
+        const detail::SeriesBars plan = bars.series(handle, b, bar_half_width(b, &meta), origin);
         const std::size_t n = std::min(b.xs.size(), b.heights.size());
         for (std::size_t k = 0; k < n; ++k) {
             if (!std::isfinite(b.xs[k]) || !std::isfinite(b.heights[k])) continue;
@@ -210,7 +224,7 @@ struct Computed {
             oriented_corner(vertical, g[0], g[2]);
             oriented_corner(vertical, g[1], g[3]);
         }
-        bars.commit(b);
+        bars.commit(b, origin);
     }
 
     void operator()(const Box2d& b) {
@@ -238,7 +252,7 @@ struct Computed {
             const double b = bins.lo + static_cast<double>(k + 1) * bins.width;
             // A bin ending at or left of 0 cannot show on a log x axis, so its
             // count must not size y.
-            if (acc.x_log.log && !counts(b, acc.x_log)) continue;
+            if (xlog.log && !counts(b, xlog)) continue;
             corner(a, 0.0);  // the base 0 never counts on a log axis
             corner(b, static_cast<double>(bins.counts[k]));
         }
@@ -277,15 +291,19 @@ struct Computed {
 
 // ---- window path: what lies over the window (a, b) --------------------------
 
+// The window (a, b) holds values; `xo` is the x origin of the series at
+// hand, whose offsets lie over the window when they stand for values in it.
 struct Windowed {
     detail::BarPlanner& bars;
     std::size_t handle;
     const TraceMeta& meta;
     Range& yr;
     LogFilter ylog;
+    double xo;
     double a, b;
 
-    bool over(double lo, double hi) const { return lo <= b && hi >= a; }
+    // Whether the offsets [lo, hi] on x stand for values that meet the window.
+    bool over(double lo, double hi) const { return with_origin(lo, xo) <= b && with_origin(hi, xo) >= a; }
     void take(double v) { take_if(yr, v, ylog); }
 
     const ExtentXyPadded* padded() const { return std::get_if<ExtentXyPadded>(&meta.extent); }
@@ -293,11 +311,13 @@ struct Windowed {
     template <class Series>
     void xy_series(const Series& s) {
         const float yl = lower_bound_of(ylog);
-        // f32 bounds that select exactly the finite f32 values inside [a, b].
-        float fa = static_cast<float>(a);
-        if (static_cast<double>(fa) < a) fa = std::nextafter(fa, std::numeric_limits<float>::infinity());
-        float fb = static_cast<float>(b);
-        if (static_cast<double>(fb) > b) fb = std::nextafter(fb, -std::numeric_limits<float>::infinity());
+        // f32 bounds that select exactly the finite offsets whose values lie
+        // inside [a, b] (the window as offsets, rounded inwards).
+        const double oa = a - xo, ob = b - xo;
+        float fa = static_cast<float>(oa);
+        if (static_cast<double>(fa) < oa) fa = std::nextafter(fa, std::numeric_limits<float>::infinity());
+        float fb = static_cast<float>(ob);
+        if (static_cast<double>(fb) > ob) fb = std::nextafter(fb, -std::numeric_limits<float>::infinity());
         fa = std::max(fa, -FMAX);
         fb = std::min(fb, FMAX);
         // With x in order, the pairs over the window lie together: scan those.
@@ -310,7 +330,7 @@ struct Windowed {
             }
         const auto my =
             scan_pairs(xs, ys, [=](auto x, auto y) { return (x >= fa) & (x <= fb) & (y > yl) & (y <= FMAX); }).second;
-        my.into(yr);
+        my.into(yr, ylog.origin);
     }
     void operator()(const Scatter2d& s) { xy_series(s); }
     void operator()(const Line2d& s) { xy_series(s); }
@@ -318,7 +338,7 @@ struct Windowed {
     void operator()(const Band2d& s) {
         const std::size_t n = std::min({s.xs.size(), s.lo.size(), s.hi.size()});
         for (std::size_t k = 0; k < n; ++k) {
-            const double x = s.xs[k];
+            const double x = with_origin(s.xs[k], xo);
             if (!(x >= a && x <= b && std::isfinite(x))) continue;
             take(s.lo[k]);
             take(s.hi[k]);
@@ -327,14 +347,16 @@ struct Windowed {
 
     void operator()(const Bar2d& s) {
         const bool vertical = s.orientation == Orientation::Vertical;
-        const detail::SeriesBars plan = bars.series(handle, s, bar_half_width(s, &meta));
+        const double origin = vertical ? xo : ylog.origin;
+        const detail::SeriesBars plan = bars.series(handle, s, bar_half_width(s, &meta), origin);
         const std::size_t n = std::min(s.xs.size(), s.heights.size());
         // Upright bars in order: those whose position span can meet the
         // window lie together (a bar spans at most p - w .. p + w; stacked
         // ones are all committed below anyway).
         std::size_t first = 0, last = n;
         if (vertical && std::isfinite(plan.w) && meta.x_order.rises_over(s.xs.size()))
-            if (const auto r = detail::rising_range(s.xs, n, a - 2.0 * std::fabs(plan.w), b + 2.0 * std::fabs(plan.w)))
+            if (const auto r = detail::rising_range(s.xs, n, a - xo - 2.0 * std::fabs(plan.w),
+                                                    b - xo + 2.0 * std::fabs(plan.w)))
                 first = r->first, last = r->second;
         for (std::size_t k = first; k < last; ++k) {
             if (!std::isfinite(s.xs[k]) || !std::isfinite(s.heights[k])) continue;
@@ -347,7 +369,7 @@ struct Windowed {
                 take(g[1]);
             }
         }
-        bars.commit(s);
+        bars.commit(s, origin);
     }
 
     void operator()(const Box2d& s) {
@@ -362,7 +384,7 @@ struct Windowed {
             auto visit = [&](double v) {
                 if (vertical) {
                     take(v);
-                } else if (v >= a && v <= b) {
+                } else if (const double x = with_origin(v, xo); x >= a && x <= b) {
                     take(lo);
                     take(hi);
                 }
@@ -378,7 +400,7 @@ struct Windowed {
         for (std::size_t k = 0; k < bins.counts.size(); ++k) {
             const double left = bins.lo + static_cast<double>(k) * bins.width;
             const double right = bins.lo + static_cast<double>(k + 1) * bins.width;
-            if (!(right >= a && left <= b)) continue;
+            if (!over(left, right)) continue;
             take(0.0);  // never counts on a log axis
             take(static_cast<double>(bins.counts[k]));
         }
@@ -423,14 +445,13 @@ std::pair<double, double> linear_range(const Range& r) {
     return {r.lo - p, r.hi + p};
 }
 
-// 5% of the span in decades on each side, of the values the offsets stand
-// for; the result is offsets again.
-std::pair<double, double> log_range(const Range& r, double origin) {
-    if (!std::isfinite(r.lo) || !std::isfinite(r.hi)) return {1.0 - origin, 10.0 - origin};
-    const double l0 = std::log10(with_origin(r.lo, origin));
-    const double l1 = std::log10(with_origin(r.hi, origin));
+// 5% of the span in decades on each side.
+std::pair<double, double> log_range(const Range& r) {
+    if (!std::isfinite(r.lo) || !std::isfinite(r.hi)) return {1.0, 10.0};
+    const double l0 = std::log10(r.lo);
+    const double l1 = std::log10(r.hi);
     const double p = l1 > l0 ? 0.05 * (l1 - l0) : 0.5;
-    return {std::pow(10.0, l0 - p) - origin, std::pow(10.0, l1 + p) - origin};
+    return {std::pow(10.0, l0 - p), std::pow(10.0, l1 + p)};
 }
 
 }  // namespace
@@ -455,16 +476,19 @@ std::array<double, 4> Plot::bar_geometry(std::size_t handle, float position, dou
         return assemble(group_span(p, w, n, std::max<std::size_t>(k, 1)), 0.0, height);
     }
 
-    // Stack: grow away from zero on the earlier series' bars at this position.
+    // Stack: grow away from zero on the earlier series' bars at this
+    // position (the same value, whatever origin each series counts from).
     double base = 0.0;
     const SignClass c = sign_class(height);
+    const double at = with_origin(position, detail::position_origin(traces[handle]));
     for (std::size_t i = 0; i < handle && c != SignClass::None; ++i) {
         if (!in_family(i)) continue;
         const auto& b = *traces[i].as<Bar2d>();
+        const double origin = detail::position_origin(traces[i]);
         const std::size_t n = std::min(b.xs.size(), b.heights.size());
         for (std::size_t j = 0; j < n; ++j) {
             const double hj = b.heights[j];
-            if (b.xs[j] == position && std::isfinite(hj) && sign_class(hj) == c) base += hj;
+            if (with_origin(b.xs[j], origin) == at && std::isfinite(hj) && sign_class(hj) == c) base += hj;
         }
     }
     return assemble({p - w, p + w}, base, height);
@@ -472,8 +496,8 @@ std::array<double, 4> Plot::bar_geometry(std::size_t handle, float position, dou
 
 Bounds2d Plot::bounds_2d_in(std::optional<Window> window) const {
     Accumulator acc;
-    acc.x_log = {x_axis_is_log(), x_origin()};
-    acc.y_log = {y_axis_is_log(), y_origin(YAxis::Y)};
+    acc.x_log = x_axis_is_log();
+    acc.y_log = y_axis_is_log();
     const bool any_bars =
         std::any_of(traces.begin(), traces.end(), [](const Trace& t) { return t.as<Bar2d>() != nullptr; });
 
@@ -482,10 +506,17 @@ Bounds2d Plot::bounds_2d_in(std::optional<Window> window) const {
         for (std::size_t i = 0; i < traces.size(); ++i) {
             const Trace& t = traces[i];
             if (t.is_3d() || !is_shown(i)) continue;
-            Windowed w{bars, i, meta[i], acc.axis(t.axis()), acc.log_of(t.axis()), window->first, window->second};
+            Windowed w{bars,
+                       i,
+                       meta[i],
+                       acc.axis(t.axis()),
+                       {acc.log_of(t.axis()), t.y_origin()},
+                       t.x_origin(),
+                       window->first,
+                       window->second};
             std::visit(w, t.kind);
         }
-    } else if (!acc.x_log.log && !acc.y_log.log && (barmode == BarMode::Overlay || !any_bars)) {
+    } else if (!acc.x_log && !acc.y_log && (barmode == BarMode::Overlay || !any_bars)) {
         // The common case: read one cached extent per trace. This path looks
         // at the visible flag only, so muting keeps the axes steady.
         for (std::size_t i = 0; i < traces.size(); ++i) {
@@ -494,8 +525,8 @@ Bounds2d Plot::bounds_2d_in(std::optional<Window> window) const {
             std::visit(
                 [&](const auto& e) {
                     if constexpr (requires { e.x.lo; }) {
-                        acc.x.take(e.x);
-                        yr.take(e.y);
+                        acc.x.take(shifted(e.x, traces[i].x_origin()));
+                        yr.take(shifted(e.y, traces[i].y_origin()));
                     }
                 },
                 meta[i].extent);
@@ -505,7 +536,13 @@ Bounds2d Plot::bounds_2d_in(std::optional<Window> window) const {
         for (std::size_t i = 0; i < traces.size(); ++i) {
             const Trace& t = traces[i];
             if (t.is_3d() || !is_shown(i)) continue;
-            Computed c{acc, bars, i, meta[i], acc.axis(t.axis()), acc.log_of(t.axis())};
+            Computed c{acc,
+                       bars,
+                       i,
+                       meta[i],
+                       acc.axis(t.axis()),
+                       {acc.x_log, t.x_origin()},
+                       {acc.log_of(t.axis()), t.y_origin()}};
             std::visit(c, t.kind);
         }
     }
@@ -516,11 +553,11 @@ Bounds2d Plot::bounds_2d_in(std::optional<Window> window) const {
     else if (x_range)
         out.x = *x_range;
     else
-        out.x = acc.x_log.log ? log_range(acc.x, acc.x_log.origin) : linear_range(acc.x);
+        out.x = acc.x_log ? log_range(acc.x) : linear_range(acc.x);
     if (y_range)
         out.y = *y_range;
     else
-        out.y = acc.y_log.log ? log_range(acc.y[0], acc.y_log.origin) : linear_range(acc.y[0]);
+        out.y = acc.y_log ? log_range(acc.y[0]) : linear_range(acc.y[0]);
     out.y2 = linear_range(acc.y[1]);
     out.y3 = linear_range(acc.y[2]);
     return out;

@@ -39,85 +39,98 @@ bool Plot::is_shown(std::size_t h) const { return h >= meta.size() || meta[h].sh
 // ---- builders --------------------------------------------------------------
 
 // Each builder fills its kind's struct in one designated initializer (the
-// fields it does not name keep their defaults) and pushes it.
+// fields it does not name keep their defaults) and pushes it with its origins.
+
+namespace {
+Trace with_origin3(Trace t, const Origin3& origin) {
+    t.origin = origin;
+    return t;
+}
+}  // namespace
 
 std::size_t Plot::add_scatter2d(std::vector<float> xs, std::vector<float> ys, Rgb color, float size,
-                                std::optional<std::string> name, YAxis axis) {
-    return push_trace(Scatter2d{
-        .xs = std::move(xs), .ys = std::move(ys), .name = std::move(name), .size = size, .axis = axis, .color = color});
+                                std::optional<std::string> name, YAxis axis, const Origin3& origin) {
+    return push_trace(with_origin3(Scatter2d{
+        .xs = std::move(xs), .ys = std::move(ys), .name = std::move(name), .size = size, .axis = axis, .color = color}, origin));
 }
 
 std::size_t Plot::add_line2d(std::vector<float> xs, std::vector<float> ys, Rgb color, float width,
-                             std::optional<std::string> name, YAxis axis) {
-    return add_step2d(std::move(xs), std::move(ys), color, width, StepMode::Linear, std::move(name), axis);
+                             std::optional<std::string> name, YAxis axis, const Origin3& origin) {
+    return add_step2d(std::move(xs), std::move(ys), color, width, StepMode::Linear, std::move(name), axis, origin);
 }
 
 std::size_t Plot::add_step2d(std::vector<float> xs, std::vector<float> ys, Rgb color, float width, StepMode step,
-                             std::optional<std::string> name, YAxis axis) {
-    return push_trace(Line2d{.xs = std::move(xs),
+                             std::optional<std::string> name, YAxis axis, const Origin3& origin) {
+    return push_trace(with_origin3(Line2d{.xs = std::move(xs),
                              .ys = std::move(ys),
                              .name = std::move(name),
                              .width = width,
                              .axis = axis,
                              .step = step,
-                             .color = color});
+                             .color = color}, origin));
 }
 
 std::size_t Plot::add_bar2d_oriented(std::vector<float> xs, std::vector<float> heights, Rgb color,
-                                     Orientation orientation, std::optional<std::string> name, YAxis axis) {
-    return push_trace(Bar2d{.xs = std::move(xs),
+                                     Orientation orientation, std::optional<std::string> name, YAxis axis,
+                                     const Origin3& origin) {
+    return push_trace(with_origin3(Bar2d{.xs = std::move(xs),
                             .heights = std::move(heights),
                             .name = std::move(name),
                             .orientation = orientation,
                             .axis = axis,
-                            .color = color});
+                            .color = color}, origin));
 }
 
 std::size_t Plot::add_box2d(std::vector<float> samples, std::vector<std::uint32_t> group_starts, Rgb color,
-                            Orientation orientation, std::optional<std::string> name, YAxis axis) {
-    return push_trace(Box2d{.samples = std::move(samples),
+                            Orientation orientation, std::optional<std::string> name, YAxis axis,
+                            const Origin3& origin) {
+    return push_trace(with_origin3(Box2d{.samples = std::move(samples),
                             .group_starts = std::move(group_starts),
                             .name = std::move(name),
                             .orientation = orientation,
                             .axis = axis,
-                            .color = color});
+                            .color = color}, origin));
 }
 
 std::size_t Plot::add_histogram2d(std::vector<float> values, Bins bins, Rgb color, std::optional<std::string> name,
-                                  YAxis axis) {
-    return push_trace(
-        Histogram2d{.bins = bins, .values = std::move(values), .name = std::move(name), .axis = axis, .color = color});
+                                  YAxis axis, const Origin3& origin) {
+    return push_trace(with_origin3(
+        Histogram2d{.bins = bins, .values = std::move(values), .name = std::move(name), .axis = axis, .color = color},
+        origin));
 }
 
-std::size_t Plot::add_scatter3d(std::vector<P3> points, Rgb color, float size, std::optional<std::string> name) {
-    return push_trace(Scatter3d{.points = std::move(points), .name = std::move(name), .size = size, .color = color});
+std::size_t Plot::add_scatter3d(std::vector<P3> points, Rgb color, float size, std::optional<std::string> name,
+                                const Origin3& origin) {
+    return push_trace(with_origin3(Scatter3d{.points = std::move(points), .name = std::move(name), .size = size, .color = color}, origin));
 }
 
-std::size_t Plot::add_line3d(std::vector<P3> points, Rgb color, float width, std::optional<std::string> name) {
-    return push_trace(Line3d{.points = std::move(points), .name = std::move(name), .width = width, .color = color});
+std::size_t Plot::add_line3d(std::vector<P3> points, Rgb color, float width, std::optional<std::string> name,
+                             const Origin3& origin) {
+    return push_trace(with_origin3(Line3d{.points = std::move(points), .name = std::move(name), .width = width, .color = color}, origin));
 }
 
 std::size_t Plot::add_mesh3d(std::vector<P3> vertices, std::vector<std::array<std::uint32_t, 3>> triangles, Rgb color,
-                             std::optional<Colormap> colormap, std::optional<std::string> name) {
-    return push_trace(Mesh3d{.vertices = std::move(vertices),
+                             std::optional<Colormap> colormap, std::optional<std::string> name, const Origin3& origin) {
+    return push_trace(with_origin3(Mesh3d{.vertices = std::move(vertices),
                              .triangles = std::move(triangles),
                              .name = std::move(name),
                              .colormap = colormap,
-                             .color = color});
+                             .color = color}, origin));
 }
 
 std::size_t Plot::add_graph3d(std::vector<P3> positions, std::vector<Rgb> node_colors, std::vector<EdgeIdx> edges,
                               float size, std::optional<std::vector<float>> node_sizes,
                               std::optional<std::vector<Rgb>> edge_colors,
-                              std::optional<std::vector<Shape>> node_shapes, std::optional<std::string> name) {
-    return push_trace(Graph3d{.positions = std::move(positions),
+                              std::optional<std::vector<Shape>> node_shapes, std::optional<std::string> name,
+                              const Origin3& origin) {
+    return push_trace(with_origin3(Graph3d{.positions = std::move(positions),
                               .node_colors = std::move(node_colors),
                               .edges = std::move(edges),
                               .node_sizes = std::move(node_sizes),
                               .edge_colors = std::move(edge_colors),
                               .node_shapes = std::move(node_shapes),
                               .name = std::move(name),
-                              .size = size});
+                              .size = size}, origin));
 }
 
 std::size_t Plot::add_graph2d(std::vector<P2> positions, std::vector<std::string> labels, std::vector<Rgb> node_colors,
@@ -139,13 +152,13 @@ std::size_t Plot::add_graph2d(std::vector<P2> positions, std::vector<std::string
 }
 
 std::size_t Plot::add_band2d(std::vector<float> xs, std::vector<float> lo, std::vector<float> hi, Rgb color,
-                             std::optional<std::string> name, YAxis axis) {
-    return push_trace(Band2d{.xs = std::move(xs),
+                             std::optional<std::string> name, YAxis axis, const Origin3& origin) {
+    return push_trace(with_origin3(Band2d{.xs = std::move(xs),
                              .lo = std::move(lo),
                              .hi = std::move(hi),
                              .name = std::move(name),
                              .axis = axis,
-                             .color = color});
+                             .color = color}, origin));
 }
 
 std::size_t Plot::add_heatmap2d(std::vector<float> xs, std::vector<float> ys, std::vector<float> zs, Colormap colormap,
@@ -155,27 +168,23 @@ std::size_t Plot::add_heatmap2d(std::vector<float> xs, std::vector<float> ys, st
 }
 
 std::size_t Plot::add_surface3d(std::vector<float> xs, std::vector<float> ys, std::vector<float> zs, Rgb color,
-                                std::optional<Colormap> colormap, bool wireframe, std::optional<std::string> name) {
-    return push_trace(Surface3d{.xs = std::move(xs),
+                                std::optional<Colormap> colormap, bool wireframe, std::optional<std::string> name,
+                                const Origin3& origin) {
+    return push_trace(with_origin3(Surface3d{.xs = std::move(xs),
                                 .ys = std::move(ys),
                                 .zs = std::move(zs),
                                 .name = std::move(name),
                                 .wireframe = wireframe,
                                 .colormap = colormap,
-                                .color = color});
+                                .color = color}, origin));
 }
 
 // ---- core trace operations -------------------------------------------------
 
 std::size_t Plot::push_trace(Trace trace) {
-    // Values that count from zero hold their axes at origin 0: an axis that
-    // had moved away comes back first (its data keep their values).
-    const unsigned zero_based = zero_based_axes(trace);
-    for (std::size_t a = 0; a < AXIS_2D_COUNT; ++a) {
-        if ((zero_based >> a & 1u) == 0) continue;
-        rebase_origin(static_cast<Axis2d>(a), 0.0);
-        origins_[a] = 0.0;
-    }
+    const unsigned keeps = trace.origin_axes();
+    for (std::size_t a = 0; a < 3; ++a)
+        if ((keeps >> a & 1u) == 0) trace.origin[a] = 0.0;
     meta.items_.push_back(compute_meta(trace));
     traces.items_.push_back(std::move(trace));
     return traces.size() - 1;

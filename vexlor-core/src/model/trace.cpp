@@ -1,6 +1,7 @@
 #include "vexlor_core/trace.hpp"
 
 #include <cmath>
+#include <type_traits>
 
 namespace vexlor_core {
 
@@ -18,6 +19,22 @@ bool Trace::is_3d() const {
     return std::holds_alternative<Scatter3d>(kind) || std::holds_alternative<Graph3d>(kind) ||
            std::holds_alternative<Line3d>(kind) || std::holds_alternative<Surface3d>(kind) ||
            std::holds_alternative<Mesh3d>(kind);
+}
+
+unsigned Trace::origin_axes() const {
+    return std::visit(
+        [](const auto& t) -> unsigned {
+            using T = std::decay_t<decltype(t)>;
+            constexpr unsigned X = 1u, Y = 2u;
+            if constexpr (std::is_same_v<T, Scatter2d> || std::is_same_v<T, Line2d> || std::is_same_v<T, Band2d>)
+                return X | Y;
+            if constexpr (std::is_same_v<T, Bar2d>) return t.orientation == Orientation::Vertical ? X : Y;
+            if constexpr (std::is_same_v<T, Box2d>) return t.orientation == Orientation::Vertical ? Y : X;
+            if constexpr (std::is_same_v<T, Histogram2d>) return X;
+            if constexpr (std::is_same_v<T, Heatmap2d> || std::is_same_v<T, Graph2d>) return 0u;
+            return X | Y | 4u;
+        },
+        kind);
 }
 
 YAxis Trace::axis() const {

@@ -3,6 +3,7 @@
 #include "vexlor_core/projection.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <variant>
@@ -13,16 +14,6 @@
 namespace vexlor_core {
 
 namespace {
-
-constexpr float INF = std::numeric_limits<float>::infinity();
-
-// Widens [lo, hi] by v on one axis; a non-finite v is a missing sample and
-// leaves both unchanged (so one infinite value cannot blow the frame up).
-inline void widen(float& lo, float& hi, float v) {
-    if (!std::isfinite(v)) return;
-    if (v < lo) lo = v;
-    if (v > hi) hi = v;
-}
 
 // NaN-ignoring max: a NaN operand yields the other value.
 inline float max_ignoring_nan(float a, float b) {
@@ -60,36 +51,53 @@ Projector Projector::make(const Camera& camera, P3 lo, P3 hi, std::size_t w, std
 
 float mark_scale(std::size_t px_w) { return std::clamp(static_cast<float>(px_w) / 500.0f, 1.0f, 3.0f); }
 
-Bounds3d detail::data_frame(const Plot& plot) {
-    if (plot.bounds) return *plot.bounds;  // pinned: exactly as stored
-    P3 lo{INF, INF, INF};
-    P3 hi{-INF, -INF, -INF};
+detail::DataFrame detail::data_frame(const Plot& plot) {
+    if (plot.bounds) return {{}, *plot.bounds};  // pinned: exactly as stored
+    constexpr double INF64 = std::numeric_limits<double>::infinity();
+    std::array<double, 3> lo{INF64, INF64, INF64};
+    std::array<double, 3> hi{-INF64, -INF64, -INF64};
+    bool offsets = false;
     // Cached extents: visible traces count, muted ones included, so muting a
     // trace from the legend does not make the scene jump.
-    for (const TraceMeta& m : plot.meta) {
+    for (std::size_t t = 0; t < plot.meta.size() && t < plot.traces.size(); ++t) {
+        const TraceMeta& m = plot.meta[t];
         if (!m.visible) continue;
         const auto* box = std::get_if<ExtentXyz>(&m.extent);
         if (!box) continue;
+        const Origin3& o = plot.traces[t].origin;
         for (std::size_t a = 0; a < 3; ++a) {
-            widen(lo[a], hi[a], box->min[a]);
-            widen(lo[a], hi[a], box->max[a]);
+            // An f32 extent widened to f64 is exact: with origins 0 the
+            // frame is what f32 arithmetic gives.
+            if (std::isfinite(box->min[a])) lo[a] = std::min(lo[a], with_origin(box->min[a], o[a]));
+            if (std::isfinite(box->max[a])) hi[a] = std::max(hi[a], with_origin(box->max[a], o[a]));
+            offsets = offsets || o[a] != 0.0;
         }
     }
     // Nothing (or only part of an axis set) widened the frame: the unit cube.
     for (std::size_t a = 0; a < 3; ++a) {
-        if (!(lo[a] <= hi[a])) return {P3{-1.0f, -1.0f, -1.0f}, P3{1.0f, 1.0f, 1.0f}};
+        if (!(lo[a] <= hi[a])) return {{}, {P3{-1.0f, -1.0f, -1.0f}, P3{1.0f, 1.0f, 1.0f}}};
     }
-    return {lo, hi};
+    DataFrame out;
+    if (offsets)
+        for (std::size_t a = 0; a < 3; ++a)
+            out.origin[a] = origin_of_bulk(Bulk{lo[a], lo[a] + (hi[a] - lo[a]) / 2.0, hi[a], 2});
+    for (std::size_t a = 0; a < 3; ++a) {
+        out.box.first[a] = offset_f32(lo[a], out.origin[a]);
+        out.box.second[a] = offset_f32(hi[a], out.origin[a]);
+    }
+    return out;
 }
 
 Projector projector(const Plot& plot, std::size_t w, std::size_t h, double scale) {
-    const auto [lo, hi] = detail::data_frame(plot);
-    return Projector::make(plot.camera, lo, hi, w, h, scale);
+    const auto [origin, box] = detail::data_frame(plot);
+    Projector p = Projector::make(plot.camera, box.first, box.second, w, h, scale);
+    p.origin = origin;
+    return p;
 }
 
 std::vector<P3> visible_extent_points(const Plot& plot) {
     std::vector<P3> out;
-    detail::for_each_visible_extent_point(plot, [&](P3 p) { out.push_back(p); });
+    detail::for_each_visible_extent_point(plot, [&](const Trace&, P3 p) { out.push_back(p); });
     return out;
 }
 

@@ -10,9 +10,10 @@ namespace vexlor_core::detail {
 
 inline bool finite3(const P3& p) { return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]); }
 
-// Calls f(P3) for every 3D point that counts for the data frame and the depth
-// range: points of shown 3D traces whose three coordinates are finite, in handle order. A point with a
-// non-finite coordinate is a missing sample.
+// Calls f(trace, P3) for every 3D point that counts for the data frame and
+// the depth range: points of shown 3D traces whose three coordinates are
+// finite, in handle order, as the trace stores them (offsets from its
+// origins). A point with a non-finite coordinate is a missing sample.
 template <class F>
 void for_each_visible_extent_point(const Plot& plot, F&& f) {
     for (std::size_t t = 0; t < plot.traces.size(); ++t) {
@@ -20,7 +21,7 @@ void for_each_visible_extent_point(const Plot& plot, F&& f) {
         const Trace& tr = plot.traces[t];
         auto each = [&](const std::vector<P3>& pts) {
             for (const P3& p : pts)
-                if (finite3(p)) f(p);
+                if (finite3(p)) f(tr, p);
         };
         if (const auto* s = tr.as<Scatter3d>()) {
             each(s->points);
@@ -40,16 +41,23 @@ void for_each_visible_extent_point(const Plot& plot, F&& f) {
                     const std::size_t k = j * nx + i;
                     if (k >= sf->zs.size()) break;  // later rows lie further out
                     const float z = sf->zs[k];
-                    if (std::isfinite(x) && std::isfinite(z)) f(P3{x, y, z});
+                    if (std::isfinite(x) && std::isfinite(z)) f(tr, P3{x, y, z});
                 }
             }
         }
     }
 }
 
-// The data frame (lo, hi): pinned bounds exactly as stored; otherwise the
-// union of the cached extents of the visible 3D traces;
-// the cube (-1, -1, -1)..(1, 1, 1) when nothing widened it.
-Bounds3d data_frame(const Plot& plot);
+// The data frame: its corners (lo, hi) as offsets from its origin. Pinned
+// bounds exactly as stored (origin 0); otherwise the union of the cached
+// extents of the visible 3D traces, taken as the values they stand for, with
+// origin 0 unless one of those traces counts from a non-zero origin (then
+// the origin that origin_of_bulk gives the frame's extent on each axis); the
+// cube (-1, -1, -1)..(1, 1, 1) when nothing widened it.
+struct DataFrame {
+    Origin3 origin{};
+    Bounds3d box;
+};
+DataFrame data_frame(const Plot& plot);
 
 }  // namespace vexlor_core::detail

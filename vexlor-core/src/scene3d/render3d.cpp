@@ -63,8 +63,13 @@ Scene3d make_scene3d(const Plot& plot, std::size_t w, std::size_t h, double scal
     sc.proj = projector(plot, w, h, scale);
     float dmin = INF;
     float dmax = -INF;
-    detail::for_each_visible_extent_point(plot, [&](P3 p) {
-        const float d = sc.proj.view(p)[2];
+    // Each trace's points through the projection of its own origins (the
+    // one at hand while the traces go by in order).
+    const Trace* at = nullptr;
+    Projector proj = sc.proj;
+    detail::for_each_visible_extent_point(plot, [&](const Trace& t, P3 p) {
+        if (&t != at) at = &t, proj = sc.proj.for_origin(t.origin);
+        const float d = proj.view(p)[2];
         if (d < dmin) dmin = d;  // NaN compares false: ignored
         if (d > dmax) dmax = d;
     });
@@ -609,7 +614,10 @@ bool draw_traces3d(Framebuffer& fb, Scene3d& sc, const Plot& plot, unsigned band
         const Trace& tr = plot.traces[t];
         // 2D kinds have no place in a 3D scene.
         const bool drawn = plot.is_shown(t) && tr.is_3d();
-        if (drawn) shown.emplace_back(t, sc);
+        if (drawn) {
+            shown.emplace_back(t, sc);
+            shown.back().second.proj = sc.proj.for_origin(tr.origin);
+        }
         if (const auto* s = tr.as<Scatter3d>()) {
             sc.node += s->points.size();
         } else if (const auto* g = tr.as<Graph3d>()) {

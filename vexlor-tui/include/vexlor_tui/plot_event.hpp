@@ -18,11 +18,8 @@ struct PlotEvent {
         std::optional<vexlor_core::Window> window;
         friend bool operator==(const XWindowChanged&, const XWindowChanged&) = default;
 
-        // The plot's x window as the values its offsets stand for.
-        static XWindowChanged of(const vexlor_core::Plot& plot) {
-            if (!plot.x_window) return {std::nullopt};
-            return {vexlor_core::pair_values(*plot.x_window, plot.x_origin())};
-        }
+        // The plot's x window.
+        static XWindowChanged of(const vexlor_core::Plot& plot) { return {plot.x_window}; }
     };
     // A click with element picking off: the flat node index under it, if any.
     struct NodeClicked {

@@ -182,7 +182,7 @@ private:
     // The sample x the crosshair readout of the px_w x px_h frame shows for
     // the plot's hover position, none when it shows no readout: the readout
     // depends on the hover position through this value alone.
-    std::optional<float> readout_sample(std::size_t px_w, std::size_t px_h);
+    std::optional<double> readout_sample(std::size_t px_w, std::size_t px_h);
 
     // What the geometry and the base frame were made for. The geometry's
     // legend labels point into the plot, so a state that has been moved
@@ -228,7 +228,7 @@ private:
         friend bool operator==(const ReadoutKey&, const ReadoutKey&) = default;
     };
     std::optional<ReadoutKey> readout_key_;
-    std::optional<float> readout_sample_;
+    std::optional<double> readout_sample_;
 };
 
 }  // namespace vexlor_tui::state
