@@ -152,7 +152,7 @@ private:
 
     double origin_ = 0.0;
     std::size_t stored_ = 0;
-    std::size_t credit_ = 0;     // values appended since the last move (all of them before the first)
+    std::size_t credit_ = 0;      // values appended since the last move (all of them before the first)
     std::size_t since_look_ = 0;  // values appended since the recent values were last looked at
     std::vector<double> ring_;    // the newest values, exact; ring_size_ of them ending before ring_head_
     std::size_t ring_head_ = 0, ring_size_ = 0;

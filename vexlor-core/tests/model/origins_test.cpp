@@ -314,7 +314,7 @@ TEST(Origins, AStreamResumingAfterAGapIsStoredPreciselyFromTheStart) {
         SCOPED_TRACE(group ? "one call of values" : "rows one at a time");
         Stream s;
         std::vector<double> xs;
-        for (int i = 0; i < 2000; ++i) xs.push_back(1.7e12 + i * 10.0);  // epoch ms, 10 ms apart
+        for (int i = 0; i < 2000; ++i) xs.push_back(1.7e12 + i * 10.0);            // epoch ms, 10 ms apart
         for (int i = 0; i < 40; ++i) xs.push_back(1.7e12 + 86400000.0 + i * 1.0);  // a day later, 1 ms apart
         const std::vector<double> ys(xs.size(), 1.0);
         s.add(std::span(xs).first(2000), std::span(ys).first(2000), group);
