@@ -443,7 +443,7 @@ TEST_F(Program, ParserErrorEscapesWhatWasTyped) {
         {"value of a value parser", {"line", "--size", "\x1b[2J"}, "expected WxH (e.g. 1280x720), got '\\u{1b}[2J'\n"},
         {"number with a line feed", {"line", "-w", "1\n2"}, "'1\\n2'"},
         {"unknown option", {"line", "--bogus\x1b[31m"}, "--bogus\\u{1b}[31m\n"},
-        {"unknown subcommand", {"\x1b]0;x\a"}, "\\u{1b}]0;x\\u{7}\n"},
+        {"unknown subcommand", {"\x1b]0;x\a"}, "'\\u{1b}]0;x\\u{7}' is not a command"},
         {"value that looks like an option", {"line", "--title", "-\x1b[2J"}, "-\\u{1b}[2J"},
         {"text that is not UTF-8", {"line", "--title", "\xff\u202Ex"}, "'\\xff\\u{202e}x'"},
     };
