@@ -409,7 +409,7 @@ TEST_F(Program, TypedNamesAndValuesReachStderrEscaped) {
         {"--out with an unknown extension",
          {"line", data(), "--out", "a\nb.jpg"},
          1,
-         "vexlor: can't tell the output format from 'a\\nb.jpg' (use .mp4, .webm, .gif, or .png)\n"},
+         "vexlor: can't tell the output format from 'a\\nb.jpg' (use .png)\n"},
         {"--out with a video extension",
          {"line", data(), "--out", "\x1b[2Jx.mp4"},
          1,
@@ -453,6 +453,17 @@ TEST_F(Program, ParserErrorEscapesWhatWasTyped) {
         EXPECT_EQ(r.status, 2);
         EXPECT_TRUE(inert(r.err)) << r.err;
         EXPECT_NE(r.err.find(c.shown), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(Program, AStillFrameNamesTheOneFormatItWrites) {
+    // A chart or a graph is one frame: a name that is no format is told .png, not the video formats.
+    for (const char* command : {"line", "dag"}) {
+        SCOPED_TRACE(command);
+        auto r = run_vexlor({command, "--out", "x.txt"}, NO_KITTY,
+                            Streams{std::string(command) == "dag" ? "digraph { a -> b }\n" : "1,2\n"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "vexlor: can't tell the output format from 'x.txt' (use .png)\n");
     }
 }
 
