@@ -193,9 +193,9 @@ CLI::ValidationError refusal(std::string message) { return CLI::ValidationError(
 // reads its text with `read` into `field`. A refused value is named by the
 // option's long name, or a positional by its command and value name
 // ("example name").
-template <class Field, class Reader>
+template <class Field, class ReadFn>
 CLI::Option* value(CLI::App& cmd, const std::string& names, std::string_view value_name, std::string_view help,
-                   Field& field, Reader read) {
+                   Field& field, ReadFn read) {
     const std::string label = names.starts_with('-')
                                   ? names.substr(names.rfind(',') + 1)
                                   : fmt::format("{} {}", cmd.get_name(), vexlor_core::to_ascii_lower(value_name));
@@ -313,7 +313,7 @@ template <class... C>
 struct AllOf<std::variant<C...>> {
     using type = std::tuple<C...>;
 };
-constexpr std::size_t COMMANDS = std::variant_size_v<Chart>;
+constexpr std::size_t COMMAND_COUNT = std::variant_size_v<Chart>;
 
 class Tree {
 public:
@@ -326,7 +326,7 @@ public:
         app.set_version_flag("-V,--version", fmt::format("vexlor {}", VERSION), "Print version");
         app.require_subcommand(1);
         app.get_formatter()->column_width(34);
-        add_commands(std::make_index_sequence<COMMANDS>{});
+        add_commands(std::make_index_sequence<COMMAND_COUNT>{});
         help_ = app.add_subcommand("help", "Print this message or the help of the given subcommand(s)");
         help_
             ->add_option_function<std::vector<std::string>>(
@@ -406,7 +406,7 @@ public:
     }
 
     // The subcommand the line named, with the values of its options.
-    Chart chosen() { return chosen_from(std::make_index_sequence<COMMANDS>{}); }
+    Chart chosen() { return chosen_from(std::make_index_sequence<COMMAND_COUNT>{}); }
 
     bool help_asked() const { return help_->parsed(); }
 
@@ -507,7 +507,7 @@ private:
     }
 
     AllOf<Chart>::type values_;  // what each subcommand's options are read into
-    std::array<CLI::App*, COMMANDS> commands_{};
+    std::array<CLI::App*, COMMAND_COUNT> commands_{};
     CLI::App* help_ = nullptr;
     std::vector<std::string> help_names_;
 };
