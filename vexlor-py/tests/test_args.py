@@ -94,18 +94,18 @@ def test_colours_and_numpy_scalars():
 
 
 def stored_time(xs):
-    """The plot's x epoch and the first sample's x offset from it, as stored (f32)."""
+    """The plot's x epoch and the first sample's seconds since it, as stored."""
     p = vx.Plot()
     p.add_scatter(xs, [1.0] * len(xs))
     return p.x_epoch(), p.hover2d_snap_px(160, 100, 80)
 
 
 def expected_time(when):
-    """The same pair computed from a datetime: midnight of its UTC day, then the rest in f32."""
-    np = pytest.importorskip("numpy")
+    """The same pair computed from a datetime: midnight of its UTC day, then the exact rest."""
     ts = when.replace(tzinfo=dt.timezone.utc).timestamp()
     epoch = math.floor(ts / 86400) * 86400
-    return float(epoch), float(np.float32(ts - epoch))
+    midnight = dt.datetime(when.year, when.month, when.day)
+    return float(epoch), (when - midnight) / dt.timedelta(seconds=1)
 
 
 def week_start(day):
@@ -138,7 +138,12 @@ DATETIME64_YEARS = [(unit, text, when, year) for unit, text, when in DATETIME64_
 def test_datetime64_keeps_its_date_in_every_year(unit, text, when, year):
     np = pytest.importorskip("numpy")
     arr = np.array([text(year)], dtype=f"datetime64[{unit}]")
-    assert stored_time(arr) == expected_time(when(year))
+    epoch, seconds = stored_time(arr)
+    expected_epoch, expected_seconds = expected_time(when(year))
+    assert epoch == expected_epoch
+    # Whole nanoseconds (1678 to 2261) are exact; further out an instant is
+    # a 64-bit count of seconds since 1970, exact to some microseconds.
+    assert seconds == pytest.approx(expected_seconds, abs=1e-9 if 1678 <= year <= 2261 else 2e-5)
 
 
 @pytest.mark.parametrize("unit,count,seconds", [
