@@ -565,11 +565,11 @@ private:
 
         std::int64_t offset = SECONDARY_FIRST_GAP * S_;
         if (out_.has_y2)
-            secondary_axis(r, ny, bounds_.y2, plot_.y2_unit, offset, out_.map_y2,
-                           out_.y2_ticks, out_.y2_labels, out_.y2_label_dx);
+            secondary_axis(r, ny, bounds_.y2, plot_.y2_unit, offset, out_.map_y2, out_.y2_ticks, out_.y2_labels,
+                           out_.y2_label_dx);
         if (out_.has_y3)
-            secondary_axis(r, ny, bounds_.y3, plot_.y3_unit, offset, out_.map_y3,
-                           out_.y3_ticks, out_.y3_labels, out_.y3_label_dx);
+            secondary_axis(r, ny, bounds_.y3, plot_.y3_unit, offset, out_.map_y3, out_.y3_ticks, out_.y3_labels,
+                           out_.y3_label_dx);
         // The last label column keeps only half its gap before the colorbar.
         right_reserve_ =
             (!axes_ || (!out_.has_y2 && !out_.has_y3)) ? EDGE_MARGIN * S_ : offset - SECONDARY_COLUMN_GAP / 2 * S_;
