@@ -125,9 +125,9 @@ double Numbers::operator[](std::size_t i) const {
     return d;
 }
 
-std::span<const double> Numbers::f64(std::vector<double>& scratch) const {
+std::span<const double> Numbers::f64(vexlor_core::BigBuffer<double>& scratch) const {
     if (const auto all = f64_span(); all.size() == size_) return all;
-    vexlor_core::resize_big(scratch, size_);
+    scratch = vexlor_core::BigBuffer<double>(size_);
     double* const out = scratch.data();
     const auto f32 = f32_span();
     over_pieces(size_, [&](std::size_t from, std::size_t k) {
@@ -137,7 +137,7 @@ std::span<const double> Numbers::f64(std::vector<double>& scratch) const {
             for (std::size_t i = from; i < from + k; ++i) out[i] = (*this)[i];
         }
     });
-    return {scratch.data(), size_};
+    return scratch.span();
 }
 
 void Numbers::offsets_into(std::size_t i, double origin, std::span<float> out) const {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "py.hpp"
+#include "vexlor_core/big_buffer.hpp"
 #include "vexlor_core/origin.hpp"
 #include "vexlor_core/trace.hpp"
 
@@ -47,9 +48,9 @@ public:
     double operator[](std::size_t i) const;
 
     // The values as one f64 span: in place for a contiguous float64 array or
-    // a sequence read to f64; otherwise converted into `scratch` (in pieces
-    // on the worker pool).
-    std::span<const double> f64(std::vector<double>& scratch) const;
+    // a sequence read to f64; otherwise converted into `scratch`, written
+    // once in pieces on the worker pool.
+    std::span<const double> f64(vexlor_core::BigBuffer<double>& scratch) const;
     // The values at i, i + 1, ... as their f32 offsets from `origin`
     // (offset_f32) into `out` (i + out.size() <= size()), in pieces on the
     // worker pool when there are many.

@@ -65,7 +65,7 @@ PyObject* extend(PyObject* self, PyObject* args, PyObject* kwargs) {
         }
         // Every value is read before the plot changes; a contiguous float64
         // array is read in place.
-        std::vector<double> x_scratch, y_scratch, z_scratch;
+        vexlor_core::BigBuffer<double> x_scratch, y_scratch, z_scratch;
         const auto x64 = x.values.f64(x_scratch);
         const auto y64 = ys.f64(y_scratch);
         std::optional<std::span<const double>> z64;
@@ -82,7 +82,7 @@ PyObject* extend_values(PyObject* self, PyObject* args, PyObject* kwargs) {
         const std::size_t handle = handle_arg(a[0], "handle");
         refuse_none(a[1], "values");
         const auto values = Numbers::from(a[1], "values");
-        std::vector<double> scratch;
+        vexlor_core::BigBuffer<double> scratch;
         raise_if(vexlor_bind::extend_values(plot, handle, values.f64(scratch)));
         return none();
     });
