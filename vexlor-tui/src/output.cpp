@@ -40,13 +40,31 @@ std::error_code FdOutput::flush() {
     return ec;
 }
 
+namespace {
+
+// Blocks every signal on the calling thread for its lifetime, so that a
+// thread started meanwhile inherits the full mask; the old mask comes back
+// however the scope is left.
+class AllSignalsBlocked {
+public:
+    AllSignalsBlocked() {
+        sigset_t all;
+        sigfillset(&all);
+        pthread_sigmask(SIG_SETMASK, &all, &old_);
+    }
+    ~AllSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+    AllSignalsBlocked(const AllSignalsBlocked&) = delete;
+    AllSignalsBlocked& operator=(const AllSignalsBlocked&) = delete;
+
+private:
+    sigset_t old_;
+};
+
+}  // namespace
+
 BackgroundFdOutput::BackgroundFdOutput(int fd) : fd_(fd) {
-    // The thread starts with every signal blocked (it inherits the mask).
-    sigset_t all, old;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &old);
+    const AllSignalsBlocked blocked;
     writer_ = std::thread([this] { run(); });
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
 BackgroundFdOutput::~BackgroundFdOutput() {

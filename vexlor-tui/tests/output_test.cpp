@@ -1,10 +1,14 @@
 #include "vexlor_tui/output.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -95,6 +99,33 @@ TEST(BackgroundFdOutput, AWriteErrorShowsAtTheNextFlush) {
         EXPECT_EQ(out.wait(), std::error_code(EPIPE, std::generic_category()));
     }
     ::sigaction(SIGPIPE, &old, nullptr);
+}
+
+// Should the writer thread not start, the calling thread's signal mask is
+// what it was (the thread is started with every signal blocked).
+TEST(BackgroundFdOutputDeathTest, AThreadThatDoesNotStartLeavesTheSignalMaskAlone) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto run = [] {
+        // A default thread stack larger than any address space: no thread starts.
+        pthread_attr_t attr;
+        pthread_attr_init(&attr);
+        pthread_attr_setstacksize(&attr, std::size_t{1} << 50);
+        pthread_setattr_default_np(&attr);
+        sigset_t before, after;
+        pthread_sigmask(SIG_SETMASK, nullptr, &before);
+        bool threw = false;
+        try {
+            BackgroundFdOutput out(1);
+        } catch (const std::system_error&) {
+            threw = true;
+        }
+        pthread_sigmask(SIG_SETMASK, nullptr, &after);
+        const bool same = sigismember(&after, SIGINT) == sigismember(&before, SIGINT) &&
+                          sigismember(&after, SIGTERM) == sigismember(&before, SIGTERM) &&
+                          sigismember(&after, SIGWINCH) == sigismember(&before, SIGWINCH);
+        std::_Exit(!threw ? 2 : same ? 0 : 1);
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

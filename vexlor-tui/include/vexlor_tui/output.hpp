@@ -45,6 +45,8 @@ private:
 // signal handlers run on the threads that draw.
 class BackgroundFdOutput final : public Output {
 public:
+    // Throws std::system_error when the thread cannot be started (the
+    // calling thread's signal mask is as it was).
     explicit BackgroundFdOutput(int fd);
     ~BackgroundFdOutput() override;  // waits for the bytes in flight
     BackgroundFdOutput(const BackgroundFdOutput&) = delete;
