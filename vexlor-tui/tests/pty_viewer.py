@@ -67,8 +67,7 @@ class Viewer:
         self.saved_modes = termios.tcgetattr(self.slave)
         env = {k: v for k, v in os.environ.items() if k not in env_drop}
         env.update({"TERM": "xterm-256color", "VEXLOR_RENDER": "placeholder"})
-        for k in ("KITTY_WINDOW_ID", "VEXLOR_KITTY_REPLACE"):
-            env.pop(k, None)
+        env.pop("KITTY_WINDOW_ID", None)
         env.update(env_extra or {})
         self.pid = os.fork()
         if self.pid == 0:
