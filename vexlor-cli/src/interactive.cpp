@@ -78,6 +78,7 @@ public:
     }
     std::chrono::steady_clock::time_point now() override { return inner_.now(); }
     void restore() override { inner_.restore(); }
+    bool take_lost_screen() override { return inner_.take_lost_screen(); }
 
 private:
     vexlor_tui::Backend& inner_;
@@ -112,8 +113,11 @@ std::expected<void, IoError> run_with(vexlor_core::Plot plot, vexlor_term::Rende
     PlotState state(std::move(plot), options);
     auto tty = vexlor_tui::TtyBackend::open();
     if (!tty) vexlor_core::fatal("could not take over the terminal: " + tty.error().message());
-    // Should a signal end the process, these go out before the terminal is restored.
-    (*tty)->set_exit_bytes(std::string(MOUSE_OFF) + state.cleanup_bytes());
+    // Should a signal end or stop the process, these go out around giving
+    // the terminal back, and on continuing, after taking it again.
+    const std::string close = state.close_bytes();
+    const std::string exit = std::string(MOUSE_OFF) + state.cleanup_bytes();
+    (void)(*tty)->set_signal_bytes({close, exit, MOUSE_ON});
     return run_on(**tty, std::move(state), width, height, std::move(hooks));
 }
 

@@ -236,6 +236,11 @@ std::string PlotState::cleanup_bytes() const {
            vexlor_term::tmux::tmux_wrap_with(vexlor_protocol::kitty_cleanup_with_id(spare_image_id), in_tmux);
 }
 
+std::string PlotState::close_bytes() const {
+    if (mode == vexlor_term::RenderMode::Unsupported) return {};
+    return vexlor_term::compose::close_cut_frame(in_tmux);
+}
+
 std::expected<void, std::error_code> PlotState::cleanup(Output& out) const {
     if (mode == vexlor_term::RenderMode::Unsupported) return {};
     if (auto ec = out.write(cleanup_bytes())) return std::unexpected(ec);

@@ -101,6 +101,44 @@ TEST(BackgroundFdOutput, AWriteErrorShowsAtTheNextFlush) {
     ::sigaction(SIGPIPE, &old, nullptr);
 }
 
+// Held by a signal handler while the reader takes nothing, the writer stops
+// at once (its descriptor does not block), writes nothing more while held,
+// and once released drops the rest of the buffer it was writing; later
+// buffers go out whole.
+TEST(BackgroundFdOutput, AHeldWriterStopsBetweenWritesAndDropsTheRestOfItsBuffer) {
+    using namespace std::chrono_literals;
+    Pipe pipe;
+    ASSERT_EQ(::fcntl(pipe.write_end, F_SETFL, O_NONBLOCK), 0);
+    const std::string frame(1 << 20, 'x');  // far more than the pipe holds
+    std::string got;
+    {
+        BackgroundFdOutput out(pipe.write_end);
+        ASSERT_FALSE(out.write(frame));
+        ASSERT_FALSE(out.flush());
+        std::this_thread::sleep_for(100ms);  // the pipe is full, the writer waits for room
+        const auto began = std::chrono::steady_clock::now();
+        ASSERT_TRUE(out.hold_from_signal(200ms));
+        EXPECT_LT(std::chrono::steady_clock::now() - began, 100ms);
+        // Room again, but nothing more comes while held.
+        ASSERT_EQ(::fcntl(pipe.read_end, F_SETFL, O_NONBLOCK), 0);
+        std::size_t taken = 0;
+        char buf[65536];
+        for (ssize_t n; (n = ::read(pipe.read_end, buf, sizeof buf)) > 0;) taken += static_cast<std::size_t>(n);
+        EXPECT_GT(taken, 0u);
+        std::this_thread::sleep_for(100ms);
+        EXPECT_LT(::read(pipe.read_end, buf, sizeof buf), 0);  // still empty: nothing more was written
+        ASSERT_EQ(::fcntl(pipe.read_end, F_SETFL, 0), 0);
+        out.release_from_signal();
+        ASSERT_FALSE(out.write("next"));
+        ASSERT_FALSE(out.flush());
+        EXPECT_FALSE(out.wait());
+        ::close(pipe.write_end);
+        pipe.write_end = -1;
+        got = pipe.read_all();
+    }
+    EXPECT_EQ(got, "next");
+}
+
 // Should the writer thread not start, the calling thread's signal mask is
 // what it was (the thread is started with every signal blocked).
 TEST(BackgroundFdOutputDeathTest, AThreadThatDoesNotStartLeavesTheSignalMaskAlone) {

@@ -128,6 +128,9 @@ public:
     // The deletion escapes of both image ids (each wrapped inside tmux);
     // empty on the unsupported path.
     std::string cleanup_bytes() const;
+    // What ends a frame cut short at any byte (close_cut_frame, for tmux
+    // when inside it); empty on the unsupported path.
+    std::string close_bytes() const;
     // The image id of the frame held in `frame`; none before the first.
     std::optional<std::uint32_t> frame_image_id() const { return frame_id_; }
 
