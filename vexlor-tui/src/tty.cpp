@@ -40,6 +40,8 @@ constexpr std::size_t MAX_SIGNAL_BYTES = 1024;
 constexpr std::chrono::milliseconds HOLD_TIMEOUT{200};
 constexpr std::chrono::milliseconds SIGNAL_WRITE_TIMEOUT{500};
 constexpr std::chrono::milliseconds FLUSH_AFTER{200};
+// The longest an ending signal waits for another hand-over to finish.
+constexpr std::chrono::milliseconds LOCK_TIMEOUT{1000};
 
 // A fixed buffer, so that a signal handler reads it without allocating.
 struct Bytes {
@@ -60,10 +62,14 @@ struct Emergency {
     Bytes close, exit, resume;
 };
 Emergency g_emergency;
-// The viewer holds the terminal: the handlers act.
-volatile std::sig_atomic_t g_armed = 0;
-// A stop handed the terminal back and it was not taken again yet.
-volatile std::sig_atomic_t g_handed_back = 0;
+// The viewer holds the terminal: the handlers act. Set (release) once
+// g_emergency is written, which stays unchanged until it is cleared.
+std::atomic<bool> g_armed{false};
+// See lock_hand_over.
+std::atomic<bool> g_hand_over{false};
+// The stop handler stopped the process: the SIGCONT that continues it is
+// its own, whenever and on whichever thread that handler runs.
+std::atomic<bool> g_stop_pending{false};
 std::atomic<bool> g_lost_screen{false};
 std::atomic<bool> g_open{false};
 int g_winch_pipe[2] = {-1, -1};
@@ -165,13 +171,30 @@ void take_again() {
     (void)!::write(g_winch_pipe[1], &byte, 1);
 }
 
+// One hand-over of the terminal at a time: a handler (on whichever thread
+// the signal reached) or restore() holds this while it gives the terminal
+// back or takes it again. Async-signal-safe; with `wait`, a holder is waited
+// for up to LOCK_TIMEOUT (then false, and the caller goes on regardless).
+bool lock_hand_over(bool wait) {
+    for (long waited = 0; g_hand_over.exchange(true); ++waited) {
+        if (!wait || waited >= LOCK_TIMEOUT.count()) return false;
+        const timespec ms{0, 1000000};
+        ::nanosleep(&ms, nullptr);
+    }
+    return true;
+}
+
+void unlock_hand_over() { g_hand_over.store(false); }
+
+// Gives the terminal back once for good: the process is ending.
+void hand_back_for_good() {
+    (void)lock_hand_over(true);  // kept: nothing takes the terminal again
+    if (g_armed.exchange(false)) hand_back();
+}
+
 extern "C" void on_end_signal(int sig) {
     const int saved_errno = errno;
-    if (g_armed) {
-        g_armed = 0;
-        // A stopped viewer gave the terminal back already.
-        if (!g_handed_back) hand_back();
-    }
+    hand_back_for_good();
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
     sigemptyset(&dfl.sa_mask);
@@ -182,10 +205,12 @@ extern "C" void on_end_signal(int sig) {
 
 extern "C" void on_stop_signal(int) {
     const int saved_errno = errno;
-    if (g_armed && !g_handed_back) {
-        hand_back();
-        g_handed_back = 1;
-    }
+    // Held over the stop, so that nothing else hands the terminal over
+    // meanwhile. The SIGCONT that ends the stop knows it by g_stop_pending
+    // and leaves taking the terminal again to this handler.
+    const bool locked = lock_hand_over(true);
+    const bool armed = g_armed.load();
+    if (armed) hand_back();
     // Stop as the default action would, here and now.
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
@@ -195,24 +220,25 @@ extern "C" void on_stop_signal(int) {
     sigemptyset(&stop);
     sigaddset(&stop, SIGTSTP);
     ::pthread_sigmask(SIG_UNBLOCK, &stop, &old);
+    g_stop_pending.store(true);
     ::raise(SIGTSTP);
-    // Continued (or never stopped: an orphaned process group ignores the
-    // stop). SIGCONT's handler has run meanwhile and left this to us.
+    // Continued (or never stopped: an orphaned process group ignores the stop).
     ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    ::sigaction(SIGTSTP, g_armed ? &g_stop_action : &g_old_stop, nullptr);
-    if (g_armed && g_handed_back) {
-        g_handed_back = 0;
-        take_again();
-    }
+    ::sigaction(SIGTSTP, armed ? &g_stop_action : &g_old_stop, nullptr);
+    if (armed) take_again();
+    if (locked) unlock_hand_over();
     errno = saved_errno;
 }
 
 extern "C" void on_continue(int) {
     const int saved_errno = errno;
-    // After a stop this process did not see coming (SIGSTOP): the shell put
-    // its own modes back meanwhile. A stop through SIGTSTP is taken care of
-    // by its handler, which this one interrupts.
-    if (g_armed && !g_handed_back) take_again();
+    // After a stop this process did not see coming (SIGSTOP) the shell's
+    // modes are back. After SIGTSTP its handler takes the terminal again
+    // itself.
+    if (!g_stop_pending.exchange(false) && lock_hand_over(false)) {
+        if (g_armed.load()) take_again();
+        unlock_hand_over();
+    }
     errno = saved_errno;
 }
 
@@ -224,10 +250,7 @@ extern "C" void on_winch(int) {
 }
 
 void on_terminate() {
-    if (g_armed) {
-        g_armed = 0;
-        if (!g_handed_back) hand_back();
-    }
+    hand_back_for_good();
     if (g_old_terminate) g_old_terminate();
     std::abort();
 }
@@ -271,7 +294,10 @@ std::error_code last_error() { return {errno, std::generic_category()}; }
 
 }  // namespace
 
-std::expected<std::unique_ptr<TtyBackend>, std::error_code> TtyBackend::open() {
+std::expected<std::unique_ptr<TtyBackend>, std::error_code> TtyBackend::open(const SignalBytes& bytes) {
+    if (bytes.close.size() > MAX_SIGNAL_BYTES || bytes.exit.size() > MAX_SIGNAL_BYTES ||
+        bytes.resume.size() > MAX_SIGNAL_BYTES)
+        return std::unexpected(std::make_error_code(std::errc::message_size));
     if (g_open.exchange(true)) return std::unexpected(std::make_error_code(std::errc::device_or_resource_busy));
     const int own_out = open_own_output();
     std::unique_ptr<TtyBackend> tty;
@@ -310,10 +336,15 @@ std::expected<std::unique_ptr<TtyBackend>, std::error_code> TtyBackend::open() {
         g_emergency.out = &tty->out_;
         g_emergency.saved = saved;
         g_emergency.raw = raw;
-        g_emergency.close.len = g_emergency.exit.len = g_emergency.resume.len = 0;
-        g_handed_back = 0;
+        const auto set = [](Bytes& to, std::string_view from) {
+            std::memcpy(to.data, from.data(), from.size());
+            to.len = from.size();
+        };
+        set(g_emergency.close, bytes.close);
+        set(g_emergency.exit, bytes.exit);
+        set(g_emergency.resume, bytes.resume);
         g_lost_screen.store(false);
-        g_armed = 1;
+        g_armed.store(true);
     }
     // While one handler runs, the others wait: each sees the terminal either
     // held or given back, never half of either.
@@ -427,9 +458,13 @@ void TtyBackend::restore() {
     restored_ = true;
     termios saved{};
     {
+        // After this no handler touches the terminal or this backend: one
+        // that is under way is waited for.
         SignalBlock block;
-        g_armed = 0;
+        const bool locked = lock_hand_over(true);
+        g_armed.store(false);
         saved = g_emergency.saved;
+        if (locked) unlock_hand_over();
     }
     (void)out_.write("\x1b[?1049l");
     // Everything drawn is out before the terminal's modes go back.
@@ -457,20 +492,5 @@ void TtyBackend::restore() {
 }
 
 bool TtyBackend::take_lost_screen() { return g_lost_screen.exchange(false); }
-
-bool TtyBackend::set_signal_bytes(const SignalBytes& bytes) {
-    if (bytes.close.size() > MAX_SIGNAL_BYTES || bytes.exit.size() > MAX_SIGNAL_BYTES ||
-        bytes.resume.size() > MAX_SIGNAL_BYTES)
-        return false;
-    SignalBlock block;
-    const auto set = [](Bytes& to, std::string_view from) {
-        std::memcpy(to.data, from.data(), from.size());
-        to.len = from.size();
-    };
-    set(g_emergency.close, bytes.close);
-    set(g_emergency.exit, bytes.exit);
-    set(g_emergency.resume, bytes.resume);
-    return true;
-}
 
 }  // namespace vexlor_tui

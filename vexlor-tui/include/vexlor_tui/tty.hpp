@@ -25,25 +25,6 @@ namespace vexlor_tui {
 
 class TtyBackend final : public Backend {
 public:
-    // Opens /dev/tty, switches it to raw mode, enters the alternate screen
-    // and installs the signal and terminate handlers. Fails when there is no
-    // controlling terminal or another TtyBackend is open in the process.
-    static std::expected<std::unique_ptr<TtyBackend>, std::error_code> open();
-    // Restores the terminal if restore() did not run, and closes it.
-    ~TtyBackend() override;
-    TtyBackend(const TtyBackend&) = delete;
-    TtyBackend& operator=(const TtyBackend&) = delete;
-
-    std::error_code write(std::string_view bytes) override;
-    std::error_code flush() override;
-    std::expected<TermSize, std::error_code> size() override;
-    std::expected<std::optional<Event>, std::error_code> poll_event(std::chrono::milliseconds timeout) override;
-    // Leaves the alternate screen, drops unread input (late mouse reports)
-    // and restores the terminal's modes; removes the handlers. Idempotent.
-    void restore() override;
-    // True once after a stop and continue took the terminal again.
-    bool take_lost_screen() override;
-
     // What the signal paths write besides leaving or entering the alternate
     // screen, each at most 1024 bytes:
     struct SignalBytes {
@@ -58,8 +39,26 @@ public:
         // (mouse modes on).
         std::string_view resume;
     };
-    // Registers them; false (and nothing changed) when one is too long.
-    bool set_signal_bytes(const SignalBytes& bytes);
+
+    // Opens /dev/tty, switches it to raw mode, enters the alternate screen
+    // and installs the signal and terminate handlers, which write `bytes`
+    // (copied). Fails when there is no controlling terminal, another
+    // TtyBackend is open in the process, or one of `bytes` is too long.
+    static std::expected<std::unique_ptr<TtyBackend>, std::error_code> open(const SignalBytes& bytes = {});
+    // Restores the terminal if restore() did not run, and closes it.
+    ~TtyBackend() override;
+    TtyBackend(const TtyBackend&) = delete;
+    TtyBackend& operator=(const TtyBackend&) = delete;
+
+    std::error_code write(std::string_view bytes) override;
+    std::error_code flush() override;
+    std::expected<TermSize, std::error_code> size() override;
+    std::expected<std::optional<Event>, std::error_code> poll_event(std::chrono::milliseconds timeout) override;
+    // Leaves the alternate screen, drops unread input (late mouse reports)
+    // and restores the terminal's modes; removes the handlers. Idempotent.
+    void restore() override;
+    // True once after a stop and continue took the terminal again.
+    bool take_lost_screen() override;
 
 private:
     explicit TtyBackend(int out_fd) : out_(out_fd) {}
