@@ -113,7 +113,9 @@ TEST(CompressFrame, StripsInflateToTheSameRgba) {
         EXPECT_EQ(strips[0], 0x78);
         EXPECT_EQ(strips[1], 0x01);
         EXPECT_EQ(kitty_reader::inflate_zlib(strips), rgba);
-        EXPECT_EQ(compress_frame(fb), strips);
+        const std::vector<std::uint8_t> by_default = compress_frame(fb);
+        EXPECT_EQ(by_default != single, c.split);
+        EXPECT_EQ(kitty_reader::inflate_zlib(by_default), rgba);
     }
 }
 
