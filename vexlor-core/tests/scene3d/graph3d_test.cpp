@@ -244,6 +244,16 @@ TEST(Graph3d, NodesCoveringTheFrameDrawWhatStampingEachDraws) {
         if (c.borders) graph(p, h).borders = borders;
         p.selected = c.selected;
         p.hovered = c.hovered;
+        if (c.selected) {
+            // The selected node's white disc just covers the frame and its
+            // own-colour disc, at the same depth, just does not: the fill of
+            // the one must come before the other.
+            const Scene3d sc = make_scene3d(p, W, H, 1.0);
+            const P3 q = sc.proj.project(pos[c.selected->index]);
+            const double fx = std::max(std::fabs(0.5 - q[0]), std::fabs(W - 0.5 - q[0]));
+            const double fy = std::max(std::fabs(0.5 - q[1]), std::fabs(H - 0.5 - q[1]));
+            (*graph(p, h).node_sizes)[c.selected->index] = static_cast<float>((std::hypot(fx, fy) + 0.6) / sc.ms);
+        }
         Framebuffer want(W, H);
         stamp_nodes(want, make_scene3d(p, W, H, 1.0), graph(p, h));
         for (const unsigned bands : {1u, 3u}) {
