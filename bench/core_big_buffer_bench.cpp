@@ -9,11 +9,13 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "vexlor_core/big_buffer.hpp"
 #include "vexlor_core/color.hpp"
 #include "vexlor_core/framebuffer.hpp"
+#include "vexlor_core/parallel.hpp"
 
 namespace {
 
@@ -89,5 +91,50 @@ void framebuffer_new(benchmark::State& state) {
     }
 }
 BENCHMARK(framebuffer_new)->Name("core/big_buffer/framebuffer_1600x1000")->Unit(benchmark::kMillisecond);
+
+// A list grown by the helpers as the Python adders and the plot's appends
+// grow theirs: 1e7 floats (40 MB) into a fresh list, made to size and then
+// written in pieces on the worker pool (resize_big), or appended from
+// another list (append_big), also onto a list that already holds as many.
+constexpr std::size_t LIST = 10'000'000;
+
+void resize_big_then_pool_write(benchmark::State& state) {
+    benchmark::DoNotOptimize(FRESH_PAGES);
+    for (auto _ : state) {
+        std::vector<float> v;
+        vexlor_core::resize_big(v, LIST);
+        constexpr std::size_t PIECE = std::size_t{1} << 16;
+        vexlor_core::parallel_for((LIST + PIECE - 1) / PIECE, [&](std::size_t q) {
+            for (std::size_t i = q * PIECE; i < std::min(LIST, (q + 1) * PIECE); ++i) v[i] = static_cast<float>(i);
+        });
+        benchmark::DoNotOptimize(v.data());
+    }
+}
+BENCHMARK(resize_big_then_pool_write)
+    ->Name("core/big_buffer/resize_big_1e7_then_pool_write")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void append_big_list(benchmark::State& state) {
+    benchmark::DoNotOptimize(FRESH_PAGES);
+    const std::vector<float> items(LIST, 1.5f);
+    const auto had = static_cast<std::size_t>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<float> v(had, 0.5f);
+        state.ResumeTiming();
+        vexlor_core::append_big(v, std::span<const float>(items));
+        benchmark::DoNotOptimize(v.data());
+        state.PauseTiming();
+        v = {};
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(append_big_list)
+    ->Name("core/big_buffer/append_big_1e7_onto")
+    ->Arg(0)
+    ->Arg(LIST)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -44,6 +44,30 @@ Plot surface_200() {
     return p;
 }
 
+// 16,000 points of size 1e4: every mark covers the whole frame.
+Plot scatter_huge_marks() {
+    Plot p;
+    p.canvas = BG;
+    std::mt19937 rng(11);
+    std::normal_distribution<float> n(0.0f, 1.0f);
+    std::vector<P3> pts(16'000);
+    for (auto& q : pts) q = {n(rng), n(rng), n(rng)};
+    p.add_scatter3d(std::move(pts), Rgb{230, 60, 120}, 1e4f, {});
+    return p;
+}
+
+// The same points as the nodes of a graph without edges.
+Plot graph_huge_nodes() {
+    Plot p;
+    p.canvas = BG;
+    std::mt19937 rng(11);
+    std::normal_distribution<float> n(0.0f, 1.0f);
+    std::vector<P3> pts(16'000);
+    for (auto& q : pts) q = {n(rng), n(rng), n(rng)};
+    p.add_graph3d(std::move(pts), {}, {}, 1e4f, {}, {}, {}, {});
+    return p;
+}
+
 // A torus of about 1e5 triangles (the size of a 64^3 marching-cubes surface).
 Plot mesh_1e5() {
     Plot p;
@@ -102,6 +126,15 @@ BENCHMARK(render<scatter_1e5>)
     ->Args({960, 576, 50})
     ->Args({1920, 1152, 100})
     ->Args({1600, 1000, 100})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(render<scatter_huge_marks>)
+    ->Name("core/render3d/scatter_16e3_size_1e4")
+    ->Args({300, 1200, 100})
+    ->Args({1600, 1000, 100})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(render<graph_huge_nodes>)
+    ->Name("core/render3d/graph_16e3_nodes_size_1e4")
+    ->Args({300, 1200, 100})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(render<surface_200>)
     ->Name("core/render3d/surface_200x200")

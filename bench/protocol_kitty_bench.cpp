@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "vexlor_core/framebuffer.hpp"
+#include "vexlor_protocol/deflate.hpp"
 #include "vexlor_protocol/kitty.hpp"
 #include "vexlor_protocol/payload.hpp"
 
@@ -155,8 +156,9 @@ void register_all() {
     }
 }
 
-// Compress and base64 of one frame as the encoders do it, on one thread (the
-// single stream) and on the shared pool (strips deflated in parallel).
+// Compress and base64 of one frame as the encoders do it: "sequential" is
+// the reference stream (zlib, on the caller), "parallel" the strips (igzip,
+// on the shared pool; on one thread under VEXLOR_THREADS=1).
 void register_compress_base64() {
     const Size sizes[] = {{1600, 1000, 80, 50}, {2400, 1200, 200, 50}};
     for (const Size& size : sizes) {
@@ -168,13 +170,14 @@ void register_compress_base64() {
                                          (threads == 1 ? "sequential" : "parallel");
                 benchmark::RegisterBenchmark(
                     name.c_str(),
-                    [frame, threads](benchmark::State& st) {
+                    [frame, how = threads == 1 ? vexlor_protocol::Deflation::Reference
+                                               : vexlor_protocol::Deflation::Strips](benchmark::State& st) {
                         const std::size_t raw = frame->width() * frame->height() * 4;
                         const std::size_t bound = vexlor_protocol::zlib_bound(raw);
                         std::size_t z = 0;
                         for (auto _ : st) {
                             const auto buf = std::make_unique_for_overwrite<std::uint8_t[]>(bound);
-                            z = vexlor_protocol::compress_frame_into(*frame, {buf.get(), bound}, threads);
+                            z = vexlor_protocol::compress_frame_into(*frame, {buf.get(), bound}, how);
                             std::string text(vexlor_protocol::base64_len(z), '\0');
                             vexlor_protocol::write_base64({buf.get(), z}, text.data());
                             benchmark::DoNotOptimize(text.data());

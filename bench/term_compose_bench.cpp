@@ -18,6 +18,7 @@
 #include "vexlor_core/parallel.hpp"
 #include "vexlor_core/plot.hpp"
 #include "vexlor_core/render.hpp"
+#include "vexlor_protocol/deflate.hpp"
 #include "vexlor_protocol/payload.hpp"
 #include "vexlor_term/compose.hpp"
 
@@ -133,14 +134,17 @@ void register_stages() {
             }
         });
         for (const unsigned threads : {1u, vexlor_core::worker_threads()}) {
-            const std::string how = threads == 1 ? "/sequential" : "/parallel";
-            add("deflate" + how, [frame, raw, threads](benchmark::State& st) {
+            const std::string how_name = threads == 1 ? "/sequential" : "/parallel";
+            // The reference stream on the caller, or the strips on the pool.
+            add("deflate" + how_name, [frame, raw,
+                                       how = threads == 1 ? vexlor_protocol::Deflation::Reference
+                                                          : vexlor_protocol::Deflation::Strips](benchmark::State& st) {
                 std::vector<std::uint8_t> out(vexlor_protocol::zlib_bound(raw));
                 std::size_t n = 0;
-                for (auto _ : st) n = vexlor_protocol::compress_frame_into(*frame, out, threads);
+                for (auto _ : st) n = vexlor_protocol::compress_frame_into(*frame, out, how);
                 st.counters["zlib_bytes"] = static_cast<double>(n);
             });
-            add("base64_chunks" + how, [zlib, threads](benchmark::State& st) {
+            add("base64_chunks" + how_name, [zlib, threads](benchmark::State& st) {
                 const std::string keys = "q=2,i=4242,";
                 std::string out(vexlor_protocol::chunks_len(zlib->size(), keys.size(), keys.size()), '\0');
                 for (auto _ : st) {
@@ -151,7 +155,7 @@ void register_stages() {
             });
             // The payload of a frame that hardly compresses (noise, photographs):
             // w x h x 4 bytes.
-            add("base64_chunks_noise" + how, [raw, threads](benchmark::State& st) {
+            add("base64_chunks_noise" + how_name, [raw, threads](benchmark::State& st) {
                 std::vector<std::uint8_t> payload(raw);
                 std::mt19937 rng(7);
                 for (auto& b : payload) b = static_cast<std::uint8_t>(rng());

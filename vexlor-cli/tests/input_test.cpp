@@ -202,7 +202,8 @@ TEST(Parse, FirstRowFixesTheOrigins) {
         EXPECT_EQ(t->schema.value_origin, c.value_origin);
         expect_columns(*t, c.xs, c.ys);
     }
-    // Messages about later rows read as before.
+    // A message about a later row names that row and its own text, whatever
+    // origins the first row fixed.
     const auto bad = parse("1797290000,1\n1797290001,x\n", std::nullopt, false);
     ASSERT_FALSE(bad.has_value());
     EXPECT_EQ(bad.error(), "line 2: \"x\" is not a number");

@@ -8,6 +8,7 @@
 
 #include "text_detail.hpp"
 #include "vexlor_core/big_buffer.hpp"
+#include "vexlor_protocol/deflate.hpp"
 #include "vexlor_protocol/diacritics.hpp"
 #include "vexlor_protocol/payload.hpp"
 

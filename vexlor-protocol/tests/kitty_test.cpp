@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "vexlor_core/utf8.hpp"
+#include "vexlor_protocol/deflate.hpp"
 #include "vexlor_protocol/payload.hpp"
 #include "vexlor_testing/kitty_reader.hpp"
 

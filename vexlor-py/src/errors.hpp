@@ -9,12 +9,11 @@
 //     not swallow it.
 #pragma once
 
-#include <cxxabi.h>
-
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "gil.hpp"
 #include "py.hpp"
 #include "vexlor_bind/helpers.hpp"
 #include "vexlor_core/trace.hpp"
@@ -61,9 +60,8 @@ template <class F>
 PyObject* guarded(F&& f) {
     try {
         return f();
-    } catch (abi::__forced_unwind&) {
-        throw;
     } catch (...) {
+        if (caught_forced_unwind()) throw;
         set_python_error_from_current_exception();
         return nullptr;
     }
@@ -74,9 +72,8 @@ template <class F>
 int guarded_int(F&& f) {
     try {
         return f();
-    } catch (abi::__forced_unwind&) {
-        throw;
     } catch (...) {
+        if (caught_forced_unwind()) throw;
         set_python_error_from_current_exception();
         return -1;
     }

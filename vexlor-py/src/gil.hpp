@@ -10,8 +10,6 @@
 // stops where it asked for the lock and the process exits normally.
 #pragma once
 
-#include <cxxabi.h>
-
 #include <exception>
 #include <optional>
 #include <type_traits>
@@ -28,6 +26,13 @@ namespace vexlor_py {
 // an interpreter being torn down).
 void take_gil_back(PyThreadState* state);
 
+// Inside a catch (...) handler: whether what is caught is the forced unwind
+// of a thread being ended (pthread_exit, pthread_cancel). It is no C++
+// exception, so std::current_exception holds none. A handler that names it,
+// catch (abi::__forced_unwind&), would bind its reference to no object (a
+// report under UBSan), so it is caught as (...) and told apart here.
+inline bool caught_forced_unwind() { return !std::current_exception(); }
+
 namespace detail {
 // Calls f() and hands back the exception it threw, if any. A forced unwind
 // (the thread being cancelled) is never held back: stopping one aborts.
@@ -36,9 +41,8 @@ std::exception_ptr call_keeping_error(F& f) {
     try {
         f();
         return nullptr;
-    } catch (abi::__forced_unwind&) {
-        throw;
     } catch (...) {
+        if (caught_forced_unwind()) throw;
         return std::current_exception();
     }
 }

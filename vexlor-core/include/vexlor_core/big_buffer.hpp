@@ -1,14 +1,15 @@
-// Where big buffers live: the one place that decides memory placement.
-// Frames, table columns, the blocks of a table being read and compressed
-// frames are written once from start to end, and faulting them in one 4 KiB
-// page at a time costs more than filling them on some virtual machines.
-// Buffers of BIG_BUFFER_BYTES or more are aligned to a huge page and marked
-// for transparent huge pages, so they fault in a few 2 MiB pages instead;
-// smaller ones come from malloc, with whatever whole huge pages lie inside
-// them marked (none below 2 MiB), so no buffer takes more memory than it
-// asks for short of the big ones' last page. The marking is only advice:
-// where the kernel refuses it, the contents are the same and only the first
-// touch (and the page-table walks of scattered writes) is slower.
+// Where big buffers live, and how long lists grow: the one place that
+// decides memory placement. Frames, table columns, the blocks of a table
+// being read and compressed frames are written once from start to end, and
+// faulting them in one 4 KiB page at a time costs more than filling them on
+// some virtual machines. Buffers of BIG_BUFFER_BYTES or more are aligned to
+// a huge page and marked for transparent huge pages, so they fault in a few
+// 2 MiB pages instead; smaller ones come from malloc, with whatever whole
+// huge pages lie inside them marked (none below 2 MiB), so no buffer takes
+// more memory than it asks for short of the big ones' last page. The marking
+// is only advice: where the kernel refuses it, the contents are the same and
+// only the first touch (and the page-table walks of scattered writes) is
+// slower. The byte work on the worker pool is in pool_ops.hpp.
 #pragma once
 
 #include <algorithm>
@@ -21,6 +22,8 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+#include "vexlor_core/pool_ops.hpp"
 
 namespace vexlor_core {
 
@@ -54,19 +57,13 @@ void reserve_big(std::vector<T>& v, std::size_t n) {
     v.swap(grown);
 }
 
-// Zeroes [p, p + bytes) in pieces on the worker pool (memset for a short
-// block): fresh pages are cleared by the kernel on their first touch, and
-// spread over every core that costs a fraction of what it costs one thread.
-void zero_on_pool(void* p, std::size_t bytes);
-// Copies `bytes` from `from` to `to` (the two apart) in the same pieces.
-void copy_on_pool(void* to, const void* from, std::size_t bytes);
-
 // Resizes `v` to n elements for the caller to overwrite, its storage at
 // least doubled when it grows (many appends copy the list a few times, not
-// once each), with the new elements' pages touched first on the
-// worker pool (zero_on_pool): a long list that the pool then writes in
-// pieces never waits for one thread to fault in its pages. The new elements
-// are zero (value-initialised) until written.
+// once each), with the new elements' pages faulted in first on the worker
+// pool (fault_in_on_pool): a long list that the pool then writes in pieces
+// never waits for one thread to fault in its pages. The new elements are
+// zero until written: std::vector value-initialises them (a std::vector<T>
+// cannot be given a size without), the one pass over them here.
 template <class T>
 void resize_big(std::vector<T>& v, std::size_t n) {
     static_assert(std::is_trivially_copyable_v<T>);
@@ -74,7 +71,7 @@ void resize_big(std::vector<T>& v, std::size_t n) {
         if (v.capacity() < n) reserve_big(v, std::max(n, 2 * v.size()));
         // The storage past the end is the vector's own (reserved above):
         // its bytes are written before any element lives there.
-        zero_on_pool(reinterpret_cast<unsigned char*>(v.data()) + v.size() * sizeof(T), (n - v.size()) * sizeof(T));
+        fault_in_on_pool(reinterpret_cast<unsigned char*>(v.data()) + v.size() * sizeof(T), (n - v.size()) * sizeof(T));
     }
     v.resize(n);
 }

@@ -2,6 +2,12 @@
 // the base instruction set, and the loader picks one for the machine. The
 // race checker's runtime is not up yet when the loader picks a clone and
 // crashes there, so its builds keep the base set alone.
+//
+// On an AVX2 machine the base-set clone therefore runs only in the race
+// checker's build: the test suite run under it (tools/test.sh) is what
+// covers that clone there, while the plain and ASan/UBSan runs cover the
+// AVX2 one. Both clones are compiled from one source without fast-math or
+// contraction, so they may use other instructions but compute the same values.
 #pragma once
 
 #if defined(__SANITIZE_THREAD__)

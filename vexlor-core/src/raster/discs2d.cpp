@@ -291,6 +291,24 @@ double mark_size_cap(const WriteBox& box, double cx, double cy) {
     return std::min(3.0 * std::hypot(fx, fy) + 8.0, static_cast<double>(std::numeric_limits<float>::max()));
 }
 
+// Within 2^20 pixels a pixel centre's f32 offset from the mark's centre is
+// off by at most 1/8 pixel and the f32 distance by under half a pixel, so
+// every pixel of the box passes the mark's test sqrt(dx^2 + dy^2) <= s, and
+// its rows and columns lie inside the mark's candidate box (at least s - 1
+// around the centre).
+bool disc_mark_covers(const WriteBox& box, float cx, float cy, float s) {
+    constexpr double LIMIT = 1 << 20;
+    const double x = cx, y = cy, size = s;
+    if (box.empty() || !(std::fabs(x) <= LIMIT && std::fabs(y) <= LIMIT && size <= LIMIT)) return false;
+    // Cheap refusal of the usual small mark: it is narrower than the box.
+    const double w = static_cast<double>(box.x1) - box.x0 + 1.0, h = static_cast<double>(box.y1) - box.y0 + 1.0;
+    if (2.0 * size < std::max(w, h)) return false;
+    // The farthest pixel centre of the box.
+    const double fx = std::max(std::fabs(box.x0 + 0.5 - x), std::fabs(box.x1 + 0.5 - x));
+    const double fy = std::max(std::fabs(box.y0 + 0.5 - y), std::fabs(box.y1 + 0.5 - y));
+    return std::sqrt(fx * fx + fy * fy) + 2.0 <= size;
+}
+
 // A centre within w + h of the box lies within 2 (w + h) of all of it; the
 // rest is room for f32 rounding.
 float stroke_radius_cap(const WriteBox& box) {

@@ -70,6 +70,14 @@ private:
     double no_cap_below_;
 };
 
+// Whether a Disc mark of size s centred at (cx, cy) (Framebuffer::mark_rows,
+// frame pixels) takes every pixel of the box: then it writes what a fill of
+// the box at its depth writes. Decided in f64 with two pixels to spare, more
+// than the mark's f32 test can be off by within 2^20 pixels of the origin;
+// false for a mark that covers the box only just, a centre or size past
+// 2^20, an empty box and NaN.
+bool disc_mark_covers(const WriteBox& box, float cx, float cy, float s);
+
 // Cuts the segment a -> b (frame pixels, f64) to the rectangle
 // [x0, x1] x [y0, y1]; false when nothing of it is inside. An end inside
 // stays exactly as it was, and each cut end is found from the slope and the

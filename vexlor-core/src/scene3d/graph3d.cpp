@@ -96,7 +96,9 @@ public:
         const detail::MarkSizeCap cap(detail::WriteBox::of(fb));
         // Edges (not faded), then the nodes over them.
         edges_.draw(rows, [&](std::size_t e) { draw_edge(fb, e, rows); });
-        nodes_.draw(rows, [&](std::size_t l) { draw_node(fb, l, rows, cap); });
+        detail::BandMarks marks(fb, rows);
+        nodes_.draw(rows, [&](std::size_t l) { draw_node(fb, marks, l, cap); });
+        marks.flush();
     }
 
 private:
@@ -153,7 +155,7 @@ private:
         return detail::mark_span(q_[l][0], q_[l][1], s);
     }
 
-    void draw_node(Framebuffer& fb, std::size_t l, detail::Rows rows, const detail::MarkSizeCap& cap) const {
+    void draw_node(Framebuffer& fb, detail::BandMarks& marks, std::size_t l, const detail::MarkSizeCap& cap) const {
         const std::size_t k = first_node_ + l;
         if (!ok_[l]) return;  // a missing sample keeps its node number
         const float ms = sc_.ms;
@@ -166,16 +168,15 @@ private:
 
         if (t_.borders && l < t_.borders->size()) {
             // Just behind the node, so the node covers all but the rim.
-            fb.mark_rows(x, y, depth + 1e-4f, r + std::max(0.2f * r, 1.0f), solid, sc_.fade((*t_.borders)[l], depth),
-                         rows.y0, rows.y1);
+            marks.mark(x, y, depth + 1e-4f, r + std::max(0.2f * r, 1.0f), solid, sc_.fade((*t_.borders)[l], depth));
         }
         if (sc_.is_selected_node(k)) {
-            fb.mark_rows(x, y, FRONT_DEPTH, r + 2.2f * ms, solid, HIGHLIGHT_COLOR, rows.y0, rows.y1);
-            fb.mark_rows(x, y, FRONT_DEPTH, r + 0.6f * ms, solid, color, rows.y0, rows.y1);
+            marks.mark(x, y, FRONT_DEPTH, r + 2.2f * ms, solid, HIGHLIGHT_COLOR);
+            marks.mark(x, y, FRONT_DEPTH, r + 0.6f * ms, solid, color);
         } else if (sc_.is_hovered_node(k)) {
-            fb.mark_rows(x, y, FRONT_DEPTH, r + 1.2f * ms, solid, HIGHLIGHT_COLOR, rows.y0, rows.y1);
+            marks.mark(x, y, FRONT_DEPTH, r + 1.2f * ms, solid, HIGHLIGHT_COLOR);
         } else {
-            fb.mark_rows(x, y, depth, r, shape, faded, rows.y0, rows.y1);
+            marks.mark(x, y, depth, r, shape, faded);
         }
 
         if (!t_.labels || l >= t_.labels->size() || (*t_.labels)[l].empty()) return;
@@ -195,6 +196,7 @@ private:
         const std::int32_t x0 = round_i32(static_cast<double>(x - text_w / 2.0f));
         const std::int32_t y0 = round_i32(static_cast<double>(y - 3.5f * sf));
         // At the node's own depth: a highlight (at FRONT_DEPTH) hides the label.
+        marks.flush();
         font::draw_text(fb, x0, y0, label, s, depth - 1e-4f, ink);
     }
 

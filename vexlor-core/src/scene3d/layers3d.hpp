@@ -6,9 +6,11 @@
 #pragma once
 
 #include <cstddef>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "raster/discs2d.hpp"
@@ -70,6 +72,52 @@ std::optional<float> disc_run_fill_depth(const Framebuffer& fb, P3 a, P3 b, floa
 RowSpan segment_span(P3 a, P3 b, double reach, double area_per_step);
 // The rows a mark of size s centred at (cx, cy) can write, and its work.
 RowSpan mark_span(float cx, float cy, float s);
+
+// Primitives that each write one depth and colour to every pixel of a band
+// of rows (a mark or a line wider than the frame), gathered into one fill of
+// the band: of such fills applied in turn, a pixel ends with the nearest
+// depth and the colour of the last fill at that depth, whatever it held
+// before. Anything else drawn in between must first write what is gathered.
+class BandFill {
+public:
+    // Adds a fill at depth z in colour c (a NaN depth writes nothing).
+    void add(float z, Rgb c) {
+        if (!(z <= std::numeric_limits<float>::infinity())) return;
+        if (!fill_ || z <= fill_->first) fill_ = {z, c};
+    }
+    // Writes what is gathered to the rows (within the clip) and starts again.
+    void write(Framebuffer& fb, Rows rows) {
+        if (!fill_) return;
+        if (const WriteBox box = WriteBox::of(fb, rows); !box.empty())
+            fb.rect_fill(box.x0, box.y0, box.x1, box.y1, fill_->second, fill_->first);
+        fill_.reset();
+    }
+
+private:
+    std::optional<std::pair<float, Rgb>> fill_;
+};
+
+// The marks of a layer drawn into a band of rows (Framebuffer::mark_rows),
+// with the Disc marks that take every pixel of the band gathered into one
+// BandFill: a cloud of marks wider than the frame costs one fill of it, not
+// one per mark. flush() writes what is gathered; call it before anything
+// else is drawn into the band and when the layer is done.
+class BandMarks {
+public:
+    BandMarks(Framebuffer& fb, Rows rows) : fb_(fb), rows_(rows), box_(WriteBox::of(fb, rows)) {}
+    void mark(float cx, float cy, float z, float s, Shape shape, Rgb c) {
+        if (shape == Shape::Disc && disc_mark_covers(box_, cx, cy, s)) return fill_.add(z, c);
+        flush();
+        fb_.mark_rows(cx, cy, z, s, shape, c, rows_.y0, rows_.y1);
+    }
+    void flush() { fill_.write(fb_, rows_); }
+
+private:
+    Framebuffer& fb_;
+    Rows rows_;
+    WriteBox box_;
+    BandFill fill_;
+};
 
 // A list of primitives drawn in order, each through draw(i) limited to the
 // rows its caller passes on, after a plan of the rows each can write

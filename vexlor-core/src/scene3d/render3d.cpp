@@ -441,6 +441,7 @@ public:
         // Capped for the whole frame, as planned: a band draws each mark at
         // the size the others do.
         const MarkSizeCap cap(WriteBox::of(fb));
+        BandMarks marks(fb, rows);
         list_.draw(rows, [&](std::size_t i) {
             const Point& p = points_[i];
             if (!p.ok) return;
@@ -448,14 +449,15 @@ public:
             const float r = cap(size_px_, x, y);
             if (i == selected_) {
                 // A white ring around an enlarged point in its own colour.
-                fb.mark_rows(x, y, FRONT_DEPTH, r + 2.2f * ms_, Shape::Disc, HIGHLIGHT_COLOR, rows.y0, rows.y1);
-                fb.mark_rows(x, y, FRONT_DEPTH, r + 0.6f * ms_, Shape::Disc, color_, rows.y0, rows.y1);
+                marks.mark(x, y, FRONT_DEPTH, r + 2.2f * ms_, Shape::Disc, HIGHLIGHT_COLOR);
+                marks.mark(x, y, FRONT_DEPTH, r + 0.6f * ms_, Shape::Disc, color_);
             } else if (i == hovered_) {
-                fb.mark_rows(x, y, FRONT_DEPTH, r + 1.2f * ms_, Shape::Disc, HIGHLIGHT_COLOR, rows.y0, rows.y1);
+                marks.mark(x, y, FRONT_DEPTH, r + 1.2f * ms_, Shape::Disc, HIGHLIGHT_COLOR);
             } else {
-                fb.mark_rows(x, y, z, r, Shape::Disc, p.faded, rows.y0, rows.y1);
+                marks.mark(x, y, z, r, Shape::Disc, p.faded);
             }
         });
+        marks.flush();
     }
 
 private:
@@ -510,28 +512,16 @@ public:
 
     void draw(Framebuffer& fb, Rows rows) const override {
         // Segments that write one depth to every pixel of the rows (a line
-        // wider than the frame) are gathered into one fill: of fills applied
-        // in turn, a pixel ends with the nearest depth and the colour of the
-        // last fill at that depth, whatever it held before. Anything else
-        // drawn in between first writes the fill gathered so far.
-        std::optional<std::pair<float, Rgb>> fill;
-        const auto write_fill = [&] {
-            if (!fill) return;
-            const WriteBox box = WriteBox::of(fb, rows);
-            fb.rect_fill(box.x0, box.y0, box.x1, box.y1, fill->second, fill->first);
-            fill.reset();
-        };
+        // wider than the frame) are gathered into one fill.
+        BandFill fill;
         list_.draw(rows, [&](std::size_t i) {
             const Segment& s = segments_[i];
             if (hw_ <= 0.75f) return line_segment_rows(fb, s.a, s.b, s.c, rows);
-            if (const auto z = disc_run_fill_depth(fb, s.a, s.b, hw_, rows)) {
-                if (!fill || *z <= fill->first) fill = {*z, s.c};
-                return;
-            }
-            write_fill();
+            if (const auto z = disc_run_fill_depth(fb, s.a, s.b, hw_, rows)) return fill.add(*z, s.c);
+            fill.write(fb, rows);
             disc_run_rows(fb, s.a, s.b, hw_, s.c, std::nullopt, rows);
         });
-        write_fill();
+        fill.write(fb, rows);
     }
 
 private:

@@ -8,12 +8,14 @@
 #include <fstream>
 #include <new>
 #include <optional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "vexlor_core/parallel.hpp"
+#include "vexlor_core/pool_ops.hpp"
 
 namespace vexlor_core {
 namespace {
@@ -97,12 +99,30 @@ TEST(BigBuffer, BigStorageIsMarkedForHugePages) {
     EXPECT_EQ(huge_page_advised(big.data()), true);
     EXPECT_EQ(huge_page_advised(big.data() + big.size() - 1), true);
 
-    std::vector<float> v;
-    reserve_big(v, (std::size_t{8} << 20) / 4);
-    // The first huge-page boundary inside the new storage.
-    const auto start = reinterpret_cast<std::uintptr_t>(v.data());
-    const std::uintptr_t boundary = (start + HUGE_PAGE_BYTES - 1) & ~std::uintptr_t{HUGE_PAGE_BYTES - 1};
-    EXPECT_EQ(huge_page_advised(reinterpret_cast<const void*>(boundary)), true);
+    // Storage that the list helpers grow, from empty and from a list that
+    // already holds a little.
+    constexpr std::size_t N = (std::size_t{8} << 20) / 4;
+    const std::vector<float> items(N, 2.0f);
+    struct Case {
+        const char* name;
+        void (*grow)(std::vector<float>&, std::span<const float>);
+    };
+    const Case cases[] = {
+        {"reserve_big", [](std::vector<float>& v, std::span<const float> more) { reserve_big(v, more.size()); }},
+        {"resize_big", [](std::vector<float>& v, std::span<const float> more) { resize_big(v, more.size()); }},
+        {"append_big", [](std::vector<float>& v, std::span<const float> more) { append_big(v, more); }},
+    };
+    for (const Case& c : cases) {
+        for (const std::size_t had : {std::size_t{0}, std::size_t{1000}}) {
+            SCOPED_TRACE(testing::Message() << c.name << " onto " << had);
+            std::vector<float> v(had, 1.0f);
+            c.grow(v, items);
+            // The first huge-page boundary inside the new storage.
+            const auto start = reinterpret_cast<std::uintptr_t>(v.data());
+            const std::uintptr_t boundary = (start + HUGE_PAGE_BYTES - 1) & ~std::uintptr_t{HUGE_PAGE_BYTES - 1};
+            EXPECT_EQ(huge_page_advised(reinterpret_cast<const void*>(boundary)), true);
+        }
+    }
 }
 
 TEST(BigBuffer, CountsWhoseBytesOverflowAreRefused) {
@@ -120,31 +140,39 @@ TEST(ReserveBig, ReservesLikeReserveAndKeepsTheElements) {
     EXPECT_EQ(v.data(), kept);
 }
 
-TEST(OnPool, ZeroAndCopyExactlyTheirBytesInPieces) {
-    // Starts and lengths about the pieces' ends (an eighth of a huge page),
-    // on one thread and several: every byte inside is zeroed or copied,
-    // none outside is touched.
+TEST(OnPool, FaultInAndCopyWriteExactlyTheirBytesInPieces) {
+    // Starts and lengths about the pieces' ends (an eighth of a huge page)
+    // and the pages', on one thread and several: a copy writes every byte
+    // inside, a fault-in the first byte inside and that of every later page
+    // (0), and neither writes a byte outside.
     constexpr std::size_t PIECE = HUGE_PAGE_BYTES / 8;
     const unsigned before = worker_threads();
-    std::vector<unsigned char> block(5 * PIECE + 64), source(block.size() + 5);  // copied from 5 on
+    // Both on a page boundary, so that offsets into them are offsets into pages.
+    std::vector<unsigned char> storage(5 * PIECE + 64 + PAGE_BYTES), source(storage.size() + 5);  // copied from 5 on
+    const std::size_t align = (PAGE_BYTES - reinterpret_cast<std::uintptr_t>(storage.data()) % PAGE_BYTES) % PAGE_BYTES;
+    const std::span<unsigned char> block = std::span(storage).subspan(align, 5 * PIECE + 64);
     for (std::size_t i = 0; i < source.size(); ++i) source[i] = static_cast<unsigned char>(i * 7 + 1);
     for (const unsigned threads : {1u, 4u}) {
         set_worker_threads(threads);
-        for (const std::size_t start : {std::size_t{0}, std::size_t{1}, PIECE - 1, PIECE + 3}) {
-            for (const std::size_t length :
-                 {std::size_t{0}, std::size_t{1}, 2 * PIECE - 1, 2 * PIECE + 1, block.size() - start - 1}) {
+        for (const std::size_t start : {std::size_t{0}, std::size_t{1}, PAGE_BYTES - 1, PIECE - 1, PIECE + 3}) {
+            for (const std::size_t length : {std::size_t{0}, std::size_t{1}, PAGE_BYTES - start % PAGE_BYTES,
+                                             PAGE_BYTES + 1, 2 * PIECE - 1, 2 * PIECE + 1, block.size() - start - 1}) {
                 for (const bool copy : {false, true}) {
                     SCOPED_TRACE(testing::Message() << threads << " threads, " << start << " + " << length
-                                                    << (copy ? ", copy" : ", zero"));
+                                                    << (copy ? ", copy" : ", fault-in"));
                     std::fill(block.begin(), block.end(), 0xAB);
                     if (copy)
                         copy_on_pool(block.data() + start, source.data() + 5, length);
                     else
-                        zero_on_pool(block.data() + start, length);
+                        fault_in_on_pool(block.data() + start, length);
                     std::size_t wrong = 0;
                     for (std::size_t i = 0; i < block.size(); ++i) {
                         const bool inside = i >= start && i < start + length;
-                        const unsigned char want = !inside ? 0xAB : copy ? source[i - start + 5] : 0;
+                        const bool page_first = i == start || i % PAGE_BYTES == 0;
+                        const unsigned char want = !inside      ? 0xAB
+                                                   : copy       ? source[i - start + 5]
+                                                   : page_first ? 0
+                                                                : 0xAB;
                         wrong += block[i] != want;
                     }
                     EXPECT_EQ(wrong, 0u);
@@ -170,20 +198,60 @@ TEST(AppendBig, AppendsLongAndShortListsAsInsertWould) {
     EXPECT_EQ(edges, (std::vector<std::pair<unsigned, unsigned>>{{0, 1}, {1, 2}, {2, 0}}));
 }
 
-TEST(ResizeBig, GrowsLikeResizeKeepingTheElements) {
-    std::vector<float> v = {1.0f, 2.0f, 3.0f};
-    resize_big(v, (std::size_t{8} << 20) / 4);
-    ASSERT_EQ(v.size(), (std::size_t{8} << 20) / 4);
-    EXPECT_EQ(v[0], 1.0f);
-    EXPECT_EQ(v[2], 3.0f);
+// Both list helpers keep what the list held, grow its storage to at least
+// twice its length when they must grow it (so that many appends copy the
+// list a few times, not once each), and keep its storage when there is room.
+TEST(GrowBig, GrowthKeepsTheElementsAndAtLeastDoubles) {
+    struct Case {
+        const char* name;
+        std::size_t had, room, add;
+        std::size_t least_capacity;  // 0: the storage is kept
+    };
+    const Case cases[] = {
+        {"a little onto a full list", 1000, 1000, 1, 2000},
+        {"more than the list again", 1000, 1000, 3000, 4000},
+        {"onto nothing", 0, 0, 5, 5},
+        {"a long list grown by one", (std::size_t{3} << 20) / 4, (std::size_t{3} << 20) / 4, 1,
+         (std::size_t{3} << 20) / 2},
+        {"within the room", 10, 100, 90, 0},
+    };
+    for (const bool resize : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << (resize ? "resize_big, " : "append_big, ") << c.name);
+            std::vector<float> v;
+            v.reserve(c.room);
+            for (std::size_t i = 0; i < c.had; ++i) v.push_back(static_cast<float>(i));
+            ASSERT_EQ(v.capacity(), c.room);
+            const float* kept = v.data();
+            std::vector<float> more(c.add);
+            for (std::size_t i = 0; i < c.add; ++i) more[i] = -static_cast<float>(i) - 1.0f;
+            if (resize)
+                resize_big(v, c.had + c.add);
+            else
+                append_big(v, std::span<const float>(more));
+            ASSERT_EQ(v.size(), c.had + c.add);
+            if (c.least_capacity == 0) {
+                EXPECT_EQ(v.data(), kept);
+                EXPECT_EQ(v.capacity(), c.room);
+            } else {
+                EXPECT_GE(v.capacity(), c.least_capacity);
+            }
+            std::size_t wrong = 0;
+            for (std::size_t i = 0; i < c.had; ++i) wrong += v[i] != static_cast<float>(i);
+            for (std::size_t i = 0; i < c.add; ++i) wrong += v[c.had + i] != (resize ? 0.0f : more[i]);
+            EXPECT_EQ(wrong, 0u);
+        }
+    }
+}
+
+// New elements are zero even in storage that held other bytes (a list
+// shrunk and grown again), and shrinking keeps the first elements.
+TEST(ResizeBig, NewElementsAreZeroAndShrinkingKeepsTheFront) {
+    std::vector<float> v((std::size_t{3} << 20) / 4, -1.0f);
+    resize_big(v, 3);
+    EXPECT_EQ(v, (std::vector<float>{-1.0f, -1.0f, -1.0f}));
+    resize_big(v, (std::size_t{3} << 20) / 4);
     EXPECT_EQ(std::count(v.begin() + 3, v.end(), 0.0f), static_cast<std::ptrdiff_t>(v.size() - 3));
-    // Growing by a little doubles the storage, so that many appends copy
-    // the list a few times, not once each.
-    const std::size_t n = v.size();
-    resize_big(v, n + 1);
-    EXPECT_GE(v.capacity(), 2 * n);
-    resize_big(v, 2);
-    EXPECT_EQ(v, (std::vector<float>{1.0f, 2.0f}));
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <set>
 #include <tuple>
 
+#include "raster/same_frame.hpp"
 #include "vexlor_core/plot.hpp"
 #include "vexlor_core/scene3d.hpp"
 #include "vexlor_testing/render.hpp"
@@ -171,6 +173,95 @@ TEST(Graph3d, NodeMarksBordersAndHighlights) {
             if (c.row[k]) {
                 EXPECT_EQ(rgb(fb.pixel(200 + k, 150)), rgb(*c.row[k]));
             }
+        }
+    }
+}
+
+// Node marks drawn one by one at their full size, after the edges: the
+// border behind the node, the highlights at the front, shapes as given (the
+// solid form for borders and highlights). For graphs without labels.
+void stamp_nodes(Framebuffer& fb, const Scene3d& sc, const Graph3d& g) {
+    for (const auto& [a, b] : g.edges)
+        line_segment(fb, sc.proj.project(g.positions[a]), sc.proj.project(g.positions[b]), (*g.edge_colors)[0]);
+    const auto solid = [](Shape s) {
+        return s == Shape::Ring || s == Shape::Dot ? Shape::Disc : s == Shape::DiamondOpen ? Shape::Diamond : s;
+    };
+    for (std::size_t l = 0; l < g.positions.size(); ++l) {
+        const P3 q = sc.proj.project(g.positions[l]);
+        const float r = (*g.node_sizes)[l] * sc.ms;
+        const Shape shape = (*g.node_shapes)[l];
+        if (g.borders)
+            fb.mark(q[0], q[1], q[2] + 1e-4f, r + std::max(0.2f * r, 1.0f), solid(shape),
+                    sc.fade((*g.borders)[l], q[2]));
+        if (sc.is_selected_node(l)) {
+            fb.mark(q[0], q[1], FRONT_DEPTH, r + 2.2f * sc.ms, solid(shape), HIGHLIGHT_COLOR);
+            fb.mark(q[0], q[1], FRONT_DEPTH, r + 0.6f * sc.ms, solid(shape), g.node_colors[l]);
+        } else if (sc.is_hovered_node(l)) {
+            fb.mark(q[0], q[1], FRONT_DEPTH, r + 1.2f * sc.ms, solid(shape), HIGHLIGHT_COLOR);
+        } else {
+            fb.mark(q[0], q[1], q[2], r, shape, sc.fade(g.node_colors[l], q[2]));
+        }
+    }
+}
+
+// Disc nodes that cover the frame are gathered into one fill; among nodes
+// of other shapes and sizes, with borders and highlights, the frame is what
+// stamping each node gives, in one go and in bands.
+TEST(Graph3d, NodesCoveringTheFrameDrawWhatStampingEachDraws) {
+    struct Case {
+        const char* name;
+        bool borders;
+        std::optional<Element> selected, hovered;
+    };
+    const Case cases[] = {
+        {"plain", false, std::nullopt, std::nullopt},
+        {"borders", true, std::nullopt, std::nullopt},
+        {"highlights", true, Element::node(4), Element::node(9)},
+    };
+    constexpr std::size_t N = 60, W = 90, H = 70;
+    const Shape shapes[] = {Shape::Disc, Shape::Disc, Shape::Ring, Shape::Square, Shape::Disc, Shape::Dot};
+    const float sizes[] = {1e4f, 3.0f, 1e4f, 55.0f, 60.0f, 1e4f, 1e4f};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Plot p = front_view();
+        p.camera.yaw = 0.4;
+        p.camera.pitch = 0.3;
+        std::vector<P3> pos;
+        std::vector<Rgb> colors;
+        std::vector<float> node_sizes;
+        std::vector<Shape> node_shapes;
+        std::vector<Rgb> borders;
+        for (std::size_t l = 0; l < N; ++l) {
+            const float t = static_cast<float>(l);
+            pos.push_back({std::sin(t * 1.3f), std::cos(t * 0.7f), std::sin(t * 2.1f)});
+            colors.push_back(Rgb{static_cast<std::uint8_t>(40 + 3 * l), 90, static_cast<std::uint8_t>(250 - 2 * l)});
+            node_sizes.push_back(sizes[l % std::size(sizes)]);
+            node_shapes.push_back(shapes[l % std::size(shapes)]);
+            borders.push_back(Rgb{250, static_cast<std::uint8_t>(4 * l), 10});
+        }
+        const std::size_t h = p.add_graph3d(pos, colors, {{0, 1}, {5, 17}, {30, 2}}, 1.0f, node_sizes,
+                                            std::vector<Rgb>(3, Rgb{9, 9, 9}), node_shapes, std::nullopt);
+        if (c.borders) graph(p, h).borders = borders;
+        p.selected = c.selected;
+        p.hovered = c.hovered;
+        if (c.selected) {
+            // The selected node's white disc just covers the frame and its
+            // own-colour disc, at the same depth, just does not: the fill of
+            // the one must come before the other.
+            const Scene3d sc = make_scene3d(p, W, H, 1.0);
+            const P3 q = sc.proj.project(pos[c.selected->index]);
+            const double fx = std::max(std::fabs(0.5 - q[0]), std::fabs(W - 0.5 - q[0]));
+            const double fy = std::max(std::fabs(0.5 - q[1]), std::fabs(H - 0.5 - q[1]));
+            (*graph(p, h).node_sizes)[c.selected->index] = static_cast<float>((std::hypot(fx, fy) + 0.6) / sc.ms);
+        }
+        Framebuffer want(W, H);
+        stamp_nodes(want, make_scene3d(p, W, H, 1.0), graph(p, h));
+        for (const unsigned bands : {1u, 3u}) {
+            SCOPED_TRACE(bands);
+            Framebuffer got(W, H);
+            Scene3d sc = make_scene3d(p, W, H, 1.0);
+            draw_graph3d(got, sc, graph(p, h), bands);
+            expect_same_frame(got, want);
         }
     }
 }

@@ -8,6 +8,8 @@
 #include <set>
 #include <tuple>
 
+#include "raster/discs2d.hpp"
+#include "raster/same_frame.hpp"
 #include "scene3d/render3d_detail.hpp"
 #include "vexlor_core/draw2d.hpp"
 #include "vexlor_core/layout2d.hpp"
@@ -261,6 +263,110 @@ TEST(Render3d, HugeMarkSizesCoverTheFrame) {
         c.add(p);
         const Framebuffer fb = vexlor_testing::render(p, c.w, 120);
         EXPECT_TRUE(std::all_of(fb.drawn().begin(), fb.drawn().end(), [](std::uint8_t d) { return d != 0; }));
+    }
+}
+
+// Scatter marks drawn one by one at their full size: each point's disc at its
+// faded colour and depth, the selected and hovered ones as white rings at
+// the front (past the size cap a mark draws the same pixels, so no cap here).
+void stamp_scatter(Framebuffer& fb, const Scene3d& sc, const Scatter3d& t, std::size_t first_node) {
+    for (std::size_t i = 0; i < t.points.size(); ++i) {
+        const P3 q = sc.proj.project(t.points[i]);
+        const float s = t.size * sc.ms;
+        if (sc.is_selected_node(first_node + i)) {
+            fb.mark(q[0], q[1], FRONT_DEPTH, s + 2.2f * sc.ms, Shape::Disc, HIGHLIGHT_COLOR);
+            fb.mark(q[0], q[1], FRONT_DEPTH, s + 0.6f * sc.ms, Shape::Disc, t.color);
+        } else if (sc.is_hovered_node(first_node + i)) {
+            fb.mark(q[0], q[1], FRONT_DEPTH, s + 1.2f * sc.ms, Shape::Disc, HIGHLIGHT_COLOR);
+        } else {
+            fb.mark(q[0], q[1], q[2], s, Shape::Disc, sc.fade(t.color, q[2]));
+        }
+    }
+}
+
+// Marks that cover the frame cost one fill of it, not one each; the frame
+// is what stamping every mark gives, in one go and in bands, where marks
+// that cover it, marks that do not, highlights and equal depths from two
+// traces (the later one wins) take turns.
+TEST(Render3d, ScatterMarksCoveringTheFrameDrawWhatStampingEachDraws) {
+    struct Case {
+        const char* name;
+        std::size_t w, h;
+        float size;
+        bool twice;  // a second trace of the same points in another colour
+        std::optional<Element> selected, hovered;
+    };
+    const Case cases[] = {
+        {"every mark covers", 90, 70, 1e4f, false, std::nullopt, std::nullopt},
+        {"central marks cover, outer ones do not", 90, 70, 60.0f, false, std::nullopt, std::nullopt},
+        {"covering highlights", 90, 70, 1e4f, false, Element::node(7), Element::node(30)},
+        {"highlights among partial marks", 90, 70, 60.0f, false, Element::node(3), Element::node(4)},
+        {"equal depths from two traces", 80, 100, 1e4f, true, std::nullopt, std::nullopt},
+        {"small marks", 90, 70, 3.0f, true, Element::node(5), std::nullopt},
+    };
+    std::mt19937 rng(19);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    std::vector<P3> points(120);
+    for (P3& q : points) q = {u(rng), u(rng), u(rng)};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Plot p;
+        p.add_scatter3d(points, RED, c.size, std::nullopt);
+        if (c.twice) p.add_scatter3d(points, Rgb{20, 220, 90}, c.size, std::nullopt);
+        p.selected = c.selected;
+        p.hovered = c.hovered;
+        Framebuffer want(c.w, c.h);
+        {
+            Scene3d sc = make_scene3d(p, c.w, c.h, 1.0);
+            for (const Trace& t : p.traces) {
+                stamp_scatter(want, sc, *t.as<Scatter3d>(), sc.node);
+                sc.node += t.as<Scatter3d>()->points.size();
+            }
+        }
+        for (const unsigned bands : {1u, 3u}) {
+            SCOPED_TRACE(bands);
+            Framebuffer got(c.w, c.h);
+            Scene3d sc = make_scene3d(p, c.w, c.h, 1.0);
+            for (const Trace& t : p.traces) draw_scatter3d(got, sc, *t.as<Scatter3d>(), bands);
+            expect_same_frame(got, want);
+        }
+    }
+}
+
+// The cover test promises every pixel of the box to a Disc mark: it never
+// says so of a mark that leaves one out.
+TEST(Render3d, DiscMarkCoversOnlyWhenEveryPixelIsTaken) {
+    struct Case {
+        const char* name;
+        detail::WriteBox box;
+        float cx, cy, s;
+        bool covers;
+    };
+    const detail::WriteBox frame{0, 0, 59, 39};
+    // The farthest pixel centre from (30, 20) lies sqrt(29.5^2 + 19.5^2) = 35.36 away.
+    const Case cases[] = {
+        {"centred, two pixels to spare", frame, 30, 20, 37.4f, true},
+        {"centred, just short of the margin", frame, 30, 20, 37.3f, false},
+        {"centred, small", frame, 30, 20, 5.0f, false},
+        {"far off the frame, large enough", frame, -500, 900, 1500.0f, true},
+        {"far off the frame, too small", frame, -500, 900, 900.0f, false},
+        {"a band of rows", {0, 10, 59, 12}, 30, 11, 32.0f, true},
+        {"empty box", {0, 5, 59, 4}, 30, 20, 1e4f, false},
+        {"centre past 2^20", frame, 2e6f, 0, 1e7f, false},
+        {"NaN size", frame, 30, 20, NaN, false},
+        {"NaN centre", frame, NaN, 20, 1e4f, false},
+        {"infinite size", frame, 30, 20, std::numeric_limits<float>::infinity(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(detail::disc_mark_covers(c.box, c.cx, c.cy, c.s), c.covers);
+        if (!c.covers || c.box.empty()) continue;
+        // Every pixel of the box is then written by the mark itself.
+        Framebuffer fb(60, 40);
+        fb.mark_rows(c.cx, c.cy, 0.0f, c.s, Shape::Disc, RED, c.box.y0, c.box.y1);
+        for (std::int32_t y = c.box.y0; y <= c.box.y1; ++y)
+            for (std::int32_t x = c.box.x0; x <= c.box.x1; ++x)
+                ASSERT_TRUE(fb.is_drawn(static_cast<std::size_t>(x), static_cast<std::size_t>(y))) << x << ", " << y;
     }
 }
 

@@ -3,9 +3,10 @@
 // cell strings, and the deletion of an image. Every encoder is a pure
 // function returning newly built text; cols, rows and ids are written as given.
 //
-// A compressor failure (only possible when memory runs out) throws
-// std::bad_alloc, so no escape or placeholder text is ever returned for an
-// image that was not transmitted.
+// Compressing fails only when memory runs out, which throws std::bad_alloc
+// (any other compressor failure is a broken invariant: vexlor_core::fatal),
+// so no escape or placeholder text is ever returned for an image that was
+// not transmitted.
 #pragma once
 
 #include <cstdint>

@@ -1,9 +1,16 @@
 // The process-wide Kitty image-id counter: the one mutable global that the
 // system's parts share. The other state outside any owner is private to one
-// module: each thread's reusable zlib stream in the protocol encoder (made on
-// first use, ended when its thread ends), and the terminal layer's record of
-// how to give the terminal back, which its signal handlers read. Frames and
-// their pixel storage always belong to a caller.
+// module:
+// - per thread, made on first use and freed when the thread ends: the
+//   protocol encoder's zlib stream (about 270 KiB), its igzip stream and
+//   level buffer (about 600 KiB), the strip buffers of its big frames (up to
+//   64 MiB; none after a frame that needed more), its payload buffer (the
+//   largest frame's zlib bound, up to 64 MiB), and the rasteriser's disc
+//   masks;
+// - the worker pool of vexlor_core (parallel.hpp);
+// - the terminal layer's record of how to give the terminal back, which its
+//   signal handlers read.
+// Frames and their pixel storage always belong to a caller.
 #pragma once
 
 #include <atomic>
