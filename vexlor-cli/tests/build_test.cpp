@@ -26,9 +26,16 @@ input::Table table_of(const std::string& text, bool header) {
     return std::move(*t);
 }
 
+// The values a list of stored offsets from `origin` stands for.
+std::vector<double> values_of(const std::vector<float>& offsets, double origin) {
+    std::vector<double> out;
+    for (const float f : offsets) out.push_back(vexlor_core::with_origin(f, origin));
+    return out;
+}
+
 TEST(BuildPlot, OneTracePerSeriesWithTheChartsLook) {
     const input::Table t = table_of("t,a,b,c\n1,10,20,30\n2,11,21,31\n", true);
-    const std::vector<float> xs{1, 2};
+    const std::vector<double> xs{1, 2};
     struct Case {
         const char* name;
         ChartKind kind;
@@ -48,20 +55,20 @@ TEST(BuildPlot, OneTracePerSeriesWithTheChartsLook) {
             EXPECT_EQ(tr.axis(), vexlor_core::YAxis::Y);
             if (const auto* l = tr.as<vexlor_core::Line2d>()) {
                 EXPECT_EQ(l->width, 2.0f);
-                EXPECT_EQ(l->xs, xs);
-                EXPECT_EQ(l->ys, t.ys[k]);
+                EXPECT_EQ(values_of(l->xs, tr.x_origin()), xs);
+                EXPECT_EQ(values_of(l->ys, tr.y_origin()), t.ys[k]);
                 EXPECT_EQ(l->step,
                           std::string(c.name) == "step" ? vexlor_core::StepMode::Post : vexlor_core::StepMode::Linear);
                 EXPECT_FALSE(l->dash.has_value());
             } else if (const auto* s = tr.as<vexlor_core::Scatter2d>()) {
                 EXPECT_EQ(std::string(c.name), "scatter");
                 EXPECT_EQ(s->size, 1.8f);
-                EXPECT_EQ(s->xs, xs);
-                EXPECT_EQ(s->ys, t.ys[k]);
+                EXPECT_EQ(values_of(s->xs, tr.x_origin()), xs);
+                EXPECT_EQ(values_of(s->ys, tr.y_origin()), t.ys[k]);
             } else if (const auto* b = tr.as<vexlor_core::Bar2d>()) {
                 EXPECT_EQ(std::string(c.name), "bar");
-                EXPECT_EQ(b->xs, xs);
-                EXPECT_EQ(b->heights, t.ys[k]);
+                EXPECT_EQ(values_of(b->xs, tr.x_origin()), xs);
+                EXPECT_EQ(values_of(b->heights, 0.0), t.ys[k]);
                 EXPECT_EQ(b->orientation, vexlor_core::Orientation::Vertical);
             } else {
                 ADD_FAILURE() << "unexpected trace kind";
@@ -138,7 +145,7 @@ TEST(BuildPlot, HistogramTakesTheValuesAndTheBinningRule) {
         std::string text;
         kind::Hist hist;
         vexlor_core::Bins::Kind bins;
-        std::vector<float> values;
+        std::vector<double> values;
     };
     const Case cases[] = {
         {"one column, automatic", "5\n7\n9", {}, vexlor_core::Bins::Kind::Auto, {5, 7, 9}},
@@ -151,7 +158,7 @@ TEST(BuildPlot, HistogramTakesTheValuesAndTheBinningRule) {
         ASSERT_EQ(p.traces.size(), 1u);
         const auto* h = p.traces[0].as<vexlor_core::Histogram2d>();
         ASSERT_NE(h, nullptr);
-        EXPECT_EQ(h->values, c.values);
+        EXPECT_EQ(values_of(h->values, p.traces[0].x_origin()), c.values);
         EXPECT_EQ(h->bins.kind, c.bins);
         if (c.hist.bins) {
             EXPECT_EQ(h->bins.count, *c.hist.bins);
@@ -193,7 +200,7 @@ TEST(BuildPlot, BoxGroupsEverySeries) {
         ASSERT_EQ(p.traces.size(), 1u);
         const auto* b = p.traces[0].as<vexlor_core::Box2d>();
         ASSERT_NE(b, nullptr);
-        EXPECT_EQ(b->samples, (std::vector<float>{10, 11, 12, 20, 21, 22}));
+        EXPECT_EQ(values_of(b->samples, p.traces[0].y_origin()), (std::vector<double>{10, 11, 12, 20, 21, 22}));
         EXPECT_EQ(b->group_starts, (std::vector<std::uint32_t>{0, 3}));
         EXPECT_EQ(b->orientation, vexlor_core::Orientation::Vertical);
         EXPECT_FALSE(b->name.has_value());
@@ -261,7 +268,7 @@ TEST(BuildPlot, UnixSecondsReadBackToTheSecond) {
     const auto* line = p.traces[0].as<vexlor_core::Line2d>();
     for (const int i : {0, 1, 304, 599, 600}) {
         SCOPED_TRACE(i);
-        p.hover2d = static_cast<float>(geom.layout.map.x_px(line->xs[static_cast<std::size_t>(i)]));
+        p.hover2d = static_cast<float>(geom.layout.map.x_px(1797290000.0 + i));
         const auto ro = vexlor_core::crosshair_readout(p, geom.layout);
         ASSERT_TRUE(ro.has_value());
         EXPECT_EQ(ro->header, fmt::format("x  {}", 1797290000 + i));
@@ -270,7 +277,7 @@ TEST(BuildPlot, UnixSecondsReadBackToTheSecond) {
     }
     // Ticks are laid over the seconds and labelled from them.
     for (std::size_t k = 0; k < geom.layout.x_ticks.size(); ++k) {
-        const double second = vexlor_core::with_origin(geom.layout.x_ticks[k], p.x_origin());
+        const double second = geom.layout.x_ticks[k];
         EXPECT_EQ(second, std::round(second)) << k;
         EXPECT_GE(second, 1797290000.0);
         EXPECT_LE(second, 1797290600.0);
@@ -289,36 +296,64 @@ TEST(BuildPlot, HorizontalBarsPutTheDatesOnTheirPositionAxis) {
     for (const auto& l : layout.y_labels) EXPECT_NE(l.find('-'), std::string::npos) << l;  // "01-18", "2024-01-04"
     ASSERT_FALSE(layout.x_labels.empty());
     for (const auto& l : layout.x_labels) EXPECT_TRUE(input::read_number(l).has_value()) << l;
-    // Far positions too: they count from the y axis's origin.
+    // Far positions too: they count from an origin on y, the heights from zero.
     const Plot far =
         build_plot(kind::Bar{true, vexlor_core::BarMode::Overlay}, table_of("1797290000,5\n1797290001,7", false));
-    EXPECT_EQ(far.y_origin(vexlor_core::YAxis::Y), 1797290000.0);
-    EXPECT_EQ(far.x_origin(), 0.0);
-    EXPECT_EQ(far.traces[0].as<vexlor_core::Bar2d>()->xs, (std::vector<float>{0, 1}));
+    const vexlor_core::Trace& bars = far.traces[0];
+    EXPECT_EQ(bars.x_origin(), 0.0);
+    EXPECT_NE(bars.y_origin(), 0.0);
+    EXPECT_EQ(values_of(bars.as<vexlor_core::Bar2d>()->xs, bars.y_origin()),
+              (std::vector<double>{1797290000, 1797290001}));
+    EXPECT_EQ(bars.as<vexlor_core::Bar2d>()->heights, (std::vector<float>{5, 7}));
 }
 
-// Each chart puts the table's origins on the axes its columns lie on.
-TEST(BuildPlot, OriginsGoWithTheColumns) {
+// Each column keeps its own origin, on the axis it lies on: the x column
+// one for every series, each value column its own, bar heights and the
+// positions of boxes none; every value is stored to the nearest f32 of its
+// difference from its origin.
+TEST(BuildPlot, EachColumnKeepsItsOwnOrigin) {
+    const std::string text = "1797290000,5000000000,-7\n1797290001,5000000001.5,-8\n1797290002,5000000003,-9\n";
     struct Case {
         const char* name;
         ChartKind kind;
-        double x, y;
+        std::vector<bool> x_far, y_far;  // per trace: whether its x (y) origin is far from zero
     };
     const Case cases[] = {
-        {"line", kind::Line{}, 1797290000, 5e9},
-        {"bar heights count from zero", kind::Bar{}, 1797290000, 0},
-        {"histogram values on x", kind::Hist{}, 5e9, 0},
-        {"box samples on y", kind::Box{}, 0, 5e9},
+        {"line", kind::Line{}, {true, true}, {true, false}},
+        {"bar heights count from zero", kind::Bar{}, {true, true}, {false, false}},
+        {"histogram values on x", kind::Hist{}, {true, false}, {false, false}},
+        {"box samples on y, one origin for all", kind::Box{}, {false}, {false}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto table = input::parse("1797290000,5000000000\n1797290001,5000000001", std::nullopt, false,
-                                        x_column_of(c.kind), value_origin_of(c.kind));
+        const auto table = input::parse(text, std::nullopt, false, x_column_of(c.kind));
         ASSERT_TRUE(table.has_value());
         const Plot p = build_plot(c.kind, *table);
-        EXPECT_EQ(p.x_origin(), c.x);
-        EXPECT_EQ(p.y_origin(vexlor_core::YAxis::Y), c.y);
+        ASSERT_EQ(p.traces.size(), c.x_far.size());
+        for (std::size_t k = 0; k < p.traces.size(); ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(std::fabs(p.traces[k].x_origin()) > 1e6, c.x_far[k]) << p.traces[k].x_origin();
+            EXPECT_EQ(std::fabs(p.traces[k].y_origin()) > 1e6, c.y_far[k]) << p.traces[k].y_origin();
+        }
+        if (const auto* l = p.traces[0].as<vexlor_core::Line2d>()) {
+            EXPECT_EQ(values_of(l->xs, p.traces[0].x_origin()),
+                      (std::vector<double>{1797290000, 1797290001, 1797290002}));
+            EXPECT_EQ(values_of(l->ys, p.traces[0].y_origin()), (std::vector<double>{5e9, 5000000001.5, 5000000003}));
+            EXPECT_EQ(p.traces[0].x_origin(), p.traces[1].x_origin());  // one x origin for the table
+        }
+        if (const auto* b = p.traces[0].as<vexlor_core::Box2d>()) {
+            // -7 and 5e9 in one box trace: an origin of 0 is the one that
+            // serves both groups.
+            EXPECT_EQ(values_of(b->samples, p.traces[0].y_origin()),
+                      (std::vector<double>{5e9, 5e9, 5000000000, -7, -8, -9}));
+        }
     }
+    // Two groups far from zero: one origin among all their samples keeps
+    // every one exact.
+    const Plot box = build_plot(kind::Box{}, table_of("1,5000000000,5000000007\n2,5000000001.5,5000000008\n", false));
+    EXPECT_GT(box.traces[0].y_origin(), 4e9);
+    EXPECT_EQ(values_of(box.traces[0].as<vexlor_core::Box2d>()->samples, box.traces[0].y_origin()),
+              (std::vector<double>{5e9, 5000000001.5, 5000000007, 5000000008}));
 }
 
 }  // namespace
