@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -354,6 +355,262 @@ TEST(BuildPlot, EachColumnKeepsItsOwnOrigin) {
     EXPECT_GT(box.traces[0].y_origin(), 4e9);
     EXPECT_EQ(values_of(box.traces[0].as<vexlor_core::Box2d>()->samples, box.traces[0].y_origin()),
               (std::vector<double>{5e9, 5000000001.5, 5000000007, 5000000008}));
+}
+
+// ---- every value where it belongs ----
+
+// The exact values of one series, made by the test, and written into the
+// table as the shortest text that reads back as them.
+struct Exact {
+    std::vector<double> xs, ys;
+};
+
+// A table of one or more series sharing their x values.
+std::string table_text(const std::vector<Exact>& series, char sep = ',') {
+    std::string s;
+    for (std::size_t i = 0; i < series.front().xs.size(); ++i) {
+        s += fmt::format("{}", series.front().xs[i]);
+        for (const Exact& e : series) s += fmt::format("{}{}", sep, e.ys[i]);
+        s += '\n';
+    }
+    return s;
+}
+
+// Where a frame draws sample i of a line or scatter trace: its stored
+// offsets through the map of the series' own origins.
+std::pair<double, double> drawn_at(const Plot& p, const vexlor_core::Layout2d& layout, std::size_t trace,
+                                   std::size_t i) {
+    const vexlor_core::Trace& t = p.traces[trace];
+    const vexlor_core::AxisMap m = layout.map_for(t.axis()).for_origins(t.x_origin(), t.y_origin());
+    if (const auto* l = t.as<vexlor_core::Line2d>()) return {m.x_px(l->xs[i]), m.y_px(l->ys[i])};
+    const auto* s = t.as<vexlor_core::Scatter2d>();
+    return {m.x_px(s->xs[i]), m.y_px(s->ys[i])};
+}
+
+// Tables users plot, each with values that a 32-bit float of its own, or
+// one origin per axis fixed by the first row, draws and reads wrong: every
+// sample is drawn within half a pixel of where its exact value belongs (in
+// the view given), and the readouts asked for read the exact value to within
+// `tol`.
+TEST(BuildPlot, EveryValueIsDrawnAndReadWhereItBelongs) {
+    struct Read {
+        std::size_t trace, sample;
+        double tol;  // largest difference from the exact value
+    };
+    struct Case {
+        const char* name;
+        std::vector<Exact> series;
+        ChartKind kind;
+        bool log_x = false, log_y = false;
+        std::optional<vexlor_core::Window> x_range, y_range;
+        bool all_in_view = false;  // every sample lies inside the plot rectangle
+        std::vector<Read> reads;
+    };
+    const auto index_of = [](const std::vector<double>& v, double x) {
+        return static_cast<std::size_t>(std::find(v.begin(), v.end(), x) - v.begin());
+    };
+    std::vector<Case> cases;
+    {
+        // A bacterial kill curve: for m in range(0,126,5): m, max(1, round(2.1e9*10**(-m/13))).
+        Exact e;
+        for (int m = 0; m <= 125; m += 5) {
+            e.xs.push_back(m);
+            e.ys.push_back(std::max(1.0, std::nearbyint(2.1e9 * std::pow(10.0, -m / 13.0))));
+        }
+        const std::size_t small = index_of(e.ys, 1.0);
+        cases.push_back({"a kill curve on log y",
+                         {e},
+                         kind::Scatter{},
+                         false,
+                         true,
+                         {},
+                         {},
+                         true,
+                         {{0, small, 0.0}, {0, small - 1, 0.0}, {0, 21, 0.0}}});
+    }
+    {
+        // Word counts by rank, the first 5.6e7, down to counts of 1.
+        Exact e;
+        for (int r = 1; r <= 20000; ++r) {
+            e.xs.push_back(r);
+            e.ys.push_back(std::max(1.0, std::nearbyint(5.6e7 / std::pow(r, 1.9))));
+        }
+        cases.push_back(
+            {"word counts on log-log",
+             {e},
+             kind::Scatter{},
+             true,
+             true,
+             {},
+             {},
+             true,
+             {{0, index_of(e.ys, 1.0), 0.0}, {0, index_of(e.ys, 2.0), 0.0}, {0, index_of(e.ys, 3.0), 0.0}}});
+    }
+    {
+        // Populations, largest first.
+        Exact e;
+        for (int k = 0; k < 40; ++k) {
+            e.xs.push_back(k);
+            e.ys.push_back(std::nearbyint(1.41e9 * std::pow(10.0, -k * 0.15)));
+        }
+        e.xs.push_back(40), e.ys.push_back(518);
+        e.xs.push_back(41), e.ys.push_back(47);
+        cases.push_back({"populations largest first on log y",
+                         {e},
+                         kind::Line{},
+                         false,
+                         true,
+                         {},
+                         {},
+                         true,
+                         {{0, 40, 0.0}, {0, 41, 0.0}}});
+    }
+    {
+        // A missing first value, then Unix seconds.
+        Exact e;
+        e.xs.push_back(0), e.ys.push_back(std::numeric_limits<double>::quiet_NaN());
+        for (int i = 1; i <= 600; ++i) e.xs.push_back(i), e.ys.push_back(1700000000.0 + i * 0.25);
+        cases.push_back(
+            {"nan, then Unix seconds", {e}, kind::Line{}, false, false, {}, {}, true, {{0, 1, 0.0}, {0, 377, 0.0}}});
+    }
+    {
+        // A gauge of 0..39 before a counter of Unix seconds, seen on the counter.
+        Exact gauge, counter;
+        for (int i = 0; i <= 600; ++i) {
+            gauge.xs.push_back(i), gauge.ys.push_back(i % 40);
+            counter.xs.push_back(i), counter.ys.push_back(1700000000.0 + i * 0.5);
+        }
+        cases.push_back({"a small gauge before a counter",
+                         {gauge, counter},
+                         kind::Line{},
+                         false,
+                         false,
+                         {},
+                         vexlor_core::Window{1700000000.0, 1700000300.0},
+                         false,
+                         {{0, 35, 0.0}, {1, 35, 0.0}, {1, 599, 0.0}}});
+    }
+    {
+        // A stray 0 before Unix seconds on x, seen on the seconds.
+        Exact e;
+        e.xs.push_back(0), e.ys.push_back(0.5);
+        for (int i = 1; i <= 600; ++i) e.xs.push_back(1700000000.0 + i * 0.5), e.ys.push_back(std::sin(i * 0.02));
+        cases.push_back({"a stray 0 before Unix seconds",
+                         {e},
+                         kind::Line{},
+                         false,
+                         false,
+                         vexlor_core::Window{1700000000.0, 1700000300.0},
+                         {},
+                         false,
+                         {{0, 300, 2e-7}}});
+    }
+    {
+        // An RTK track, one fix per 1e-7 degree.
+        Exact e;
+        for (int k = 0; k <= 20; ++k)
+            e.xs.push_back(k),
+                e.ys.push_back(std::strtod(fmt::format("{:.7f}", 37.7749231 + k * 1e-7).c_str(), nullptr));
+        cases.push_back({"an RTK track", {e}, kind::Scatter{}, false, false, {}, {}, true, {{0, 7, 1e-13}}});
+    }
+    {
+        // Prices in cents.
+        Exact e;
+        for (int k = 0; k < 50; ++k)
+            e.xs.push_back(k),
+                e.ys.push_back(std::strtod(fmt::format("{:.2f}", 101234.55 + k * 0.01).c_str(), nullptr));
+        cases.push_back({"prices in cents",
+                         {e},
+                         kind::Line{},
+                         false,
+                         false,
+                         {},
+                         {},
+                         true,
+                         {{0, 0, 1e-8}, {0, 1, 1e-8}, {0, 49, 1e-8}}});
+    }
+    {
+        // 100 Hz samples from x = 500000.
+        Exact e;
+        for (int k = 0; k < 300; ++k)
+            e.xs.push_back(std::strtod(fmt::format("{:.2f}", 500000.0 + k * 0.01).c_str(), nullptr)),
+                e.ys.push_back(std::sin(k * 0.1));
+        cases.push_back(
+            {"100 Hz samples at 500000 s", {e}, kind::Line{}, false, false, {}, {}, true, {{0, 150, 2e-7}}});
+    }
+    {
+        // y = 1e6 + 0.05 sin t.
+        Exact e;
+        for (int k = 0; k < 400; ++k)
+            e.xs.push_back(k),
+                e.ys.push_back(std::strtod(fmt::format("{:.5f}", 1e6 + 0.05 * std::sin(k * 0.05)).c_str(), nullptr));
+        const std::size_t top = static_cast<std::size_t>(std::max_element(e.ys.begin(), e.ys.end()) - e.ys.begin());
+        cases.push_back(
+            {"1e6 + 0.05 sin t", {e}, kind::Line{}, false, false, {}, {}, true, {{0, top, 1e-8}, {0, 0, 1e-8}}});
+    }
+    {
+        // A byte counter whose first row is 0, then counting on from 80486150.
+        Exact e;
+        e.xs.push_back(0), e.ys.push_back(0);
+        for (int i = 1; i <= 600; ++i) e.xs.push_back(i), e.ys.push_back(80486150.0 + (i - 1) * 1500.0);
+        cases.push_back({"a byte counter from 0, resumed at 80486150",
+                         {e},
+                         kind::Line{},
+                         false,
+                         false,
+                         {},
+                         vexlor_core::Window{80486150.0, 80486150.0 + 600 * 1500.0},
+                         false,
+                         {{0, 1, 0.0}, {0, 2, 0.0}}});
+        // Climbing from 0 all the way, its bulk reaches zero: origin 0 keeps
+        // seven significant digits of its span.
+        Exact ramp;
+        for (int i = 0; i <= 600; ++i) ramp.xs.push_back(i), ramp.ys.push_back(std::nearbyint(80486150.0 * i / 600.0));
+        cases.push_back(
+            {"a byte counter climbing from 0", {ramp}, kind::Line{}, false, false, {}, {}, true, {{0, 600, 8.05}}});
+    }
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto table = input::parse(table_text(c.series), std::nullopt, false);
+        ASSERT_TRUE(table.has_value()) << table.error();
+        Plot p = build_plot(c.kind, std::move(*table));
+        p.x_log = c.log_x, p.y_log = c.log_y;
+        p.x_range = c.x_range, p.y_range = c.y_range;
+        const auto geom = vexlor_core::frame_geometry(p, 1280, 720);
+        const vexlor_core::Layout2d& layout = geom.layout;
+        ASSERT_EQ(p.traces.size(), c.series.size());
+        std::size_t shown = 0;
+        for (std::size_t k = 0; k < c.series.size(); ++k) {
+            SCOPED_TRACE(k);
+            const Exact& e = c.series[k];
+            double worst = 0.0;
+            std::size_t inside = 0, finite = 0;
+            for (std::size_t i = 0; i < e.xs.size(); ++i) {
+                if (!std::isfinite(e.ys[i])) continue;
+                ++finite;
+                const double wx = layout.map.x_px(e.xs[i]), wy = layout.map.y_px(e.ys[i]);
+                if (wx < layout.x0 || wx > layout.x1 || wy < layout.y0 || wy > layout.y1) continue;
+                ++inside;
+                const auto [x, y] = drawn_at(p, layout, k, i);
+                worst = std::max({worst, std::fabs(x - wx), std::fabs(y - wy)});
+            }
+            EXPECT_LE(worst, 0.5);
+            if (c.all_in_view) EXPECT_EQ(inside, finite);
+            shown += inside;
+        }
+        EXPECT_GT(shown, 0u);
+        for (const Read& r : c.reads) {
+            SCOPED_TRACE(testing::Message() << "reading trace " << r.trace << " sample " << r.sample);
+            const Exact& e = c.series[r.trace];
+            p.hover2d = static_cast<float>(layout.map.x_px(e.xs[r.sample]));
+            const auto ro = vexlor_core::crosshair_readout(p, layout);
+            ASSERT_TRUE(ro.has_value());
+            EXPECT_NEAR(ro->snapped, e.xs[r.sample], 1e-7 * std::fabs(e.xs.back() - e.xs[1]));
+            ASSERT_EQ(ro->rows.size(), c.series.size());
+            EXPECT_NEAR(ro->rows[r.trace].value, e.ys[r.sample], r.tol);
+        }
+    }
 }
 
 }  // namespace
