@@ -357,6 +357,16 @@ TEST(BuildPlot, EachColumnKeepsItsOwnOrigin) {
               (std::vector<double>{5e9, 5000000001.5, 5000000007, 5000000008}));
 }
 
+// A value past the f32 range reads as a finite double but is stored as an
+// infinity, of its sign, and chooses no origin.
+TEST(BuildPlot, ValuesPastTheFloatRangeAreInfinities) {
+    const Plot p = build_plot(kind::Line{}, table_of("1,1e50\n2,-1e39\n3,1700000000.5\n4,1700000001.5\n", false));
+    const vexlor_core::Trace& t = p.traces[0];
+    const auto ys = values_of(t.as<vexlor_core::Line2d>()->ys, t.y_origin());
+    constexpr double INF = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(ys, (std::vector<double>{INF, -INF, 1700000000.5, 1700000001.5}));
+}
+
 // ---- every value where it belongs ----
 
 // The exact values of one series, made by the test, and written into the
