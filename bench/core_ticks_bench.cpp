@@ -71,7 +71,7 @@ void legend_box_8(benchmark::State& state) {
     for (int i = 0; i < 8; ++i)
         plot.add_line2d({0.0f, 1.0f}, {0.0f, 1.0f}, Rgb{200, 40, 40}, 2.0f, "series " + std::to_string(i), YAxis::Y);
     for (auto _ : state) {
-        auto box = legend_box(plot, 60, 940, 20, 550, 2, false);
+        auto box = legend_box(plot, {.x0 = 60, .x1 = 940, .y0 = 20, .y1 = 550, .scale = 2});
         benchmark::DoNotOptimize(box);
     }
 }
@@ -102,7 +102,7 @@ void legend_box_60(benchmark::State& state) {
         plot.add_line2d({0.0f, 1.0f}, {0.0f, 1.0f}, Rgb{200, 40, 40}, 2.0f, "latency_host_" + std::to_string(i),
                         YAxis::Y);
     for (auto _ : state) {
-        auto box = legend_box(plot, 60, 790, 12, 400, 2, false);
+        auto box = legend_box(plot, {.x0 = 60, .x1 = 790, .y0 = 12, .y1 = 400, .scale = 2});
         benchmark::DoNotOptimize(box);
     }
 }

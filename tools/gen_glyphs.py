@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """Generates the engine's two built-in faces.
 
-  vexlor-core/src/glyphs_data.cpp  the outline font (GLYPHS, CONTOUR_ENDS, POINTS)
-  vexlor-core/src/bitmap_5x7.cpp   the 5 x 7 bitmap face (BITMAP_5X7)
+  vexlor-core/src/raster/glyphs_data.cpp  the outline font (GLYPHS, CONTOUR_ENDS, POINTS)
+  vexlor-core/src/raster/bitmap_5x7.cpp   the 5 x 7 bitmap face (BITMAP_5X7)
   vexlor-core/data/DejaVu-LICENSE  the licence of the font the outlines come from
 
 The outlines are converted from DejaVu Sans Mono (Debian package
@@ -23,20 +23,20 @@ The bitmap face is drawn below as 7 rows of 5 pixels per character.
 
 Run with Debian's python3 (needs python3-fonttools):
     /usr/bin/python3 tools/gen_glyphs.py
+or, for the bitmap face alone (no fontTools needed):
+    /usr/bin/python3 tools/gen_glyphs.py --bitmap
 """
 
 import os
 import shutil
 import sys
 
-from fontTools.ttLib import TTFont
-
 FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"
 LICENSE = "/usr/share/doc/fonts-dejavu-core/copyright"
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-OUT_OUTLINE = os.path.join(ROOT, "vexlor-core", "src", "glyphs_data.cpp")
-OUT_BITMAP = os.path.join(ROOT, "vexlor-core", "src", "bitmap_5x7.cpp")
+OUT_OUTLINE = os.path.join(ROOT, "vexlor-core", "src", "raster", "glyphs_data.cpp")
+OUT_BITMAP = os.path.join(ROOT, "vexlor-core", "src", "raster", "bitmap_5x7.cpp")
 OUT_LICENSE = os.path.join(ROOT, "vexlor-core", "data", "DejaVu-LICENSE")
 
 CAP = 800
@@ -184,8 +184,12 @@ def semicolon(font):
 
 # ---------------------------------------------------------------------------
 # The 5 x 7 bitmap face: 7 rows of 5 pixels, '#' set. Rows 0-6 from the top;
-# capitals and digits fill all 7 rows, the lower case x-height is rows 2-6 and
-# descenders are folded inside the cell.
+# capitals and digits fill all 7 rows. Lower case letters start at row 2 (the
+# x-height; ascenders and the dots of i and j reach up to row 0) and stand on
+# row 6. The cell has no row below that, so g, p, q and y keep their bodies
+# in rows 2-4 and their descenders in rows 5-6: a body as high as the other
+# lower case letters with a stroke below it is what tells p from P and g and
+# q from 9. l ends in a foot to the right, unlike 1 and I.
 
 BITMAP = {
     " ": ".....|.....|.....|.....|.....|.....|.....",
@@ -259,17 +263,17 @@ BITMAP = {
     "d": "....#|....#|.##.#|#..##|#...#|#...#|.####",
     "e": ".....|.....|.###.|#...#|#####|#....|.###.",
     "f": "..##.|.#..#|.#...|###..|.#...|.#...|.#...",
-    "g": ".....|.####|#...#|#...#|.####|....#|.###.",
+    "g": ".....|.....|.####|#...#|.####|....#|.###.",
     "h": "#....|#....|#.##.|##..#|#...#|#...#|#...#",
     "i": "..#..|.....|.##..|..#..|..#..|..#..|.###.",
     "j": "...#.|.....|..##.|...#.|...#.|#..#.|.##..",
     "k": "#....|#....|#..#.|#.#..|##...|#.#..|#..#.",
-    "l": ".##..|..#..|..#..|..#..|..#..|..#..|.###.",
+    "l": ".##..|..#..|..#..|..#..|..#..|..#..|...##",
     "m": ".....|.....|##.#.|#.#.#|#.#.#|#...#|#...#",
     "n": ".....|.....|#.##.|##..#|#...#|#...#|#...#",
     "o": ".....|.....|.###.|#...#|#...#|#...#|.###.",
-    "p": ".....|####.|#...#|#...#|####.|#....|#....",
-    "q": ".....|.####|#...#|#...#|.####|....#|....#",
+    "p": ".....|.....|####.|#...#|####.|#....|#....",
+    "q": ".....|.....|.####|#...#|.####|....#|....#",
     "r": ".....|.....|#.##.|##..#|#....|#....|#....",
     "s": ".....|.....|.####|#....|.###.|....#|####.",
     "t": ".#...|.#...|###..|.#...|.#...|.#..#|..##.",
@@ -277,7 +281,7 @@ BITMAP = {
     "v": ".....|.....|#...#|#...#|#...#|.#.#.|..#..",
     "w": ".....|.....|#...#|#...#|#.#.#|#.#.#|.#.#.",
     "x": ".....|.....|#...#|.#.#.|..#..|.#.#.|#...#",
-    "y": ".....|#...#|#...#|#...#|.####|....#|.###.",
+    "y": ".....|.....|#...#|#...#|.####|....#|.###.",
     "z": ".....|.....|#####|...#.|..#..|.#...|#####",
     "{": "...#.|..#..|..#..|.#...|..#..|..#..|...#.",
     "|": "..#..|..#..|..#..|..#..|..#..|..#..|..#..",
@@ -422,9 +426,14 @@ def write_bitmap():
 
 
 def main():
+    write_bitmap()
+    if sys.argv[1:] == ["--bitmap"]:
+        print(f"wrote {OUT_BITMAP}")
+        return
+    from fontTools.ttLib import TTFont
+
     font = TTFont(FONT)
     contours, points = write_outline(font)
-    write_bitmap()
     os.makedirs(os.path.dirname(OUT_LICENSE), exist_ok=True)
     shutil.copyfile(LICENSE, OUT_LICENSE)
     print(f"wrote {OUT_OUTLINE} ({contours} contours, {points} points), {OUT_BITMAP}, {OUT_LICENSE}")

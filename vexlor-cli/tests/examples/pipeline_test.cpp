@@ -140,7 +140,7 @@ TEST(PipelineScene, BuildsTheTaskGraphAndTheLegend) {
     }
     // What the frame's legend shows: the four rows in order, and no row for
     // the unnamed task graph.
-    const auto box = vexlor_core::legend_box(plot, 0, 800, 0, 600, 1, false);
+    const auto box = vexlor_core::legend_box(plot, {.x0 = 0, .x1 = 800, .y0 = 0, .y1 = 600, .scale = 1});
     ASSERT_TRUE(box);
     ASSERT_EQ(box->rows.size(), legend.size());
     for (std::size_t i = 0; i < legend.size(); ++i) {

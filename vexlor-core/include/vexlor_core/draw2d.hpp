@@ -37,10 +37,10 @@ void render_2d_into(const Plot& plot, Framebuffer& fb, const FrameGeometry& geom
 // set: guide, markers and the readout panel, placed clear of the geometry's
 // legend and the plot's keep-out boxes. Nothing without a readout.
 void draw_crosshair(const Plot& plot, Framebuffer& fb, const FrameGeometry& geom);
-// Draws a legend laid out by legend_box or legend_box_3d at text scale s and
-// `depth`: panel, lit row, swatches and texts, faded rows for muted series
-// and hidden entries. Nothing for none.
-void draw_legend(const Plot& plot, Framebuffer& fb, const std::optional<LegendBox>& box, std::int32_t s, float depth);
+// Draws a legend laid out by legend_box or legend_box_3d at its text scale
+// and `depth`: panel, lit row, swatches and texts, faded rows for muted
+// series and hidden entries. Nothing for none.
+void draw_legend(const Plot& plot, Framebuffer& fb, const std::optional<LegendBox>& box, float depth);
 
 // Draws the error bars of the data point (x, y): the y bar and then the x
 // bar, each when given, with 1-pixel bars and caps reaching 2s pixels to

@@ -172,14 +172,26 @@ FrameGeometry frame_geometry(const Plot& plot, std::size_t w, std::size_t h);
 
 // ---- legend boxes (legend_box.cpp) ----
 
-// The legend of a plot area with left edge x0, right edge x1, top edge y0
-// and bottom edge y1 (frame pixels) at text scale s: the host's legend
-// entries, else the named visible traces of the frame's kind (3D traces when
-// frame_3d, 2D otherwise). Rows that do not fit above y1 take more columns,
-// and where x0..x1 cannot hold those, end in a "+N more" cell (legend.hpp).
-// None when the legend is hidden or has no rows.
-std::optional<LegendBox> legend_box(const Plot& plot, std::int32_t x0, std::int32_t x1, std::int32_t y0,
-                                    std::int32_t y1, std::int32_t s, bool frame_3d);
+// Where a legend is laid out (frame pixels, bounds inclusive): the plot
+// area whose top corner holds the panel, the frame's width, the text scale s
+// and which traces may have rows.
+struct LegendArea {
+    std::int32_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;  // the plot area's left, right, top and bottom edges
+    std::int32_t scale = 1;                       // text scale s
+    bool frame_3d = false;                        // 3D traces have rows (2D traces when false)
+    // The frame spans columns 0..frame_w - 1: a panel too wide for the plot
+    // area may spread over the rest of it (0: the frame ends at x1).
+    std::int32_t frame_w = 0;
+};
+
+// The legend of `area`: the host's legend entries, else the named visible
+// traces of the frame's kind. Rows that do not fit above y1 take more
+// columns, and where x0..x1 cannot hold those, end in a "+N more" cell. A
+// legend with rows is always laid out; one too wide for the plot area
+// spreads over the frame and is shortened only as far as the frame needs,
+// never so far that two different names read the same (legend.hpp). None
+// when the legend is hidden or has no rows.
+std::optional<LegendBox> legend_box(const Plot& plot, const LegendArea& area);
 // The legend of a 3D frame w x h: the whole frame (at least one pixel wide
 // and high) is its plot area and its text scale follows the frame's own
 // height.

@@ -22,7 +22,7 @@ namespace vexlor_core {
 
 // One legend row.
 struct LegendRow {
-    std::string label;      // the text drawn: the name, shortened with "..." where the plot area is too narrow
+    std::string label;      // the text drawn: the name, shortened with "..." where the frame is too narrow
     std::size_t index = 0;  // position in legend_entries, or the trace handle
     Rgb color;              // swatch colour
     Swatch swatch = Swatch::Square;
@@ -39,12 +39,17 @@ struct LegendRow {
 // columns as the width holds, and where even those cannot take every row,
 // the cell after the last row shown reads "+N more" (`more` = N).
 //
-// The panel stays inside the plot area's width: where one column is wider
-// (a very long name, a narrow plot area), the row texts are shortened with
-// "..." to the room between the margins and "+N more" to "+N"; where not
-// even one character and the dots, or "+N", fit, there is no legend.
+// A legend with rows is always laid out. A panel of one column wider than
+// the plot area (a very long name, a narrow plot area) spreads over the
+// frame beside it; where the frame is too narrow as well, the row texts are
+// shortened with "..." to the room between the frame's margins and "+N
+// more" to "+N", but a text keeps at least one character and the dots, two
+// different names never read the same, and the count is never cut. A panel
+// that is wider than the frame even so is laid out at a smaller text scale
+// (down to 1); wider still, it starts at the frame's left edge.
 struct LegendBox {
     std::vector<LegendRow> rows;
+    std::int32_t scale = 1;   // text scale s the sizes come from: the area's, or less where the frame is too narrow
     std::int32_t pad_x = 1;   // round(1.2h): inner left/right padding and the gap below the plot's top edge
     std::int32_t pad_y = 1;   // round(0.6h): padding above the first and below the last row
     std::int32_t swatch = 1;  // round(0.75h): swatch size; text starts 2 x swatch right of the swatch's left edge
@@ -58,7 +63,7 @@ struct LegendBox {
     std::int32_t column_rows = 0;                 // rows of the tallest column
     std::int32_t column_pitch = 0;                // distance between column left edges: one column's width
     std::size_t more = 0;                         // rows not shown (0: every row is)
-    std::string more_label;                       // "+N more", or "+N" in a narrow plot area; empty when more = 0
+    std::string more_label;                       // "+N more", or "+N" in a narrow frame; empty when more = 0
 
     // Left edge of the cell of row i (its column's left edge) and its top.
     std::int64_t cell_left(std::size_t i) const {

@@ -88,19 +88,26 @@ bool keeps_precise(double origin, const Bulk& b, double margin);
 // of new values) moves it before they are stored; a stray value among values
 // that stay near never does, since the recent values' bulk does not move.
 // Values that stay near keep it put however long the list grows, and the
-// last RECENT values are kept exactly, so that a move (decided once most of
-// them lie far) stores them exactly from the new origin. Moving costs a pass
-// over the list; a move waits until a quarter of the list has been appended
-// since the last, so the cost stays a constant per value appended.
+// newest values are kept exactly, so that a move decided once most recent
+// values lie far stores them exactly from the new origin. Moving costs a
+// pass over the list; a move waits until a quarter of the list has been
+// appended since the last, so the cost stays a constant per value appended.
+// Whether and where it moves depends only on the values in order, except
+// that a batch given as a group is also judged on its own.
 //
 // Use: plan() before storing a batch (it changes nothing), store the batch's
 // offsets from the planned origin, and when that succeeded, commit() the
-// plan and, on a move, re-store the older values (moved_origin, recent()).
+// plan and, on a move, re-store the older values (recent()).
 class OriginFollower {
 public:
-    // Values kept exactly; the recent values whose bulk decides a move.
-    static constexpr std::size_t RECENT = 256;
-    // A batch of at least this many values is judged on its own as well.
+    // Newest values kept exactly.
+    static constexpr std::size_t RECENT = 512;
+    // The newest values whose bulk decides a move, looked at once every
+    // LOOK_EVERY values appended.
+    static constexpr std::size_t WINDOW = 256;
+    static constexpr std::size_t LOOK_EVERY = 32;
+    // A batch of at least this many values given as a group is judged on
+    // its own as well.
     static constexpr std::size_t GROUP = 16;
     // A move happens once the recent bulk is offset more than this many
     // times its spread: well before precision is lost, and far enough from
@@ -120,12 +127,12 @@ public:
     // The values the list holds.
     std::size_t stored() const { return stored_; }
 
-    // What storing a batch does: the origin it is stored from, and whether
-    // that is a move.
+    // What storing a batch does: the origin it is stored from, whether that
+    // is a move, and whether the recent values were looked at.
     struct Plan {
         double origin = 0.0;
         bool moved = false;
-        bool evaluated = false;  // the recent bulk was looked at
+        bool looked = false;
     };
     // The plan for appending `batch` (values, in order). `as_group`: the
     // batch is one call's worth of values, judged on its own as well when it
@@ -141,17 +148,13 @@ public:
     void recent(std::span<double> out) const;
 
 private:
-    bool inside_zone(std::span<const double> batch) const;
-    std::size_t credit_after(std::size_t batch) const { return credit_ + batch; }
-    bool may_move(std::size_t batch) const { return MOVE_SHARE * credit_after(batch) >= stored_ + batch; }
+    bool may_move(std::size_t batch) const { return MOVE_SHARE * (credit_ + batch) >= stored_ + batch; }
 
     double origin_ = 0.0;
     std::size_t stored_ = 0;
-    std::size_t credit_ = 0;  // values appended since the last move (all of them before the first)
-    // Values at least this close to the origin ([lo, hi]) leave the recent
-    // bulk where the last look found it precise: no look is needed.
-    double zone_lo_ = 0.0, zone_hi_ = -1.0;
-    std::vector<double> ring_;  // the newest values, exact; ring_size_ of them ending before ring_head_
+    std::size_t credit_ = 0;      // values appended since the last move (all of them before the first)
+    std::size_t since_look_ = 0;  // values appended since the recent values were last looked at
+    std::vector<double> ring_;    // the newest values, exact; ring_size_ of them ending before ring_head_
     std::size_t ring_head_ = 0, ring_size_ = 0;
 };
 

@@ -19,8 +19,10 @@ inline constexpr std::size_t MAX_BINS = 200;
 
 // Bins the finite values by the rule: 1..200 equal bins starting at the
 // smallest value; the last bin also holds everything at or past its right
-// edge. No finite value: no counts, lo 0, width 1. A width rule that is not a
-// positive finite number falls back to one bin spanning the data.
+// edge. No finite value: no counts, lo 0, width 1. A width rule that would
+// take more than 200 bins takes bins of the smallest whole multiple of the
+// width that covers the data in 200; one that is not a positive finite
+// number falls back to one bin spanning the data.
 HistBins bin_values(std::span<const float> values, Bins rule);
 
 // Quartiles by linear interpolation between ranks, whiskers at the last

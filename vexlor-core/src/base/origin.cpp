@@ -86,17 +86,11 @@ bool keeps_precise(double origin, const Bulk& b, double margin) {
 // ---- OriginFollower ------------------------------------------------------------
 
 OriginFollower::OriginFollower(double origin, std::size_t stored, std::span<const double> recent)
-    : origin_(origin), stored_(stored), credit_(stored), ring_(RECENT) {
+    : origin_(origin), stored_(stored), credit_(stored), since_look_(LOOK_EVERY), ring_(RECENT) {
     if (recent.size() > RECENT) recent = recent.last(RECENT);
     std::copy(recent.begin(), recent.end(), ring_.begin());
     ring_size_ = recent.size();
     ring_head_ = ring_size_ % RECENT;
-}
-
-bool OriginFollower::inside_zone(std::span<const double> batch) const {
-    for (const double v : batch)
-        if (!(v >= zone_lo_ && v <= zone_hi_) && std::fabs(v) <= std::numeric_limits<float>::max()) return false;
-    return true;
 }
 
 void OriginFollower::recent(std::span<double> out) const {
@@ -114,10 +108,10 @@ OriginFollower::Plan OriginFollower::plan(std::span<const double> batch, bool as
         const Bulk b = bulk_of(batch);
         if (!keeps_precise(origin_, b, MOVE_MARGIN)) target = origin_of_bulk(b);
     }
-    if (!target && !inside_zone(batch)) {
-        // The recent values as they will be once the batch is in.
-        const std::size_t from_batch = std::min(batch.size(), RECENT);
-        const std::size_t from_ring = std::min(ring_size_, RECENT - from_batch);
+    if (!target && since_look_ + batch.size() >= LOOK_EVERY) {
+        // The newest WINDOW values as they will be once the batch is in.
+        const std::size_t from_batch = std::min(batch.size(), WINDOW);
+        const std::size_t from_ring = std::min(ring_size_, WINDOW - from_batch);
         std::vector<double> window(from_ring + from_batch);
         if (from_ring > 0) {
             std::vector<double> all(ring_size_);
@@ -127,7 +121,7 @@ OriginFollower::Plan OriginFollower::plan(std::span<const double> batch, bool as
         std::copy(batch.end() - static_cast<std::ptrdiff_t>(from_batch), batch.end(),
                   window.begin() + static_cast<std::ptrdiff_t>(from_ring));
         const Bulk b = bulk_of_sample(window);
-        p.evaluated = true;
+        p.looked = true;
         if (!keeps_precise(origin_, b, MOVE_MARGIN)) target = origin_of_bulk(b);
     }
     if (target && *target != origin_) {
@@ -146,23 +140,11 @@ void OriginFollower::commit(const Plan& plan, std::span<const double> batch) {
     }
     stored_ += batch.size();
     credit_ += batch.size();
+    since_look_ = plan.looked ? 0 : since_look_ + batch.size();
     if (plan.moved) {
         origin_ = plan.origin;
         credit_ = batch.size();
     }
-    if (!plan.evaluated && !plan.moved) return;
-    // Recent values that stay this close to the origin keep their bulk
-    // precise where it is now: the next look can wait for one that does not.
-    std::vector<double> window(ring_size_);
-    recent(window);
-    const Bulk b = bulk_of_sample(window);
-    if (b.empty()) {
-        zone_lo_ = 0.0, zone_hi_ = -1.0;
-        return;
-    }
-    const double reach = MOVE_MARGIN * precision_spread(b);
-    zone_lo_ = origin_ - reach;
-    zone_hi_ = origin_ + reach;
 }
 
 float offset_f32(double a, double b) {

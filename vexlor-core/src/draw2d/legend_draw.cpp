@@ -38,10 +38,11 @@ Rgb faded(Rgb k, Rgb bg) {
 
 }  // namespace
 
-void draw_legend(const Plot& plot, Framebuffer& fb, const std::optional<LegendBox>& box, std::int32_t s, float depth) {
+void draw_legend(const Plot& plot, Framebuffer& fb, const std::optional<LegendBox>& box, float depth) {
     if (!box) return;
     const Rgb bg = plot.bg, ink = plot.ink, ink_bright = plot.ink_bright;
     const LegendBox& b = *box;
+    const std::int32_t s = b.scale;
     const std::int32_t h = 7 * s;
 
     rounded_panel(fb, b.x0, b.y0, b.x1, b.y1, bg, b.radius, static_cast<float>(s), depth, plot.frame);

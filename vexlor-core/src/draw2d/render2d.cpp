@@ -95,7 +95,7 @@ void render_2d_into(const Plot& plot, Framebuffer& fb, const FrameGeometry& geom
     detail::draw_titles(plot, fb, layout);
     detail::draw_secondary_labels(plot, fb, layout);
     if (layout.colorbar && plot.colorbar) detail::draw_colorbar(plot, fb, layout);
-    draw_legend(plot, fb, geom.legend, s, 0.0f);
+    draw_legend(plot, fb, geom.legend, 0.0f);
     if (layout.slider) detail::draw_range_slider(plot, fb, layout);
     if (crosshair && plot.hover2d) draw_crosshair(plot, fb, geom);
 }

@@ -50,7 +50,13 @@ std::optional<std::size_t> legend_row_at(const Plot& plot, const FrameGeometry& 
     // are looked up where the 2D layout of the frame puts the legend.
     if (geom.frame_3d && !plot.is_3d()) {
         const Layout2d& l = geom.layout;
-        return row_under(legend_box(plot, l.x0, l.x1, l.y0, l.y1, static_cast<std::int32_t>(l.scale), false), px, py);
+        const LegendArea area{.x0 = l.x0,
+                              .x1 = l.x1,
+                              .y0 = l.y0,
+                              .y1 = l.y1,
+                              .scale = static_cast<std::int32_t>(l.scale),
+                              .frame_w = static_cast<std::int32_t>(std::min<std::size_t>(geom.width, INT32_MAX))};
+        return row_under(legend_box(plot, area), px, py);
     }
     return row_under(geom.legend, px, py);
 }

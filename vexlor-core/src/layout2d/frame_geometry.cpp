@@ -21,8 +21,14 @@ FrameGeometry frame_geometry(const Plot& plot, std::size_t w, std::size_t h) {
     if (g.frame_3d) {
         g.legend = legend_box_3d(plot, w, h);
     } else {
-        g.legend = legend_box(plot, g.layout.x0, g.layout.x1, g.layout.y0, g.layout.y1,
-                              static_cast<std::int32_t>(g.layout.scale), false);
+        const Layout2d& l = g.layout;
+        g.legend =
+            legend_box(plot, LegendArea{.x0 = l.x0,
+                                        .x1 = l.x1,
+                                        .y0 = l.y0,
+                                        .y1 = l.y1,
+                                        .scale = static_cast<std::int32_t>(l.scale),
+                                        .frame_w = static_cast<std::int32_t>(std::min<std::size_t>(w, INT32_MAX))});
     }
     return g;
 }

@@ -452,7 +452,12 @@ private:
     // at text scale sc.
     std::int64_t legend_reserve(std::int32_t sc, std::int64_t x0, std::int64_t x1, std::int64_t y0,
                                 std::int64_t y1) const {
-        const auto box = legend_box(plot_, sat_i32(x0), sat_i32(x1), sat_i32(y0), sat_i32(y1), sc, false);
+        const auto box = legend_box(plot_, LegendArea{.x0 = sat_i32(x0),
+                                                      .x1 = sat_i32(x1),
+                                                      .y0 = sat_i32(y0),
+                                                      .y1 = sat_i32(y1),
+                                                      .scale = sc,
+                                                      .frame_w = sat_i32(w_)});
         if (!box) return 0;
         return static_cast<std::int64_t>(box->x1) - box->x0 + box->margin;
     }
@@ -565,11 +570,11 @@ private:
 
         std::int64_t offset = SECONDARY_FIRST_GAP * S_;
         if (out_.has_y2)
-            secondary_axis(r, ny, bounds_.y2, plot_.y2_unit, offset, out_.map_y2,
-                           out_.y2_ticks, out_.y2_labels, out_.y2_label_dx);
+            secondary_axis(r, ny, bounds_.y2, plot_.y2_unit, offset, out_.map_y2, out_.y2_ticks, out_.y2_labels,
+                           out_.y2_label_dx);
         if (out_.has_y3)
-            secondary_axis(r, ny, bounds_.y3, plot_.y3_unit, offset, out_.map_y3,
-                           out_.y3_ticks, out_.y3_labels, out_.y3_label_dx);
+            secondary_axis(r, ny, bounds_.y3, plot_.y3_unit, offset, out_.map_y3, out_.y3_ticks, out_.y3_labels,
+                           out_.y3_label_dx);
         // The last label column keeps only half its gap before the colorbar.
         right_reserve_ =
             (!axes_ || (!out_.has_y2 && !out_.has_y3)) ? EDGE_MARGIN * S_ : offset - SECONDARY_COLUMN_GAP / 2 * S_;

@@ -355,8 +355,8 @@ struct Windowed {
         // ones are all committed below anyway).
         std::size_t first = 0, last = n;
         if (vertical && std::isfinite(plan.w) && meta.x_order.rises_over(s.xs.size()))
-            if (const auto r = detail::rising_range(s.xs, n, a - xo - 2.0 * std::fabs(plan.w),
-                                                    b - xo + 2.0 * std::fabs(plan.w)))
+            if (const auto r =
+                    detail::rising_range(s.xs, n, a - xo - 2.0 * std::fabs(plan.w), b - xo + 2.0 * std::fabs(plan.w)))
                 first = r->first, last = r->second;
         for (std::size_t k = first; k < last; ++k) {
             if (!std::isfinite(s.xs[k]) || !std::isfinite(s.heights[k])) continue;

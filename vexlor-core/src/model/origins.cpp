@@ -93,8 +93,7 @@ std::vector<double> newest_values(std::span<const P3> v, std::size_t axis, doubl
 // yet or the list has changed since it last looked (appended to as offsets,
 // or moved).
 template <class Newest>
-OriginFollower& follower_for(std::optional<OriginFollower>& slot, double origin, std::size_t stored,
-                             Newest newest) {
+OriginFollower& follower_for(std::optional<OriginFollower>& slot, double origin, std::size_t stored, Newest newest) {
     if (!slot || slot->stored() != stored || slot->origin() != origin) slot.emplace(origin, stored, newest());
     return *slot;
 }

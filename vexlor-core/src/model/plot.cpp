@@ -50,8 +50,13 @@ Trace with_origin3(Trace t, const Origin3& origin) {
 
 std::size_t Plot::add_scatter2d(std::vector<float> xs, std::vector<float> ys, Rgb color, float size,
                                 std::optional<std::string> name, YAxis axis, const Origin3& origin) {
-    return push_trace(with_origin3(Scatter2d{
-        .xs = std::move(xs), .ys = std::move(ys), .name = std::move(name), .size = size, .axis = axis, .color = color}, origin));
+    return push_trace(with_origin3(Scatter2d{.xs = std::move(xs),
+                                             .ys = std::move(ys),
+                                             .name = std::move(name),
+                                             .size = size,
+                                             .axis = axis,
+                                             .color = color},
+                                   origin));
 }
 
 std::size_t Plot::add_line2d(std::vector<float> xs, std::vector<float> ys, Rgb color, float width,
@@ -62,34 +67,37 @@ std::size_t Plot::add_line2d(std::vector<float> xs, std::vector<float> ys, Rgb c
 std::size_t Plot::add_step2d(std::vector<float> xs, std::vector<float> ys, Rgb color, float width, StepMode step,
                              std::optional<std::string> name, YAxis axis, const Origin3& origin) {
     return push_trace(with_origin3(Line2d{.xs = std::move(xs),
-                             .ys = std::move(ys),
-                             .name = std::move(name),
-                             .width = width,
-                             .axis = axis,
-                             .step = step,
-                             .color = color}, origin));
+                                          .ys = std::move(ys),
+                                          .name = std::move(name),
+                                          .width = width,
+                                          .axis = axis,
+                                          .step = step,
+                                          .color = color},
+                                   origin));
 }
 
 std::size_t Plot::add_bar2d_oriented(std::vector<float> xs, std::vector<float> heights, Rgb color,
                                      Orientation orientation, std::optional<std::string> name, YAxis axis,
                                      const Origin3& origin) {
     return push_trace(with_origin3(Bar2d{.xs = std::move(xs),
-                            .heights = std::move(heights),
-                            .name = std::move(name),
-                            .orientation = orientation,
-                            .axis = axis,
-                            .color = color}, origin));
+                                         .heights = std::move(heights),
+                                         .name = std::move(name),
+                                         .orientation = orientation,
+                                         .axis = axis,
+                                         .color = color},
+                                   origin));
 }
 
 std::size_t Plot::add_box2d(std::vector<float> samples, std::vector<std::uint32_t> group_starts, Rgb color,
                             Orientation orientation, std::optional<std::string> name, YAxis axis,
                             const Origin3& origin) {
     return push_trace(with_origin3(Box2d{.samples = std::move(samples),
-                            .group_starts = std::move(group_starts),
-                            .name = std::move(name),
-                            .orientation = orientation,
-                            .axis = axis,
-                            .color = color}, origin));
+                                         .group_starts = std::move(group_starts),
+                                         .name = std::move(name),
+                                         .orientation = orientation,
+                                         .axis = axis,
+                                         .color = color},
+                                   origin));
 }
 
 std::size_t Plot::add_histogram2d(std::vector<float> values, Bins bins, Rgb color, std::optional<std::string> name,
@@ -101,21 +109,24 @@ std::size_t Plot::add_histogram2d(std::vector<float> values, Bins bins, Rgb colo
 
 std::size_t Plot::add_scatter3d(std::vector<P3> points, Rgb color, float size, std::optional<std::string> name,
                                 const Origin3& origin) {
-    return push_trace(with_origin3(Scatter3d{.points = std::move(points), .name = std::move(name), .size = size, .color = color}, origin));
+    return push_trace(with_origin3(
+        Scatter3d{.points = std::move(points), .name = std::move(name), .size = size, .color = color}, origin));
 }
 
 std::size_t Plot::add_line3d(std::vector<P3> points, Rgb color, float width, std::optional<std::string> name,
                              const Origin3& origin) {
-    return push_trace(with_origin3(Line3d{.points = std::move(points), .name = std::move(name), .width = width, .color = color}, origin));
+    return push_trace(with_origin3(
+        Line3d{.points = std::move(points), .name = std::move(name), .width = width, .color = color}, origin));
 }
 
 std::size_t Plot::add_mesh3d(std::vector<P3> vertices, std::vector<std::array<std::uint32_t, 3>> triangles, Rgb color,
                              std::optional<Colormap> colormap, std::optional<std::string> name, const Origin3& origin) {
     return push_trace(with_origin3(Mesh3d{.vertices = std::move(vertices),
-                             .triangles = std::move(triangles),
-                             .name = std::move(name),
-                             .colormap = colormap,
-                             .color = color}, origin));
+                                          .triangles = std::move(triangles),
+                                          .name = std::move(name),
+                                          .colormap = colormap,
+                                          .color = color},
+                                   origin));
 }
 
 std::size_t Plot::add_graph3d(std::vector<P3> positions, std::vector<Rgb> node_colors, std::vector<EdgeIdx> edges,
@@ -124,13 +135,14 @@ std::size_t Plot::add_graph3d(std::vector<P3> positions, std::vector<Rgb> node_c
                               std::optional<std::vector<Shape>> node_shapes, std::optional<std::string> name,
                               const Origin3& origin) {
     return push_trace(with_origin3(Graph3d{.positions = std::move(positions),
-                              .node_colors = std::move(node_colors),
-                              .edges = std::move(edges),
-                              .node_sizes = std::move(node_sizes),
-                              .edge_colors = std::move(edge_colors),
-                              .node_shapes = std::move(node_shapes),
-                              .name = std::move(name),
-                              .size = size}, origin));
+                                           .node_colors = std::move(node_colors),
+                                           .edges = std::move(edges),
+                                           .node_sizes = std::move(node_sizes),
+                                           .edge_colors = std::move(edge_colors),
+                                           .node_shapes = std::move(node_shapes),
+                                           .name = std::move(name),
+                                           .size = size},
+                                   origin));
 }
 
 std::size_t Plot::add_graph2d(std::vector<P2> positions, std::vector<std::string> labels, std::vector<Rgb> node_colors,
@@ -154,11 +166,12 @@ std::size_t Plot::add_graph2d(std::vector<P2> positions, std::vector<std::string
 std::size_t Plot::add_band2d(std::vector<float> xs, std::vector<float> lo, std::vector<float> hi, Rgb color,
                              std::optional<std::string> name, YAxis axis, const Origin3& origin) {
     return push_trace(with_origin3(Band2d{.xs = std::move(xs),
-                             .lo = std::move(lo),
-                             .hi = std::move(hi),
-                             .name = std::move(name),
-                             .axis = axis,
-                             .color = color}, origin));
+                                          .lo = std::move(lo),
+                                          .hi = std::move(hi),
+                                          .name = std::move(name),
+                                          .axis = axis,
+                                          .color = color},
+                                   origin));
 }
 
 std::size_t Plot::add_heatmap2d(std::vector<float> xs, std::vector<float> ys, std::vector<float> zs, Colormap colormap,
@@ -171,12 +184,13 @@ std::size_t Plot::add_surface3d(std::vector<float> xs, std::vector<float> ys, st
                                 std::optional<Colormap> colormap, bool wireframe, std::optional<std::string> name,
                                 const Origin3& origin) {
     return push_trace(with_origin3(Surface3d{.xs = std::move(xs),
-                                .ys = std::move(ys),
-                                .zs = std::move(zs),
-                                .name = std::move(name),
-                                .wireframe = wireframe,
-                                .colormap = colormap,
-                                .color = color}, origin));
+                                             .ys = std::move(ys),
+                                             .zs = std::move(zs),
+                                             .name = std::move(name),
+                                             .wireframe = wireframe,
+                                             .colormap = colormap,
+                                             .color = color},
+                                   origin));
 }
 
 // ---- core trace operations -------------------------------------------------

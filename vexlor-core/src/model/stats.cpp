@@ -82,8 +82,18 @@ std::pair<std::size_t, double> bin_shape(Bins rule, std::size_t count, double sp
             // An infinite width would make one endless bin: treat it like any
             // other unusable width.
             if (b > 0.0 && std::isfinite(b)) {
-                w = b;
-                n = span > 0.0 ? ceil_bins(span / b) : 1;
+                // Past MAX_BINS bins of the width asked for, the bins widen
+                // to the smallest whole multiple of it that covers the data
+                // in MAX_BINS, so that every value still lands in the bin
+                // that holds it.
+                // (k rounds up, so one more step at most makes up for the
+                // rounding of span / (k b); past 2^53 a step is k's own ulp.)
+                double k = span > 0.0 ? std::max(1.0, std::ceil(span / (b * static_cast<double>(MAX_BINS)))) : 1.0;
+                for (int more = 0; more < 4 && std::ceil(span / (k * b)) > static_cast<double>(MAX_BINS); ++more)
+                    k = std::max(k + 1.0, std::nextafter(k, INFINITY));
+                w = k * b;
+                n = span > 0.0 ? ceil_bins(span / w) : 1;
+                if (!std::isfinite(w)) n = 1, w = span;
             } else {
                 n = 1;
                 w = span > 0.0 ? span : 1.0;

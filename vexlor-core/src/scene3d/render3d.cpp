@@ -661,7 +661,7 @@ void detail::render_3d_into(const Plot& plot, Framebuffer& fb, std::size_t w, st
     if (surface_drawn && plot.show_box) draw_floor3d(fb, sc);
 
     // The legend of a 3D frame sits in front of everything.
-    draw_legend(plot, fb, legend_box_3d(plot, w, h), static_cast<std::int32_t>(text_scale_2d(h)), FRONT_DEPTH);
+    draw_legend(plot, fb, legend_box_3d(plot, w, h), FRONT_DEPTH);
 }
 
 }  // namespace vexlor_core

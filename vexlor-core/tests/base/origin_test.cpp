@@ -65,31 +65,115 @@ float exact_difference_f32(double a, double b) {
 
 std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
 
-TEST(OriginFor, ZeroBelowTwoToTheTwentyElseTheNearestInteger) {
+// The values 0, 1, .., n - 1 times `step` plus `at`.
+std::vector<double> run(double at, double step, std::size_t n) {
+    std::vector<double> v(n);
+    for (std::size_t i = 0; i < n; ++i) v[i] = at + step * static_cast<double>(i);
+    return v;
+}
+
+TEST(ChooseOrigin, ZeroWhereTheBulkReachesZeroElseARoundValueAmongIt) {
     struct Case {
         const char* name;
-        double v;
-        double origin;
+        std::vector<double> values;
+        double lo, hi;  // the origin lies in [lo, hi]
     };
+    std::vector<double> kill;  // a kill curve: 2.1e9 down to 1
+    for (int m = 0; m < 126; m += 5) kill.push_back(std::max(1.0, std::round(2.1e9 * std::pow(10.0, -m / 13.0))));
+    std::vector<double> stray = run(1.7e9, 1.0, 100);
+    stray[0] = 0.0;  // a stray 0 before epoch seconds
+    std::vector<double> missing = run(1.7e9, 1.0, 50);
+    missing[0] = NaN, missing[1] = INF;
+    std::vector<double> counter = run(0.0, 1e7, 101);  // 0 .. 1e9
     const Case cases[] = {
-        {"small", 12.5, 0.0},
-        {"just below", 1048575.9, 0.0},
-        {"negative just below", -1048575.9, 0.0},
-        {"at the threshold", 1048576.0, 1048576.0},
-        {"epoch seconds", 1797290000.0, 1797290000.0},
-        {"fraction rounds", 1797290000.7, 1797290001.0},
-        {"half away from zero", 1797290000.5, 1797290001.0},
-        {"negative half away", -1797290000.5, -1797290001.0},
-        {"whole beyond 2^52", 0x1p60 + 0x1p10, 0x1p60 + 0x1p10},
-        {"largest float", 3.4028234663852886e38, 3.4028234663852886e38},
-        {"past the f32 range fixes nothing", 1e300, 0.0},
-        {"NaN", NaN, 0.0},
-        {"inf", INF, 0.0},
+        {"empty", {}, 0.0, 0.0},
+        {"no finite value", {NaN, INF, -INF}, 0.0, 0.0},
+        {"ordinary data", run(-1.0, 0.02, 101), 0.0, 0.0},
+        {"counts", run(0.0, 1.0, 40), 0.0, 0.0},
+        {"log-scale data", kill, 0.0, 0.0},
+        {"a counter from 0 to 1e9", counter, 0.0, 0.0},
+        {"near zero within the spread", run(5.0, 1.0, 11), 0.0, 0.0},
+        {"epoch seconds", run(1.7e9, 1.0, 600), 1.7e9, 1.7e9 + 600},
+        {"a stray 0 before epoch seconds", stray, 1.7e9, 1.7e9 + 100},
+        {"missing values first", missing, 1.7e9, 1.7e9 + 50},
+        {"GPS latitudes", run(37.7749231, 1e-7, 21), 37.7749231, 37.7749251},
+        {"prices", run(101234.55, 0.01, 300), 101234.55, 101237.55},
+        {"negative and far", run(-5e7, 0.5, 100), -5e7, -5e7 + 50},
+        {"one value", {1234567.89}, 1234567.8, 1234568.0},
+        {"past the f32 range", {1e300, 2e300}, 0.0, 0.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(origin_for(c.v), c.origin);
+        const double o = choose_origin(c.values);
+        EXPECT_GE(o, c.lo);
+        EXPECT_LE(o, c.hi);
+        // Every value of the bulk keeps about seven significant digits of
+        // the spread (and the spread of one value is its f32 step).
+        const Bulk b = bulk_of(c.values);
+        EXPECT_TRUE(keeps_precise(o, b, 2.0));
     }
+    // The origin is a round value: a multiple of a power of two at or below the spread.
+    const double gps = choose_origin(run(37.7749231, 1e-7, 21));
+    EXPECT_EQ(std::fmod(gps, 0x1p-22), 0.0);
+    EXPECT_EQ(choose_origin(run(1.7e9 + 0.3, 1.0, 600)), std::round(choose_origin(run(1.7e9 + 0.3, 1.0, 600))));
+}
+
+TEST(ChooseOrigin, ALongListIsSampledWithTheSameAnswer) {
+    // 1e6 epoch seconds with one in a hundred a stray 0: the sample still
+    // sees the bulk.
+    std::vector<double> v = run(1.7e9, 0.001, 1000000);
+    for (std::size_t i = 0; i < v.size(); i += 100) v[i] = 0.0;
+    const double o = choose_origin(v);
+    EXPECT_GE(o, 1.7e9);
+    EXPECT_LE(o, 1.7e9 + 1000.0);
+    EXPECT_EQ(bulk_reads(v.size()), BULK_SAMPLE);
+    EXPECT_EQ(bulk_index(BULK_SAMPLE - 1, v.size()), (BULK_SAMPLE - 1) * v.size() / BULK_SAMPLE);
+}
+
+TEST(OriginFollower, MovesForFarBatchesOnlyAndKeepsTheNewestExactly) {
+    OriginFollower f(1.7e9, 0, {});
+    const std::vector<double> near = run(1.7e9 + 5.0, 0.25, 40);
+    // A call of values near the origin: no move.
+    auto p = f.plan(near, true);
+    EXPECT_FALSE(p.moved);
+    f.commit(p, near);
+    // A call of values far away: judged on its own, a move before storing.
+    const std::vector<double> far = run(1.7e9 + 86400.0, 0.001, 40);
+    p = f.plan(far, true);
+    EXPECT_TRUE(p.moved);
+    EXPECT_GE(p.origin, 1.7e9 + 86400.0);
+    EXPECT_LE(p.origin, 1.7e9 + 86400.04);
+    f.commit(p, far);
+    EXPECT_EQ(f.origin(), p.origin);
+    EXPECT_EQ(f.stored(), 80u);
+    // The newest values, exactly, oldest first.
+    std::vector<double> kept(f.recent_count());
+    f.recent(kept);
+    ASSERT_EQ(kept.size(), 80u);
+    EXPECT_EQ(kept.front(), near.front());
+    EXPECT_EQ(kept.back(), far.back());
+    // One far value on its own is a stray: no move.
+    const double back = 1.7e9;
+    EXPECT_FALSE(f.plan(std::span(&back, 1), true).moved);
+    EXPECT_FALSE(f.plan(std::span(&back, 1), false).moved);
+}
+
+TEST(OriginFollower, AMoveWaitsForItsShareOfAppendedValues) {
+    // 4000 values stored and the last move just made: a far batch of 40 may
+    // not move the origin until a quarter of the list has come since.
+    OriginFollower f(0.0, 4000, run(0.0, 1.0, 256));
+    const std::vector<double> far = run(1e9, 1.0, 40);
+    auto p = f.plan(far, true);
+    ASSERT_TRUE(p.moved);  // the values stored before count as appended
+    f.commit(p, far);
+    const std::vector<double> back = run(0.0, 1.0, 40);
+    EXPECT_FALSE(f.plan(back, true).moved);
+    for (int i = 0; i < 40; ++i) {
+        const auto p2 = f.plan(far, true);
+        EXPECT_FALSE(p2.moved);
+        f.commit(p2, far);
+    }
+    EXPECT_TRUE(f.plan(back, true).moved);
 }
 
 TEST(OffsetF32, KnownDifferences) {

@@ -1,6 +1,7 @@
 // Legend drawing, the legend hit test and the rounded panel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -32,10 +33,7 @@ Plot two_lines() {
     return p;
 }
 
-LegendBox box_of(const Plot& p, std::size_t w, std::size_t h) {
-    const Layout2d l = layout_2d(p, w, h);
-    return *legend_box(p, l.x0, l.x1, l.y0, l.y1, static_cast<std::int32_t>(l.scale), false);
-}
+LegendBox box_of(const Plot& p, std::size_t w, std::size_t h) { return *frame_geometry(p, w, h).legend; }
 
 // ---- hit test ------------------------------------------------------------------------
 
@@ -84,7 +82,8 @@ TEST(LegendHit, HostEntriesAndMissingLegend) {
 TEST(LegendHit, ThreeDPlotsUseTheWholeFrame) {
     Plot p;
     p.add_scatter3d({{0.0f, 0.0f, 0.0f}}, A, 1.0f, std::string("cloud"));
-    const auto b = legend_box(p, 0, 799, 0, 479, 2, true);  // 480 / 240 = scale 2
+    const auto b =
+        legend_box(p, {.x0 = 0, .x1 = 799, .y0 = 0, .y1 = 479, .scale = 2, .frame_3d = true});  // 480 / 240 = scale 2
     ASSERT_TRUE(b);
     EXPECT_EQ(legend_hit(p, frame_geometry(p, 800, 480), static_cast<float>(b->x0 + 3), static_cast<float>(b->y0 + 3)),
               0u);
@@ -104,11 +103,13 @@ std::size_t count(const Framebuffer& fb, Rgb c, int x0, int y0, int x1, int y1) 
 
 // A plot of n named series without samples, each in a colour of its own,
 // so that inside the legend panel a series' colour shows only in its swatch.
-Plot empty_series(std::size_t n, const char* stem) {
+// The names are the stem and a number from 10, or the number first.
+Plot empty_series(std::size_t n, const char* stem, bool number_first = false) {
     Plot p;
     for (std::size_t i = 0; i < n; ++i) {
         const Rgb c{static_cast<std::uint8_t>(20 + 3 * i), static_cast<std::uint8_t>(250 - 2 * i), 77};
-        p.add_line2d({}, {}, c, 2.0f, std::string(stem) + std::to_string(10 + i), YAxis::Y);
+        const std::string number = std::to_string(10 + i);
+        p.add_line2d({}, {}, c, 2.0f, number_first ? number + stem : stem + number, YAxis::Y);
     }
     return p;
 }
@@ -116,7 +117,8 @@ Plot empty_series(std::size_t n, const char* stem) {
 // Clicks hit the row that is drawn: for every series, a pixel of its swatch
 // in the rendered frame hits that series, in one column or many, with its
 // name whole or shortened; a series whose row is not drawn has no swatch;
-// the "+N more" cell hits nothing. The panel lies inside the plot area.
+// the "+N more" cell hits nothing. The panel lies inside the plot area, or
+// where that is too narrow, inside the frame.
 TEST(LegendHit, EverySwatchDrawnHitsItsSeries) {
     struct Case {
         const char* name;
@@ -125,30 +127,42 @@ TEST(LegendHit, EverySwatchDrawnHitsItsSeries) {
         std::size_t w, h;
         std::int32_t columns;
         bool more;
-        bool cut = false;  // the names end in "..."
+        bool cut = false;           // the names end in "..."
+        bool number_first = false;  // names differ in their first characters
+        bool spread = false;        // the panel reaches past the plot area
     };
     const Case cases[] = {
         {"one column", 4, "series_", 800, 450, 1, false},
         {"twenty series: two columns", 20, "series_", 800, 450, 2, false},
         {"twenty series in a small frame", 20, "series_", 400, 225, 2, false},
         {"sixty long names: +N more", 60, "latency_host_", 800, 450, 3, true},
-        {"names wider than the plot: shortened", 4, "request_latency_p99_milliseconds_eu_west_1_payment_gateway_", 800,
-         450, 1, false, true},
-        {"a narrow frame: shortened", 4, "series_", 240, 450, 1, false, true},
-        {"a narrow frame, many names: shortened, +N", 60, "series_", 240, 450, 1, true, true},
+        // Names that differ only at their ends are never cut, those that
+        // differ at their starts are cut to the frame.
+        {"names wider than the plot: whole", 4, "request_latency_p99_milliseconds_eu_west_1_payment_gateway_", 800, 450,
+         1, false, false, false, true},
+        {"names wider than the frame: shortened", 4,
+         "_request_latency_p99_milliseconds_eu_west_1_payment_gateway_primary", 800, 450, 1, false, true, true, true},
+        {"a narrow frame", 4, "series_", 240, 450, 1, false, false, false, true},
+        {"a narrow frame, many names: +N more", 60, "series_", 240, 450, 1, true, false, false, true},
+        {"a narrow tall frame", 3, "series_", 320, 720, 1, false, false, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Plot p = empty_series(c.series, c.stem);
+        const Plot p = empty_series(c.series, c.stem, c.number_first);
         const FrameGeometry g = frame_geometry(p, c.w, c.h);
         ASSERT_TRUE(g.legend);
         const LegendBox& b = *g.legend;
         EXPECT_EQ(b.columns, c.columns);
         EXPECT_EQ(b.more > 0, c.more);
         for (const LegendRow& row : b.rows) EXPECT_EQ(row.label.ends_with("..."), c.cut) << row.label;
-        // Inside the plot area.
-        EXPECT_GT(b.x0, g.layout.x0);
-        EXPECT_LT(b.x1, g.layout.x1);
+        if (c.spread) {
+            EXPECT_TRUE(b.x0 < g.layout.x0 || b.x1 > g.layout.x1);
+            EXPECT_GE(b.x0, 0);
+            EXPECT_LT(b.x1, static_cast<std::int32_t>(c.w));
+        } else {
+            EXPECT_GT(b.x0, g.layout.x0);
+            EXPECT_LT(b.x1, g.layout.x1);
+        }
         EXPECT_GT(b.y0, g.layout.y0);
         EXPECT_LT(b.y1, g.layout.y1);
         const Framebuffer fb = vexlor_testing::render(p, c.w, c.h);
@@ -175,13 +189,112 @@ TEST(LegendHit, EverySwatchDrawnHitsItsSeries) {
     }
 }
 
+// The first pixel of colour `colour` inside the panel and the frame.
+std::optional<std::pair<int, int>> find_colour(const Framebuffer& fb, const LegendBox& b, Rgb colour) {
+    const int x_end = std::min(b.x1, static_cast<int>(fb.width()) - 1);
+    const int y_end = std::min(b.y1, static_cast<int>(fb.height()) - 1);
+    for (int y = std::max(b.y0, 0); y <= y_end; ++y)
+        for (int x = std::max(b.x0, 0); x <= x_end; ++x)
+            if (fb.pixel(static_cast<std::size_t>(x), static_cast<std::size_t>(y)) == colour) return std::pair{x, y};
+    return std::nullopt;
+}
+
+// Three waves, by default named as in the sample table: sine, cosine and a
+// damped wave.
+Plot three_waves(const std::vector<std::string>& names = {"sine", "cosine", "damped"}) {
+    Plot p;
+    std::vector<float> t, sine, cosine, damped;
+    for (int i = 0; i <= 240; ++i) {
+        const float x = 0.05f * static_cast<float>(i);
+        t.push_back(x);
+        sine.push_back(std::sin(x));
+        cosine.push_back(std::cos(x));
+        damped.push_back(std::exp(-0.2f * x) * std::sin(3.0f * x));
+    }
+    p.add_line2d(t, sine, A, 2.0f, names.at(0), YAxis::Y);
+    p.add_line2d(t, cosine, B, 2.0f, names.at(1), YAxis::Y);
+    p.add_line2d(t, damped, Rgb{240, 160, 50}, 2.0f, names.at(2), YAxis::Y);
+    return p;
+}
+
+// Tall narrow frames, where the text is large for the width, keep the
+// legend: 320 x 720 and 312 x 720 show the three names whole, and every
+// frame of 8 to 26 columns of 12 x 24 pixels shows each name whole or cut
+// with "..."; names that share their start stay whole, inside the frame;
+// each swatch drawn hits its series.
+TEST(LegendHit, NarrowTallFramesKeepTheLegend) {
+    std::vector<std::string> names{"sine", "cosine", "damped"};
+    Plot p = three_waves(names);
+    const auto check = [&](std::size_t w, std::size_t h, bool whole) {
+        SCOPED_TRACE(names[0] + " in " + std::to_string(w) + "x" + std::to_string(h));
+        const FrameGeometry g = frame_geometry(p, w, h);
+        ASSERT_TRUE(g.legend);
+        ASSERT_EQ(g.legend->rows.size(), 3u);
+        for (std::size_t i = 0; i < 3; ++i) {
+            const std::string& label = g.legend->rows[i].label;
+            if (whole || label == names[i]) {
+                EXPECT_EQ(label, names[i]);
+            } else {
+                ASSERT_TRUE(label.ends_with("...")) << label;
+                EXPECT_TRUE(names[i].starts_with(label.substr(0, label.size() - 3))) << label;
+            }
+        }
+        const Framebuffer fb = vexlor_testing::render(p, w, h);
+        for (std::size_t i = 0; i < 3; ++i) {
+            const auto at = find_colour(fb, *g.legend, p.traces[i].color());
+            ASSERT_TRUE(at) << "series " << i;
+            EXPECT_EQ(legend_hit(p, g, static_cast<float>(at->first), static_cast<float>(at->second)), i)
+                << "series " << i;
+        }
+    };
+    check(320, 720, true);
+    check(312, 720, true);
+    for (std::size_t columns : {8u, 12u, 16u, 20u, 26u})
+        for (std::size_t rows : {10u, 20u, 30u, 40u}) check(12 * columns, 24 * rows, false);
+
+    names = {"signal_a", "signal_b", "signal_c"};
+    p = three_waves(names);
+    for (std::size_t columns : {8u, 12u, 16u, 20u, 26u}) {
+        for (std::size_t rows : {10u, 20u, 30u, 40u}) {
+            check(12 * columns, 24 * rows, true);
+            const FrameGeometry g = frame_geometry(p, 12 * columns, 24 * rows);
+            EXPECT_GE(g.legend->x0, 0);
+            EXPECT_LT(g.legend->x1, static_cast<std::int32_t>(12 * columns));
+        }
+    }
+}
+
+// The same in 3D frames, whose legend lies in the whole frame: two names
+// that share their first seven characters stay whole, and a click on a
+// swatch hides its series.
+TEST(LegendHit, NarrowThreeDFramesKeepTheLegend) {
+    Plot p;
+    p.add_scatter3d({{0.0f, 0.0f, 0.0f}}, A, 1.0f, std::string("signal_a"));
+    p.add_scatter3d({{1.0f, 1.0f, 1.0f}}, B, 1.0f, std::string("signal_b"));
+    for (std::size_t w : {80u, 160u, 240u, 320u}) {
+        for (std::size_t h : {300u, 720u}) {
+            SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+            const FrameGeometry g = frame_geometry(p, w, h);
+            ASSERT_TRUE(g.legend);
+            ASSERT_EQ(g.legend->rows.size(), 2u);
+            EXPECT_EQ(g.legend->rows[0].label, "signal_a");
+            EXPECT_EQ(g.legend->rows[1].label, "signal_b");
+            const Framebuffer fb = vexlor_testing::render(p, w, h);
+            for (std::size_t i = 0; i < 2; ++i) {
+                const auto at = find_colour(fb, *g.legend, p.traces[i].color());
+                ASSERT_TRUE(at) << "series " << i;
+                EXPECT_EQ(legend_hit(p, g, static_cast<float>(at->first), static_cast<float>(at->second)), i)
+                    << "series " << i;
+            }
+        }
+    }
+}
+
 // ---- drawing ---------------------------------------------------------------------------
 
 Framebuffer legend_only(const Plot& p, std::size_t w, std::size_t h) {
     Framebuffer fb(w, h);
-    const Layout2d l = layout_2d(p, w, h);
-    const auto s = static_cast<std::int32_t>(l.scale);
-    draw_legend(p, fb, legend_box(p, l.x0, l.x1, l.y0, l.y1, s, false), s, 0.0f);
+    draw_legend(p, fb, frame_geometry(p, w, h).legend, 0.0f);
     return fb;
 }
 

@@ -36,7 +36,22 @@ TEST(BinValues, RulesAndEdges) {
         {"single value auto", {5}, Bins::automatic(), {1}, 5.0, 1.0},
         {"max lands in last bin", {1, 2, 3}, Bins::with_count(3), {1, 1, 1}, 1.0, 2.0 / 3.0},
         {"width", {0, 10}, Bins::with_width(2), {1, 0, 0, 0, 1}, 0.0, 2.0},
-        {"width past 200 bins", {0, 1000}, Bins::with_width(1), std::vector<std::uint32_t>(200, 0), 0.0, 1.0},
+        {"width past 200 bins widens to a multiple",
+         {0, 1000},
+         Bins::with_width(1),
+         std::vector<std::uint32_t>(200, 0),
+         0.0,
+         5.0},
+        {"a multiple just past 200 bins",
+         {0, 1000.5},
+         Bins::with_width(1),
+         [] {
+             std::vector<std::uint32_t> c(167, 0);  // ceil(1000.5 / 6)
+             c.front() = c.back() = 1;
+             return c;
+         }(),
+         0.0,
+         6.0},
         {"count 0 is one bin", {0, 4}, Bins::with_count(0), {2}, 0.0, 4.0},
         {"count 1000 is 200 bins", {0, 1}, Bins::with_count(1000), std::vector<std::uint32_t>(200, 0), 0.0, 1.0 / 200},
         {"count without spread", {3, 3}, Bins::with_count(4), {2, 0, 0, 0}, 3.0, 1.0},
@@ -61,6 +76,33 @@ TEST(BinValues, RulesAndEdges) {
         EXPECT_DOUBLE_EQ(b.lo, c.lo);
         EXPECT_DOUBLE_EQ(b.width, c.width);
     }
+}
+
+// Latencies binned 5 ms wide whose range needs more than 200 such bins: each
+// value lands in the bin that holds it (the slowest ones are no longer
+// counted in a bin near 1000 ms).
+TEST(BinValues, AWidthPastTwoHundredBinsCountsEachValueInItsOwnBin) {
+    std::vector<float> v;
+    for (int i = 0; i < 900; ++i) v.push_back(2.7f + static_cast<float>(i % 97) * 3.1f);
+    v.push_back(1023.9f);
+    v.push_back(1158.8f);
+    const HistBins b = bin_values(v, Bins::with_width(5.0));
+    ASSERT_LE(b.counts.size(), MAX_BINS);
+    EXPECT_EQ(std::fmod(b.width, 5.0), 0.0);
+    EXPECT_GT(b.width, 5.0);
+    for (const float x : {1023.9f, 1158.8f}) {
+        const auto k = static_cast<std::size_t>(std::floor((x - b.lo) / b.width));
+        ASSERT_LT(k, b.counts.size());
+        EXPECT_GE(b.counts[k], 1u) << x;
+        EXPECT_LE(b.lo + static_cast<double>(k) * b.width, x);
+        EXPECT_GT(b.lo + static_cast<double>(k + 1) * b.width, x);
+    }
+    // Nothing is counted in a bin that cannot hold it: the bins past the
+    // data's largest value below 1000 hold exactly the two slow values.
+    std::uint32_t past_1000 = 0;
+    for (std::size_t k = 0; k < b.counts.size(); ++k)
+        if (b.lo + static_cast<double>(k) * b.width > 1000.0) past_1000 += b.counts[k];
+    EXPECT_EQ(past_1000, 2u);
 }
 
 // Freedman-Diaconis uses quartiles at rounded indices, not the interpolated

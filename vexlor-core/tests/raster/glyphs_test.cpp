@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "vexlor_core/font.hpp"
@@ -170,6 +171,73 @@ TEST(Bitmap5x7, FixedEntries) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(1, c.c));
         EXPECT_EQ(vexlor_core::font::BITMAP_5X7[static_cast<std::size_t>(c.c - 0x20)], c.cols);
+    }
+}
+
+// Whether the small face inks row `row` (0 at the top) of column `col` of `c`.
+bool inked(char c, int col, int row) {
+    return (vexlor_core::font::BITMAP_5X7[static_cast<std::size_t>(c - 0x20)][static_cast<std::size_t>(col)] >> row &
+            1) != 0;
+}
+
+// The topmost inked row of `c`.
+int top_row(char c) {
+    for (int row = 0; row < 7; ++row)
+        for (int col = 0; col < 5; ++col)
+            if (inked(c, col, row)) return row;
+    return 7;
+}
+
+// The fewest pixels in which `a` differs from `b` moved by up to one column
+// and two rows (pixels moved out of the cell are lost): a glyph that is a
+// shifted or cropped copy of another scores 0 and reads as that one.
+int pixels_apart(char a, char b) {
+    int best = 35;
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            int d = 0;
+            for (int row = 0; row < 7; ++row)
+                for (int col = 0; col < 5; ++col) {
+                    const int bc = col - dx, br = row - dy;
+                    const bool b_ink = bc >= 0 && bc < 5 && br >= 0 && br < 7 && inked(b, bc, br);
+                    d += inked(a, col, row) != b_ink ? 1 : 0;
+                }
+            best = std::min(best, d);
+        }
+    return best;
+}
+
+// Every lower case letter reads as itself: the letters without an ascender
+// start at the x-height (row 2, where 'a' starts) rather than at a capital's
+// height; the descenders of g, j, p, q and y ink the two lowest rows; and the
+// letters that are drawn most like a capital or a digit differ from it in at
+// least four pixels wherever it is moved.
+TEST(Bitmap5x7, LowerCaseLettersReadAsThemselves) {
+    constexpr int X_HEIGHT_TOP = 2;
+    EXPECT_EQ(top_row('a'), X_HEIGHT_TOP);
+    for (char c = 'a'; c <= 'z'; ++c) {
+        SCOPED_TRACE(std::string(1, c));
+        const bool rises = std::string_view("bdfhijklt").find(c) != std::string_view::npos;
+        if (rises)
+            EXPECT_LT(top_row(c), X_HEIGHT_TOP);
+        else
+            EXPECT_EQ(top_row(c), X_HEIGHT_TOP);
+    }
+    for (char c : std::string_view("gjpqy")) {
+        SCOPED_TRACE(std::string(1, c));
+        for (int row : {5, 6}) {
+            bool any = false;
+            for (int col = 0; col < 5; ++col) any = any || inked(c, col, row);
+            EXPECT_TRUE(any) << "row " << row;
+        }
+    }
+    struct Case {
+        char lower, look_alike;
+    };
+    const Case cases[] = {{'p', 'P'}, {'g', '9'}, {'q', '9'}, {'y', 'Y'}, {'l', '1'}, {'l', 'I'}, {'o', '0'}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(1, c.lower) + " / " + c.look_alike);
+        EXPECT_GE(pixels_apart(c.lower, c.look_alike), 4);
     }
 }
 

@@ -622,8 +622,12 @@ TEST(Render3d, LegendOfTheWholeFrameAtTheFramesTextScale) {
         p.add_scatter3d({{0, 0, 0}}, RED, 3.0f, "points");
         p.add_scatter2d({1}, {1}, RED, 3.0f, "2D series", YAxis::Y);  // 2D rows have no place in a 3D legend
         const Framebuffer fb = vexlor_testing::render(p, c.w, c.h, c.scale);
-        const auto box =
-            legend_box(p, 0, static_cast<std::int32_t>(c.w) - 1, 0, static_cast<std::int32_t>(c.h) - 1, c.s, true);
+        const auto box = legend_box(p, {.x0 = 0,
+                                        .x1 = static_cast<std::int32_t>(c.w) - 1,
+                                        .y0 = 0,
+                                        .y1 = static_cast<std::int32_t>(c.h) - 1,
+                                        .scale = c.s,
+                                        .frame_3d = true});
         ASSERT_TRUE(box.has_value());
         ASSERT_EQ(box->rows.size(), 1u);
         // The panel's middle is drawn in front of everything, and nothing of the
