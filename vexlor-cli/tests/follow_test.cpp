@@ -600,37 +600,61 @@ void expect_still_frames(std::uint64_t seed, int streams, bool gaps) {
 
 TEST(FollowDrain, TheFinalFrameDrawsEverySampleWhereTheStillFrameDoes) { expect_still_frames(48, 300, false); }
 
-// The same with streams that resume far away after a gap. Off, like the
-// next test, while the engine's origin follower stops looking at a stream
-// once a look has seen the jump among its recent values: the origin then
-// stays behind and the rows after the gap are stored coarsely for good.
+// The same with streams that resume far away after a gap. Off while the
+// engine's origin follower keeps an origin up to 16 f32 steps of the
+// values' magnitude away from them (see the second case below).
 TEST(FollowDrain, DISABLED_TheFinalFrameDrawsEverySampleWhereTheStillFrameDoesAfterGaps) {
     expect_still_frames(49, 300, true);
 }
 
-// A stream of small values that resumes near 713093 after 12 rows, read in
-// passes of 1, 19 and 780 rows: the rows after the gap are stored from an
-// origin among them, precisely, whatever the passes.
-TEST(FollowDrain, DISABLED_AStreamResumingFarAwayIsPreciseAfterTheGap) {
+// Rows (i, before + wave_i) for i < 12 and (i, after + wave_i) from then
+// on, wave_i = 0.05 sin(0.05 i) to 1e-8, followed in passes of 1, 19 and 780
+// rows and drawn as a still frame: the largest difference between the
+// newest 700 values of y as stored and as read, in each.
+struct GapErrors {
+    double follow = 0.0, still = 0.0;
+};
+GapErrors errors_after_gap(double before, double after) {
     std::vector<double> ys;
     std::string text;
     for (std::size_t i = 0; i < 800; ++i) {
-        ys.push_back((i < 12 ? 0.0 : 713092.875) + std::round(5e6 * std::sin(static_cast<double>(i) * 0.05)) / 1e8);
+        ys.push_back((i < 12 ? before : after) + std::round(5e6 * std::sin(static_cast<double>(i) * 0.05)) / 1e8);
         text += fmt::format("{},{}\n", i, ys.back());
     }
     std::vector<std::size_t> starts;
-    for (std::size_t at = 0, row = 0; at < text.size(); at = text.find('\n', at) + 1, ++row) starts.push_back(at);
+    for (std::size_t at = 0; at < text.size(); at = text.find('\n', at) + 1) starts.push_back(at);
     Fed f = started(text.substr(0, starts[1]));
-    ASSERT_TRUE(f.tx.send(text.substr(starts[1], starts[20] - starts[1])));
+    EXPECT_TRUE(f.tx.send(text.substr(starts[1], starts[20] - starts[1])));
     f.follower.drain(f.plot);
-    ASSERT_TRUE(f.tx.send(text.substr(starts[20])));
+    EXPECT_TRUE(f.tx.send(text.substr(starts[20])));
     f.tx.close();
     while (!f.follower.ended) f.follower.drain(f.plot);
-    const auto newest = newest_values(f.plot, 700);
-    double worst = 0.0;
-    for (std::size_t k = 0; k < 700; ++k) worst = std::max(worst, std::fabs(newest[k].second - ys[100 + k]));
-    // 0.05 of wave over 7e5: an origin left at 0 rounds it to steps of 1/16.
-    EXPECT_LT(worst, 1e-6) << "y origin " << f.plot.traces[0].y_origin();
+    const Plot still = build::build_plot(build::kind::Line{}, *input::parse(text, std::nullopt, false));
+    GapErrors e;
+    for (const auto& [plot, worst] : {std::pair<const Plot*, double*>{&f.plot, &e.follow}, {&still, &e.still}}) {
+        const auto newest = newest_values(*plot, 700);
+        for (std::size_t k = 0; k < 700; ++k) *worst = std::max(*worst, std::fabs(newest[k].second - ys[100 + k]));
+    }
+    return e;
+}
+
+// A stream of small values that resumes near 713093: the rows after the gap
+// are stored from an origin among them, as precisely as a still frame
+// stores them, whatever the passes (an origin left at 0 rounds the wave to
+// steps of 1/16).
+TEST(FollowDrain, AStreamResumingFarAwayIsPreciseAfterTheGap) {
+    const GapErrors e = errors_after_gap(0.0, 713092.875);
+    EXPECT_LT(e.follow, 1e-6);
+    EXPECT_LT(e.still, 1e-6);
+}
+
+// The same at 5e11, resuming 350000 later: off while the engine's follower
+// takes an origin up to 16 f32 steps of 5e11 (476837) away as precise
+// enough, whose offsets then step by 1/32 where the still frame's step by
+// 1/1024.
+TEST(FollowDrain, DISABLED_AStreamResumingFarAwayIsPreciseAfterTheGapAtAnyMagnitude) {
+    const GapErrors e = errors_after_gap(5e11, 5e11 + 350000.0);
+    EXPECT_LE(e.follow, 2.0 * e.still);
 }
 
 // 1000 rows of Unix seconds 10 ms apart, one stray row at x = 0, 999 more
