@@ -119,7 +119,10 @@ private:
         while (!std::isfinite(d) || d == 0.0 || d == std::numeric_limits<double>::max());
         // Most tables hold values of ordinary magnitudes, whose midpoints
         // print in full in a few dozen digits.
-        if (pick(2) == 0) d = std::ldexp(std::frexp(d, nullptr), static_cast<int>(pick(141)) - 70);
+        if (pick(2) == 0) {
+            int e = 0;
+            d = std::ldexp(std::frexp(d, &e), static_cast<int>(pick(141)) - 70);
+        }
         const long double mid =
             (static_cast<long double>(d) + static_cast<long double>(std::nextafter(d, INFINITY))) / 2.0L;
         char buf[1200];
