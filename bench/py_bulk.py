@@ -88,6 +88,7 @@ def main():
         ("add_band", (x, y, z), lambda: fresh("add_band", x, y, z)),
         ("extend", (x, y), lambda: extend_line(x, y)),
         ("extend epoch x", (t, y), lambda: extend_line(t, y)),
+        ("add_histogram", (z,), lambda: fresh("add_histogram", z)),
         ("extend_values", (z,), lambda: extend_hist(z)),
         ("add_scatter3d", (x, y, z), lambda: fresh("add_scatter3d", x, y, z)),
         ("add_line3d", (x, y, z), lambda: fresh("add_line3d", x, y, z)),

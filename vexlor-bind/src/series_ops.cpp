@@ -53,15 +53,8 @@ std::expected<std::vector<vexlor_core::Shape>, BindError> parse_shape_words(std:
 
 }  // namespace
 
-std::vector<vexlor_core::P3> zip3(std::span<const float> xs, std::span<const float> ys, std::span<const float> zs) {
-    const std::size_t n = std::min({xs.size(), ys.size(), zs.size()});
-    std::vector<vexlor_core::P3> points(n);
-    for (std::size_t i = 0; i < n; ++i) points[i] = {xs[i], ys[i], zs[i]};
-    return points;
-}
-
-std::expected<void, BindError> extend(vexlor_core::Plot& plot, std::size_t handle, std::span<const float> xs,
-                                      std::span<const float> ys, std::optional<std::span<const float>> zs) {
+std::expected<void, BindError> extend(vexlor_core::Plot& plot, std::size_t handle, std::span<const double> xs,
+                                      std::span<const double> ys, std::optional<std::span<const double>> zs) {
     using namespace vexlor_core;
     if (handle >= plot.traces.size()) {
         return std::unexpected(BindError{fmt::format("unknown trace handle {}", handle), BindErrorKind::UnknownTrace});
@@ -69,8 +62,7 @@ std::expected<void, BindError> extend(vexlor_core::Plot& plot, std::size_t handl
     const Trace& t = plot.traces[handle];
     if (t.as<Scatter3d>() || t.as<Line3d>()) {
         if (!zs) return std::unexpected(BindError{"3D trace: extend needs xs, ys and zs", BindErrorKind::Trace});
-        const auto points = zip3(xs, ys, *zs);
-        if (auto r = plot.extend_pts(handle, points); !r) return std::unexpected(trace_error(r.error()));
+        if (auto r = plot.extend_pts_f64(handle, xs, ys, *zs, true); !r) return std::unexpected(trace_error(r.error()));
         return {};
     }
     if (const auto s = structural(t)) {
@@ -82,13 +74,13 @@ std::expected<void, BindError> extend(vexlor_core::Plot& plot, std::size_t handl
         return std::unexpected(
             BindError{"2D trace: extend takes (xs, ys) \u2014 zs is for 3D traces", BindErrorKind::Trace});
     }
-    if (auto r = plot.extend_xy(handle, xs, ys); !r) return std::unexpected(trace_error(r.error()));
+    if (auto r = plot.extend_xy_f64(handle, xs, ys, true); !r) return std::unexpected(trace_error(r.error()));
     return {};
 }
 
 std::expected<void, BindError> extend_values(vexlor_core::Plot& plot, std::size_t handle,
-                                             std::span<const float> values) {
-    if (auto r = plot.extend_values(handle, values); !r) {
+                                             std::span<const double> values) {
+    if (auto r = plot.extend_values_f64(handle, values, true); !r) {
         if (r.error() == vexlor_core::TraceError::WrongKind) {
             return std::unexpected(BindError{
                 "extend_values appends to histogram traces; use extend for coordinate series", BindErrorKind::Trace});

@@ -46,10 +46,7 @@ std::optional<std::string_view> follow_refusal(const build::ChartKind& kind, con
     return std::nullopt;
 }
 
-int run_chart(const Chart& chart) {
-    const Args& args = *common_args(chart);
-    const build::ChartKind kind = *chart_kind_of(chart);
-
+int run_chart(const build::ChartKind& kind, const Args& args) {
     // Comes before every other check, follow mode included.
     if (const auto* hist = std::get_if<build::kind::Hist>(&kind)) {
         if (hist->bins && hist->bin_width) return usage_failure("give --bins or --bin-width, not both");
@@ -105,25 +102,10 @@ void print_error(std::string_view message) {
 }
 
 std::optional<build::ChartKind> chart_kind_of(const Chart& chart) {
-    using namespace build::kind;
     return std::visit(
         [](const auto& c) -> std::optional<build::ChartKind> {
-            using T = std::decay_t<decltype(c)>;
-            if constexpr (std::is_same_v<T, chart::Line>)
-                return Line{};
-            else if constexpr (std::is_same_v<T, chart::Scatter>)
-                return Scatter{};
-            else if constexpr (std::is_same_v<T, chart::Step>)
-                return Step{};
-            else if constexpr (std::is_same_v<T, chart::Box>)
-                return Box{};
-            else if constexpr (std::is_same_v<T, chart::Bar>) {
-                const auto mode = c.args.stack   ? vexlor_core::BarMode::Stack
-                                  : c.args.group ? vexlor_core::BarMode::Group
-                                                 : vexlor_core::BarMode::Overlay;
-                return Bar{c.args.horizontal, mode};
-            } else if constexpr (std::is_same_v<T, chart::Hist>)
-                return Hist{c.args.bins, c.args.bin_width};
+            if constexpr (ChartCommand<std::decay_t<decltype(c)>>)
+                return c.kind();
             else
                 return std::nullopt;
         },
@@ -148,9 +130,17 @@ int run(std::span<const std::string> args) {
         (void)write_all(STDERR_FILENO, cli.error().err);
         return cli.error().status;
     }
-    if (const auto* dag = std::get_if<chart::Dag>(&cli->chart)) return dag::run(dag->args);
-    if (const auto* example = std::get_if<chart::Example>(&cli->chart)) return examples::run(example->args);
-    return run_chart(cli->chart);
+    return std::visit(
+        [](const auto& c) -> int {
+            using C = std::decay_t<decltype(c)>;
+            if constexpr (std::is_same_v<C, chart::Dag>)
+                return dag::run(c.args);
+            else if constexpr (std::is_same_v<C, chart::Example>)
+                return examples::run(c.args);
+            else
+                return run_chart(c.kind(), common(c.args));
+        },
+        cli->chart);
 }
 
 int main(int argc, char** argv) {

@@ -243,7 +243,7 @@ void frame_rgba_into(const vexlor_core::Plot& plot, std::size_t w, std::size_t h
 std::expected<void, IoError> record_static(const vexlor_core::Plot& plot, std::string_view path, std::size_t w,
                                            std::size_t h) {
     const auto c = container(path);
-    if (!c) return std::unexpected(c.error());
+    if (!c) return std::unexpected(message(fmt::format("can't tell the output format from '{}' (use .png)", path)));
     if (*c != Container::Png)
         return std::unexpected(message(fmt::format(
             "'{}' is a video format; this plot is a single frame \u2014 use .png (animated examples can record video)",

@@ -361,6 +361,78 @@ TEST(ParseCli, UsageErrors) {
     }
 }
 
+TEST(ParseCli, MessagesNameWhatWasTypedInPlainWords) {
+    // Each row: the command line and the whole message line (status 2,
+    // nothing on stdout, the pointer to --help after the line).
+    const std::string commands = "the commands are line, scatter, bar, step, hist, box, dag, example and help";
+    const std::string huge(131000, '\x01');
+    std::string huge_shown;
+    for (int i = 0; i < 200; ++i) huge_shown += "\\u{1}";
+    huge_shown += "\u2026";
+    struct Case {
+        Strings args;
+        std::string message;
+    };
+    const Case cases[] = {
+        // Unknown commands are named first, with the commands there are.
+        {{"lin", "data.csv"}, "'lin' is not a command; " + commands},
+        {{"help", "lin"}, "'lin' is not a command; " + commands},
+        {{"help", "line", "\x1b[2J"}, "'\\u{1b}[2J' is not a command; " + commands},
+        // A value that is missing is named as missing, also when the next word is an option.
+        {{"line", "--title"}, "--title needs a value"},
+        {{"line", "-h"}, "--height needs a value"},
+        {{"line", "--title", "--static", "data.csv"}, "--title needs a value before --static"},
+        {{"line", "-d", "-Hf"}, "--delimiter needs a value before -Hf"},
+        {{"hist", "--bins", "--bin-width=2"}, "--bins needs a value before --bin-width=2"},
+        // Anything else that begins with "-" is a value to attach.
+        {{"line", "--x-range", "-5:5"}, "a value that begins with \"-\" must be attached, as in --x-range=-5:5"},
+        {{"line", "--title", "--bogus"}, "a value that begins with \"-\" must be attached, as in --title=--bogus"},
+        // A flag takes no value, wherever it is and however it is written.
+        {{"line", "--header=1"}, "--header takes no value: --header=1"},
+        {{"line", "-H=1"}, "--header takes no value: -H=1"},
+        {{"line", "-fHx"}, "--header takes no value: -fHx"},
+        {{"line", "--help=x"}, "--help takes no value: --help=x"},
+        {{"--help=x"}, "--help takes no value: --help=x"},
+        {{"-V=1"}, "--version takes no value: -V=1"},
+        {{"-Vx"}, "--version takes no value: -Vx"},
+        {{"--version=1"}, "--version takes no value: --version=1"},
+        // Text that is not UTF-8, named by what it is.
+        {{"example", "\xff"}, "example name: '\\xff' is not valid UTF-8"},
+        {{"line", "--title", "a\xc3"}, "--title: 'a\\xc3' is not valid UTF-8"},
+        {{"line", "--size", "1x\xff"}, "--size: '1x\\xff' is not valid UTF-8"},
+        // Conflicts, repeats, and words that belong nowhere.
+        {{"line", "--window", "5", "--last", "1s"}, "give --window or --last, not both"},
+        {{"bar", "--group", "--stack"}, "give --stack or --group, not both"},
+        {{"line", "-w", "1", "--width=2"}, "--width is given more than once"},
+        {{"line", "a.csv", "b.csv", "c.csv"}, "unexpected argument 'b.csv': line takes one FILE"},
+        {{"example", "aizawa", "lidar"}, "unexpected argument 'lidar': example takes one NAME"},
+        {{"line", "--bogus=1"}, "line has no option --bogus"},
+        {{"dag", "-V"}, "dag has no option -V"},
+        {{"--bogus", "line"}, "vexlor has no option --bogus"},
+        {{"--", "line"}, "'--' is not a command; " + commands},
+        // Values the program reads itself.
+        {{"line", "-w", "70000"}, "--width: expected a whole number from 0 to 65535, got '70000'"},
+        {{"line", "--window", "010x"}, "--window: expected a whole number, got '010x'"},
+        {{"hist", "--bin-width", "0x1p3"}, "--bin-width: expected a number, got '0x1p3'"},
+        {{"line", "--size", "1x600"}, "--size: expected WxH (e.g. 1280x720), got '1x600'"},
+        // A huge typed text is quoted with its first 200 characters.
+        {{"line", "--size", huge}, "--size: expected WxH (e.g. 1280x720), got '" + huge_shown + "'"},
+        {{"line", "-w", huge}, "--width: expected a whole number from 0 to 65535, got '" + huge_shown + "'"},
+        {{"line", "--title", "-" + huge},
+         "a value that begins with \"-\" must be attached, as in --title=-" + huge_shown.substr(5)},
+        {{"line", "--" + huge}, "line has no option --" + huge_shown.substr(10)},
+        {{huge}, "'" + huge_shown + "' is not a command; " + commands},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(vexlor_core::quote(c.message));
+        auto r = parse(c.args);
+        ASSERT_FALSE(r.has_value());
+        EXPECT_EQ(r.error().status, 2);
+        EXPECT_EQ(r.error().out, "");
+        EXPECT_EQ(r.error().err, c.message + "\nRun with --help for more information.\n");
+    }
+}
+
 TEST(ParseCli, EmptyCommandLinePrintsHelpToStderr) {
     auto r = parse({});
     ASSERT_FALSE(r.has_value());

@@ -409,7 +409,7 @@ TEST_F(Program, TypedNamesAndValuesReachStderrEscaped) {
         {"--out with an unknown extension",
          {"line", data(), "--out", "a\nb.jpg"},
          1,
-         "vexlor: can't tell the output format from 'a\\nb.jpg' (use .mp4, .webm, .gif, or .png)\n"},
+         "vexlor: can't tell the output format from 'a\\nb.jpg' (use .png)\n"},
         {"--out with a video extension",
          {"line", data(), "--out", "\x1b[2Jx.mp4"},
          1,
@@ -443,7 +443,7 @@ TEST_F(Program, ParserErrorEscapesWhatWasTyped) {
         {"value of a value parser", {"line", "--size", "\x1b[2J"}, "expected WxH (e.g. 1280x720), got '\\u{1b}[2J'\n"},
         {"number with a line feed", {"line", "-w", "1\n2"}, "'1\\n2'"},
         {"unknown option", {"line", "--bogus\x1b[31m"}, "--bogus\\u{1b}[31m\n"},
-        {"unknown subcommand", {"\x1b]0;x\a"}, "\\u{1b}]0;x\\u{7}\n"},
+        {"unknown subcommand", {"\x1b]0;x\a"}, "'\\u{1b}]0;x\\u{7}' is not a command"},
         {"value that looks like an option", {"line", "--title", "-\x1b[2J"}, "-\\u{1b}[2J"},
         {"text that is not UTF-8", {"line", "--title", "\xff\u202Ex"}, "'\\xff\\u{202e}x'"},
     };
@@ -453,6 +453,86 @@ TEST_F(Program, ParserErrorEscapesWhatWasTyped) {
         EXPECT_EQ(r.status, 2);
         EXPECT_TRUE(inert(r.err)) << r.err;
         EXPECT_NE(r.err.find(c.shown), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(Program, TableMessagesNameTheCause) {
+    // Dates to a fraction of a second are refused as such, in a still chart
+    // and in follow mode; a field that does not read and holds ";" or "|"
+    // points at -d.
+    struct Case {
+        const char* name;
+        Strings args;
+        Strings env;
+        Streams streams;
+        std::string err;
+    };
+    const std::string fraction = " is a date with fractional seconds, which are not supported\n";
+    const std::string header = "; use -H if the first row is a header";
+    const Case cases[] = {
+        {"fractional seconds in the first row",
+         {"line"},
+         NO_KITTY,
+         Streams{"2026-12-15T11:06:19.633,1\n2026-12-15T11:06:20.100,2\n"},
+         "vexlor: line 1: \"2026-12-15T11:06:19.633\"" + fraction},
+        {"fractional seconds after whole ones",
+         {"step"},
+         NO_KITTY,
+         Streams{"2026-12-15T11:06:19,1\n\n2026-12-15T11:06:20.5Z,2\n"},
+         "vexlor: line 3: \"2026-12-15T11:06:20.5Z\"" + fraction},
+        {"fractional seconds under a header",
+         {"scatter", "-H"},
+         NO_KITTY,
+         Streams{"t,v\n2026-12-15 11:06:19.633,1\n"},
+         "vexlor: line 2: \"2026-12-15 11:06:19.633\"" + fraction},
+        {"fractional seconds in follow mode",
+         {"line", "-f"},
+         KITTY,
+         Streams{"2026-12-15T11:06:19.633,1\n", false, true},
+         "vexlor: line 1: \"2026-12-15T11:06:19.633\"" + fraction},
+        {"a dated value is no number, fraction or not",
+         {"line"},
+         NO_KITTY,
+         Streams{"1,2026-12-15T11:06:19.633\n"},
+         "vexlor: line 1: \"2026-12-15T11:06:19.633\" is not a number" + header + "\n"},
+        {"fractional minutes are no date",
+         {"line"},
+         NO_KITTY,
+         Streams{"2026-12-15T11:06,1\n2026-12-15T11:06.5,2\n"},
+         "vexlor: line 2: \"2026-12-15T11:06.5\" is not an ISO-8601 date (mixed date and numeric x?)\n"},
+        {"semicolons",
+         {"line"},
+         NO_KITTY,
+         Streams{"1;2\n3;4\n"},
+         "vexlor: line 1: \"1;2\" is not a number" + header + "; use -d ';' if ';' separates the fields\n"},
+        {"bars under a header",
+         {"bar", "-H"},
+         NO_KITTY,
+         Streams{"a|b\n1|2\n"},
+         "vexlor: line 2: \"1|2\" is not a number; use -d '|' if '|' separates the fields\n"},
+        {"semicolons in a dated table",
+         {"line"},
+         NO_KITTY,
+         Streams{"2024-01-01,1\n2024-01-02;2,3\n"},
+         "vexlor: line 2: \"2024-01-02;2\" is not an ISO-8601 date (mixed date and numeric x?); use -d ';' if ';' "
+         "separates the fields\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = run_vexlor(c.args, c.env, c.streams);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
+TEST_F(Program, AStillFrameNamesTheOneFormatItWrites) {
+    // A chart or a graph is one frame: a name that is no format is told .png, not the video formats.
+    for (const char* command : {"line", "dag"}) {
+        SCOPED_TRACE(command);
+        auto r = run_vexlor({command, "--out", "x.txt"}, NO_KITTY,
+                            Streams{std::string(command) == "dag" ? "digraph { a -> b }\n" : "1,2\n"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "vexlor: can't tell the output format from 'x.txt' (use .png)\n");
     }
 }
 

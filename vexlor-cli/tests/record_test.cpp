@@ -238,7 +238,7 @@ TEST_F(Export, StillRefusesVideoAndUnknownFormats) {
               "'chart.mp4' is a video format; this plot is a single frame \u2014 use .png (animated examples can "
               "record video)");
     EXPECT_EQ(record_static(plot, "chart.jpg", 64, 48).error().message,
-              "can't tell the output format from 'chart.jpg' (use .mp4, .webm, .gif, or .png)");
+              "can't tell the output format from 'chart.jpg' (use .png)");
     EXPECT_FALSE(fs::exists(dir_ / "args"));  // refused before ffmpeg starts
 }
 

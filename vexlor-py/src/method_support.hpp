@@ -12,6 +12,7 @@
 
 #include "args.hpp"
 #include "convert.hpp"
+#include "numbers.hpp"
 #include "plot_methods.hpp"
 #include "vexlor_core/frame_geometry.hpp"
 #include "vexlor_core/layout2d.hpp"
@@ -112,8 +113,8 @@ inline std::vector<float> coords_arg(PyObject* o, const char* what) {
     return to_coords(o, what);
 }
 
-// A list of numbers read where it lies (Numbers): values that go onto a 2D
-// axis as offsets from its origin (see AxisOrigin), or 3D coordinates.
+// A list of numbers read where it lies (Numbers): values stored as offsets
+// from an origin of their own.
 inline Numbers values_arg(PyObject* o, const char* what) {
     refuse_none(o, what);
     return Numbers::from(o, what);
@@ -133,12 +134,28 @@ std::vector<Row> rows_of(PyObject* o, const char* what, Row (*read)(PyObject*, c
 // Rows of values that go onto a 2D axis.
 inline std::vector<Numbers> value_rows_arg(PyObject* o, const char* what) { return rows_of(o, what, &Numbers::from); }
 // The points (xs[i], ys[i], zs[i]) of three coordinate lists, converted in
-// that order, up to the shortest of them.
-inline std::vector<vexlor_core::P3> points_arg(PyObject* xs, PyObject* ys, PyObject* zs) {
-    const Numbers x = values_arg(xs, "xs");
-    const Numbers y = values_arg(ys, "ys");
-    const Numbers z = values_arg(zs, "zs");
-    return zip3(x, y, z);
+// that order, up to the shortest of them, and the origins they count from.
+struct PointLists {
+    Numbers x, y, z;
+
+    vexlor_core::Origin3 origins() const { return {origin_of(x), origin_of(y), origin_of(z)}; }
+    std::vector<vexlor_core::P3> points(const vexlor_core::Origin3& origin) const { return zip3(x, y, z, origin); }
+};
+inline PointLists point_lists_arg(PyObject* xs, PyObject* ys, PyObject* zs) {
+    Numbers x = values_arg(xs, "xs");
+    Numbers y = values_arg(ys, "ys");
+    Numbers z = values_arg(zs, "zs");
+    return {std::move(x), std::move(y), std::move(z)};
+}
+// The points, counting from origins of their own.
+struct PointsArg {
+    std::vector<vexlor_core::P3> points;
+    vexlor_core::Origin3 origin{};
+};
+inline PointsArg points_arg(PyObject* xs, PyObject* ys, PyObject* zs) {
+    const PointLists lists = point_lists_arg(xs, ys, zs);
+    const vexlor_core::Origin3 origin = lists.origins();
+    return {lists.points(origin), origin};
 }
 
 // The colour of a new trace: the one given, else the palette's next.
@@ -194,11 +211,6 @@ inline Ref opt_str(const std::optional<std::string>& s) { return s ? py_str(*s) 
 inline Ref pair_tuple(double a, double b) { return py_tuple(py_float(a), py_float(b)); }
 inline Ref opt_pair_tuple(const std::optional<std::pair<double, double>>& p) {
     return p ? pair_tuple(p->first, p->second) : none();
-}
-// A stored (lo, hi) of offsets as the values they stand for on an axis with
-// that origin, or None.
-inline Ref opt_value_pair_tuple(const std::optional<std::pair<double, double>>& p, double origin) {
-    return p ? opt_pair_tuple(vexlor_core::pair_values(*p, origin)) : none();
 }
 inline Ref opt_int(const std::optional<std::size_t>& v) { return v ? py_int(*v) : none(); }
 

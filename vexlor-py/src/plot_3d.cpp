@@ -6,6 +6,7 @@
 #include "args.hpp"
 #include "convert.hpp"
 #include "method_support.hpp"
+#include "numbers.hpp"
 #include "plot_methods.hpp"
 #include "points.hpp"
 #include "vexlor_bind/graph_args.hpp"
@@ -17,15 +18,14 @@ namespace {
 
 using methods::Borrow;
 using methods::call;
-using methods::coords_arg;
 using methods::f32_or;
 using methods::flag_or;
 using methods::opt_color;
 using methods::opt_text;
 using methods::pick_color;
 using methods::points_arg;
-using methods::rows_arg;
 using methods::value_or_raise;
+using methods::value_rows_arg;
 using methods::values_arg;
 
 using vexlor_core::Plot;
@@ -61,22 +61,22 @@ std::optional<vexlor_core::Colormap> colormap_of(const std::optional<std::string
 PyObject* add_scatter3d(PyObject* self, PyObject* args, PyObject* kwargs) {
     static constexpr Param P[] = {{"xs"}, {"ys"}, {"zs"}, {"color", true}, {"size", true}, {"name", true}};
     return call<Borrow::Exclusive>("add_scatter3d", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
-        auto points = points_arg(a[0], a[1], a[2]);
+        auto [points, origin] = points_arg(a[0], a[1], a[2]);
         const auto color = opt_color(a[3], "color");
         const float size = f32_or(a[4], "size", 3.0f);
         auto name = opt_text(a[5], "name");
-        return py_int(plot.add_scatter3d(std::move(points), pick_color(plot, color), size, std::move(name)));
+        return py_int(plot.add_scatter3d(std::move(points), pick_color(plot, color), size, std::move(name), origin));
     });
 }
 
 PyObject* add_line3d(PyObject* self, PyObject* args, PyObject* kwargs) {
     static constexpr Param P[] = {{"xs"}, {"ys"}, {"zs"}, {"color", true}, {"width", true}, {"name", true}};
     return call<Borrow::Exclusive>("add_line3d", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
-        auto points = points_arg(a[0], a[1], a[2]);
+        auto [points, origin] = points_arg(a[0], a[1], a[2]);
         const auto color = opt_color(a[3], "color");
         const float width = f32_or(a[4], "width", 2.0f);
         auto name = opt_text(a[5], "name");
-        return py_int(plot.add_line3d(std::move(points), pick_color(plot, color), width, std::move(name)));
+        return py_int(plot.add_line3d(std::move(points), pick_color(plot, color), width, std::move(name), origin));
     });
 }
 
@@ -84,19 +84,23 @@ PyObject* add_surface3d(PyObject* self, PyObject* args, PyObject* kwargs) {
     static constexpr Param P[] = {
         {"xs"}, {"ys"}, {"zs"}, {"color", true}, {"colormap", true}, {"wireframe", true}, {"name", true}};
     return call<Borrow::Exclusive>("add_surface3d", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
-        auto xs = coords_arg(a[0], "xs");
-        auto ys = coords_arg(a[1], "ys");
-        const auto rows = rows_arg(a[2], "zs");
+        const auto xs = values_arg(a[0], "xs");
+        const auto ys = values_arg(a[1], "ys");
+        const auto z_rows = value_rows_arg(a[2], "zs");
         const auto color = opt_color(a[3], "color");
         const auto colormap = colormap_arg(a[4]);
         const bool wireframe = flag_or(a[5], "wireframe", false);
         auto name = opt_text(a[6], "name");
 
+        const vexlor_core::Origin3 origin{origin_of(xs), origin_of(ys), origin_of(z_rows)};
+        std::vector<std::vector<float>> rows;
+        rows.reserve(z_rows.size());
+        for (const auto& row : z_rows) rows.push_back(row.offsets(origin[2]));
         auto zs = value_or_raise(vexlor_bind::flatten_surface_grid(xs.size(), ys.size(), rows));
         const auto cmap = colormap_of(colormap);
         const Rgb rgb = pick_color(plot, color);
-        const auto h =
-            plot.add_surface3d(std::move(xs), std::move(ys), std::move(zs), rgb, cmap, wireframe, std::move(name));
+        const auto h = plot.add_surface3d(xs.offsets(origin[0]), ys.offsets(origin[1]), std::move(zs), rgb, cmap,
+                                          wireframe, std::move(name), origin);
         return py_int(h);
     });
 }
@@ -105,7 +109,7 @@ PyObject* add_mesh3d(PyObject* self, PyObject* args, PyObject* kwargs) {
     static constexpr Param P[] = {{"xs"},        {"ys"}, {"zs"}, {"tris"}, {"color", true}, {"colormap", true},
                                   {"name", true}};
     return call<Borrow::Exclusive>("add_mesh3d", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
-        auto vertices = points_arg(a[0], a[1], a[2]);
+        auto [vertices, origin] = points_arg(a[0], a[1], a[2]);
         auto tris = triangles_arg(a[3], "tris");
         const auto color = opt_color(a[4], "color");
         const auto colormap = colormap_arg(a[5]);
@@ -117,7 +121,7 @@ PyObject* add_mesh3d(PyObject* self, PyObject* args, PyObject* kwargs) {
         if (auto r = vexlor_bind::check_mesh_indices(vertices.size(), indices); !r) bind_to_py(r.error());
         const auto cmap = colormap_of(colormap);
         const Rgb rgb = pick_color(plot, color);
-        const auto h = plot.add_mesh3d(std::move(vertices), std::move(tris), rgb, cmap, std::move(name));
+        const auto h = plot.add_mesh3d(std::move(vertices), std::move(tris), rgb, cmap, std::move(name), origin);
         return py_int(h);
     });
 }

@@ -7,7 +7,9 @@
 #include "args.hpp"
 #include "convert.hpp"
 #include "method_support.hpp"
+#include "numbers.hpp"
 #include "plot_methods.hpp"
+#include "times.hpp"
 #include "vexlor_bind/series_ops.hpp"
 
 namespace vexlor_py {
@@ -46,65 +48,30 @@ PyObject* extend(PyObject* self, PyObject* args, PyObject* kwargs) {
         std::optional<Numbers> zs;
         if (a[3] != nullptr && !is_none(a[3])) zs = Numbers::from(a[3], "zs");
 
-        // Where the values go: a 2D series' positions and values onto their
-        // axes as offsets (bar heights count from zero), anything else as it
-        // is (3D points; a kind that cannot grow is refused below).
-        std::optional<vexlor_core::Axis2d> x_axis, y_axis;
-        if (handle < plot.traces.size()) {
-            const vexlor_core::Trace& t = plot.traces[handle];
-            const auto value_axis = vexlor_core::axis_2d(t.axis());
-            if (t.as<vexlor_core::Scatter2d>() || t.as<vexlor_core::Line2d>()) {
-                x_axis = vexlor_core::Axis2d::X;
-                y_axis = value_axis;
-            } else if (const auto* bar = t.as<vexlor_core::Bar2d>()) {
-                x_axis = bar->orientation == vexlor_core::Orientation::Vertical ? vexlor_core::Axis2d::X : value_axis;
-            }
-        }
-        // Numbers count as offsets from the plot's epoch (so a 3D trace can
-        // grow on a plot whose 2D series use dates); times set the epoch.
-        // A 2D series given no zs always grows, so its axes may move first;
-        // anything else moves only once extend took it.
-        const bool grows_2d = x_axis && !zs;
+        // Times count from the epoch of the axis the positions lie on (a
+        // horizontal bar's y axis; x otherwise) and may set it; numbers are
+        // taken as they are, so that a 3D trace can grow on a plot whose 2D
+        // series use dates.
         ResolvedX x;
         if (xs.is_time) {
-            x = resolve_x(plot, std::move(xs), x_axis.value_or(vexlor_core::Axis2d::X));
-        } else if (x_axis && !(*x_axis == vexlor_core::Axis2d::X ? plot.x_epoch : plot.y_epoch)) {
-            x.origin = grown_axis_origin(plot, *x_axis, xs.numeric);
+            std::optional<vexlor_core::YAxis> on_y;
+            if (handle < plot.traces.size()) {
+                const auto* bar = plot.traces[handle].as<vexlor_core::Bar2d>();
+                if (bar && bar->orientation == vexlor_core::Orientation::Horizontal) on_y = bar->axis;
+            }
+            x = resolve_x(plot, std::move(xs), on_y);
+        } else {
+            x.values = std::move(xs.numeric);
         }
-        AxisOrigin y;
-        if (y_axis) y = grown_axis_origin(plot, *y_axis, ys);
-        if (grows_2d) {
-            commit_x(plot, x);
-            y.commit(plot);
-        }
-        if (grows_2d && !xs.is_time) {
-            // Numbers are converted once, straight onto the ends of the
-            // series' lists (the trace is one that grows so: no error).
-            // Storage grows geometrically, so that many small appends copy
-            // the series a few times, not once each.
-            const auto r = plot.extend_xy_by(handle, [&](std::vector<float>& to_x, std::vector<float>& to_y) {
-                xs.numeric.append_offsets(x.origin.origin, to_x);
-                ys.append_offsets(y.origin, to_y);
-            });
-            if (!r) trace_to_py(r.error());
-            return none();
-        }
-        const bool grows_3d =
-            handle < plot.traces.size() && zs && !xs.is_time &&
-            (plot.traces[handle].as<vexlor_core::Scatter3d>() || plot.traces[handle].as<vexlor_core::Line3d>());
-        if (grows_3d) {
-            // 3D points are written once, straight onto the end of the series' list.
-            const auto r = plot.extend_pts_by(
-                handle, [&](std::vector<vexlor_core::P3>& to) { append_zip3(xs.numeric, ys, *zs, to); });
-            if (!r) trace_to_py(r.error());
-            return none();
-        }
-        if (!xs.is_time) x.values = x.origin.offsets(xs.numeric);
-        std::optional<std::vector<float>> z_values;
-        if (zs) z_values = zs->offsets(0.0);
-        raise_if(vexlor_bind::extend(plot, handle, x.values, y.offsets(ys),
-                                     z_values ? std::optional<std::span<const float>>(*z_values) : std::nullopt));
-        if (!grows_2d) commit_x(plot, x);
+        // Every value is read before the plot changes; a contiguous float64
+        // array is read in place.
+        vexlor_core::BigBuffer<double> x_scratch, y_scratch, z_scratch;
+        const auto x64 = x.values.f64(x_scratch);
+        const auto y64 = ys.f64(y_scratch);
+        std::optional<std::span<const double>> z64;
+        if (zs) z64 = zs->f64(z_scratch);
+        raise_if(vexlor_bind::extend(plot, handle, x64, y64, z64));
+        commit_epoch(plot, x);
         return none();
     });
 }
@@ -115,20 +82,8 @@ PyObject* extend_values(PyObject* self, PyObject* args, PyObject* kwargs) {
         const std::size_t handle = handle_arg(a[0], "handle");
         refuse_none(a[1], "values");
         const auto values = Numbers::from(a[1], "values");
-        // A histogram's values lie on x.
-        const bool hist = handle < plot.traces.size() && plot.traces[handle].as<vexlor_core::Histogram2d>();
-        const AxisOrigin x = hist ? grown_axis_origin(plot, vexlor_core::Axis2d::X, values) : AxisOrigin{};
-        // A histogram always grows, so its axis may move first; anything
-        // else is refused with the plot as it was.
-        x.commit(plot);
-        if (hist) {
-            // Converted once, straight onto the end of the histogram's list.
-            const auto r =
-                plot.extend_values_by(handle, [&](std::vector<float>& to) { values.append_offsets(x.origin, to); });
-            if (!r) trace_to_py(r.error());
-            return none();
-        }
-        raise_if(vexlor_bind::extend_values(plot, handle, x.offsets(values)));
+        vexlor_core::BigBuffer<double> scratch;
+        raise_if(vexlor_bind::extend_values(plot, handle, values.f64(scratch)));
         return none();
     });
 }

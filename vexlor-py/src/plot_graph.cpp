@@ -5,6 +5,8 @@
 // plot as it was.
 #include <fmt/format.h>
 
+#include <utility>
+
 #include "args.hpp"
 #include "convert.hpp"
 #include "method_support.hpp"
@@ -67,6 +69,7 @@ using methods::none;
 using methods::opt_color;
 using methods::opt_text;
 using methods::pick_color;
+using methods::point_lists_arg;
 using methods::points_arg;
 using methods::value_or_raise;
 
@@ -159,7 +162,7 @@ PyObject* add_graph3d(PyObject* self, PyObject* args, PyObject* kwargs) {
                                   {"node_shapes", true},
                                   {"name", true}};
     return call<Borrow::Exclusive>("add_graph3d", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
-        auto positions = points_arg(a[0], a[1], a[2]);
+        auto [positions, origin] = points_arg(a[0], a[1], a[2]);
         auto edges = edges_arg(a[3], "edges");
         const auto node_colors = opt_color_list(a[4], "node_colors");
         const auto color = opt_color(a[5], "color");
@@ -177,8 +180,9 @@ PyObject* add_graph3d(PyObject* self, PyObject* args, PyObject* kwargs) {
         auto edge_rgb = rgb_list(edge_colors);
         std::optional<std::vector<vexlor_core::Shape>> shapes;
         if (shape_words) shapes = value_or_raise(vexlor_bind::parse_shapes(std::span<const std::string>(*shape_words)));
-        const auto h = plot.add_graph3d(std::move(positions), std::move(colors), std::move(edges), size,
-                                        std::move(node_sizes), std::move(edge_rgb), std::move(shapes), std::move(name));
+        const auto h =
+            plot.add_graph3d(std::move(positions), std::move(colors), std::move(edges), size, std::move(node_sizes),
+                             std::move(edge_rgb), std::move(shapes), std::move(name), origin);
         return py_int(h);
     });
 }
@@ -188,12 +192,14 @@ PyObject* extend_graph(PyObject* self, PyObject* args, PyObject* kwargs) {
                                   {"edges", true}, {"labels", true}};
     return call<Borrow::Exclusive>("extend_graph", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
         const std::size_t h = handle_arg(a[0]);
-        const auto points = points_arg(a[1], a[2], a[3]);
+        const auto lists = point_lists_arg(a[1], a[2], a[3]);
         const auto node_colors = opt_color_list(a[4], "node_colors");
         const auto edges = a[5] == nullptr ? std::vector<vexlor_core::EdgeIdx>() : edges_arg(a[5], "edges");
         const auto labels = opt_texts(a[6], "labels");
 
         const auto colors = node_colors ? rgb_list(*node_colors) : std::vector<Rgb>();
+        // New nodes count from the graph's origins.
+        const auto points = lists.points(h < plot.traces.size() ? plot.traces[h].origin : vexlor_core::Origin3{});
         check_trace(plot.extend_graph(h, points, colors, edges,
                                       labels ? std::optional<std::span<const std::string>>(*labels) : std::nullopt));
         return none();
@@ -204,8 +210,22 @@ PyObject* set_graph_positions(PyObject* self, PyObject* args, PyObject* kwargs) 
     static constexpr Param P[] = {{"handle"}, {"xs"}, {"ys"}, {"zs"}};
     return call<Borrow::Exclusive>("set_graph_positions", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
         const std::size_t h = handle_arg(a[0]);
-        const auto points = points_arg(a[1], a[2], a[3]);
-        check_trace(plot.set_graph_positions(h, points));
+        const auto lists = point_lists_arg(a[1], a[2], a[3]);
+        // A 3D graph's new positions count from origins of their own, which
+        // it takes with them; a 2D graph's count from zero.
+        vexlor_core::Trace* graph3d =
+            h < plot.traces.size() && plot.traces[h].as<vexlor_core::Graph3d>() ? &plot.traces[h] : nullptr;
+        const vexlor_core::Origin3 origin = graph3d ? lists.origins() : vexlor_core::Origin3{};
+        const auto points = lists.points(origin);
+        if (!graph3d) {
+            check_trace(plot.set_graph_positions(h, points));
+            return none();
+        }
+        const vexlor_core::Origin3 before = std::exchange(graph3d->origin, origin);
+        if (auto r = plot.set_graph_positions(h, points); !r) {
+            graph3d->origin = before;
+            check_trace(r);
+        }
         return none();
     });
 }

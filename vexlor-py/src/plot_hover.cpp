@@ -43,7 +43,7 @@ PyObject* hover2d_snap_px(PyObject* self, PyObject* args, PyObject* kwargs) {
         const vexlor_core::FrameGeometry geom = frame_arg(plot, a[0], a[1]);
         const float px = f32(a[2], "px");
         const auto s = vexlor_core::hover2d_snap_px(plot, geom, px);
-        return s ? py_float(vexlor_core::with_origin(*s, plot.x_origin())) : none();
+        return s ? py_float(*s) : none();
     });
 }
 
@@ -100,8 +100,7 @@ PyObject* set_x_window(PyObject* self, PyObject* args, PyObject* kwargs) {
 }
 
 PyObject* x_window(PyObject* self, PyObject*) {
-    return call0<Borrow::Shared>(self,
-                                 [](const Plot& plot) { return opt_value_pair_tuple(plot.x_window, plot.x_origin()); });
+    return call0<Borrow::Shared>(self, [](const Plot& plot) { return opt_pair_tuple(plot.x_window); });
 }
 
 PyObject* pan_x_window(PyObject* self, PyObject* args, PyObject* kwargs) {

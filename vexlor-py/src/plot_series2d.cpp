@@ -6,7 +6,9 @@
 #include "args.hpp"
 #include "convert.hpp"
 #include "method_support.hpp"
+#include "numbers.hpp"
 #include "plot_methods.hpp"
+#include "times.hpp"
 #include "vexlor_bind/trace_args.hpp"
 
 namespace vexlor_py {
@@ -27,6 +29,7 @@ using methods::value_rows_arg;
 using methods::values_arg;
 using methods::word_or;
 
+using vexlor_core::Origin3;
 using vexlor_core::Plot;
 using vexlor_core::Rgb;
 
@@ -44,22 +47,16 @@ std::optional<std::pair<float, float>> dash_arg(PyObject* o) {
 }
 
 // Positions and values of an x-y series: the positions resolved onto x
-// (its epoch or origin), the values onto the y axis `axis` names, from the
-// first of `values` that fixes an origin; both axes' origins are committed
-// once every check has passed.
-struct XyAxes {
-    std::vector<float> xs;
-    AxisOrigin y;
+// (numbers, or seconds since its epoch) and the y axis the word names. The
+// epoch is stored once the trace is added.
+struct PlacedX {
+    ResolvedX x;
     vexlor_core::YAxis y_axis;
 };
-XyAxes place_xy(Plot& plot, XCoords xs, const std::string& axis,
-                std::initializer_list<std::reference_wrapper<const Numbers>> values) {
+PlacedX place_x(const Plot& plot, XCoords xs, const std::string& axis) {
     auto x = resolve_x(plot, std::move(xs));
     const auto y_axis = value_or_raise(vexlor_bind::parse_axis(axis));
-    const AxisOrigin y = axis_origin(plot, vexlor_core::axis_2d(y_axis), values);
-    commit_x(plot, x);
-    y.commit(plot);
-    return {std::move(x.values), y, y_axis};
+    return {std::move(x), y_axis};
 }
 
 Ref handle(std::size_t h) { return py_int(h); }
@@ -75,8 +72,11 @@ PyObject* add_scatter(PyObject* self, PyObject* args, PyObject* kwargs) {
         const std::string axis = word_or(a[5], "axis", "y");
 
         const Rgb rgb = pick_color(plot, color);
-        auto [x, y, y_axis] = place_xy(plot, std::move(xs), axis, {ys});
-        const auto h = plot.add_scatter2d(std::move(x), y.offsets(ys), rgb, size, std::move(name), y_axis);
+        const auto [x, y_axis] = place_x(plot, std::move(xs), axis);
+        const Origin3 origin{origin_of(x.values), origin_of(ys), 0.0};
+        const auto h = plot.add_scatter2d(x.values.offsets(origin[0]), ys.offsets(origin[1]), rgb, size,
+                                          std::move(name), y_axis, origin);
+        commit_epoch(plot, x);
         return handle(h);
     });
 }
@@ -96,9 +96,12 @@ Ref add_line_like(PyObject* const* a, Plot& plot, bool step) {
 
     const Rgb rgb = pick_color(plot, color);
     const auto mode = step ? value_or_raise(vexlor_bind::parse_interp(where)) : vexlor_core::StepMode::Linear;
-    auto [x, y, y_axis] = place_xy(plot, std::move(xs), axis, {ys});
+    const auto [x, y_axis] = place_x(plot, std::move(xs), axis);
+    const Origin3 origin{origin_of(x.values), origin_of(ys), 0.0};
     // A line is a step series that joins its samples straight.
-    const auto h = plot.add_step2d(std::move(x), y.offsets(ys), rgb, width, mode, std::move(name), y_axis);
+    const auto h = plot.add_step2d(x.values.offsets(origin[0]), ys.offsets(origin[1]), rgb, width, mode,
+                                   std::move(name), y_axis, origin);
+    commit_epoch(plot, x);
     if (dash) {
         if (auto r = plot.set_line_dash(h, dash); !r) trace_to_py(r.error());
     }
@@ -134,14 +137,15 @@ PyObject* add_bar(PyObject* self, PyObject* args, PyObject* kwargs) {
         const Rgb rgb = pick_color(plot, color);
         const auto orient = value_or_raise(vexlor_bind::parse_orient(orientation));
         const auto y_axis = value_or_raise(vexlor_bind::parse_axis(axis));
-        // The positions (and their origin or date epoch) go with the axis
-        // they lie on; the heights count from zero.
-        const auto position_axis =
-            orient == vexlor_core::Orientation::Vertical ? vexlor_core::Axis2d::X : vexlor_core::axis_2d(y_axis);
-        auto x = resolve_x(plot, std::move(xs), position_axis);
-        commit_x(plot, x);
-        const auto h =
-            plot.add_bar2d_oriented(std::move(x.values), std::move(heights), rgb, orient, std::move(name), y_axis);
+        // The positions (and their date epoch) go with the axis they lie on;
+        // the heights count from zero.
+        const bool vertical = orient == vexlor_core::Orientation::Vertical;
+        const auto x = resolve_x(plot, std::move(xs), vertical ? std::nullopt : std::optional(y_axis));
+        Origin3 origin{};
+        origin[vertical ? 0 : 1] = origin_of(x.values);
+        const auto h = plot.add_bar2d_oriented(x.values.offsets(origin[vertical ? 0 : 1]), std::move(heights), rgb,
+                                               orient, std::move(name), y_axis, origin);
+        commit_epoch(plot, x);
         return handle(h);
     });
 }
@@ -160,23 +164,18 @@ PyObject* add_box(PyObject* self, PyObject* args, PyObject* kwargs) {
         const auto orient_word = vexlor_bind::parse_orient(orientation);
         const auto axis_word = vexlor_bind::parse_axis(axis);
         const bool horizontal = orient_word && *orient_word == vexlor_core::Orientation::Horizontal;
-        const auto value_axis =
-            horizontal ? vexlor_core::Axis2d::X : vexlor_core::axis_2d(axis_word.value_or(vexlor_core::YAxis::Y));
-        AxisOrigin v{value_axis, plot.origin(value_axis), false};
-        for (const Numbers& g : groups) {
-            if (v.fixes || plot.origin_fixed(value_axis)) break;
-            v = axis_origin(plot, value_axis, {g});
-        }
+        Origin3 origin{};
+        double& value_origin = origin[horizontal ? 0 : 1];
+        value_origin = origin_of(groups);
         std::vector<std::vector<float>> offsets;
         offsets.reserve(groups.size());
-        for (const auto& g : groups) offsets.push_back(v.offsets(g));
+        for (const auto& g : groups) offsets.push_back(g.offsets(value_origin));
         auto flat = value_or_raise(vexlor_bind::flatten_box_groups(offsets));
         const auto orient = value_or_raise(orient_word);
         const Rgb rgb = pick_color(plot, color);
         const auto y_axis = value_or_raise(axis_word);
-        v.commit(plot);
-        const auto h =
-            plot.add_box2d(std::move(flat.samples), std::move(flat.group_starts), rgb, orient, std::move(name), y_axis);
+        const auto h = plot.add_box2d(std::move(flat.samples), std::move(flat.group_starts), rgb, orient,
+                                      std::move(name), y_axis, origin);
         return handle(h);
     });
 }
@@ -192,8 +191,12 @@ PyObject* add_band(PyObject* self, PyObject* args, PyObject* kwargs) {
         const std::string axis = word_or(a[5], "axis", "y");
 
         const Rgb rgb = pick_color(plot, color);
-        auto [x, y, y_axis] = place_xy(plot, std::move(xs), axis, {lo, hi});
-        const auto h = plot.add_band2d(std::move(x), y.offsets(lo), y.offsets(hi), rgb, std::move(name), y_axis);
+        const auto [x, y_axis] = place_x(plot, std::move(xs), axis);
+        // The two edges share one origin.
+        const Origin3 origin{origin_of(x.values), origin_of({&lo, &hi}), 0.0};
+        const auto h = plot.add_band2d(x.values.offsets(origin[0]), lo.offsets(origin[1]), hi.offsets(origin[1]), rgb,
+                                       std::move(name), y_axis, origin);
+        commit_epoch(plot, x);
         return handle(h);
     });
 }
@@ -215,9 +218,8 @@ PyObject* add_histogram(PyObject* self, PyObject* args, PyObject* kwargs) {
         const Rgb rgb = pick_color(plot, color);
         const auto y_axis = value_or_raise(vexlor_bind::parse_axis(axis));
         // The values lie on x; the counts on the y axis count from zero.
-        const AxisOrigin x = axis_origin(plot, vexlor_core::Axis2d::X, {values});
-        x.commit(plot);
-        const auto h = plot.add_histogram2d(x.offsets(values), rule, rgb, std::move(name), y_axis);
+        const Origin3 origin{origin_of(values), 0.0, 0.0};
+        const auto h = plot.add_histogram2d(values.offsets(origin[0]), rule, rgb, std::move(name), y_axis, origin);
         return handle(h);
     });
 }

@@ -67,11 +67,10 @@ PyObject* set_range(PyObject* self, PyObject* args, PyObject* kwargs) {
     });
 }
 PyObject* x_range(PyObject* self, PyObject*) {
-    return call0<Borrow::Shared>(self, [](const Plot& p) { return opt_value_pair_tuple(p.x_range, p.x_origin()); });
+    return call0<Borrow::Shared>(self, [](const Plot& p) { return opt_pair_tuple(p.x_range); });
 }
 PyObject* y_range(PyObject* self, PyObject*) {
-    return call0<Borrow::Shared>(
-        self, [](const Plot& p) { return opt_value_pair_tuple(p.y_range, p.y_origin(vexlor_core::YAxis::Y)); });
+    return call0<Borrow::Shared>(self, [](const Plot& p) { return opt_pair_tuple(p.y_range); });
 }
 
 PyObject* set_x_epoch(PyObject* self, PyObject* args, PyObject* kwargs) {

@@ -94,18 +94,18 @@ def test_colours_and_numpy_scalars():
 
 
 def stored_time(xs):
-    """The plot's x epoch and the first sample's x offset from it, as stored (f32)."""
+    """The plot's x epoch and the first sample's seconds since it, as stored."""
     p = vx.Plot()
     p.add_scatter(xs, [1.0] * len(xs))
     return p.x_epoch(), p.hover2d_snap_px(160, 100, 80)
 
 
 def expected_time(when):
-    """The same pair computed from a datetime: midnight of its UTC day, then the rest in f32."""
-    np = pytest.importorskip("numpy")
+    """The same pair computed from a datetime: midnight of its UTC day, then the exact rest."""
     ts = when.replace(tzinfo=dt.timezone.utc).timestamp()
     epoch = math.floor(ts / 86400) * 86400
-    return float(epoch), float(np.float32(ts - epoch))
+    midnight = dt.datetime(when.year, when.month, when.day)
+    return float(epoch), (when - midnight) / dt.timedelta(seconds=1)
 
 
 def week_start(day):
@@ -138,7 +138,12 @@ DATETIME64_YEARS = [(unit, text, when, year) for unit, text, when in DATETIME64_
 def test_datetime64_keeps_its_date_in_every_year(unit, text, when, year):
     np = pytest.importorskip("numpy")
     arr = np.array([text(year)], dtype=f"datetime64[{unit}]")
-    assert stored_time(arr) == expected_time(when(year))
+    epoch, seconds = stored_time(arr)
+    expected_epoch, expected_seconds = expected_time(when(year))
+    assert epoch == expected_epoch
+    # Whole nanoseconds (1678 to 2261) are exact; further out an instant is
+    # a 64-bit count of seconds since 1970, exact to some microseconds.
+    assert seconds == pytest.approx(expected_seconds, abs=1e-9 if 1678 <= year <= 2261 else 2e-5)
 
 
 @pytest.mark.parametrize("unit,count,seconds", [
@@ -243,3 +248,73 @@ def test_unreadable_memoryviews_are_type_errors():
             call(p)
         assert str(err.value) == message, name
         assert p.add_line([], []) == 0, name  # nothing was added
+
+
+# ---- NumPy arrays the coordinate lists take, and those they refuse ----------------
+
+def frames(build, *args):
+    p = vx.Plot()
+    build(p, *args)
+    return p.render_rgba(240, 160)
+
+
+MASKED_CASES = [
+    ("line ys", lambda p, xs, ys: p.add_line(xs, ys)),
+    ("scatter ys", lambda p, xs, ys: p.add_scatter(xs, ys)),
+    ("line xs", lambda p, xs, ys: p.add_line(ys, xs)),
+    ("band edges", lambda p, xs, ys: p.add_band(xs, ys, ys + 1)),
+    ("3D points", lambda p, xs, ys: p.add_scatter3d(xs, ys, ys)),
+    ("extend", lambda p, xs, ys: p.extend(p.add_line([], []), xs, ys)),
+]
+
+
+@pytest.mark.parametrize("build", [c[1] for c in MASKED_CASES], ids=[c[0] for c in MASKED_CASES])
+@pytest.mark.parametrize("dtype", ["f8", "f4", "i8"])
+def test_masked_samples_are_missing(build, dtype):
+    np = pytest.importorskip("numpy")
+    xs = np.arange(300.0)
+    ys = (np.sin(xs / 20) * 100).astype(dtype)
+    mask = (np.arange(300) % 7 == 3) | ((xs > 100) & (xs < 130))
+    masked = np.ma.masked_array(ys, mask)
+    missing = np.where(mask, np.nan, ys.astype("f8"))
+    assert frames(build, xs, masked) == frames(build, xs, missing)
+    # Nothing masked: the array's own values.
+    assert frames(build, xs, np.ma.masked_array(ys)) == frames(build, xs, ys)
+
+
+def test_masked_dates_and_histogram_values_are_left_out():
+    np = pytest.importorskip("numpy")
+    days = np.datetime64("2024-03-05T00:00") + np.arange(50) * np.timedelta64(1, "h")
+    mask = np.arange(50) % 5 == 0
+    ys = np.cos(np.arange(50.0))
+    assert frames(lambda p: p.add_scatter(np.ma.masked_array(days, mask), ys)) == \
+        frames(lambda p: p.add_scatter(np.where(mask, np.datetime64("NaT"), days), ys))
+    values = np.ma.masked_array(np.arange(100.0), np.arange(100) >= 60)
+    assert frames(lambda p: p.add_histogram(values, bins=10)) == \
+        frames(lambda p: p.add_histogram(np.arange(60.0), bins=10))
+
+
+@pytest.mark.parametrize("make, message", [
+    (lambda np: np.array([1 + 2j, 3j]), "{} must be a sequence of real numbers, not an array of complex128"),
+    (lambda np: np.ones(1_000_000, np.complex64), "{} must be a sequence of real numbers, not an array of complex64"),
+    (lambda np: [np.complex128(1 + 1j)], "{}[0] is a NumPy complex128, not a real number"),
+    (lambda np: [1 + 1j], "{} must be a float, not complex"),
+    (lambda np: np.zeros((2, 2)), "{} must be a one-dimensional sequence, not a 2-dimensional array"),
+    (lambda np: np.zeros((3, 1)), "{} must be a one-dimensional sequence, not a 2-dimensional array"),
+    (lambda np: np.array(3.0), "{} must be a one-dimensional sequence, not a 0-dimensional array"),
+    (lambda np: np.ma.masked_array(np.zeros((2, 2))), "{} must be a one-dimensional sequence, not a 2-dimensional array"),
+], ids=["complex128", "a million complex64", "a complex scalar", "Python complex", "2-D", "a column", "0-d", "masked 2-D"])
+@pytest.mark.parametrize("argument", ["xs", "ys"])
+def test_arrays_of_complex_values_or_other_dimensions_are_refused_once(make, message, argument):
+    np = pytest.importorskip("numpy")
+    bad = make(np)
+    import warnings
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        with pytest.raises(TypeError) as raised:
+            if argument == "xs":
+                vx.Plot().add_line(bad, [0.0, 1.0])
+            else:
+                vx.Plot().add_line([0.0, 1.0], bad)
+    assert str(raised.value) == message.format(argument)
+    assert caught == []

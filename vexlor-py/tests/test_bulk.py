@@ -1,7 +1,8 @@
 """NumPy arrays are read where they lie, in pieces, straight into the series:
 every form of array (strided, reversed, unaligned, float32, foreign byte
 order, integer) gives exactly the values its list gives, across the piece
-boundaries of a long array, and the values come back exactly."""
+boundaries of a long array, and the values come back to the precision of
+their spread."""
 import numpy as np
 import pytest
 
@@ -20,10 +21,26 @@ def seconds():
     return T0 + (np.arange(N) + rng.random(N) * 0.5) * 0.8
 
 
-def expected(values):
-    # The value each sample stands for: the origin plus the nearest 32-bit
-    # float to its exact offset (the differences here are exact in float64).
-    return {T0 + float(np.float32(v - T0)) for v in values}
+def near_inputs(got, values, spread):
+    """Whether every snapped value is one of the inputs, to the precision of a
+    series that spans `spread`: stored as 32-bit offsets from an origin among
+    its values, each comes back within half a step of a 32-bit float no
+    larger than the spread."""
+    order = np.sort(values)
+    got = np.array(sorted(got))
+    i = np.clip(np.searchsorted(order, got), 1, len(order) - 1)
+    nearest = np.minimum(np.abs(order[i] - got), np.abs(order[i - 1] - got))
+    return bool(np.all(nearest <= spread * 2.0**-23))
+
+
+def built(adder, xs, ys):
+    p = vx.Plot()
+    if adder == "extend":
+        h = p.add_line(xs[:1], ys[:1])
+        p.extend(h, xs[1:], ys[1:])
+    else:
+        getattr(p, adder)(xs, ys)
+    return p
 
 
 def unaligned(values):
@@ -57,17 +74,11 @@ def snapped(plot):
 @pytest.mark.parametrize("adder", ["add_line", "add_scatter", "extend"])
 def test_every_array_form_gives_back_the_exact_values(form, adder):
     values = seconds()
-    xs = FORMS[form](values)
     ys = np.sin(np.arange(N) / 50.0)
-    p = vx.Plot()
-    if adder == "extend":
-        h = p.add_line(values[:1], ys[:1])
-        p.extend(h, xs[1:], ys[1:])
-    else:
-        getattr(p, adder)(xs, ys)
-    got = snapped(p)
+    got = snapped(built(adder, FORMS[form](values), ys))
     assert len(got) > N * 0.9
-    assert got <= expected(values)
+    assert near_inputs(got, values, np.ptp(values))
+    assert got == snapped(built(adder, list(values), list(ys)))
 
 
 # Several pieces of the worker pool's share of a long array, and a short last one.
@@ -80,20 +91,19 @@ def test_long_arrays_are_exact_across_the_pools_pieces(form, adder):
     rng = np.random.default_rng(5)
     values = T0 + (np.arange(LONG) + rng.random(LONG) * 0.5) * 0.8
     ys = np.sin(np.arange(LONG) / 50.0)
-    p = vx.Plot()
-    if adder == "extend":
-        # One sample first: the appended pieces start one place in.
-        h = p.add_line(values[:1], ys[:1])
-        p.extend(h, FORMS[form](values[1:]), ys[1:])
-    else:
-        getattr(p, adder)(FORMS[form](values), ys)
+    # For extend, one sample first: the appended pieces start one place in.
+    p = built(adder, FORMS[form](values), ys)
+    reference = built(adder, list(values), list(ys))
     # Each window holds the few samples about a piece boundary; every one of
-    # them, and nothing else, is snapped to.
+    # them, and nothing else, is snapped to, as from the list.
     for edge in (0, 65535, 65536, 131072, 196608, LONG - 1):
         a, b = max(edge - 3, 0), min(edge + 4, LONG)
-        p.set_x_range((values[a] - 0.3, values[b - 1] + 0.3))
-        got = {p.hover2d_snap_px(600, 200, x) for x in range(600)} - {None}
-        assert got == expected(values[a:b]), edge
+        got = []
+        for plot in (p, reference):
+            plot.set_x_range((values[a] - 0.3, values[b - 1] + 0.3))
+            got.append({plot.hover2d_snap_px(600, 200, x) for x in range(600)} - {None})
+        assert len(got[0]) == b - a and near_inputs(got[0], values[a:b], np.ptp(values)), edge
+        assert got[0] == got[1], edge
 
 
 def test_long_3d_arrays_are_the_points_appended_in_short_runs():
@@ -144,7 +154,7 @@ def test_3d_points_stop_at_the_shortest_array():
 
 
 @pytest.mark.parametrize("bad, message", [
-    (np.zeros((2, 2)), None),  # NumPy's own refusal to make one float of a row
+    (np.zeros((2, 2)), "ys must be a one-dimensional sequence, not a 2-dimensional array"),
     (np.array(["a", "b"]), "ys must be a float, not str_"),
     (np.array([0, "2024-01-01"], dtype="datetime64[D]"), "ys[0] is a NumPy datetime64, not a number"),
 ])

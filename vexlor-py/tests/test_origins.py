@@ -1,6 +1,9 @@
-"""Values far from zero (Unix seconds, large counters) keep their precision:
-each axis counts from an origin the first values fix, and every value that
-comes back (snapped samples, windows, ranges) is the value given."""
+"""Every value keeps its precision relative to the spread of the series it
+belongs to, at any magnitude and whatever comes first: each series counts
+from origins chosen from its own values, a growing series' origins follow
+its recent values, and every value that comes back (snapped samples,
+windows, ranges) is the value given, to about seven significant digits of
+its series' spread."""
 import datetime as dt
 import os
 import shutil
@@ -103,21 +106,27 @@ def test_a_range_set_before_the_data_keeps_its_values():
     assert first.render_rgba(W, H) == after.render_rgba(W, H)
 
 
-def test_later_series_and_extends_share_the_origin_and_stay_exact():
+def test_a_later_series_keeps_its_own_values_and_calls_of_new_values_stay_exact():
     p = epoch_line()
     p.add_scatter(T0 + np.array([0.25, 0.75]), [1.0, 2.0])
     p.set_x_window((T0, T0 + 1))
     assert {p.hover2d_snap_px(W, H, x) for x in range(W)} - {None} == {T0, T0 + 0.25, T0 + 0.75, T0 + 1}
-    # Both series grow, a step of 1e6 seconds a tick, far past where they
-    # began: the newest points stay exact (the shared origin follows them),
-    # where a fixed origin would round them to steps of 2 or more.
-    for k in range(1, 41):
-        p.extend(0, [T0 + k * 1e6, T0 + k * 1e6 + 0.5], [7.0, 8.0])
-        p.extend(1, [T0 + k * 1e6 + 0.25], [3.0])
-    last = T0 + 40e6
-    p.set_x_window((last - 1, last + 1))
+    # Both series resume over a year later in a call of new values each:
+    # those are stored precisely, not in steps of 4 from the old values.
+    last = T0 + 4e7
+    p.extend(0, last + np.arange(20) * 0.5, np.full(20, 7.0))
+    p.extend(1, last + 0.25 + np.arange(20) * 0.5, np.full(20, 3.0))
+    p.set_x_window((last, last + 1))
     snapped = {p.hover2d_snap_px(W, H, x) for x in range(W)} - {None}
-    assert snapped == {last, last + 0.25, last + 0.5}
+    assert snapped == {last, last + 0.25, last + 0.5, last + 0.75, last + 1}
+
+
+def bars_alike(a, b):
+    """Frames whose bars are the same but for the column at a bar edge that a
+    rounding of the edge's position may move by one pixel."""
+    pa, pb = (np.frombuffer(rows_above_x_labels(p.render_rgba(W, H)), np.uint8).reshape(-1, W, 4) for p in (a, b))
+    columns = np.flatnonzero((pa != pb).any(axis=(0, 2)))
+    return len(columns) <= 10 and not np.any(np.diff(columns) == 1)
 
 
 def test_histogram_values_far_from_zero():
@@ -125,10 +134,10 @@ def test_histogram_values_far_from_zero():
     far, near = vx.Plot(), vx.Plot()
     far.add_histogram(values, bins=10)
     near.add_histogram(values - T0, bins=10)
-    assert rows_above_x_labels(far.render_rgba(W, H)) == rows_above_x_labels(near.render_rgba(W, H))
+    assert bars_alike(far, near)
     far.extend_values(0, T0 + np.array([9.0] * 5))
     near.extend_values(0, np.array([9.0] * 5))
-    assert rows_above_x_labels(far.render_rgba(W, H)) == rows_above_x_labels(near.render_rgba(W, H))
+    assert bars_alike(far, near)
 
 
 def test_horizontal_bars_take_dates_on_their_position_axis():

@@ -16,20 +16,21 @@
 
 namespace vexlor_bind {
 
-// (xs[i], ys[i], zs[i]) up to the shortest of the three lists.
-std::vector<vexlor_core::P3> zip3(std::span<const float> xs, std::span<const float> ys, std::span<const float> zs);
+// Appends values to a trace: (x, y, z) points to a 3D scatter or line (zs
+// needed; up to the shortest of the three lists), xs and ys to a 2D
+// scatter, line, step or bar series (zs refused; lengths may differ). The
+// call's values are one batch whose origins follow the series' recent values
+// (Plot::extend_xy_f64, extend_pts_f64). Structural kinds (graphs, surfaces,
+// meshes, boxes, heatmaps, histograms) are refused with a message saying
+// why; "unknown trace handle {handle}" for a bad handle. On any error, and
+// should storing throw, the plot is as it was.
+std::expected<void, BindError> extend(vexlor_core::Plot& plot, std::size_t handle, std::span<const double> xs,
+                                      std::span<const double> ys, std::optional<std::span<const double>> zs);
 
-// Appends to a trace: (x, y, z) points to a 3D scatter or line (zs needed),
-// xs and ys to a 2D scatter, line, step or bar series (zs refused; lengths
-// may differ). Structural kinds (graphs, surfaces, meshes, boxes, heatmaps,
-// histograms) are refused with a message saying why; "unknown trace handle
-// {handle}" for a bad handle.
-std::expected<void, BindError> extend(vexlor_core::Plot& plot, std::size_t handle, std::span<const float> xs,
-                                      std::span<const float> ys, std::optional<std::span<const float>> zs);
-
-// Appends observations to a histogram (bins are solved again).
+// Appends observations (values, one batch) to a histogram; its bins are
+// solved again.
 std::expected<void, BindError> extend_values(vexlor_core::Plot& plot, std::size_t handle,
-                                             std::span<const float> values);
+                                             std::span<const double> values);
 
 // No bars for an empty plus list; else bars with that plus and the minus
 // list, or symmetric bars when minus is empty.

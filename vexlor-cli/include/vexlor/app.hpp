@@ -50,8 +50,8 @@ using vexlor_core::frame_fits;
 using vexlor_core::MAX_FRAME_PIXELS;
 using vexlor_core::MAX_FRAME_SIDE;
 
-// The chart kind of a chart subcommand (bar mode Stack for --stack, Group for
-// --group, else Overlay); none for dag and example.
+// The chart kind a chart subcommand asks for (its kind() in vexlor/cli.hpp);
+// none for dag and example.
 std::optional<build::ChartKind> chart_kind_of(const Chart& chart);
 
 // Applies the axis options in order: log flags (x, y), titles (title, x, y),

@@ -1,7 +1,7 @@
 // What a chart subcommand asks the chart builder (and follow mode) to build.
 //
 // Consumed by: vexlor::build::build_plot, follow mode, and the entry, which
-// makes one from the parsed subcommand (vexlor::chart_kind_of in app.hpp).
+// takes it from the parsed subcommand (its kind() in vexlor/cli.hpp).
 #pragma once
 
 #include <cstddef>

@@ -11,6 +11,7 @@
 // them back unchanged; "-" means standard input where a FILE is read.
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -20,6 +21,8 @@
 #include <string_view>
 #include <utility>
 #include <variant>
+
+#include "vexlor/chart_kind.hpp"
 
 namespace vexlor {
 
@@ -108,36 +111,75 @@ struct ExampleArgs {
     std::uint32_t fps = 30;
 };
 
-// The subcommand and its options, one alternative per subcommand.
+// The common options of a chart subcommand's own.
+inline const Args& common(const Args& args) { return args; }
+inline const Args& common(const BarArgs& args) { return args.args; }
+inline const Args& common(const HistArgs& args) { return args.args; }
+
+// The subcommands, in the order the help lists them. Each is the whole
+// description of one: its name and about text, the options it reads, and for
+// a chart subcommand the chart kind it asks the builder for. The parser and
+// the dispatch both walk this list (the alternatives of Chart).
 namespace chart {
 struct Line {
+    static constexpr std::string_view name = "line", about = "Line chart";
     Args args;
+    build::ChartKind kind() const { return build::kind::Line{}; }
 };
 struct Scatter {
+    static constexpr std::string_view name = "scatter", about = "Scatter plot";
     Args args;
+    build::ChartKind kind() const { return build::kind::Scatter{}; }
 };
 struct Bar {
+    static constexpr std::string_view name = "bar", about = "Bar chart";
     BarArgs args;
+    build::ChartKind kind() const {
+        const auto mode = args.stack   ? vexlor_core::BarMode::Stack
+                          : args.group ? vexlor_core::BarMode::Group
+                                       : vexlor_core::BarMode::Overlay;
+        return build::kind::Bar{args.horizontal, mode};
+    }
 };
 struct Step {
+    static constexpr std::string_view name = "step";
+    static constexpr std::string_view about =
+        "Step chart — the right-angle path between samples, for series that hold their value (counters, states, "
+        "prices)";
     Args args;
+    build::ChartKind kind() const { return build::kind::Step{}; }
 };
 struct Hist {
+    static constexpr std::string_view name = "hist", about = "Histogram of a column of numbers";
     HistArgs args;
+    build::ChartKind kind() const { return build::kind::Hist{args.bins, args.bin_width}; }
 };
 struct Box {
+    static constexpr std::string_view name = "box",
+                                      about = "Box plot — one box per column, showing quartiles, whiskers and outliers";
     Args args;
+    build::ChartKind kind() const { return build::kind::Box{}; }
 };
 struct Dag {
+    static constexpr std::string_view name = "dag",
+                                      about = "Directed graph from a DOT file — a pipeline, a DAG, a dependency tree";
     DagArgs args;
 };
 struct Example {
+    static constexpr std::string_view name = "example",
+                                      about = "Run a built-in example scene (no input data; lists them when run bare)";
     ExampleArgs args;
 };
 }  // namespace chart
 
 using Chart = std::variant<chart::Line, chart::Scatter, chart::Bar, chart::Step, chart::Hist, chart::Box, chart::Dag,
                            chart::Example>;
+
+// A chart subcommand: one that names a chart kind (dag and example do not).
+template <class C>
+concept ChartCommand = requires(const C& c) {
+    { c.kind() } -> std::same_as<build::ChartKind>;
+};
 
 // The whole parsed command line.
 struct Cli {
@@ -147,7 +189,6 @@ struct Cli {
 
 // The common options of a chart subcommand; nullptr for dag and example.
 const Args* common_args(const Chart& chart);
-Args* common_args(Chart& chart);
 
 // The parser's answer when it ends the process itself: --help, --version, a
 // usage error or an empty command line. `out` goes to stdout, `err` to
@@ -160,15 +201,19 @@ struct ParseExit {
 };
 
 // Parses the arguments after the program name with CLI11, which owns the
-// syntax, the help layout and the wording of its errors. Pure: reads no
-// environment, writes nothing; the caller prints a ParseExit and exits with
-// its status. A separate value may not begin with "-" (attach it:
-// --x-range=-5:5), "--title=" is the empty value, and a cluster of short
-// options holds only short options of the subcommand ("-Hf", "-Hw80").
+// syntax and the help layout; the parser's own errors are worded here, in the
+// words the user typed. Pure: reads no environment, writes nothing; the
+// caller prints a ParseExit and exits with its status. A separate value may
+// not begin with "-" (attach it: --x-range=-5:5), "--title=" is the empty
+// value, a flag takes no value ("--header=1", "-H=1" and "-Vx" are refused),
+// and a cluster of short options holds only short options of the subcommand
+// ("-Hf", "-Hw80"). A typed text is quoted with at most its first
+// vexlor_core::QUOTED_CHARS_MAX characters.
 std::expected<Cli, ParseExit> parse_cli(std::span<const std::string> args);
 
 // ---- value parsers (each gives the value or the message shown as the cause
-// of the usage error) ----
+// of the usage error; the message quotes the argument, cut after
+// vexlor_core::QUOTED_CHARS_MAX characters) ----
 
 // "WxH" (either "x" or "X"; spaces around each number allowed) in pixels,
 // each 2..65535. Error: "expected WxH (e.g. 1280x720), got '{text}'".

@@ -120,7 +120,8 @@ std::expected<void, IoError> finish(FfmpegChild child, std::string_view path);
 // Writes `plot` as one PNG of w x h pixels (each rounded down to even) and
 // prints "wrote {path} ({w}x{h})" on standard error. A video extension gives
 // "'{path}' is a video format; this plot is a single frame — use .png
-// (animated examples can record video)".
+// (animated examples can record video)", any other name that is no format
+// "can't tell the output format from '{path}' (use .png)".
 std::expected<void, IoError> record_static(const vexlor_core::Plot& plot, std::string_view path, std::size_t w,
                                            std::size_t h);
 

@@ -181,6 +181,30 @@ detail::RowsRead read_rows_with(Schema& schema, char sep, std::string_view text,
     return res;
 }
 
+// A date written to a fraction of a second ("2026-12-15T11:06:19.633", with
+// or without a final "Z"): it would read as a date without the fraction,
+// which the date syntax does not take.
+bool has_fractional_seconds(std::string_view field) {
+    if (field.ends_with('Z')) field.remove_suffix(1);
+    const std::size_t dot = field.rfind('.');
+    if (dot == std::string_view::npos || dot + 1 == field.size()) return false;
+    if (!std::all_of(field.begin() + static_cast<std::ptrdiff_t>(dot) + 1, field.end(), detail::is_digit)) return false;
+    const std::string_view whole = field.substr(0, dot);
+    const std::size_t time = whole.find_first_of("T ");
+    if (time == std::string_view::npos ||
+        std::count(whole.begin() + static_cast<std::ptrdiff_t>(time), whole.end(), ':') != 2)
+        return false;
+    return detail::read_iso(whole).has_value();
+}
+
+// The -d hint for a field that does not read and holds a likely delimiter
+// (";" or "|") that the table is not split on.
+std::string delimiter_hint(std::string_view field) {
+    const std::size_t at = field.find_first_of(";|");
+    if (at == std::string_view::npos) return "";
+    return fmt::format("; use -d '{0}' if '{0}' separates the fields", field[at]);
+}
+
 }  // namespace
 
 std::expected<void, std::string> Schema::parse_row_into(std::string_view line, std::size_t line_no,
@@ -214,6 +238,7 @@ std::expected<void, std::string> detail::parse_row_general(Schema& schema, std::
     enum class Fail : std::uint8_t { None, Date, Number };
     Fail fail = Fail::None;
     std::string_view bad;
+    bool bad_x = false;  // the bad field is the x of a row with values
     double t = 0.0;
     const bool numeric_x = ncols >= 2 && !date_x;
     row.ys.clear();
@@ -229,12 +254,12 @@ std::expected<void, std::string> detail::parse_row_general(Schema& schema, std::
             if (const auto v = detail::read_iso(f))
                 t = *v;
             else
-                fail = Fail::Date, bad = f;
+                fail = Fail::Date, bad = f, bad_x = true;
             continue;
         }
         double v;
         if (!detail::parse_f64(f, v)) {
-            fail = Fail::Number, bad = f;
+            fail = Fail::Number, bad = f, bad_x = n == 0 && numeric_x;
         } else if (n == 0 && numeric_x) {
             row.x = v;
         } else {
@@ -242,16 +267,20 @@ std::expected<void, std::string> detail::parse_row_general(Schema& schema, std::
         }
     }
     if (n != ncols) return std::unexpected(fmt::format("line {}: expected {} fields, found {}", line_no, ncols, n));
+    if (bad_x && has_fractional_seconds(bad))
+        return std::unexpected(fmt::format("line {}: {} is a date with fractional seconds, which are not supported",
+                                           line_no, vexlor_core::quote(bad)));
     if (fail == Fail::Date)
-        return std::unexpected(fmt::format("line {}: {} is not an ISO-8601 date (mixed date and numeric x?)", line_no,
-                                           vexlor_core::quote(bad)));
+        return std::unexpected(fmt::format("line {}: {} is not an ISO-8601 date (mixed date and numeric x?){}", line_no,
+                                           vexlor_core::quote(bad), delimiter_hint(bad)));
     if (date_x) {
         if (!epoch) epoch = std::floor(t / 86400.0) * 86400.0;
         row.x = t - *epoch;
     }
     if (fail == Fail::Number)
-        return std::unexpected(fmt::format("line {}: {} is not a number{}", line_no, vexlor_core::quote(bad),
-                                           first_row_without_header ? "; use -H if the first row is a header" : ""));
+        return std::unexpected(fmt::format("line {}: {} is not a number{}{}", line_no, vexlor_core::quote(bad),
+                                           first_row_without_header ? "; use -H if the first row is a header" : "",
+                                           delimiter_hint(bad)));
     if (ncols < 2) row.x = static_cast<double>(next_index++);
     return {};
 }

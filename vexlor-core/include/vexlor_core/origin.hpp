@@ -51,7 +51,8 @@ inline constexpr std::size_t BULK_SAMPLE = 4096;
 // n: j itself when n <= BULK_SAMPLE, else j * n / BULK_SAMPLE.
 inline std::size_t bulk_index(std::size_t j, std::size_t n) {
     if (n <= BULK_SAMPLE) return j;
-    return static_cast<std::size_t>(static_cast<unsigned __int128>(j) * n / BULK_SAMPLE);
+    __extension__ using U128 = unsigned __int128;
+    return static_cast<std::size_t>(static_cast<U128>(j) * n / BULK_SAMPLE);
 }
 // How many values bulk_of reads from a list of n.
 inline std::size_t bulk_reads(std::size_t n) { return n < BULK_SAMPLE ? n : BULK_SAMPLE; }
@@ -134,9 +135,10 @@ public:
         bool moved = false;
         bool looked = false;
     };
-    // The plan for appending `batch` (values, in order). `as_group`: the
-    // batch is one call's worth of values, judged on its own as well when it
-    // holds at least GROUP of them.
+    // The plan for appending `batch` (values, in order). The first values of
+    // a list take the origin a whole list of them would. `as_group`: the
+    // batch is one call's worth of values, judged on its own (by its own
+    // bulk, not the recent values') when it holds at least GROUP of them.
     Plan plan(std::span<const double> batch, bool as_group) const;
     // Records that `batch` was stored under `plan` (which plan() gave for
     // this batch and this follower).

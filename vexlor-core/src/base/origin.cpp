@@ -104,11 +104,17 @@ OriginFollower::Plan OriginFollower::plan(std::span<const double> batch, bool as
     // before then.
     if (batch.empty() || !may_move(batch.size())) return p;
     std::optional<double> target;
-    if (as_group && batch.size() >= GROUP) {
+    if (stored_ == 0 || (as_group && batch.size() >= GROUP)) {
+        // The first values of a list, or a call of values judged on its
+        // own: its bulk alone decides (the first values take the origin a
+        // whole list would; a later call moves only when it lies far).
         const Bulk b = bulk_of(batch);
-        if (!keeps_precise(origin_, b, MOVE_MARGIN)) target = origin_of_bulk(b);
-    }
-    if (!target && since_look_ + batch.size() >= LOOK_EVERY) {
+        p.looked = true;
+        if (stored_ == 0)
+            target = origin_of_bulk(b);
+        else if (!keeps_precise(origin_, b, MOVE_MARGIN))
+            target = origin_of_bulk(b);
+    } else if (since_look_ + batch.size() >= LOOK_EVERY) {
         // The newest WINDOW values as they will be once the batch is in.
         const std::size_t from_batch = std::min(batch.size(), WINDOW);
         const std::size_t from_ring = std::min(ring_size_, WINDOW - from_batch);
