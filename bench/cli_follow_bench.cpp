@@ -332,9 +332,9 @@ std::string epoch_rows_text(std::size_t lo, std::size_t hi, bool alternate) {
 }
 
 void BM_ReadRows(benchmark::State& st) {
-    const auto ROWS = static_cast<std::size_t>(st.range(0));
+    const auto rows = static_cast<std::size_t>(st.range(0));
     const bool alternate = st.range(1) != 0;
-    const std::string text = epoch_rows_text(0, ROWS, alternate);
+    const std::string text = epoch_rows_text(0, rows, alternate);
     for (auto _ : st) {
         int fds[2];
         if (::pipe(fds) != 0) {
@@ -363,11 +363,11 @@ void BM_ReadRows(benchmark::State& st) {
             if (follower.collect() > 0) follower.append_collected(plot);
         producer.join();
         ::close(fds[0]);
-        if (plot.traces[0].as<vexlor_core::Line2d>()->xs.size() != ROWS) st.SkipWithError("rows lost");
+        if (plot.traces[0].as<vexlor_core::Line2d>()->xs.size() != rows) st.SkipWithError("rows lost");
         benchmark::DoNotOptimize(plot.meta);
     }
     st.counters["rows_per_s"] =
-        benchmark::Counter(static_cast<double>(ROWS), benchmark::Counter::kIsIterationInvariantRate);
+        benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_ReadRows)
     ->Name("cli/follow/read_rows")

@@ -266,7 +266,6 @@ TEST(BuildPlot, ValuesFarFromZeroDrawAStraightLine) {
 TEST(BuildPlot, UnixSecondsReadBackToTheSecond) {
     Plot p = build_plot(kind::Line{}, table_of(epoch_rows(), false));
     const auto geom = vexlor_core::frame_geometry(p, 1280, 720);
-    const auto* line = p.traces[0].as<vexlor_core::Line2d>();
     for (const int i : {0, 1, 304, 599, 600}) {
         SCOPED_TRACE(i);
         p.hover2d = static_cast<float>(geom.layout.map.x_px(1797290000.0 + i));
@@ -606,7 +605,9 @@ TEST(BuildPlot, EveryValueIsDrawnAndReadWhereItBelongs) {
                 worst = std::max({worst, std::fabs(x - wx), std::fabs(y - wy)});
             }
             EXPECT_LE(worst, 0.5);
-            if (c.all_in_view) EXPECT_EQ(inside, finite);
+            if (c.all_in_view) {
+                EXPECT_EQ(inside, finite);
+            }
             shown += inside;
         }
         EXPECT_GT(shown, 0u);
