@@ -56,7 +56,6 @@ PlotState viewer_state(vexlor_core::Plot plot) {
     o.image_id = 4242;
     PlotState s(std::move(plot), o);
     s.in_tmux = false;
-    s.replace = false;
     return s;
 }
 

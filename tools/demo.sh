@@ -29,10 +29,11 @@ main() {
   local here bin sample status
   here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
   bash "$here/tools/setup.sh"
-  # The build's own progress lines go to standard error: a first build takes
-  # several minutes, later ones only what changed.
-  echo "vexlor demo: building into $here/build (a first build takes several minutes)" >&2
-  bash "$here/tools/build.sh" "$here/build" >&2
+  # Only the program: the tests, benchmarks and Python module are
+  # tools/test.sh's. The build's own progress lines go to standard error: a
+  # first build takes a few minutes, later ones only what changed.
+  echo "vexlor demo: building the program into $here/build (a first build takes a few minutes)" >&2
+  bash "$here/tools/build.sh" "$here/build" --target vexlor >&2
   bin="$here/build/vexlor-cli/vexlor"
   sample="$here/samples/signals.csv"
   local args=(line -H "$sample" --title "vexlor: three signals" --x-title "t (s)" --y-title "amplitude")

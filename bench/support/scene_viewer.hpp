@@ -46,7 +46,6 @@ inline void viewer_passes(benchmark::State& bench, vexlor_core::Plot plot, Tick 
     o.auto_spin = spin;
     PlotState state(std::move(plot), o);
     state.in_tmux = false;
-    state.replace = false;
     NullBackend backend;
     vexlor_tui::Terminal terminal(backend);
     const vexlor_tui::widget::PlotWidget widget;

@@ -78,6 +78,7 @@ public:
     }
     std::chrono::steady_clock::time_point now() override { return inner_.now(); }
     void restore() override { inner_.restore(); }
+    bool take_lost_screen() override { return inner_.take_lost_screen(); }
 
 private:
     vexlor_tui::Backend& inner_;
@@ -110,10 +111,12 @@ std::expected<void, IoError> run_with(vexlor_core::Plot plot, vexlor_term::Rende
     if (const auto fitted = render::fit_cell_limit(reported); fitted != reported)
         options.cell_px = std::pair<std::uint16_t, std::uint16_t>{fitted.width, fitted.height};
     PlotState state(std::move(plot), options);
-    auto tty = vexlor_tui::TtyBackend::open();
+    // Should a signal end or stop the process, these go out around giving
+    // the terminal back, and on continuing, after taking it again.
+    const std::string close = state.close_bytes();
+    const std::string exit = std::string(MOUSE_OFF) + state.cleanup_bytes();
+    auto tty = vexlor_tui::TtyBackend::open({close, exit, MOUSE_ON});
     if (!tty) vexlor_core::fatal("could not take over the terminal: " + tty.error().message());
-    // Should a signal end the process, these go out before the terminal is restored.
-    (*tty)->set_exit_bytes(std::string(MOUSE_OFF) + state.cleanup_bytes());
     return run_on(**tty, std::move(state), width, height, std::move(hooks));
 }
 

@@ -230,20 +230,18 @@ TEST(RenderStatic, WritesTheComposedFrameByteForByte) {
     struct Case {
         const char* name;
         RenderMode mode;
-        std::optional<std::string> replace, tmux;
+        std::optional<std::string> tmux;
     };
     const Case cases[] = {
-        {"direct", RenderMode::Direct, {}, {}},
-        {"direct, replace", RenderMode::Direct, "1", {}},
-        {"direct in tmux", RenderMode::Direct, {}, "/tmp/tmux-0/default,1,0"},
-        {"placeholder", RenderMode::Placeholder, {}, {}},
-        {"placeholder in tmux", RenderMode::Placeholder, " true ", "x"},
+        {"direct", RenderMode::Direct, {}},
+        {"direct in tmux", RenderMode::Direct, "/tmp/tmux-0/default,1,0"},
+        {"placeholder", RenderMode::Placeholder, {}},
+        {"placeholder in tmux", RenderMode::Placeholder, "x"},
     };
     const vexlor_core::Plot plot = small_plot();
     const auto cell = vexlor_term::detect::detect_cell_px(12, 24);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EnvVar replace("VEXLOR_KITTY_REPLACE", c.replace);
         EnvVar tmux("TMUX", c.tmux);
         const std::uint32_t id = vexlor_term::ids::NEXT_IMAGE_ID.load();
         std::expected<void, IoError> r;
@@ -258,7 +256,7 @@ TEST(RenderStatic, WritesTheComposedFrameByteForByte) {
         req.cell_w = cell.width;
         req.cell_h = cell.height;
         req.mode = c.mode;
-        req.replace = true;  // a still frame deletes nothing, whatever VEXLOR_KITTY_REPLACE says
+        req.replace = true;  // a still frame deletes nothing
         req.in_tmux = c.tmux.has_value();
         EXPECT_EQ(got, still_bytes(vexlor_term::compose::compose_frame(plot, req), 3));
 

@@ -63,4 +63,18 @@ void encode_frame_into(const vexlor_core::Framebuffer& frame, const FrameRequest
     held->color = t.color;
 }
 
+std::string close_cut_frame(bool in_tmux) {
+    // ESC "\" ends the graphics escape if the cut fell inside one; the
+    // empty chunk with m=0 then ends a transmission whose later chunks never
+    // came (else the terminal takes the next graphics escape for its last
+    // chunk and loses it). Alone it is an empty transmission, refused without
+    // an answer.
+    const std::string kitty = std::string("\x1b\\") + "\x1b_Gq=2,m=0;\x1b\\";
+    if (!in_tmux) return kitty;
+    // ESC ESC "\" is the inner terminator of a passthrough cut inside, as
+    // tmux reads doubled ESCs there, and ESC "\" ends the passthrough; then
+    // the outer terminal gets its own terminators through a passthrough.
+    return "\x1b\x1b\\\x1b\\" + tmux::tmux_wrap_with(kitty, true);
+}
+
 }  // namespace vexlor_term::compose

@@ -101,13 +101,6 @@ bool version_at_least(std::string_view version, std::uint32_t major, std::uint32
     return *have_major > major || (*have_major == major && have_minor >= minor);
 }
 
-bool kitty_replace_env() {
-    const std::optional<std::string> v = detail::env_var("VEXLOR_KITTY_REPLACE");
-    if (!v) return false;
-    const std::string_view t = vexlor_core::trim_white_space(*v);
-    return t == "1" || t == "true";
-}
-
 std::optional<CellPx> cell_px_from_winsize(std::uint16_t rows, std::uint16_t cols, std::uint16_t xpix,
                                            std::uint16_t ypix) {
     if (rows == 0 || cols == 0 || xpix == 0 || ypix == 0) return std::nullopt;

@@ -61,9 +61,11 @@ std::optional<std::string_view> xtversion_text(std::string_view bytes) {
 }
 
 RenderMode mode_after_answer(RenderMode detected, std::string_view bytes) {
+    if (detected == RenderMode::Unsupported) return detected;
     const std::optional<std::string_view> text = xtversion_text(bytes);
+    if (!text) return RenderMode::Direct;
     constexpr std::string_view KITTY = "kitty(";
-    if (!text || !text->starts_with(KITTY) || !text->ends_with(')')) return detected;
+    if (!text->starts_with(KITTY) || !text->ends_with(')')) return detected;
     const std::string_view version = text->substr(KITTY.size(), text->size() - KITTY.size() - 1);
     // A version that does not parse at all says nothing either way.
     if (!detect::version_at_least(version, 0, 0)) return detected;

@@ -261,4 +261,25 @@ TEST(RenumberImageIds, TakesAwayTheIdsAndNothingElse) {
     }
 }
 
+// Worked bytes: the string terminator, then an empty last chunk; inside
+// tmux first tmux's own terminators (an ESC doubled as tmux reads it inside
+// its passthrough, then the passthrough's end), then the same bytes passed
+// through.
+TEST(CloseCutFrame, EndsTheStringThenTheTransmission) {
+    struct Case {
+        const char* name;
+        bool in_tmux;
+        std::string want;
+    } cases[] = {
+        {"outside tmux", false, "\x1b\\\x1b_Gq=2,m=0;\x1b\\"},
+        {"inside tmux", true,
+         "\x1b\x1b\\\x1b\\"
+         "\x1bPtmux;\x1b\x1b\\\x1b\x1b_Gq=2,m=0;\x1b\x1b\\\x1b\\"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(close_cut_frame(c.in_tmux), c.want);
+    }
+}
+
 }  // namespace

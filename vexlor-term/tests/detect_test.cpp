@@ -150,23 +150,6 @@ TEST(VersionAtLeast, AgainstThreeFive) {
     EXPECT_TRUE(version_at_least("0", 0, 0));
 }
 
-TEST(KittyReplaceEnv, TrimmedOneOrTrue) {
-    EnvGuard guard;
-    EXPECT_FALSE(kitty_replace_env());
-    struct Case {
-        const char* value;
-        bool want;
-    } cases[] = {
-        {"1", true},    {" true ", true}, {"\u00a0true", true}, {"TRUE", false},
-        {"yes", false}, {"0", false},     {"", false},          {"true\xff", false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.value);
-        setenv("VEXLOR_KITTY_REPLACE", c.value, 1);
-        EXPECT_EQ(kitty_replace_env(), c.want);
-    }
-}
-
 TEST(CellPxFromWinsize, Table) {
     struct Case {
         std::uint16_t rows, cols, xpix, ypix;

@@ -29,7 +29,6 @@ public:
 
     static constexpr const char* NAMES[] = {
         "VEXLOR_RENDER",
-        "VEXLOR_KITTY_REPLACE",
         "TMUX",
         "TERM",
         "TERM_PROGRAM",

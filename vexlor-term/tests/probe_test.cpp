@@ -46,7 +46,7 @@ TEST(XtversionText, FindsTheFirstCompleteAnswer) {
     }
 }
 
-TEST(ModeAfterAnswer, OnlyAnOldKittyTurnsToTheDirectPath) {
+TEST(ModeAfterAnswer, AnOldKittyOrNoVersionAnswerTurnsToTheDirectPath) {
     struct Case {
         const char* name;
         std::string bytes;
@@ -59,8 +59,10 @@ TEST(ModeAfterAnswer, OnlyAnOldKittyTurnsToTheDirectPath) {
         {"kitty 1.0", answer("kitty(1.0)"), P},
         {"a bare major 0", answer("kitty(0)"), D},
         {"typed keys before an old kitty", "x" + answer("kitty(0.26.5)"), D},
-        {"no answer", "", P},
-        {"unterminated", "\x1bP>|kitty(0.26.5)", P},
+        {"no answer at all", "", D},
+        {"only the attributes answer", "\x1b[?62;c", D},
+        {"typed keys, no answer", "ab\x1b[A", D},
+        {"unterminated", "\x1bP>|kitty(0.26.5)", D},
         {"xterm", answer("XTerm(388)"), P},
         {"tmux", answer("tmux 3.3a"), P},
         {"version that does not parse", answer("kitty(dev)"), P},
@@ -74,6 +76,7 @@ TEST(ModeAfterAnswer, OnlyAnOldKittyTurnsToTheDirectPath) {
     }
     // Only the path the environment chose is refined; Unsupported stays so.
     EXPECT_EQ(mode_after_answer(RenderMode::Unsupported, answer("kitty(0.35.0)")), RenderMode::Unsupported);
+    EXPECT_EQ(mode_after_answer(RenderMode::Unsupported, ""), RenderMode::Unsupported);
 }
 
 // A pseudo-terminal whose master side plays the terminal: it waits for the

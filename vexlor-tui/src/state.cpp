@@ -58,7 +58,6 @@ PlotState::PlotState(vexlor_core::Plot plot, PlotStateOptions options) : plot_(s
         image_id = vexlor_term::ids::take_image_id();
         spare_image_id = vexlor_term::ids::take_image_id();
     }
-    replace = vexlor_term::detect::kitty_replace_env();
     in_tmux = vexlor_term::tmux::in_tmux();
     // NaN would slip through a clamp; it means "no reduction".
     scale = std::isnan(options.scale)
@@ -151,7 +150,6 @@ void PlotState::ensure_frame(std::uint16_t cols, std::uint16_t rows) {
     request.cell_w = cell_w;
     request.cell_h = cell_h;
     request.mode = mode;
-    request.replace = replace;
     request.in_tmux = in_tmux;
     // The new frame takes the id that is not on screen and retires the one
     // that is (see image_id).
@@ -236,6 +234,11 @@ std::string PlotState::cleanup_bytes() const {
     if (mode == vexlor_term::RenderMode::Unsupported) return {};
     return vexlor_term::tmux::tmux_wrap_with(vexlor_protocol::kitty_cleanup_with_id(image_id), in_tmux) +
            vexlor_term::tmux::tmux_wrap_with(vexlor_protocol::kitty_cleanup_with_id(spare_image_id), in_tmux);
+}
+
+std::string PlotState::close_bytes() const {
+    if (mode == vexlor_term::RenderMode::Unsupported) return {};
+    return vexlor_term::compose::close_cut_frame(in_tmux);
 }
 
 std::expected<void, std::error_code> PlotState::cleanup(Output& out) const {

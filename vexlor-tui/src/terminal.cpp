@@ -15,8 +15,14 @@ std::error_code Terminal::draw(const std::function<void(Rect area, Buffer& buffe
     if (!size) return size.error();
     const Rect area{0, 0, size->cols, size->rows};
     bytes_.clear();
+    // A screen taken again after a stop shows nothing of what was drawn, and
+    // the cursor was shown when it was handed back.
+    if (backend_.take_lost_screen()) {
+        sized_ = false;
+        cursor_hidden_ = false;
+    }
     if (!sized_ || buffers_[current_].area() != area) {
-        // A new size: the screen's old contents are meaningless, start blank.
+        // A new size or a lost screen: the old contents are meaningless, start blank.
         buffers_[0].resize(area);
         buffers_[1].resize(area);
         bytes_ += "\x1b[2J";

@@ -67,8 +67,7 @@ class Viewer:
         self.saved_modes = termios.tcgetattr(self.slave)
         env = {k: v for k, v in os.environ.items() if k not in env_drop}
         env.update({"TERM": "xterm-256color", "VEXLOR_RENDER": "placeholder"})
-        for k in ("KITTY_WINDOW_ID", "VEXLOR_KITTY_REPLACE"):
-            env.pop(k, None)
+        env.pop("KITTY_WINDOW_ID", None)
         env.update(env_extra or {})
         self.pid = os.fork()
         if self.pid == 0:
@@ -390,9 +389,9 @@ def viewer_after_answer(version, direct, delay=0.0):
     return run
 
 
-def still_frame_in_old_kitty_is_direct(delay):
+def still_frame_is_direct(version, delay=0.0):
     def run():
-        v = answered(b"0.26.5", ["line", "-H", DATA, "--static", "-w", "20", "-h", "5"], delay)
+        v = answered(version, ["line", "-H", DATA, "--static", "-w", "20", "-h", "5"], delay)
         try:
             rest = v.wait()
             expect(os.WIFEXITED(v.status) and os.WEXITSTATUS(v.status) == 0, f"status {v.status!r}")
@@ -438,13 +437,14 @@ CASES = [
     ("SIGTERM restores the terminal", case_sigterm_restores_the_terminal),
     ("kitty 0.26.5 answers: the viewer takes the direct path", viewer_after_answer(b"0.26.5", True)),
     ("kitty 0.35.0 answers: the viewer keeps the placeholder path", viewer_after_answer(b"0.35.0", False)),
-    ("no XTVERSION answer: placeholder path", viewer_after_answer(None, False)),
-    ("a silent terminal: placeholder path after the timeout", viewer_after_answer(SILENT, False)),
+    ("no XTVERSION answer: direct path", viewer_after_answer(None, True)),
+    ("a silent terminal: direct path after the timeout", viewer_after_answer(SILENT, True)),
     ("kitty 0.26.5 answers after half a second: still the direct path, nothing echoed",
      viewer_after_answer(b"0.26.5", True, delay=0.5)),
-    ("kitty 0.26.5 answers: the still frame is placed directly", still_frame_in_old_kitty_is_direct(0.0)),
+    ("kitty 0.26.5 answers: the still frame is placed directly", still_frame_is_direct(b"0.26.5")),
     ("kitty 0.26.5 answers after half a second: the still frame is placed directly, nothing echoed",
-     still_frame_in_old_kitty_is_direct(0.5)),
+     still_frame_is_direct(b"0.26.5", 0.5)),
+    ("a kitty whose answer never arrives: the still frame is placed directly", still_frame_is_direct(SILENT)),
     ("forced paths, tmux and other terminals are not asked", case_not_asked),
 ]
 

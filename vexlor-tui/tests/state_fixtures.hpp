@@ -65,7 +65,6 @@ inline state::PlotState make_state(vexlor_core::Plot plot, state::PlotStateOptio
     state::PlotState s(std::move(plot), o);
     s.area = AREA;
     s.in_tmux = false;
-    s.replace = false;
     return s;
 }
 

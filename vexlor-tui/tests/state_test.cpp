@@ -347,7 +347,6 @@ vexlor_term::compose::FrameOutput fresh_frame(const PlotState& s, std::uint16_t 
     r.cell_w = s.cell_w;
     r.cell_h = s.cell_h;
     r.mode = s.mode;
-    r.replace = s.replace;
     r.in_tmux = s.in_tmux;
     return vexlor_term::compose::compose_frame(s.plot(), r);
 }

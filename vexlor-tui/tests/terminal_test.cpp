@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "screen_model.hpp"
 
@@ -25,7 +26,9 @@ public:
         ++flushes;
         return {};
     }
+    bool lost = false;
     std::expected<TermSize, std::error_code> size() override { return term; }
+    bool take_lost_screen() override { return std::exchange(lost, false); }
     std::expected<std::optional<Event>, std::error_code> poll_event(std::chrono::milliseconds) override {
         return std::nullopt;
     }
@@ -67,6 +70,25 @@ TEST(Terminal, DrawsOnlyWhatChanged) {
     }
     // Released: the cursor shows again.
     EXPECT_EQ(backend.written, "\x1b[?25h");
+}
+
+// After a stop the screen was handed back: the next draw starts from blank,
+// hides the cursor again and writes every cell, though nothing changed.
+TEST(Terminal, ALostScreenIsDrawnWhole) {
+    RecordingBackend backend;
+    Terminal terminal(backend);
+    const auto render = [](Rect area, Buffer& b) { b.set_stringn(area.x + 1, area.y + 1, "hello", 10, Style{}); };
+    ASSERT_FALSE(terminal.draw(render));
+    const std::string first = backend.written;
+    backend.written.clear();
+    ASSERT_FALSE(terminal.draw(render));
+    EXPECT_EQ(backend.written, "");
+    backend.lost = true;
+    ASSERT_FALSE(terminal.draw(render));
+    EXPECT_EQ(backend.written, first);
+    backend.written.clear();
+    ASSERT_FALSE(terminal.draw(render));
+    EXPECT_EQ(backend.written, "");  // asked once
 }
 
 TEST(Terminal, WriteErrorIsReturned) {

@@ -47,7 +47,6 @@ PlotState make_state(RenderMode mode) {
     o.image_id = 77;
     PlotState s(line_plot(), o);
     s.in_tmux = false;
-    s.replace = false;
     return s;
 }
 
@@ -217,14 +216,12 @@ TEST(PlotWidget, TheChartNeverLeavesTheScreenBetweenFrames) {
         const char* name;
         RenderMode mode;
         bool tmux;
-        bool replace;
     };
     const Case cases[] = {
-        {"placeholder", RenderMode::Placeholder, false, false},
-        {"direct", RenderMode::Direct, false, false},
-        {"direct, replace", RenderMode::Direct, false, true},
-        {"placeholder in tmux", RenderMode::Placeholder, true, false},
-        {"direct in tmux", RenderMode::Direct, true, false},
+        {"placeholder", RenderMode::Placeholder, false},
+        {"direct", RenderMode::Direct, false},
+        {"placeholder in tmux", RenderMode::Placeholder, true},
+        {"direct in tmux", RenderMode::Direct, true},
     };
     const std::vector<std::pair<const char*, std::function<void(PlotState&)>>> changes = {
         {"zoom", [](PlotState& s) { s.plot_mut().camera.zoom_by(1.1); }},
@@ -260,7 +257,6 @@ TEST(PlotWidget, TheChartNeverLeavesTheScreenBetweenFrames) {
                         vexlor_core::YAxis::Y);
         PlotState s(std::move(plot), o);
         s.in_tmux = c.tmux;
-        s.replace = c.replace;
         testing::ScreenModel screen(COLS, ROWS);
         kitty_reader::KittyImages kitty;
         std::size_t seen = 0;  // graphics escapes handed to the image model

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/avx2_clones.hpp"
+#include "base/lanes.hpp"
 #include "vexlor_core/parallel.hpp"
 
 namespace vexlor_core::detail {
@@ -97,18 +98,12 @@ Ends sum_block(ColumnSummary& c, std::span<const std::size_t> sizes, std::span<c
     return g.ends;
 }
 
-#if defined(__GNUC__) && !defined(__clang__)
-#define VEXLOR_BLOCK_LANES 1
-using F4 = float __attribute__((vector_size(16)));
-using I4 = std::int32_t __attribute__((vector_size(16)));
+#ifdef VEXLOR_LANES
+using lanes::F4;
+using lanes::I4;
+using lanes::load4;
 
 #define VEXLOR_INLINE [[gnu::always_inline]] inline
-
-VEXLOR_INLINE F4 load4(const float* p) {
-    F4 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
 
 // Rows a, b, c, d become columns: a holds the first item of each row, b
 // the second, and so on (four items a row, four rows).
@@ -211,7 +206,7 @@ static_assert(BLOCK_LEVELS == 4, "sum_block_flat writes four levels");
 // of four levels in flat loops where the compiler has vector lanes.
 Ends sum_top_group(ColumnSummary& c, std::span<const std::size_t> sizes, std::span<const float> xs,
                    std::span<const float> ys, std::size_t n, std::size_t top, std::size_t j) {
-#if defined(VEXLOR_BLOCK_LANES)
+#ifdef VEXLOR_LANES
     if (top == BLOCK_LEVELS - 1 && BLOCK * (j + 1) <= n) return sum_block_flat(c, xs.data(), ys.data(), j);
 #endif
     return sum_block(c, sizes, xs, ys, n, top, j);

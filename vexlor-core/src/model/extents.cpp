@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cstring>
 #include <span>
 
+#include "base/lanes.hpp"
 #include "model/bar_series.hpp"
 #include "model/rising_search.hpp"
 #include "vexlor_core/plot.hpp"
@@ -126,27 +126,17 @@ std::pair<MinMax, MinMax> scan_pairs(std::span<const float> xv, std::span<const 
     const float* ys = yv.data();
     MinMax mx, my;
     std::size_t k = 0;
-#if defined(__GNUC__) && !defined(__clang__)
-    using F4 = float __attribute__((vector_size(16)));
-    constexpr float inf = std::numeric_limits<float>::infinity();
-    const F4 none_lo = {inf, inf, inf, inf};
-    const F4 none_hi = -none_lo;
-    F4 xlo = none_lo, xhi = none_hi, ylo = none_lo, yhi = none_hi;
+#ifdef VEXLOR_LANES
+    lanes::MinMax4 lx, ly;
     for (; k + 4 <= n; k += 4) {
-        F4 x, y;
-        std::memcpy(&x, xs + k, sizeof x);
-        std::memcpy(&y, ys + k, sizeof y);
-        const auto ok = keep(x, y);
-        const F4 xa = ok ? x : none_lo, xb = ok ? x : none_hi;
-        const F4 ya = ok ? y : none_lo, yb = ok ? y : none_hi;
-        xlo = xa < xlo ? xa : xlo;
-        xhi = xb > xhi ? xb : xhi;
-        ylo = ya < ylo ? ya : ylo;
-        yhi = yb > yhi ? yb : yhi;
+        const lanes::F4 x = lanes::load4(xs + k), y = lanes::load4(ys + k);
+        const lanes::I4 ok = keep(x, y);
+        lx.take(x, ok);
+        ly.take(y, ok);
     }
     for (int l = 0; l < 4; ++l) {
-        mx.take(MinMax{xlo[l], xhi[l]});
-        my.take(MinMax{ylo[l], yhi[l]});
+        mx.take(MinMax{lx.lo[l], lx.hi[l]});
+        my.take(MinMax{ly.lo[l], ly.hi[l]});
     }
 #endif
     for (; k < n; ++k) {
@@ -157,8 +147,6 @@ std::pair<MinMax, MinMax> scan_pairs(std::span<const float> xv, std::span<const 
     return {mx, my};
 }
 
-// Offsets below are those of the series at hand: xlog and ylog carry its
-// origins, and what is taken into the ranges are the values they stand for.
 struct Computed {
     Accumulator& acc;
     detail::BarPlanner& bars;

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "base/avx2_clones.hpp"
+#include "base/lanes.hpp"
 #include "vexlor_core/parallel.hpp"
 
 namespace vexlor_core::detail {
@@ -72,23 +73,19 @@ Run run_of_plain(std::span<const float> xs, std::span<const float> ys, std::size
     return r;
 }
 
-#if defined(__GNUC__) && !defined(__clang__)
-#define VEXLOR_RUN_LANES 1
-using F4 = float __attribute__((vector_size(16)));
-using I4 = std::int32_t __attribute__((vector_size(16)));
+#ifdef VEXLOR_LANES
+using lanes::F4;
+using lanes::I4;
+using lanes::INF;
 using D4 = double __attribute__((vector_size(32)));
 using L4 = std::int64_t __attribute__((vector_size(32)));
 using U4 = std::uint64_t __attribute__((vector_size(32)));
 
-constexpr float INF = std::numeric_limits<float>::infinity();
-constexpr float FMAX = std::numeric_limits<float>::max();
-
 // Pairs k .. k + 3 into xv and yv, and which of them are finite in x and y.
 [[gnu::always_inline]] inline I4 load_pairs(const float* x, const float* y, std::size_t k, F4& xv, F4& yv) {
-    const F4 fmax = {FMAX, FMAX, FMAX, FMAX};
-    std::memcpy(&xv, x + k, sizeof xv);
-    std::memcpy(&yv, y + k, sizeof yv);
-    return (xv >= -fmax) & (xv <= fmax) & (yv >= -fmax) & (yv <= fmax);
+    xv = lanes::load4(x + k);
+    yv = lanes::load4(y + k);
+    return lanes::finite4(xv) & lanes::finite4(yv);
 }
 
 // The 64ths of the finite pairs of x[0 .. m - 1], y[0 .. m - 1] in a run of
@@ -187,7 +184,7 @@ VEXLOR_AVX2_CLONES Run run_lanes(const float* x, const float* y, std::size_t m, 
 // compiler has them (a run's offsets fit the lanes' 32 bits), the plain pass
 // otherwise.
 Run run_of(std::span<const float> xs, std::span<const float> ys, std::size_t a, std::size_t b, OverviewKind kind) {
-#if defined(VEXLOR_RUN_LANES)
+#ifdef VEXLOR_LANES
     const std::size_t m = b - a;
     if (m < (std::size_t{1} << 31)) {
         const float* x = xs.data() + a;

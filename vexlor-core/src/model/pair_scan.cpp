@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/avx2_clones.hpp"
+#include "base/lanes.hpp"
 #include "vexlor_core/parallel.hpp"
 
 namespace vexlor_core::detail {
@@ -16,14 +17,11 @@ namespace {
 // Samples per piece of work on the pool (256 KiB of each list).
 constexpr std::size_t PIECE = std::size_t{1} << 16;
 
-constexpr float INF = std::numeric_limits<float>::infinity();
-constexpr float FMAX = std::numeric_limits<float>::max();
-
 // What one piece of pairs adds: the smallest and largest finite x and y of
-// its finite pairs (numerically; the sign of a zero is settled afterwards),
+// its finite pairs with the first zero of each (indices within the piece),
 // and the order of its non-NaN x values.
 struct Piece {
-    float xlo = INF, xhi = -INF, ylo = INF, yhi = -INF;
+    FirstMinMax x, y;
     bool any = false;    // a non-NaN x
     bool rising = true;  // no non-NaN x below an earlier one of the piece
     float first = 0.0f;  // the first and last non-NaN x
@@ -51,26 +49,20 @@ VEXLOR_AVX2_CLONES Piece scan_piece(const float* xs, const float* ys, std::size_
     Piece p;
     std::size_t k = 0;
     bool nan = false, fall = false;
-#if defined(__GNUC__) && !defined(__clang__)
-    // Four lanes without a branch per sample: a pair that does not count is
-    // replaced by one that cannot win; a fall is an x below the one before.
-    using F4 = float __attribute__((vector_size(16)));
-    using I4 = int __attribute__((vector_size(16)));
-    const F4 none_lo = {INF, INF, INF, INF}, none_hi = -none_lo;
-    const F4 fmax = {FMAX, FMAX, FMAX, FMAX};
-    F4 xlo = none_lo, xhi = none_hi, ylo = none_lo, yhi = none_hi, before = none_hi;
-    I4 nans = {0, 0, 0, 0}, falls = {0, 0, 0, 0};
-    for (; k + 4 <= n; k += 4) {
-        F4 x, y;
-        std::memcpy(&x, xs + k, sizeof x);
-        std::memcpy(&y, ys + k, sizeof y);
-        const I4 ok = (x >= -fmax) & (x <= fmax) & (y >= -fmax) & (y <= fmax);
-        const F4 xa = ok ? x : none_lo, xb = ok ? x : none_hi;
-        const F4 ya = ok ? y : none_lo, yb = ok ? y : none_hi;
-        xlo = xa < xlo ? xa : xlo;
-        xhi = xb > xhi ? xb : xhi;
-        ylo = ya < ylo ? ya : ylo;
-        yhi = yb > yhi ? yb : yhi;
+#ifdef VEXLOR_LANES
+    // Four lanes without a branch per sample; a fall is an x below the one
+    // before.
+    using lanes::F4;
+    using lanes::I4;
+    lanes::MinMax4 mx, my;
+    F4 before = {-lanes::INF, -lanes::INF, -lanes::INF, -lanes::INF};
+    I4 nans = {0, 0, 0, 0}, falls = {0, 0, 0, 0}, at = {0, 1, 2, 3};
+    const I4 step = {4, 4, 4, 4};
+    for (; k + 4 <= n; k += 4, at += step) {
+        const F4 x = lanes::load4(xs + k), y = lanes::load4(ys + k);
+        const I4 ok = lanes::finite4(x) & lanes::finite4(y);
+        mx.take(x, ok, at);
+        my.take(y, ok, at);
         // The previous x of each lane: the last lane of the four before.
         const F4 prev = __builtin_shuffle(before, x, I4{3, 4, 5, 6});
         falls |= x < prev;
@@ -78,10 +70,8 @@ VEXLOR_AVX2_CLONES Piece scan_piece(const float* xs, const float* ys, std::size_
         before = x;
     }
     for (int l = 0; l < 4; ++l) {
-        p.xlo = std::min(p.xlo, xlo[l]);
-        p.xhi = std::max(p.xhi, xhi[l]);
-        p.ylo = std::min(p.ylo, ylo[l]);
-        p.yhi = std::max(p.yhi, yhi[l]);
+        p.x.take_lane(mx, l, 0);
+        p.y.take_lane(my, l, 0);
         nan = nan || nans[l] != 0;
         fall = fall || falls[l] != 0;
     }
@@ -89,10 +79,8 @@ VEXLOR_AVX2_CLONES Piece scan_piece(const float* xs, const float* ys, std::size_
     for (; k < n; ++k) {
         const float x = xs[k], y = ys[k];
         if (std::isfinite(x) && std::isfinite(y)) {
-            p.xlo = std::min(p.xlo, x);
-            p.xhi = std::max(p.xhi, x);
-            p.ylo = std::min(p.ylo, y);
-            p.yhi = std::max(p.yhi, y);
+            p.x.take(x, k);
+            p.y.take(y, k);
         }
         nan = nan || std::isnan(x);
         fall = fall || (k > 0 && x < xs[k - 1]);
@@ -108,16 +96,6 @@ VEXLOR_AVX2_CLONES Piece scan_piece(const float* xs, const float* ys, std::size_
     return p;
 }
 
-// A range taken one value after another keeps the first of equal values,
-// which for a zero end is the zero of the first pair with that value: the
-// lanes and pieces may have met a zero of the other sign first.
-float first_zero(float end, const float* vs, const float* xs, const float* ys, std::size_t n) {
-    if (end != 0.0f) return end;
-    for (std::size_t k = 0; k < n; ++k)
-        if (vs[k] == 0.0f && std::isfinite(xs[k]) && std::isfinite(ys[k])) return vs[k];
-    return end;
-}
-
 }  // namespace
 
 void scan_pairs_and_order(std::span<const float> xs, std::span<const float> ys, ExtentXy& e, XOrder& order) {
@@ -128,22 +106,24 @@ void scan_pairs_and_order(std::span<const float> xs, std::span<const float> ys, 
         const std::size_t a = q * PIECE;
         parts[q] = scan_piece(xs.data() + a, ys.data() + a, std::min(PIECE, n - a));
     });
-    Piece all;
-    for (const Piece& p : parts) {
-        all.xlo = std::min(all.xlo, p.xlo);
-        all.xhi = std::max(all.xhi, p.xhi);
-        all.ylo = std::min(all.ylo, p.ylo);
-        all.yhi = std::max(all.yhi, p.yhi);
+    FirstMinMax x, y;
+    for (std::size_t q = 0; q < pieces; ++q) {
+        Piece& p = parts[q];
+        // The pieces' zeros as indices into the whole lists.
+        for (FirstMinMax* m : {&p.x, &p.y})
+            if (m->zero_at != SIZE_MAX) m->zero_at += q * PIECE;
+        x.take(p.x);
+        y.take(p.y);
         if (!p.any) continue;
         if (p.first < order.last || !p.rising) order.rising = false;
         order.last = p.last;
     }
     order.count += n;
-    if (!(all.xlo <= all.xhi)) return;  // no finite pair
-    const float* x = xs.data();
-    const float* y = ys.data();
-    e.x.take_lo_hi(first_zero(all.xlo, x, x, y, n), first_zero(all.xhi, x, x, y, n));
-    e.y.take_lo_hi(first_zero(all.ylo, y, x, y, n), first_zero(all.yhi, y, x, y, n));
+    if (x.empty()) return;  // no finite pair
+    const auto [xlo, xhi] = x.settled([&](std::size_t i) { return xs[i]; });
+    const auto [ylo, yhi] = y.settled([&](std::size_t i) { return ys[i]; });
+    e.x.take_lo_hi(xlo, xhi);
+    e.y.take_lo_hi(ylo, yhi);
 }
 
 }  // namespace vexlor_core::detail

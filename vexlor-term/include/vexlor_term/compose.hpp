@@ -82,4 +82,13 @@ FrameOutput encode_frame(const vexlor_core::Framebuffer& frame, const FrameReque
 void encode_frame_into(const vexlor_core::Framebuffer& frame, const FrameRequest& request, FrameOutput& out,
                        bool same_cells);
 
+// The bytes that make the terminal whole again after output stopped at any
+// byte of a frame (a signal ended the writing): they end an escape left open
+// (the string terminator ESC "\"; inside tmux first tmux's own passthrough
+// string, whose inner ESCs are doubled) and then end a chunked transmission
+// the terminal still waits on, with an empty last chunk (q=2: no answer).
+// Where nothing was left open they change nothing on screen, but a cut that
+// fell just after an ESC outside any string may show one "\".
+std::string close_cut_frame(bool in_tmux);
+
 }  // namespace vexlor_term::compose

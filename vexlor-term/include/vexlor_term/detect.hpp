@@ -1,6 +1,5 @@
-// What the terminal can do: its render path (from the environment), its cell
-// size in device pixels (from the window-size query), and whether replace
-// mode is asked for. Nothing here fails: unset, empty or non-UTF-8 variables
+// What the terminal can do: its render path (from the environment) and its
+// cell size in device pixels (from the window-size query). Nothing here fails: unset, empty or non-UTF-8 variables
 // select later rules or defaults, failed queries fall back.
 #pragma once
 
@@ -53,9 +52,6 @@ RenderMode detect_render_mode();
 // and decimal digits fitting u32; a missing minor counts as 0) is at least
 // major.minor. Anything unparsable gives false.
 bool version_at_least(std::string_view version, std::uint32_t major, std::uint32_t minor);
-
-// True when VEXLOR_KITTY_REPLACE, trimmed, is "1" or "true" (exact case).
-bool kitty_replace_env();
 
 // A terminal cell's size in device pixels, each at least 1. The default is
 // the size assumed when the terminal reports none (FALLBACK_CELL_PX).

@@ -35,9 +35,14 @@ inline constexpr std::uint32_t KITTY_PLACEHOLDER_MINOR = 28;
 // skipped. None when no complete answer is there.
 std::optional<std::string_view> xtversion_text(std::string_view bytes);
 
-// The render path once the terminal answered `bytes`: Direct when the answer
-// is kitty's with a version before 0.28, else `detected` unchanged (no
-// answer, another program's, or a version that does not parse).
+// The render path once kitty's own variables chose `detected` and the
+// terminal answered `bytes`: Direct when the answer is kitty's with a version
+// before 0.28, and Direct when no version answer came at all (an answer that
+// cannot reach the program, as under `script` with its input elsewhere, or a
+// kitty too old to answer): every kitty places images directly, only 0.28
+// and later draw placeholder cells. Else `detected` unchanged (another
+// program's answer, or a kitty version that does not parse). Unsupported
+// stays Unsupported.
 RenderMode mode_after_answer(RenderMode detected, std::string_view bytes);
 
 // Writes XTVERSION_QUERY and DA1_QUERY to the terminal `fd` with echo, line

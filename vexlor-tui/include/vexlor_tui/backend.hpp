@@ -31,6 +31,10 @@ public:
     // Gives the terminal back as it was found (raw mode off, normal screen);
     // runs once, failures are reported on standard error and otherwise ignored.
     virtual void restore() = 0;
+    // True once after the terminal was handed back and taken again behind
+    // the viewer's back (the process was stopped and continued): what was
+    // drawn is gone, the next draw draws everything. Asking clears it.
+    virtual bool take_lost_screen() { return false; }
 };
 
 }  // namespace vexlor_tui

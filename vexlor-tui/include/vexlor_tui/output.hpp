@@ -3,7 +3,10 @@
 // (std::error_code in the generic category, errno values).
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -43,8 +46,16 @@ private:
 // than one other. A write error shows at the next flush (or wait), and
 // everything after it is dropped. The thread blocks every signal, so that
 // signal handlers run on the threads that draw.
+//
+// A signal handler can hold the writer (hold_from_signal) to write bytes of
+// its own with nothing of a frame after them. On a descriptor in
+// non-blocking mode the writer never sleeps inside write(), so it is held
+// within microseconds even while the terminal reads nothing; on a blocking
+// one it is held only once its current write() returns.
 class BackgroundFdOutput final : public Output {
 public:
+    // Throws std::system_error when the thread cannot be started (the
+    // calling thread's signal mask is as it was).
     explicit BackgroundFdOutput(int fd);
     ~BackgroundFdOutput() override;  // waits for the bytes in flight
     BackgroundFdOutput(const BackgroundFdOutput&) = delete;
@@ -54,15 +65,32 @@ public:
     // Waits until every flushed byte is written; the first error, if any.
     std::error_code wait();
 
+    // For a signal handler (async-signal-safe, lock-free; on any thread but
+    // the writer's, which blocks every signal): the writer starts no
+    // write() from now on, and this waits up to `timeout` until none is
+    // under way. True when none is: until release_from_signal nothing more
+    // reaches the descriptor. False when a write() is still blocked; it may
+    // complete later, but the writer starts no other.
+    bool hold_from_signal(std::chrono::milliseconds timeout) noexcept;
+    // Lets a held writer go on. The rest of the buffer it was writing when
+    // held is dropped: the terminal was handed back and taken again
+    // meanwhile, and the caller draws everything anew. Async-signal-safe.
+    void release_from_signal() noexcept;
+
 private:
     void run();
     // With the lock held: waits until nothing is in flight.
     void wait_idle(std::unique_lock<std::mutex>& lock);
+    // write_fd for the writer thread, stopping where a signal handler holds it.
+    std::error_code write_unless_held(std::string_view bytes);
 
     int fd_;
-    std::string pending_;    // the drawing thread's
-    std::string in_flight_;  // the writer's while busy_
-    std::error_code error_;  // the first failed write
+    std::atomic<bool> held_{false};        // set by a signal handler: start no write()
+    std::atomic<bool> in_write_{false};    // the writer is inside write()
+    std::atomic<std::uint64_t> holds_{0};  // how many times a handler held the writer
+    std::string pending_;                  // the drawing thread's
+    std::string in_flight_;                // the writer's while busy_
+    std::error_code error_;                // the first failed write
     bool busy_ = false, stop_ = false;
     std::mutex mutex_;
     std::condition_variable changed_;

@@ -72,8 +72,8 @@ struct NodeDrag {
 class PlotState {
 public:
     // Takes the plot over. Render path, cell size (fallback 12 x 24) and
-    // image ids come from the options or the environment; replace and tmux
-    // from the environment; no frame yet, generation 0.
+    // image ids come from the options or the environment; tmux from the
+    // environment; no frame yet, generation 0.
     PlotState(vexlor_core::Plot plot, PlotStateOptions options);
 
     // The owned plot, for reading.
@@ -128,6 +128,9 @@ public:
     // The deletion escapes of both image ids (each wrapped inside tmux);
     // empty on the unsupported path.
     std::string cleanup_bytes() const;
+    // What ends a frame cut short at any byte (close_cut_frame, for tmux
+    // when inside it); empty on the unsupported path.
+    std::string close_bytes() const;
     // The image id of the frame held in `frame`; none before the first.
     std::optional<std::uint32_t> frame_image_id() const { return frame_id_; }
 
@@ -143,8 +146,7 @@ public:
     std::uint32_t spare_image_id = 0;
     std::uint16_t cell_w = 12;  // cell size in pixels
     std::uint16_t cell_h = 24;
-    double scale = 1.0;    // interaction resolution scale in [0.05, 1]
-    bool replace = false;  // direct frames without deleting the previous image first
+    double scale = 1.0;  // interaction resolution scale in [0.05, 1]
     bool in_tmux = false;
     bool auto_spin = false;
     bool pick_elements = false;

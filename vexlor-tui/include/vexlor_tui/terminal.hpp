@@ -21,8 +21,9 @@ public:
     Terminal(const Terminal&) = delete;
     Terminal& operator=(const Terminal&) = delete;
 
-    // One frame: queries the size (a change clears the screen and forgets
-    // what it showed), hands `render` the whole screen and a blank buffer,
+    // One frame: queries the size (a change, or a screen the backend says
+    // was lost, clears the screen and forgets what it showed), hands
+    // `render` the whole screen and a blank buffer,
     // writes the cells that differ from the previous frame and flushes.
     // Nothing is written or flushed when nothing changed.
     std::error_code draw(const std::function<void(Rect area, Buffer& buffer)>& render);

@@ -1,9 +1,16 @@
 // The controlling terminal as the viewer's backend: raw mode on /dev/tty
 // (never standard input, which may carry data), the alternate screen, output
 // on standard output, input decoded from /dev/tty, SIGWINCH as a resize
-// event. While it is open, SIGINT, SIGTERM and SIGHUP and std::terminate
-// give the terminal back (after writing the registered exit bytes) before
-// the process ends, so no path leaves the shell in raw mode.
+// event. While it is open:
+// - SIGINT, SIGTERM and SIGHUP and std::terminate give the terminal back
+//   before the process ends, so no path leaves the shell in raw mode. A
+//   signal ends the process within about a second even when the terminal
+//   reads nothing: output the terminal has not taken is dropped, and the
+//   registered bytes close what a cut frame left open before the terminal
+//   is restored.
+// - SIGTSTP gives the terminal back the same way and then stops the
+//   process; on SIGCONT (also after a stop it could not see, SIGSTOP) the
+//   terminal is taken again, and the next draw draws everything.
 #pragma once
 
 #include <expected>
@@ -18,10 +25,26 @@ namespace vexlor_tui {
 
 class TtyBackend final : public Backend {
 public:
+    // What the signal paths write besides leaving or entering the alternate
+    // screen, each at most 1024 bytes:
+    struct SignalBytes {
+        // First whenever output was cut short (a frame may stop inside an
+        // escape): ends any escape left open. Harmless where none is.
+        std::string_view close;
+        // When a signal or std::terminate ends the process, or a stop hands
+        // the terminal back: undoes the caller's set-up (mouse modes off,
+        // image deletion).
+        std::string_view exit;
+        // When a continue takes the terminal again: the caller's set-up
+        // (mouse modes on).
+        std::string_view resume;
+    };
+
     // Opens /dev/tty, switches it to raw mode, enters the alternate screen
-    // and installs the signal and terminate handlers. Fails when there is no
-    // controlling terminal or another TtyBackend is open in the process.
-    static std::expected<std::unique_ptr<TtyBackend>, std::error_code> open();
+    // and installs the signal and terminate handlers, which write `bytes`
+    // (copied). Fails when there is no controlling terminal, another
+    // TtyBackend is open in the process, or one of `bytes` is too long.
+    static std::expected<std::unique_ptr<TtyBackend>, std::error_code> open(const SignalBytes& bytes = {});
     // Restores the terminal if restore() did not run, and closes it.
     ~TtyBackend() override;
     TtyBackend(const TtyBackend&) = delete;
@@ -34,18 +57,16 @@ public:
     // Leaves the alternate screen, drops unread input (late mouse reports)
     // and restores the terminal's modes; removes the handlers. Idempotent.
     void restore() override;
-
-    // Bytes written to standard output first if a signal or std::terminate
-    // ends the process while the terminal is taken (mouse modes off, image
-    // deletion). At most 1024 bytes; longer text is refused (false).
-    bool set_exit_bytes(std::string_view bytes);
+    // True once after a stop and continue took the terminal again.
+    bool take_lost_screen() override;
 
 private:
-    TtyBackend() = default;
+    explicit TtyBackend(int out_fd) : out_(out_fd) {}
     int tty_fd_ = -1;
+    int own_out_fd_ = -1;  // standard output's terminal opened anew, when it could be
     bool restored_ = false;
     // Frames go out on a thread of their own while the next one is drawn.
-    BackgroundFdOutput out_{1};
+    BackgroundFdOutput out_;
     InputDecoder decoder_;
 };
 
