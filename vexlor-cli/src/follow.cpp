@@ -361,8 +361,8 @@ bool Follower::append_collected(vexlor_core::Plot& plot) {
         std::optional<double>& epoch = epoch_on_y ? plot.y_epoch : plot.x_epoch;
         if (!epoch) epoch = schema.epoch;
     }
-    // The rows are judged one by one, not as this pass's group, so that
-    // how the stream was cut into passes changes nothing.
+    // A pass's rows are part of the stream, not a batch to judge on its
+    // own: how the input happened to be cut into passes means nothing.
     constexpr bool AS_GROUP = false;
     for (std::size_t k = 0; k < handles.size() && k < ys_.size(); ++k) {
         const std::span<const double> ys = ys_[k];
