@@ -22,6 +22,11 @@
 //
 // append: one tick's 20,000 rows (x after the earlier rows) appended to a
 // series that already holds `history` values, per chart kind.
+//
+// read_rows: 1e6 rows "x,y" read through the channel and appended a
+// tick's worth at a time, as follow mode does, without drawing: ordinary
+// rows (x = 1.7e9 + i) against rows whose x alternates between 1.7e9 + i
+// and i, which keep asking the series' origin to move.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -310,5 +315,65 @@ BENCHMARK(BM_AppendHist)
     ->Arg(3000000)
     ->Iterations(20)
     ->Unit(benchmark::kMillisecond);
+
+// Rows i in [lo, hi) of "x,y" with x = 1.7e9 + i, or with every odd row's
+// x = i when `alternate`.
+std::string epoch_rows_text(std::size_t lo, std::size_t hi, bool alternate) {
+    std::string s;
+    s.reserve((hi - lo) * 28);
+    char buf[64];
+    for (std::size_t i = lo; i < hi; ++i) {
+        const double x = alternate && i % 2 == 1 ? static_cast<double>(i) : 1.7e9 + static_cast<double>(i);
+        const int n = std::snprintf(buf, sizeof buf, "%.0f,%.5f\n", x, static_cast<double>(wave(i)));
+        s.append(buf, static_cast<std::size_t>(n));
+    }
+    return s;
+}
+
+void BM_ReadRows(benchmark::State& st) {
+    const auto rows = static_cast<std::size_t>(st.range(0));
+    const bool alternate = st.range(1) != 0;
+    const std::string text = epoch_rows_text(0, rows, alternate);
+    for (auto _ : st) {
+        int fds[2];
+        if (::pipe(fds) != 0) {
+            st.SkipWithError("pipe");
+            return;
+        }
+        std::thread producer([fd = fds[1], &text] {
+            for (std::size_t at = 0; at < text.size();) {
+                const ssize_t n = ::write(fd, text.data() + at, text.size() - at);
+                if (n <= 0) break;
+                at += static_cast<std::size_t>(n);
+            }
+            ::close(fd);
+        });
+        auto [tx, rx] = vexlor::follow::channel();
+        vexlor::follow::spawn_reader(std::move(tx), fds[0]);
+        auto started = vexlor::follow::start_from(std::move(rx), vexlor::build::kind::Line{}, std::nullopt, false);
+        if (!started) {
+            st.SkipWithError(started.error().c_str());
+            producer.join();
+            return;
+        }
+        Follower follower = std::move(started->follower);
+        vexlor_core::Plot plot = std::move(started->plot);
+        while (!follower.ended)
+            if (follower.collect() > 0) follower.append_collected(plot);
+        producer.join();
+        ::close(fds[0]);
+        if (plot.traces[0].as<vexlor_core::Line2d>()->xs.size() != rows) st.SkipWithError("rows lost");
+        benchmark::DoNotOptimize(plot.meta);
+    }
+    st.counters["rows_per_s"] =
+        benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_ReadRows)
+    ->Name("cli/follow/read_rows")
+    ->ArgNames({"rows", "alternating"})
+    ->Args({1000000, 0})
+    ->Args({1000000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -45,7 +45,7 @@ const std::string& numeric_csv() {
 }
 
 // 1e6 rows of Unix seconds with milliseconds and two values, as a logger
-// writes them: x counts from a non-zero origin and is read exactly.
+// writes them: x has 13 significant digits, read to the nearest double.
 const std::string& epoch_csv() {
     static const std::string text = [] {
         std::string s;
@@ -121,7 +121,7 @@ void BM_load_numeric_threads(benchmark::State& state) {
 void BM_parse_numeric_1e6(benchmark::State& state) { parse_text(state, numeric_csv(), false); }
 void BM_parse_epoch_1e6(benchmark::State& state) { parse_text(state, epoch_csv(), false); }
 
-// The epoch table on one thread: the per-row cost of exact offsets.
+// The epoch table on one thread: the per-row cost of long decimals.
 void BM_parse_epoch_one_thread(benchmark::State& state) {
     const std::string& text = epoch_csv();
     vexlor::input::detail::ParseOptions options;

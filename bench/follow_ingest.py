@@ -14,6 +14,9 @@ Usage: follow_ingest.py VEXLOR [--kind line] [--history 3000000]
        [--cpus 0,1]   (runs vexlor under taskset on those processors)
        [--reset-at 0.3]  (presses r once that share of the second phase is
                           written: the x view then shows the whole history)
+       [--x index|epoch|alternating]  (x = i, x = 1.7e9 + i, or x = 1.7e9 + i
+                          on even rows and i on odd ones: a stream whose
+                          rows keep asking the x origin to move)
 --window 0 leaves the view rule off (a histogram has none).
 Prints one line of figures per phase (with the producer's longest wait on
 one write to the pipe: how long the viewer held the reader back), then the
@@ -29,9 +32,13 @@ import time
 import pty_viewer
 
 
-def rows_text(lo, hi):
+def rows_text(lo, hi, x="index"):
     # A slow wave with noise, as a stream of measurements would be.
-    return "".join(f"{i},{math.sin(i * 0.001) + 0.1 * math.sin(i * 0.37):.5f}\n" for i in range(lo, hi)).encode()
+    def x_of(i):
+        if x == "epoch" or (x == "alternating" and i % 2 == 0):
+            return 1_700_000_000 + i
+        return i
+    return "".join(f"{x_of(i)},{math.sin(i * 0.001) + 0.1 * math.sin(i * 0.37):.5f}\n" for i in range(lo, hi)).encode()
 
 
 def main():
@@ -45,13 +52,14 @@ def main():
     ap.add_argument("--lines", type=int, default=50)
     ap.add_argument("--cpus", default=None)
     ap.add_argument("--reset-at", type=float, default=None)
+    ap.add_argument("--x", choices=("index", "epoch", "alternating"), default="index")
     a = ap.parse_args()
 
     # The text is made before the clock starts: the producer must never be
     # the slow side.
     block = 100_000
     total = a.history + a.rows
-    chunks = [rows_text(lo, min(total, lo + block)) for lo in range(0, total, block)]
+    chunks = [rows_text(lo, min(total, lo + block), a.x) for lo in range(0, total, block)]
 
     stdin_r, stdin_w = os.pipe()
     env = {k: v for k, v in os.environ.items() if k not in ("TMUX", "KITTY_WINDOW_ID", "VEXLOR_KITTY_REPLACE")}

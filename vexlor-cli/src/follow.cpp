@@ -253,27 +253,38 @@ bool is_blank(std::string_view line) {
     return true;
 }
 
-const std::vector<float>* first_trace_xs(const vexlor_core::Plot& plot) {
-    if (plot.traces.empty()) return nullptr;
+// The stored x offsets of the first trace and the origin they count from,
+// when it is a 2D scatter, line, step or bar trace (a bar's positions count
+// from the origin of the axis they lie on).
+struct FirstXs {
+    const std::vector<float>* xs = nullptr;
+    double origin = 0.0;
+};
+
+FirstXs first_trace_xs(const vexlor_core::Plot& plot) {
+    if (plot.traces.empty()) return {};
     const vexlor_core::Trace& t = plot.traces.front();
-    if (const auto* s = t.as<vexlor_core::Scatter2d>()) return &s->xs;
-    if (const auto* l = t.as<vexlor_core::Line2d>()) return &l->xs;
-    if (const auto* b = t.as<vexlor_core::Bar2d>()) return &b->xs;
-    return nullptr;
+    if (const auto* s = t.as<vexlor_core::Scatter2d>()) return {&s->xs, t.x_origin()};
+    if (const auto* l = t.as<vexlor_core::Line2d>()) return {&l->xs, t.x_origin()};
+    if (const auto* b = t.as<vexlor_core::Bar2d>())
+        return {&b->xs, b->orientation == vexlor_core::Orientation::Vertical ? t.x_origin() : t.y_origin()};
+    return {};
 }
 
 }  // namespace
 
 std::optional<vexlor_core::Window> tail_window(const vexlor_core::Plot& plot, const Tail& tail) {
-    const std::vector<float>* xs = first_trace_xs(plot);
+    const FirstXs first = first_trace_xs(plot);
+    const std::vector<float>* const xs = first.xs;
     if (!xs || xs->empty()) return std::nullopt;
-    const double last = xs->back();
+    const auto value = [&](std::size_t i) { return vexlor_core::with_origin((*xs)[i], first.origin); };
+    const double last = value(xs->size() - 1);
     if (const auto* span = std::get_if<tail::Span>(&tail)) {
         const double lo = last - span->x;
-        if (lo > static_cast<double>(xs->front()) && last > lo) return vexlor_core::Window{lo, last};
+        if (lo > value(0) && last > lo) return vexlor_core::Window{lo, last};
     } else if (const auto* samples = std::get_if<tail::Samples>(&tail)) {
         if (xs->size() > samples->n) {
-            const double lo = (*xs)[xs->size() - samples->n];
+            const double lo = value(xs->size() - samples->n);
             if (last > lo) return vexlor_core::Window{lo, last};
         }
     }
@@ -321,13 +332,7 @@ std::size_t Follower::collect() {
         if (!vexlor_core::is_valid_utf8(line)) {
             parsed = std::unexpected(fmt::format("line {}: not valid UTF-8", lines));
         } else {
-            const std::size_t index = schema.next_index;
             parsed = schema.parse_row_into(line, lines, false, row_);
-            // Read again from the moved origins, exactly.
-            if (parsed && follow_origins()) {
-                schema.next_index = index;
-                parsed = schema.parse_row_into(line, lines, false, row_);
-            }
         }
         if (!parsed) {
             ++skipped;
@@ -339,50 +344,6 @@ std::size_t Follower::collect() {
     }
     behind_ = !drained && !ended;
     return xs_.size();
-}
-
-namespace {
-
-// Each pending offset moved to an origin `shift` above the old one.
-void shift_offsets(std::vector<float>& v, double shift) {
-    for (float& f : v) f = vexlor_core::offset_f32(f, shift);
-}
-
-// The origin a column moves to for a row whose offsets from `origin` are
-// `offsets` (followed_origin of the values they stand for).
-std::optional<double> moved_origin(std::span<const float> offsets, double origin) {
-    // Nearly every row has an offset close to its origin: no values to make.
-    for (const float v : offsets)
-        if (std::fabs(v) < vexlor_core::ORIGIN_FROM) return std::nullopt;
-    std::vector<double> values(offsets.size());
-    for (std::size_t i = 0; i < offsets.size(); ++i) values[i] = vexlor_core::with_origin(offsets[i], origin);
-    return vexlor_core::followed_origin(values, origin);
-}
-
-// Moves a plot axis to the origin the rows count from now.
-void sync_origin(vexlor_core::Plot& plot, std::optional<vexlor_core::Axis2d> axis, double origin) {
-    if (axis && plot.origin(*axis) != origin) plot.rebase_origin(*axis, origin);
-}
-
-}  // namespace
-
-bool Follower::follow_origins() {
-    bool moved = false;
-    if (x_axis && !schema.date_x) {
-        if (const auto o = moved_origin(std::span<const float>(&row_.x, 1), schema.x_origin)) {
-            shift_offsets(xs_, *o - schema.x_origin);
-            schema.x_origin = *o;
-            moved = true;
-        }
-    }
-    if (value_axis) {
-        if (const auto o = moved_origin(row_.ys, schema.value_origin)) {
-            for (auto& ys : ys_) shift_offsets(ys, *o - schema.value_origin);
-            schema.value_origin = *o;
-            moved = true;
-        }
-    }
-    return moved;
 }
 
 bool Follower::due() const {
@@ -397,17 +358,19 @@ bool Follower::append_collected(vexlor_core::Plot& plot) {
     // A histogram's x axis shows values, never dates; horizontal bars carry
     // their dated positions on y.
     if (!hist) {
-        std::optional<double>& epoch = x_axis == vexlor_core::Axis2d::Y ? plot.y_epoch : plot.x_epoch;
+        std::optional<double>& epoch = epoch_on_y ? plot.y_epoch : plot.x_epoch;
         if (!epoch) epoch = schema.epoch;
     }
-    if (!schema.date_x) sync_origin(plot, x_axis, schema.x_origin);
-    sync_origin(plot, value_axis, schema.value_origin);
+    // A pass's rows are part of the stream, not a batch to judge on its
+    // own: how the input happened to be cut into passes means nothing.
+    constexpr bool AS_GROUP = false;
     for (std::size_t k = 0; k < handles.size() && k < ys_.size(); ++k) {
-        const std::span<const float> ys = ys_[k];
+        const std::span<const double> ys = ys_[k];
         if (hist)
-            (void)plot.extend_values(handles[k], ys);
+            (void)plot.extend_values_f64(handles[k], ys, AS_GROUP);
         else
-            (void)plot.extend_xy(handles[k], std::span<const float>(xs_).first(std::min(xs_.size(), ys.size())), ys);
+            (void)plot.extend_xy_f64(handles[k], std::span<const double>(xs_).first(std::min(xs_.size(), ys.size())),
+                                     ys, AS_GROUP);
         ys_[k].clear();
     }
     xs_.clear();
@@ -454,7 +417,7 @@ std::expected<Started, std::string> start_from(Receiver rx, const build::ChartKi
         if (!is_blank(line)) ++non_blank;
     }
     // With too few lines the table reader names what is missing.
-    auto table = input::parse(text, delimiter, header, input::XColumn::Keep, build::value_origin_of(kind));
+    auto table = input::parse(text, delimiter, header, input::XColumn::Keep);
     if (!table) return std::unexpected(std::move(table.error()));
     vexlor_core::Plot plot = build::build_plot(kind, *table);
 
@@ -463,18 +426,8 @@ std::expected<Started, std::string> start_from(Receiver rx, const build::ChartKi
     for (std::size_t k = 0; k < table->ys.size(); ++k) follower.handles.push_back(k);
     follower.lines = lines;
     follower.hist = std::holds_alternative<build::kind::Hist>(kind);
-    // Where the columns lie (as build_plot put them): a histogram's values
-    // on x; bar positions on x, or on y when horizontal, their heights from
-    // zero; otherwise x and values on x and y.
-    using vexlor_core::Axis2d;
-    if (follower.hist) {
-        follower.value_axis = Axis2d::X;
-    } else if (const auto* bar = std::get_if<build::kind::Bar>(&kind)) {
-        follower.x_axis = bar->horizontal ? Axis2d::Y : Axis2d::X;
-    } else {
-        follower.x_axis = Axis2d::X;
-        follower.value_axis = Axis2d::Y;
-    }
+    const auto* bar = std::get_if<build::kind::Bar>(&kind);
+    follower.epoch_on_y = bar != nullptr && bar->horizontal;
     return Started{std::move(plot), std::move(follower)};
 }
 

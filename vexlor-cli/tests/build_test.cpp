@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -26,9 +27,16 @@ input::Table table_of(const std::string& text, bool header) {
     return std::move(*t);
 }
 
+// The values a list of stored offsets from `origin` stands for.
+std::vector<double> values_of(const std::vector<float>& offsets, double origin) {
+    std::vector<double> out;
+    for (const float f : offsets) out.push_back(vexlor_core::with_origin(f, origin));
+    return out;
+}
+
 TEST(BuildPlot, OneTracePerSeriesWithTheChartsLook) {
     const input::Table t = table_of("t,a,b,c\n1,10,20,30\n2,11,21,31\n", true);
-    const std::vector<float> xs{1, 2};
+    const std::vector<double> xs{1, 2};
     struct Case {
         const char* name;
         ChartKind kind;
@@ -48,20 +56,20 @@ TEST(BuildPlot, OneTracePerSeriesWithTheChartsLook) {
             EXPECT_EQ(tr.axis(), vexlor_core::YAxis::Y);
             if (const auto* l = tr.as<vexlor_core::Line2d>()) {
                 EXPECT_EQ(l->width, 2.0f);
-                EXPECT_EQ(l->xs, xs);
-                EXPECT_EQ(l->ys, t.ys[k]);
+                EXPECT_EQ(values_of(l->xs, tr.x_origin()), xs);
+                EXPECT_EQ(values_of(l->ys, tr.y_origin()), t.ys[k]);
                 EXPECT_EQ(l->step,
                           std::string(c.name) == "step" ? vexlor_core::StepMode::Post : vexlor_core::StepMode::Linear);
                 EXPECT_FALSE(l->dash.has_value());
             } else if (const auto* s = tr.as<vexlor_core::Scatter2d>()) {
                 EXPECT_EQ(std::string(c.name), "scatter");
                 EXPECT_EQ(s->size, 1.8f);
-                EXPECT_EQ(s->xs, xs);
-                EXPECT_EQ(s->ys, t.ys[k]);
+                EXPECT_EQ(values_of(s->xs, tr.x_origin()), xs);
+                EXPECT_EQ(values_of(s->ys, tr.y_origin()), t.ys[k]);
             } else if (const auto* b = tr.as<vexlor_core::Bar2d>()) {
                 EXPECT_EQ(std::string(c.name), "bar");
-                EXPECT_EQ(b->xs, xs);
-                EXPECT_EQ(b->heights, t.ys[k]);
+                EXPECT_EQ(values_of(b->xs, tr.x_origin()), xs);
+                EXPECT_EQ(values_of(b->heights, 0.0), t.ys[k]);
                 EXPECT_EQ(b->orientation, vexlor_core::Orientation::Vertical);
             } else {
                 ADD_FAILURE() << "unexpected trace kind";
@@ -138,7 +146,7 @@ TEST(BuildPlot, HistogramTakesTheValuesAndTheBinningRule) {
         std::string text;
         kind::Hist hist;
         vexlor_core::Bins::Kind bins;
-        std::vector<float> values;
+        std::vector<double> values;
     };
     const Case cases[] = {
         {"one column, automatic", "5\n7\n9", {}, vexlor_core::Bins::Kind::Auto, {5, 7, 9}},
@@ -151,7 +159,7 @@ TEST(BuildPlot, HistogramTakesTheValuesAndTheBinningRule) {
         ASSERT_EQ(p.traces.size(), 1u);
         const auto* h = p.traces[0].as<vexlor_core::Histogram2d>();
         ASSERT_NE(h, nullptr);
-        EXPECT_EQ(h->values, c.values);
+        EXPECT_EQ(values_of(h->values, p.traces[0].x_origin()), c.values);
         EXPECT_EQ(h->bins.kind, c.bins);
         if (c.hist.bins) {
             EXPECT_EQ(h->bins.count, *c.hist.bins);
@@ -193,7 +201,7 @@ TEST(BuildPlot, BoxGroupsEverySeries) {
         ASSERT_EQ(p.traces.size(), 1u);
         const auto* b = p.traces[0].as<vexlor_core::Box2d>();
         ASSERT_NE(b, nullptr);
-        EXPECT_EQ(b->samples, (std::vector<float>{10, 11, 12, 20, 21, 22}));
+        EXPECT_EQ(values_of(b->samples, p.traces[0].y_origin()), (std::vector<double>{10, 11, 12, 20, 21, 22}));
         EXPECT_EQ(b->group_starts, (std::vector<std::uint32_t>{0, 3}));
         EXPECT_EQ(b->orientation, vexlor_core::Orientation::Vertical);
         EXPECT_FALSE(b->name.has_value());
@@ -258,10 +266,9 @@ TEST(BuildPlot, ValuesFarFromZeroDrawAStraightLine) {
 TEST(BuildPlot, UnixSecondsReadBackToTheSecond) {
     Plot p = build_plot(kind::Line{}, table_of(epoch_rows(), false));
     const auto geom = vexlor_core::frame_geometry(p, 1280, 720);
-    const auto* line = p.traces[0].as<vexlor_core::Line2d>();
     for (const int i : {0, 1, 304, 599, 600}) {
         SCOPED_TRACE(i);
-        p.hover2d = static_cast<float>(geom.layout.map.x_px(line->xs[static_cast<std::size_t>(i)]));
+        p.hover2d = static_cast<float>(geom.layout.map.x_px(1797290000.0 + i));
         const auto ro = vexlor_core::crosshair_readout(p, geom.layout);
         ASSERT_TRUE(ro.has_value());
         EXPECT_EQ(ro->header, fmt::format("x  {}", 1797290000 + i));
@@ -270,7 +277,7 @@ TEST(BuildPlot, UnixSecondsReadBackToTheSecond) {
     }
     // Ticks are laid over the seconds and labelled from them.
     for (std::size_t k = 0; k < geom.layout.x_ticks.size(); ++k) {
-        const double second = vexlor_core::with_origin(geom.layout.x_ticks[k], p.x_origin());
+        const double second = geom.layout.x_ticks[k];
         EXPECT_EQ(second, std::round(second)) << k;
         EXPECT_GE(second, 1797290000.0);
         EXPECT_LE(second, 1797290600.0);
@@ -289,35 +296,331 @@ TEST(BuildPlot, HorizontalBarsPutTheDatesOnTheirPositionAxis) {
     for (const auto& l : layout.y_labels) EXPECT_NE(l.find('-'), std::string::npos) << l;  // "01-18", "2024-01-04"
     ASSERT_FALSE(layout.x_labels.empty());
     for (const auto& l : layout.x_labels) EXPECT_TRUE(input::read_number(l).has_value()) << l;
-    // Far positions too: they count from the y axis's origin.
+    // Far positions too: they count from an origin on y, the heights from zero.
     const Plot far =
         build_plot(kind::Bar{true, vexlor_core::BarMode::Overlay}, table_of("1797290000,5\n1797290001,7", false));
-    EXPECT_EQ(far.y_origin(vexlor_core::YAxis::Y), 1797290000.0);
-    EXPECT_EQ(far.x_origin(), 0.0);
-    EXPECT_EQ(far.traces[0].as<vexlor_core::Bar2d>()->xs, (std::vector<float>{0, 1}));
+    const vexlor_core::Trace& bars = far.traces[0];
+    EXPECT_EQ(bars.x_origin(), 0.0);
+    EXPECT_NE(bars.y_origin(), 0.0);
+    EXPECT_EQ(values_of(bars.as<vexlor_core::Bar2d>()->xs, bars.y_origin()),
+              (std::vector<double>{1797290000, 1797290001}));
+    EXPECT_EQ(bars.as<vexlor_core::Bar2d>()->heights, (std::vector<float>{5, 7}));
 }
 
-// Each chart puts the table's origins on the axes its columns lie on.
-TEST(BuildPlot, OriginsGoWithTheColumns) {
+// Each column keeps its own origin, on the axis it lies on: the x column
+// one for every series, each value column its own, bar heights and the
+// positions of boxes none; every value is stored to the nearest f32 of its
+// difference from its origin.
+TEST(BuildPlot, EachColumnKeepsItsOwnOrigin) {
+    const std::string text = "1797290000,5000000000,-7\n1797290001,5000000001.5,-8\n1797290002,5000000003,-9\n";
     struct Case {
         const char* name;
         ChartKind kind;
-        double x, y;
+        std::vector<bool> x_far, y_far;  // per trace: whether its x (y) origin is far from zero
     };
     const Case cases[] = {
-        {"line", kind::Line{}, 1797290000, 5e9},
-        {"bar heights count from zero", kind::Bar{}, 1797290000, 0},
-        {"histogram values on x", kind::Hist{}, 5e9, 0},
-        {"box samples on y", kind::Box{}, 0, 5e9},
+        {"line", kind::Line{}, {true, true}, {true, false}},
+        {"bar heights count from zero", kind::Bar{}, {true, true}, {false, false}},
+        {"histogram values on x", kind::Hist{}, {true, false}, {false, false}},
+        {"box samples on y, one origin for all", kind::Box{}, {false}, {false}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto table = input::parse("1797290000,5000000000\n1797290001,5000000001", std::nullopt, false,
-                                        x_column_of(c.kind), value_origin_of(c.kind));
+        const auto table = input::parse(text, std::nullopt, false, x_column_of(c.kind));
         ASSERT_TRUE(table.has_value());
         const Plot p = build_plot(c.kind, *table);
-        EXPECT_EQ(p.x_origin(), c.x);
-        EXPECT_EQ(p.y_origin(vexlor_core::YAxis::Y), c.y);
+        ASSERT_EQ(p.traces.size(), c.x_far.size());
+        for (std::size_t k = 0; k < p.traces.size(); ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(std::fabs(p.traces[k].x_origin()) > 1e6, c.x_far[k]) << p.traces[k].x_origin();
+            EXPECT_EQ(std::fabs(p.traces[k].y_origin()) > 1e6, c.y_far[k]) << p.traces[k].y_origin();
+        }
+        if (const auto* l = p.traces[0].as<vexlor_core::Line2d>()) {
+            EXPECT_EQ(values_of(l->xs, p.traces[0].x_origin()),
+                      (std::vector<double>{1797290000, 1797290001, 1797290002}));
+            EXPECT_EQ(values_of(l->ys, p.traces[0].y_origin()), (std::vector<double>{5e9, 5000000001.5, 5000000003}));
+            EXPECT_EQ(p.traces[0].x_origin(), p.traces[1].x_origin());  // one x origin for the table
+        }
+        if (const auto* b = p.traces[0].as<vexlor_core::Box2d>()) {
+            // -7 and 5e9 in one box trace: an origin of 0 is the one that
+            // serves both groups.
+            EXPECT_EQ(values_of(b->samples, p.traces[0].y_origin()),
+                      (std::vector<double>{5e9, 5e9, 5000000000, -7, -8, -9}));
+        }
+    }
+    // Two groups far from zero: one origin among all their samples keeps
+    // every one exact.
+    const Plot box = build_plot(kind::Box{}, table_of("1,5000000000,5000000007\n2,5000000001.5,5000000008\n", false));
+    EXPECT_GT(box.traces[0].y_origin(), 4e9);
+    EXPECT_EQ(values_of(box.traces[0].as<vexlor_core::Box2d>()->samples, box.traces[0].y_origin()),
+              (std::vector<double>{5e9, 5000000001.5, 5000000007, 5000000008}));
+}
+
+// A value past the f32 range reads as a finite double but is stored as an
+// infinity, of its sign, and chooses no origin.
+TEST(BuildPlot, ValuesPastTheFloatRangeAreInfinities) {
+    const Plot p = build_plot(kind::Line{}, table_of("1,1e50\n2,-1e39\n3,1700000000.5\n4,1700000001.5\n", false));
+    const vexlor_core::Trace& t = p.traces[0];
+    const auto ys = values_of(t.as<vexlor_core::Line2d>()->ys, t.y_origin());
+    constexpr double INF = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(ys, (std::vector<double>{INF, -INF, 1700000000.5, 1700000001.5}));
+}
+
+// ---- every value where it belongs ----
+
+// The exact values of one series, made by the test, and written into the
+// table as the shortest text that reads back as them.
+struct Exact {
+    std::vector<double> xs, ys;
+};
+
+// A table of one or more series sharing their x values.
+std::string table_text(const std::vector<Exact>& series, char sep = ',') {
+    std::string s;
+    for (std::size_t i = 0; i < series.front().xs.size(); ++i) {
+        s += fmt::format("{}", series.front().xs[i]);
+        for (const Exact& e : series) s += fmt::format("{}{}", sep, e.ys[i]);
+        s += '\n';
+    }
+    return s;
+}
+
+// Where a frame draws sample i of a line or scatter trace: its stored
+// offsets through the map of the series' own origins.
+std::pair<double, double> drawn_at(const Plot& p, const vexlor_core::Layout2d& layout, std::size_t trace,
+                                   std::size_t i) {
+    const vexlor_core::Trace& t = p.traces[trace];
+    const vexlor_core::AxisMap m = layout.map_for(t.axis()).for_origins(t.x_origin(), t.y_origin());
+    if (const auto* l = t.as<vexlor_core::Line2d>()) return {m.x_px(l->xs[i]), m.y_px(l->ys[i])};
+    const auto* s = t.as<vexlor_core::Scatter2d>();
+    return {m.x_px(s->xs[i]), m.y_px(s->ys[i])};
+}
+
+// Tables users plot, each with values that a 32-bit float of its own, or
+// one origin per axis fixed by the first row, draws and reads wrong: every
+// sample is drawn within half a pixel of where its exact value belongs (in
+// the view given), and the readouts asked for read the exact value to within
+// `tol`.
+TEST(BuildPlot, EveryValueIsDrawnAndReadWhereItBelongs) {
+    struct Read {
+        std::size_t trace, sample;
+        double tol;  // largest difference from the exact value
+    };
+    struct Case {
+        const char* name;
+        std::vector<Exact> series;
+        ChartKind kind;
+        bool log_x = false, log_y = false;
+        std::optional<vexlor_core::Window> x_range, y_range;
+        bool all_in_view = false;  // every sample lies inside the plot rectangle
+        std::vector<Read> reads;
+    };
+    const auto index_of = [](const std::vector<double>& v, double x) {
+        return static_cast<std::size_t>(std::find(v.begin(), v.end(), x) - v.begin());
+    };
+    std::vector<Case> cases;
+    {
+        // A bacterial kill curve: for m in range(0,126,5): m, max(1, round(2.1e9*10**(-m/13))).
+        Exact e;
+        for (int m = 0; m <= 125; m += 5) {
+            e.xs.push_back(m);
+            e.ys.push_back(std::max(1.0, std::nearbyint(2.1e9 * std::pow(10.0, -m / 13.0))));
+        }
+        const std::size_t small = index_of(e.ys, 1.0);
+        cases.push_back({"a kill curve on log y",
+                         {e},
+                         kind::Scatter{},
+                         false,
+                         true,
+                         {},
+                         {},
+                         true,
+                         {{0, small, 0.0}, {0, small - 1, 0.0}, {0, 21, 0.0}}});
+    }
+    {
+        // Word counts by rank, the first 5.6e7, down to counts of 1.
+        Exact e;
+        for (int r = 1; r <= 20000; ++r) {
+            e.xs.push_back(r);
+            e.ys.push_back(std::max(1.0, std::nearbyint(5.6e7 / std::pow(r, 1.9))));
+        }
+        cases.push_back(
+            {"word counts on log-log",
+             {e},
+             kind::Scatter{},
+             true,
+             true,
+             {},
+             {},
+             true,
+             {{0, index_of(e.ys, 1.0), 0.0}, {0, index_of(e.ys, 2.0), 0.0}, {0, index_of(e.ys, 3.0), 0.0}}});
+    }
+    {
+        // Populations, largest first.
+        Exact e;
+        for (int k = 0; k < 40; ++k) {
+            e.xs.push_back(k);
+            e.ys.push_back(std::nearbyint(1.41e9 * std::pow(10.0, -k * 0.15)));
+        }
+        e.xs.push_back(40), e.ys.push_back(518);
+        e.xs.push_back(41), e.ys.push_back(47);
+        cases.push_back({"populations largest first on log y",
+                         {e},
+                         kind::Line{},
+                         false,
+                         true,
+                         {},
+                         {},
+                         true,
+                         {{0, 40, 0.0}, {0, 41, 0.0}}});
+    }
+    {
+        // A missing first value, then Unix seconds.
+        Exact e;
+        e.xs.push_back(0), e.ys.push_back(std::numeric_limits<double>::quiet_NaN());
+        for (int i = 1; i <= 600; ++i) e.xs.push_back(i), e.ys.push_back(1700000000.0 + i * 0.25);
+        cases.push_back(
+            {"nan, then Unix seconds", {e}, kind::Line{}, false, false, {}, {}, true, {{0, 1, 0.0}, {0, 377, 0.0}}});
+    }
+    {
+        // A gauge of 0..39 before a counter of Unix seconds, seen on the counter.
+        Exact gauge, counter;
+        for (int i = 0; i <= 600; ++i) {
+            gauge.xs.push_back(i), gauge.ys.push_back(i % 40);
+            counter.xs.push_back(i), counter.ys.push_back(1700000000.0 + i * 0.5);
+        }
+        cases.push_back({"a small gauge before a counter",
+                         {gauge, counter},
+                         kind::Line{},
+                         false,
+                         false,
+                         {},
+                         vexlor_core::Window{1700000000.0, 1700000300.0},
+                         false,
+                         {{0, 35, 0.0}, {1, 35, 0.0}, {1, 599, 0.0}}});
+    }
+    {
+        // A stray 0 before Unix seconds on x, seen on the seconds.
+        Exact e;
+        e.xs.push_back(0), e.ys.push_back(0.5);
+        for (int i = 1; i <= 600; ++i) e.xs.push_back(1700000000.0 + i * 0.5), e.ys.push_back(std::sin(i * 0.02));
+        cases.push_back({"a stray 0 before Unix seconds",
+                         {e},
+                         kind::Line{},
+                         false,
+                         false,
+                         vexlor_core::Window{1700000000.0, 1700000300.0},
+                         {},
+                         false,
+                         {{0, 300, 2e-7}}});
+    }
+    {
+        // An RTK track, one fix per 1e-7 degree.
+        Exact e;
+        for (int k = 0; k <= 20; ++k)
+            e.xs.push_back(k),
+                e.ys.push_back(std::strtod(fmt::format("{:.7f}", 37.7749231 + k * 1e-7).c_str(), nullptr));
+        cases.push_back({"an RTK track", {e}, kind::Scatter{}, false, false, {}, {}, true, {{0, 7, 1e-13}}});
+    }
+    {
+        // Prices in cents.
+        Exact e;
+        for (int k = 0; k < 50; ++k)
+            e.xs.push_back(k),
+                e.ys.push_back(std::strtod(fmt::format("{:.2f}", 101234.55 + k * 0.01).c_str(), nullptr));
+        cases.push_back({"prices in cents",
+                         {e},
+                         kind::Line{},
+                         false,
+                         false,
+                         {},
+                         {},
+                         true,
+                         {{0, 0, 1e-8}, {0, 1, 1e-8}, {0, 49, 1e-8}}});
+    }
+    {
+        // 100 Hz samples from x = 500000.
+        Exact e;
+        for (int k = 0; k < 300; ++k)
+            e.xs.push_back(std::strtod(fmt::format("{:.2f}", 500000.0 + k * 0.01).c_str(), nullptr)),
+                e.ys.push_back(std::sin(k * 0.1));
+        cases.push_back(
+            {"100 Hz samples at 500000 s", {e}, kind::Line{}, false, false, {}, {}, true, {{0, 150, 2e-7}}});
+    }
+    {
+        // y = 1e6 + 0.05 sin t.
+        Exact e;
+        for (int k = 0; k < 400; ++k)
+            e.xs.push_back(k),
+                e.ys.push_back(std::strtod(fmt::format("{:.5f}", 1e6 + 0.05 * std::sin(k * 0.05)).c_str(), nullptr));
+        const std::size_t top = static_cast<std::size_t>(std::max_element(e.ys.begin(), e.ys.end()) - e.ys.begin());
+        cases.push_back(
+            {"1e6 + 0.05 sin t", {e}, kind::Line{}, false, false, {}, {}, true, {{0, top, 1e-8}, {0, 0, 1e-8}}});
+    }
+    {
+        // A byte counter whose first row is 0, then counting on from 80486150.
+        Exact e;
+        e.xs.push_back(0), e.ys.push_back(0);
+        for (int i = 1; i <= 600; ++i) e.xs.push_back(i), e.ys.push_back(80486150.0 + (i - 1) * 1500.0);
+        cases.push_back({"a byte counter from 0, resumed at 80486150",
+                         {e},
+                         kind::Line{},
+                         false,
+                         false,
+                         {},
+                         vexlor_core::Window{80486150.0, 80486150.0 + 600 * 1500.0},
+                         false,
+                         {{0, 1, 0.0}, {0, 2, 0.0}}});
+        // Climbing from 0 all the way, its bulk reaches zero: origin 0 keeps
+        // seven significant digits of its span.
+        Exact ramp;
+        for (int i = 0; i <= 600; ++i) ramp.xs.push_back(i), ramp.ys.push_back(std::nearbyint(80486150.0 * i / 600.0));
+        cases.push_back(
+            {"a byte counter climbing from 0", {ramp}, kind::Line{}, false, false, {}, {}, true, {{0, 600, 8.05}}});
+    }
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto table = input::parse(table_text(c.series), std::nullopt, false);
+        ASSERT_TRUE(table.has_value()) << table.error();
+        Plot p = build_plot(c.kind, std::move(*table));
+        p.x_log = c.log_x, p.y_log = c.log_y;
+        p.x_range = c.x_range, p.y_range = c.y_range;
+        const auto geom = vexlor_core::frame_geometry(p, 1280, 720);
+        const vexlor_core::Layout2d& layout = geom.layout;
+        ASSERT_EQ(p.traces.size(), c.series.size());
+        std::size_t shown = 0;
+        for (std::size_t k = 0; k < c.series.size(); ++k) {
+            SCOPED_TRACE(k);
+            const Exact& e = c.series[k];
+            double worst = 0.0;
+            std::size_t inside = 0, finite = 0;
+            for (std::size_t i = 0; i < e.xs.size(); ++i) {
+                if (!std::isfinite(e.ys[i])) continue;
+                ++finite;
+                const double wx = layout.map.x_px(e.xs[i]), wy = layout.map.y_px(e.ys[i]);
+                if (wx < layout.x0 || wx > layout.x1 || wy < layout.y0 || wy > layout.y1) continue;
+                ++inside;
+                const auto [x, y] = drawn_at(p, layout, k, i);
+                worst = std::max({worst, std::fabs(x - wx), std::fabs(y - wy)});
+            }
+            EXPECT_LE(worst, 0.5);
+            if (c.all_in_view) {
+                EXPECT_EQ(inside, finite);
+            }
+            shown += inside;
+        }
+        EXPECT_GT(shown, 0u);
+        for (const Read& r : c.reads) {
+            SCOPED_TRACE(testing::Message() << "reading trace " << r.trace << " sample " << r.sample);
+            const Exact& e = c.series[r.trace];
+            p.hover2d = static_cast<float>(layout.map.x_px(e.xs[r.sample]));
+            const auto ro = vexlor_core::crosshair_readout(p, layout);
+            ASSERT_TRUE(ro.has_value());
+            EXPECT_NEAR(ro->snapped, e.xs[r.sample], 1e-7 * std::fabs(e.xs.back() - e.xs[1]));
+            ASSERT_EQ(ro->rows.size(), c.series.size());
+            EXPECT_NEAR(ro->rows[r.trace].value, e.ys[r.sample], r.tol);
+        }
     }
 }
 

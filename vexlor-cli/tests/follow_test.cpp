@@ -5,14 +5,20 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
 #include <new>
+#include <random>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "vexlor/build.hpp"
+#include "vexlor_core/frame_geometry.hpp"
+#include "vexlor_core/origin.hpp"
 
 namespace vexlor::follow {
 namespace {
@@ -241,7 +247,11 @@ TEST(FollowStart, StopsAtTheFirstRowsAndCountsEveryLine) {
     EXPECT_FALSE(s->follower.ended);
     // The next row is still queued for the first tick.
     EXPECT_TRUE(s->follower.drain(s->plot));
-    EXPECT_EQ(s->plot.traces[1].as<vexlor_core::Scatter2d>()->ys, (std::vector<float>{3, 6}));
+    const vexlor_core::Trace& t = s->plot.traces[1];
+    const auto& ys = t.as<vexlor_core::Scatter2d>()->ys;
+    ASSERT_EQ(ys.size(), 2u);
+    EXPECT_EQ(vexlor_core::with_origin(ys[0], t.y_origin()), 3.0);
+    EXPECT_EQ(vexlor_core::with_origin(ys[1], t.y_origin()), 6.0);
 }
 
 TEST(FollowDrain, TakesAtMostTwentyThousandRowsPerTick) {
@@ -259,7 +269,7 @@ TEST(FollowDrain, TakesAtMostTwentyThousandRowsPerTick) {
     EXPECT_EQ(f.follower.lines, 50001u);
     // The appended x values are the rows' own, in order.
     const auto& xs = f.plot.traces[0].as<vexlor_core::Line2d>()->xs;
-    EXPECT_EQ(xs[12345], 12345.0f);
+    EXPECT_EQ(vexlor_core::with_origin(xs[12345], f.plot.traces[0].x_origin()), 12345.0);
 }
 
 TEST(FollowDrain, SaysWhenATickLeftRowsQueued) {
@@ -388,79 +398,328 @@ TEST(FollowDrain, HorizontalBarsKeepTheirDatesOnY) {
 
 // The values the newest `n` points of trace 0 stand for: x and y as read.
 std::vector<std::pair<double, double>> newest_values(const Plot& p, std::size_t n) {
-    const auto* l = p.traces[0].as<vexlor_core::Line2d>();
+    const vexlor_core::Trace& t = p.traces[0];
+    const auto* l = t.as<vexlor_core::Line2d>();
     std::vector<std::pair<double, double>> out;
     for (std::size_t i = l->xs.size() - n; i < l->xs.size(); ++i)
-        out.push_back({vexlor_core::with_origin(l->xs[i], p.x_origin()),
-                       vexlor_core::with_origin(l->ys[i], p.y_origin(vexlor_core::YAxis::Y))});
+        out.push_back(
+            {vexlor_core::with_origin(l->xs[i], t.x_origin()), vexlor_core::with_origin(l->ys[i], t.y_origin())});
     return out;
 }
 
-// A stream that travels far from where it began: the origins follow the
-// newest rows (each move at least 2^20 on), so the newest rows keep their
-// halves and quarters where an origin left behind would round them away (a
-// float steps by 2 or more past 2^24).
-TEST(FollowDrain, OriginsFollowTheNewestRows) {
-    const auto row = [](std::size_t i) {
-        return fmt::format("{:.1f},{:.2f}\n", 1797290000.0 + static_cast<double>(i) * 1000000.5,
-                           5e9 + static_cast<double>(i) * 1500000.25);
-    };
-    Fed f = started(row(0));
-    EXPECT_EQ(f.plot.x_origin(), 1797290000.0);
-    EXPECT_EQ(f.plot.y_origin(vexlor_core::YAxis::Y), 5e9);
-    double last_x_origin = f.plot.x_origin();
-    std::size_t moves = 0;
-    for (std::size_t i = 1; i <= 60; ++i) {
-        ASSERT_TRUE(f.tx.send(row(i)));
-        // Several rows in one tick too: the pending ones move with the origin.
-        if (i % 3 != 0) continue;
-        EXPECT_TRUE(f.follower.drain(f.plot));
-        moves += f.plot.x_origin() != last_x_origin ? 1u : 0u;
-        last_x_origin = f.plot.x_origin();
-        const auto got = newest_values(f.plot, 3);
-        for (std::size_t k = 0; k < 3; ++k) {
-            const double j = static_cast<double>(i - 2 + k);
-            EXPECT_EQ(got[k].first, 1797290000.0 + j * 1000000.5) << i;
-            EXPECT_EQ(got[k].second, 5e9 + j * 1500000.25) << i;
-        }
-    }
-    EXPECT_GT(moves, 10u);
-    // 60 rows travelled 6e7: at most one move per 2^20 of it.
-    EXPECT_LE(moves, 60u);
-    EXPECT_NEAR(f.plot.x_origin(), 1797290000.0 + 60 * 1000000.5, 2.0 * 1048576.0);
-}
-
-// A row count past 2^24, the first row starting near it: the x origin moves
-// with the stream and the view rule keeps following the newest rows.
+// A row count past 2^24, the first row starting near it: the newest rows
+// keep their halves (a float of its own steps by 2 there), and the view
+// rule's window holds the values of the last samples.
 TEST(FollowDrain, ACountPastTwoToTheTwentyFourStaysExact) {
     Fed f = started("16000000,1\n");
     f.follower.tail = tail::Samples{10};
     std::string rows;
-    for (std::size_t i = 16000001; i <= 16000000 + 3 * 1048576 / 2; i += 997)
+    std::vector<double> xs{16000000};
+    for (std::size_t i = 16000001; i <= 16000000 + 3 * 1048576 / 2; i += 997) {
         rows += fmt::format("{}.5,{}\n", i, i % 5);
+        xs.push_back(static_cast<double>(i) + 0.5);
+    }
     ASSERT_TRUE(f.tx.send(rows));
     while (f.follower.drain(f.plot)) {
     }
-    const auto* l = f.plot.traces[0].as<vexlor_core::Line2d>();
-    const std::size_t n = l->xs.size();
-    const double last = vexlor_core::with_origin(l->xs[n - 1], f.plot.x_origin());
-    EXPECT_EQ(last - std::floor(last), 0.5);
-    EXPECT_GT(f.plot.x_origin(), 16000000.0);
+    const auto newest = newest_values(f.plot, 10);
+    for (std::size_t k = 0; k < 10; ++k) EXPECT_EQ(newest[k].first, xs[xs.size() - 10 + k]) << k;
     ASSERT_TRUE(f.plot.x_window.has_value());
-    EXPECT_EQ(f.plot.x_window->second, static_cast<double>(l->xs[n - 1]));
-    EXPECT_EQ(f.plot.x_window->first, static_cast<double>(l->xs[n - 10]));
+    EXPECT_EQ(f.plot.x_window->second, xs.back());
+    EXPECT_EQ(f.plot.x_window->first, xs[xs.size() - 10]);
 }
 
-// Bar heights count from zero: a bar stream moves its positions' origin only.
+// Bar heights count from zero whatever they are; the positions follow
+// their own values.
 TEST(FollowDrain, BarHeightsKeepOriginZero) {
-    Fed f = started("0,3000000000\n", build::kind::Bar{});
-    ASSERT_TRUE(f.tx.send("2000000,3000000001\n"));
+    Fed f = started("1797290000,3000000000\n", build::kind::Bar{});
+    std::string rows;
+    for (int i = 1; i < 300; ++i) rows += fmt::format("{}.5,{}\n", 1797290000 + i, 3000000000 + i);
+    ASSERT_TRUE(f.tx.send(rows));
     EXPECT_TRUE(f.follower.drain(f.plot));
-    EXPECT_EQ(f.plot.x_origin(), 2000000.0);
-    EXPECT_EQ(f.plot.y_origin(vexlor_core::YAxis::Y), 0.0);
-    const auto* b = f.plot.traces[0].as<vexlor_core::Bar2d>();
-    EXPECT_EQ(b->xs, (std::vector<float>{-2000000.0f, 0.0f}));
-    EXPECT_EQ(b->heights, (std::vector<float>{3e9f, 3000000001.0f}));
+    const vexlor_core::Trace& t = f.plot.traces[0];
+    EXPECT_EQ(t.y_origin(), 0.0);
+    const auto* b = t.as<vexlor_core::Bar2d>();
+    ASSERT_EQ(b->heights.size(), 300u);
+    EXPECT_EQ(b->heights[299], static_cast<float>(3000000299.0));
+    EXPECT_EQ(vexlor_core::with_origin(b->xs[299], t.x_origin()), 1797290299.5);
+}
+
+// ---- the final frame of follow mode is the still frame of the same rows ----
+
+constexpr std::size_t FRAME_W = 1280, FRAME_H = 720;
+
+// Where a frame draws each sample of a line trace: its stored offsets
+// through the layout's map of the series' own origins.
+std::vector<std::pair<double, double>> sample_pixels(const Plot& p, std::size_t handle,
+                                                     const vexlor_core::FrameGeometry& geom) {
+    const vexlor_core::Trace& t = p.traces[handle];
+    const auto* l = t.as<vexlor_core::Line2d>();
+    const vexlor_core::AxisMap m = geom.layout.map_for(t.axis()).for_origins(t.x_origin(), t.y_origin());
+    std::vector<std::pair<double, double>> out;
+    for (std::size_t i = 0; i < l->xs.size(); ++i) out.push_back({m.x_px(l->xs[i]), m.y_px(l->ys[i])});
+    return out;
+}
+
+// Follows `text` (the first line as the first rows, the rest in passes of
+// the given sizes, cut anywhere between lines) to the end.
+Plot followed(const std::string& text, std::mt19937_64& rng) {
+    const std::size_t first_nl = text.find('\n');
+    Fed f = started(text.substr(0, first_nl + 1));
+    std::size_t at = first_nl + 1;
+    while (at < text.size()) {
+        std::size_t cut = std::min(text.size(), at + 1 + rng() % 40000);
+        cut = text.find('\n', cut - 1);
+        cut = cut == std::string::npos ? text.size() : cut + 1;
+        EXPECT_TRUE(f.tx.send(text.substr(at, cut - at)));
+        at = cut;
+        f.follower.drain(f.plot);
+    }
+    f.tx.close();
+    while (!f.follower.ended) f.follower.drain(f.plot);
+    return std::move(f.plot);
+}
+
+// The largest distance (px) between where two plots of the same rows draw
+// a sample that the first draws inside its plot rectangle, both with the
+// given view ranges; samples missing from either (NaN) must be missing
+// from both.
+double worst_sample_gap(Plot& still, Plot& follow, std::optional<Window> xr, std::optional<Window> yr) {
+    still.x_range = follow.x_range = xr;
+    still.y_range = follow.y_range = yr;
+    const auto gs = vexlor_core::frame_geometry(still, FRAME_W, FRAME_H);
+    const auto gf = vexlor_core::frame_geometry(follow, FRAME_W, FRAME_H);
+    const auto a = sample_pixels(still, 0, gs);
+    const auto b = sample_pixels(follow, 0, gf);
+    EXPECT_EQ(a.size(), b.size());
+    double worst = 0.0;
+    const auto& r = gs.layout;
+    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+        const bool na = std::isnan(a[i].first) || std::isnan(a[i].second);
+        const bool nb = std::isnan(b[i].first) || std::isnan(b[i].second);
+        EXPECT_EQ(na, nb) << i;
+        if (na || nb) continue;
+        if (a[i].first < r.x0 || a[i].first > r.x1 || a[i].second < r.y0 || a[i].second > r.y1) continue;
+        worst = std::max({worst, std::fabs(a[i].first - b[i].first), std::fabs(a[i].second - b[i].second)});
+    }
+    return worst;
+}
+
+// Random streams of the kinds that move origins: values near and far from
+// zero and near 2^20, stray rows far off (0 among epoch seconds, a huge
+// spike), rows alternating between two far-apart series, and missing
+// values; with `gaps`, some resume far away after a gap, early enough that
+// the rows after it are part of the bulk (a shorter tail is a run of stray
+// rows to the still frame, which follow mode stores precisely instead).
+std::string random_stream(std::mt19937_64& rng, bool gaps) {
+    const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+    const auto uniform = [&] { return std::uniform_real_distribution<double>(0.0, 1.0)(rng); };
+    static constexpr double X0[] = {0.0, 1000.5, 1048575.75, 1048577.0, 1.7e9, -3e8, 5e11};
+    static constexpr double DX[] = {0.01, 1.0, 37.5};
+    static constexpr double Y0[] = {0.0, 1e6, 1048576.0, 1.7e9, -2e5, 37.7749231};
+    static constexpr double AMP[] = {1e-6, 0.05, 1.0, 1e4};
+    static constexpr double STRAY[] = {0.0, 1e9, -1e9, 1.7e9, 1e15, 42.0};
+    const double x0 = X0[pick(std::size(X0))], dx = DX[pick(std::size(DX))];
+    double y0 = Y0[pick(std::size(Y0))];
+    const double amp = AMP[pick(std::size(AMP))];
+    const std::size_t rows = 300 + pick(2700);
+    const double stray_p = pick(2) == 0 ? 0.0 : 0.002 + 0.05 * uniform();
+    const bool alternate = pick(4) == 0;
+    const double alt_x0 = X0[pick(std::size(X0))];
+    const std::size_t gap_at = gaps ? pick(rows * 85 / 100) : rows;
+    const double gap = std::pow(10.0, 3.0 + 6.0 * uniform());
+    const double nan_p = pick(4) == 0 ? 0.01 : 0.0;
+    std::string s;
+    double xg = 0.0;
+    for (std::size_t i = 0; i < rows; ++i) {
+        if (i == gap_at) xg = gap, y0 += gap;
+        double x = x0 + xg + static_cast<double>(i) * dx;
+        double y = y0 + amp * std::sin(static_cast<double>(i) * 0.05);
+        if (alternate && i % 2 == 1) x = alt_x0 + static_cast<double>(i) * dx;
+        if (uniform() < stray_p) (pick(2) == 0 ? x : y) = STRAY[pick(std::size(STRAY))];
+        if (uniform() < nan_p) y = std::numeric_limits<double>::quiet_NaN();
+        s += fmt::format("{},{}\n", x, y);
+    }
+    return s;
+}
+
+// The narrowest view (x or y) in which a frame must draw a column's values
+// to within a pixel: a thousandth of the spread of the column's bulk (its
+// tenth to ninetieth percentile), where 32-bit offsets keep about seven
+// significant digits; for a bulk of one value, a hundred-thousandth of its
+// magnitude.
+double narrowest_view(std::vector<double> v) {
+    std::erase_if(v, [](double d) { return !std::isfinite(d); });
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    const auto at = [&](double q) {
+        return v[static_cast<std::size_t>(std::round(q * static_cast<double>(v.size() - 1)))];
+    };
+    const double spread = at(0.9) - at(0.1);
+    return spread > 0.0 ? 1e-3 * spread : 1e-5 * std::fabs(at(0.5));
+}
+
+// [lo, hi] widened about its middle to at least `least`.
+Window at_least(double lo, double hi, double least) {
+    if (hi - lo >= least) return {lo, hi};
+    const double mid = lo + (hi - lo) / 2.0;
+    return {mid - least / 2.0, mid + least / 2.0};
+}
+
+// Follows `streams` random streams and compares the final frame with the
+// still frame of the same rows: the whole stream, then views of a few runs
+// of rows (zoomed in on their own x and y values, as --x-range and
+// --y-range would), at most as far as the precision the values are kept to.
+void expect_still_frames(std::uint64_t seed, int streams, bool gaps) {
+    std::mt19937_64 rng(seed);
+    for (int n = 0; n < streams; ++n) {
+        const std::string text = random_stream(rng, gaps);
+        SCOPED_TRACE(testing::Message() << "stream " << n << ": " << text.substr(0, 200));
+        auto table = input::parse(text, std::nullopt, false);
+        ASSERT_TRUE(table.has_value()) << table.error();
+        const std::vector<double> xs = table->xs, ys = table->ys[0];
+        const double least_x = narrowest_view(xs), least_y = narrowest_view(ys);
+        Plot still = build::build_plot(build::kind::Line{}, std::move(*table));
+        Plot follow = followed(text, rng);
+        EXPECT_LE(worst_sample_gap(still, follow, std::nullopt, std::nullopt), 1.0);
+        for (int v = 0; v < 3; ++v) {
+            const std::size_t lo = rng() % xs.size(), hi = std::min(xs.size(), lo + 2 + rng() % 200);
+            double x_lo = INFINITY, x_hi = -INFINITY, y_lo = INFINITY, y_hi = -INFINITY;
+            for (std::size_t i = lo; i < hi; ++i) {
+                if (!std::isfinite(xs[i]) || !std::isfinite(ys[i])) continue;
+                x_lo = std::min(x_lo, xs[i]), x_hi = std::max(x_hi, xs[i]);
+                y_lo = std::min(y_lo, ys[i]), y_hi = std::max(y_hi, ys[i]);
+            }
+            if (!(x_lo <= x_hi && y_lo <= y_hi)) continue;
+            SCOPED_TRACE(testing::Message() << "rows " << lo << " to " << hi);
+            EXPECT_LE(worst_sample_gap(still, follow, at_least(x_lo, x_hi, least_x), at_least(y_lo, y_hi, least_y)),
+                      1.0);
+        }
+    }
+}
+
+TEST(FollowDrain, TheFinalFrameDrawsEverySampleWhereTheStillFrameDoes) { expect_still_frames(48, 300, false); }
+
+// The same with streams that resume far away after a gap. Off while the
+// engine's origin follower keeps an origin up to 16 f32 steps of the
+// values' magnitude away from them (see the second case below).
+TEST(FollowDrain, DISABLED_TheFinalFrameDrawsEverySampleWhereTheStillFrameDoesAfterGaps) {
+    expect_still_frames(49, 300, true);
+}
+
+// Rows (i, before + wave_i) for i < 12 and (i, after + wave_i) from then
+// on, wave_i = 0.05 sin(0.05 i) to 1e-8, followed in passes of 1, 19 and 780
+// rows and drawn as a still frame: the largest difference between the
+// newest 700 values of y as stored and as read, in each.
+struct GapErrors {
+    double follow = 0.0, still = 0.0;
+};
+GapErrors errors_after_gap(double before, double after) {
+    std::vector<double> ys;
+    std::string text;
+    for (std::size_t i = 0; i < 800; ++i) {
+        ys.push_back((i < 12 ? before : after) + std::round(5e6 * std::sin(static_cast<double>(i) * 0.05)) / 1e8);
+        text += fmt::format("{},{}\n", i, ys.back());
+    }
+    std::vector<std::size_t> starts;
+    for (std::size_t at = 0; at < text.size(); at = text.find('\n', at) + 1) starts.push_back(at);
+    Fed f = started(text.substr(0, starts[1]));
+    EXPECT_TRUE(f.tx.send(text.substr(starts[1], starts[20] - starts[1])));
+    f.follower.drain(f.plot);
+    EXPECT_TRUE(f.tx.send(text.substr(starts[20])));
+    f.tx.close();
+    while (!f.follower.ended) f.follower.drain(f.plot);
+    const Plot still = build::build_plot(build::kind::Line{}, *input::parse(text, std::nullopt, false));
+    GapErrors e;
+    for (const auto& [plot, worst] : {std::pair<const Plot*, double*>{&f.plot, &e.follow}, {&still, &e.still}}) {
+        const auto newest = newest_values(*plot, 700);
+        for (std::size_t k = 0; k < 700; ++k) *worst = std::max(*worst, std::fabs(newest[k].second - ys[100 + k]));
+    }
+    return e;
+}
+
+// A stream of small values that resumes near 713093: the rows after the gap
+// are stored from an origin among them, as precisely as a still frame
+// stores them, whatever the passes (an origin left at 0 rounds the wave to
+// steps of 1/16).
+TEST(FollowDrain, AStreamResumingFarAwayIsPreciseAfterTheGap) {
+    const GapErrors e = errors_after_gap(0.0, 713092.875);
+    EXPECT_LT(e.follow, 1e-6);
+    EXPECT_LT(e.still, 1e-6);
+}
+
+// The same at 5e11, resuming 350000 later: off while the engine's follower
+// takes an origin up to 16 f32 steps of 5e11 (476837) away as precise
+// enough, whose offsets then step by 1/32 where the still frame's step by
+// 1/1024.
+TEST(FollowDrain, DISABLED_AStreamResumingFarAwayIsPreciseAfterTheGapAtAnyMagnitude) {
+    const GapErrors e = errors_after_gap(5e11, 5e11 + 350000.0);
+    EXPECT_LE(e.follow, 2.0 * e.still);
+}
+
+// 1000 rows of Unix seconds 10 ms apart, one stray row at x = 0, 999 more
+// rows. In the view of its first 20 seconds every sample
+// lies where its own value puts it: the stray row costs only itself.
+TEST(FollowDrain, AStrayRowLeavesTheStreamSmooth) {
+    std::string text;
+    std::vector<std::pair<double, double>> want;
+    const auto row = [&](std::size_t i) {
+        const std::string x = fmt::format("{:.2f}", 1700000000.0 + static_cast<double>(i) * 0.01);
+        const double y = std::sin(static_cast<double>(i) * 0.01);
+        text += fmt::format("{},{:.6f}\n", x, y);
+        want.push_back({std::strtod(x.c_str(), nullptr), std::round(y * 1e6) / 1e6});
+    };
+    for (std::size_t i = 0; i < 1000; ++i) row(i);
+    text += "0,0.5\n";
+    for (std::size_t i = 1000; i < 1999; ++i) row(i);
+    std::mt19937_64 rng(7);
+    for (const bool is_follow : {false, true}) {
+        SCOPED_TRACE(is_follow ? "follow mode" : "still frame");
+        Plot p = is_follow ? followed(text, rng)
+                           : build::build_plot(build::kind::Line{}, *input::parse(text, std::nullopt, false));
+        p.x_range = Window{1700000000.0, 1700000020.0};
+        const auto geom = vexlor_core::frame_geometry(p, FRAME_W, FRAME_H);
+        const auto px = sample_pixels(p, 0, geom);
+        ASSERT_EQ(px.size(), want.size() + 1);
+        double worst = 0.0;
+        for (std::size_t i = 0, k = 0; i < px.size(); ++i) {
+            if (i == 1000) continue;  // the stray row
+            const auto [x, y] = want[k++];
+            worst = std::max({worst, std::fabs(px[i].first - geom.layout.map.x_px(x)),
+                              std::fabs(px[i].second - geom.layout.map.y_px(y))});
+        }
+        // 20 s over about 1200 px: a float of its own (128 s steps) or an
+        // origin left at 0 would put whole seconds on one column.
+        EXPECT_LE(worst, 0.5);
+    }
+}
+
+// A counter that climbs from 0 past a billion and then counts on slowly:
+// the --window 1000 view of its newest samples (y fits them) draws each
+// step where it is; a counter stored from origin 0 steps by 64 there.
+TEST(FollowDrain, ACounterPastABillionStaysPreciseInAWindow) {
+    Fed f = started("0,0\n");
+    f.follower.tail = tail::Samples{1000};
+    std::mt19937_64 rng(5);
+    std::vector<double> counts{0};
+    std::string rows;
+    for (std::size_t i = 1; i < 8000; ++i) {
+        counts.push_back(counts.back() + (i < 2000 ? 600000.0 : static_cast<double>(1 + rng() % 10)));
+        rows += fmt::format("{},{}\n", i, counts.back());
+    }
+    ASSERT_TRUE(f.tx.send(rows));
+    f.tx.close();
+    while (!f.follower.ended) f.follower.drain(f.plot);
+    ASSERT_TRUE(f.plot.x_window.has_value());
+    EXPECT_EQ(*f.plot.x_window, (Window{7000, 7999}));
+    const auto geom = vexlor_core::frame_geometry(f.plot, FRAME_W, FRAME_H);
+    const auto px = sample_pixels(f.plot, 0, geom);
+    double worst = 0.0;
+    for (std::size_t i = 7000; i < 8000; ++i)
+        worst = std::max(worst, std::fabs(px[i].second - geom.layout.map.y_px(counts[i])));
+    EXPECT_LE(worst, 0.5);
+    const auto newest = newest_values(f.plot, 1000);
+    for (std::size_t k = 0; k < 1000; ++k) EXPECT_EQ(newest[k].second, counts[7000 + k]) << k;
 }
 
 TEST(FollowTail, TheViewRule) {
@@ -470,6 +729,8 @@ TEST(FollowTail, TheViewRule) {
         std::vector<float> xs;
         Tail tail;
         std::optional<Window> expected;
+        double origin = 0.0;  // the x values are origin + xs
+        bool horizontal_bars = false;
     };
     const Case cases[] = {
         {"off", {0, 1, 2, 3}, tail::Off{}, std::nullopt},
@@ -481,11 +742,27 @@ TEST(FollowTail, TheViewRule) {
         {"span: the last x units", {0, 30, 60, 90}, tail::Span{60}, Window{30, 90}},
         {"span: NaN last", {0, 30, nan}, tail::Span{10}, std::nullopt},
         {"empty", {}, tail::Samples{2}, std::nullopt},
+        {"values: offsets plus the origin",
+         {-0.5, 0.25, 0.5, 0.75},
+         tail::Samples{2},
+         Window{1.7e9 + 0.5, 1.7e9 + 0.75},
+         1.7e9},
+        {"horizontal bars: positions from their origin on y",
+         {0, 1, 2, 3},
+         tail::Span{2},
+         Window{5e9 + 1, 5e9 + 3},
+         5e9,
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Plot p;
-        p.add_line2d(c.xs, std::vector<float>(c.xs.size(), 1.0f), {1, 2, 3}, 2.0f, std::nullopt, vexlor_core::YAxis::Y);
+        const std::vector<float> ones(c.xs.size(), 1.0f);
+        if (c.horizontal_bars)
+            p.add_bar2d_oriented(c.xs, ones, {1, 2, 3}, vexlor_core::Orientation::Horizontal, std::nullopt,
+                                 vexlor_core::YAxis::Y, {0.0, c.origin, 0.0});
+        else
+            p.add_line2d(c.xs, ones, {1, 2, 3}, 2.0f, std::nullopt, vexlor_core::YAxis::Y, {c.origin, 0.0, 0.0});
         EXPECT_EQ(tail_window(p, c.tail), c.expected);
     }
     Plot hist;

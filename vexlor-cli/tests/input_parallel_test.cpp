@@ -26,10 +26,10 @@ namespace {
 using detail::ParseOptions;
 
 // The columns as bit patterns, so that NaNs and signed zeros compare exactly.
-std::vector<std::uint32_t> bits(const std::vector<float>& v) {
-    std::vector<std::uint32_t> out;
+std::vector<std::uint64_t> bits(const std::vector<double>& v) {
+    std::vector<std::uint64_t> out;
     out.reserve(v.size());
-    for (float f : v) out.push_back(std::bit_cast<std::uint32_t>(f));
+    for (double f : v) out.push_back(std::bit_cast<std::uint64_t>(f));
     return out;
 }
 
@@ -50,15 +50,13 @@ void expect_same(const std::expected<Table, std::string>& got, const std::expect
     EXPECT_EQ(got->schema.next_index, want->schema.next_index);
     EXPECT_EQ(got->schema.delimiter, want->schema.delimiter);
     EXPECT_EQ(got->schema.date_x, want->schema.date_x);
-    EXPECT_EQ(got->schema.x_origin, want->schema.x_origin);
-    EXPECT_EQ(got->schema.value_origin, want->schema.value_origin);
 }
 
 // A random table text with the troubles that piece and block boundaries can
 // meet: CRLF, blank and whitespace-only lines (some with multi-byte spaces),
 // multi-byte characters in names, fields and delimiters, no final line feed,
-// dates, single columns, columns far from zero (read as offsets from value
-// origins), and now and then one or two bad lines.
+// dates, single columns, columns far from zero, and now and then one or two
+// bad lines.
 struct RandomTable {
     std::string text;
     std::optional<std::string> delimiter;
@@ -229,11 +227,11 @@ TEST(ParseInPieces, RowsReadAsLineByLineOnRandomTables) {
         const std::size_t max_line = random_line_limit(limits);
         SCOPED_TRACE(testing::Message() << "table " << i << ", line limit " << max_line << ":\n" << t.text);
         const std::size_t room = t.text.size() + 1;
-        std::vector<float> cols[2][6];
+        std::vector<double> cols[2][6];
         detail::RowsRead read[2];
         for (int k = 0; k < 2; ++k) {
-            std::vector<float*> ys;
-            for (std::size_t c = 0; c < 6; ++c) cols[k][c].assign(room, -1.0f);
+            std::vector<double*> ys;
+            for (std::size_t c = 0; c < 6; ++c) cols[k][c].assign(room, -1.0);
             for (std::size_t c = 1; c < std::max<std::size_t>(schema->ncols, 2); ++c) ys.push_back(cols[k][c].data());
             const detail::RowColumns out{cols[k][0].data(), ys, room};
             read[k] = k == 0 ? detail::read_rows(*schema, t.text, max_line, out)
@@ -261,10 +259,7 @@ TEST(ParseInPieces, DroppingXKeepsEverythingElse) {
         const RandomTable t = random_table(rng);
         SCOPED_TRACE(testing::Message() << "table " << i << ":\n" << t.text);
         auto want = detail::parse_with(t.text, t.delimiter, t.header, sequential());
-        if (want) {
-            want->xs.clear();
-            want->schema.x_origin = 0.0;  // an x that is not kept fixes no origin
-        }
+        if (want) want->xs.clear();
         expect_same(detail::parse_with(t.text, t.delimiter, t.header, sequential(), XColumn::Drop), want);
         expect_same(detail::parse_with(t.text, t.delimiter, t.header, in_pieces(7, 4), XColumn::Drop), want);
     }
@@ -328,8 +323,8 @@ TEST(ParseInPieces, BlankLinesAfterAWideRowTakeNoRoom) {
     for (std::size_t k = 0; k < MAX_VALUE_COLUMNS; ++k) text += ",2";
     const auto t = detail::parse_with(text, std::nullopt, false, in_pieces(4096, 4));
     ASSERT_TRUE(t.has_value()) << t.error();
-    EXPECT_EQ(t->xs, (std::vector<float>{0, 1}));
-    EXPECT_EQ(t->ys.back(), (std::vector<float>{1, 2}));
+    EXPECT_EQ(t->xs, (std::vector<double>{0, 1}));
+    EXPECT_EQ(t->ys.back(), (std::vector<double>{1, 2}));
 }
 
 TEST(ParseInPieces, DefaultOptionsMatchOnABigTable) {

@@ -22,14 +22,14 @@ namespace vexlor::input {
 namespace {
 
 using Names = std::vector<std::optional<std::string>>;
-constexpr float INF = std::numeric_limits<float>::infinity();
+constexpr double INF = std::numeric_limits<double>::infinity();
 
 // 2024-03-01T00:00:00Z and 2024-01-01T00:00:00Z in seconds since 1970.
 constexpr double MAR_1_2024 = 1709251200.0;
 constexpr double JAN_1_2024 = 1704067200.0;
 
 // The table's columns are these values (NaN where NaN is expected).
-void expect_columns(const Table& t, const std::vector<float>& xs, const std::vector<std::vector<float>>& ys) {
+void expect_columns(const Table& t, const std::vector<double>& xs, const std::vector<std::vector<double>>& ys) {
     ASSERT_EQ(t.xs.size(), xs.size());
     for (std::size_t i = 0; i < xs.size(); ++i) EXPECT_EQ(t.xs[i], xs[i]) << i;
     ASSERT_EQ(t.ys.size(), ys.size());
@@ -50,8 +50,8 @@ TEST(Parse, ReadsTables) {
         std::string text;
         std::optional<std::string> delimiter;
         bool header;
-        std::vector<float> xs;
-        std::vector<std::vector<float>> ys;
+        std::vector<double> xs;
+        std::vector<std::vector<double>> ys;
         Names names;
         std::optional<double> epoch;
     };
@@ -71,7 +71,7 @@ TEST(Parse, ReadsTables) {
         {"-d real tab", "1\t2", "\t", false, {1}, {{2}}, {{}}, {}},
         {"-d space word", "1 \t 2", "space", false, {1}, {{2}}, {{}}, {}},
         {"-d single space", "1  2", " ", false, {1}, {{2}}, {{}}, {}},
-        {"-d semicolon", "1;2.5", ";", false, {1}, {{2.5f}}, {{}}, {}},
+        {"-d semicolon", "1;2.5", ";", false, {1}, {{2.5}}, {{}}, {}},
         {"-d multi-byte character",
          "1\xE2\x86\x92"
          "2",
@@ -103,7 +103,7 @@ TEST(Parse, ReadsTables) {
         {"epoch floors before 1970", "1969-12-31T12:00,1", {}, false, {43200}, {{1}}, {{}}, -86400.0},
         {"2024 is a number", "2024,5", {}, false, {2024}, {{5}}, {{}}, {}},
         {"a lone date column is no date", "5\n6", {}, false, {0, 1}, {{5, 6}}, {{}}, {}},
-        {"infinities and nan", "1e50,-Inf\n2,nan", {}, false, {INF, 2}, {{-INF, NAN}}, {{}}, {}},
+        {"infinities and nan", "1e400,-Inf\n2,nan", {}, false, {INF, 2}, {{-INF, NAN}}, {{}}, {}},
         {"unicode whitespace trims and blank lines",
          "1\xC2\xA0,\xE3\x80\x80"
          "2\n\xC2\x85\xE2\x80\xA8\n3,4",
@@ -135,75 +135,37 @@ TEST(Parse, ReadsTables) {
     }
 }
 
-// The first data row fixes the origins: a numeric x column counts from its
-// first x (0 below 2^20, else rounded to an integer), the value columns from
-// the first of the first row's finite values when all of them are 2^20 or
-// more in magnitude. Every value is then the correctly rounded f32 of its
-// exact difference from the origin: Unix seconds keep their fractions.
-TEST(Parse, FirstRowFixesTheOrigins) {
+// Every value is the nearest double to its text, at any magnitude and in
+// any order: Unix seconds keep their milliseconds, a GPS fix its seventh
+// decimal, a price its cents, whatever comes first; a date x counts whole
+// seconds from its epoch; values past the f32 range stay finite here (the
+// chart stores them as infinities).
+TEST(Parse, ValuesAreTheNearestDoubles) {
     struct Case {
         const char* name;
         std::string text;
         XColumn x = XColumn::Keep;
-        ValueOrigin values = ValueOrigin::Shared;
-        double x_origin;
-        double value_origin;
-        std::vector<float> xs;
-        std::vector<std::vector<float>> ys;
+        std::vector<double> xs;
+        std::vector<std::vector<double>> ys;
     };
     const Case cases[] = {
-        {"epoch seconds", "1797290000,0\n1797290304,152\n", {}, {}, 1797290000, 0, {0, 304}, {{0, 152}}},
-        {"fractions of a second", "1797290000.25,1\n1797290000.5,2", {}, {}, 1797290000, 0, {0.25f, 0.5f}, {{1, 2}}},
-        {"rounds to the nearest integer", "1797290000.7 1\n", {}, {}, 1797290001, 0, {-0.3f}, {{1}}},
-        {"small x keeps origin 0", "1048575.5,1\n", {}, {}, 0, 0, {1048575.5f}, {{1}}},
-        {"negative x", "-1048576,1\n-1048577.25,2", {}, {}, -1048576, 0, {0, -1.25f}, {{1, 2}}},
-        {"every value large",
-         "1,1797290000.5,3e9\n2,1797290001,3e9",
-         {},
-         {},
-         0,
-         1797290001,
-         {1, 2},
-         {{-0.5f, 0}, {1202709999.0f, 1202709999.0f}}},
-        {"one small value keeps origin 0", "1,1797290000,5\n", {}, {}, 0, 0, {1}, {{1797290000.0f}, {5}}},
-        {"words do not count", "1,nan,2e9,-inf\n", {}, {}, 0, 2e9, {1}, {{NAN}, {0}, {-INF}}},
-        {"past the f32 range fixes nothing", "1e39,1\n", {}, {}, 0, 0, {INF}, {{1}}},
-        {"dates count from their epoch",
-         "2024-03-01,5e9\n2024-03-02,5000000000.5",
-         {},
-         {},
-         0,
-         5e9,
-         {0, 86400},
-         {{0, 0.5f}}},
-        {"a single column counts its rows from 0",
-         "1797290000\n1797290001.5",
-         {},
-         {},
-         0,
-         1797290000,
-         {0, 1},
-         {{0, 1.5f}}},
-        {"bar heights count from zero",
-         "1797290000,1797290304\n",
-         {},
-         ValueOrigin::Zero,
-         1797290000,
-         0,
-         {0},
-         {{1797290304.0f}}},
-        {"a dropped x fixes nothing", "1797290000,1797290304\n", XColumn::Drop, {}, 0, 1797290304, {}, {{0}}},
+        {"epoch milliseconds", "1797290000.125,1\n1797290000.126,2", {}, {1797290000.125, 1797290000.126}, {{1, 2}}},
+        {"a stray 0 before epoch seconds", "0,1\n1700000000.01,2", {}, {0, 1700000000.01}, {{1, 2}}},
+        {"a GPS track", "1,37.7749231\n2,37.7749232", {}, {1, 2}, {{37.7749231, 37.7749232}}},
+        {"cents", "1,101234.55\n2,101234.56", {}, {1, 2}, {{101234.55, 101234.56}}},
+        {"a large first value leaves the small ones", "0 2100000000\n5 1", {}, {0, 5}, {{2100000000, 1}}},
+        {"dates to the second", "2024-03-01T23:59:59,1\n2025-03-01T00:00:01,2", {}, {86399, 365 * 86400 + 1}, {{1, 2}}},
+        {"a single column counts its rows", "1797290000\n1797290001.5", {}, {0, 1}, {{1797290000, 1797290001.5}}},
+        {"past the f32 range", "1e39,-3e38", {}, {1e39}, {{-3e38}}},
+        {"a dropped x", "1797290000,1797290304.25\n", XColumn::Drop, {}, {{1797290304.25}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto t = parse(c.text, std::nullopt, false, c.x, c.values);
+        const auto t = parse(c.text, std::nullopt, false, c.x);
         ASSERT_TRUE(t.has_value()) << t.error();
-        EXPECT_EQ(t->schema.x_origin, c.x_origin);
-        EXPECT_EQ(t->schema.value_origin, c.value_origin);
         expect_columns(*t, c.xs, c.ys);
     }
-    // A message about a later row names that row and its own text, whatever
-    // origins the first row fixed.
+    // A message about a later row names that row and its own text.
     const auto bad = parse("1797290000,1\n1797290001,x\n", std::nullopt, false);
     ASSERT_FALSE(bad.has_value());
     EXPECT_EQ(bad.error(), "line 2: \"x\" is not a number");
@@ -356,7 +318,7 @@ TEST_F(Load, ReadsFilesAndStdin) {
     for (const std::optional<std::string>& p : {std::optional<std::string>{}, std::optional<std::string>{"-"}}) {
         const auto s = load_stdin("4\n5\n", p);
         ASSERT_TRUE(s.has_value()) << s.error();
-        EXPECT_EQ(s->ys[0], (std::vector<float>{4, 5}));
+        EXPECT_EQ(s->ys[0], (std::vector<double>{4, 5}));
     }
 }
 

@@ -10,6 +10,7 @@ Prints one line per case and a closing "N passed, N failed" line.
 import base64
 import errno
 import fcntl
+import math
 import os
 import re
 import resource
@@ -506,6 +507,33 @@ def case_unix_time_stream_draws_a_straight_ramp():
         v.close()
 
 
+def case_stray_row_keeps_the_seconds_smooth():
+    # 1000 rows of Unix seconds 10 ms apart, one row at x = 0, 999 more, seen
+    # with --x-range on their first 20 seconds: the stray row costs only
+    # itself, and the sine wave runs across the whole view. An origin pulled
+    # to 0 and back stores the first ten seconds in 128 s steps: one
+    # vertical line at the left, half the view empty. (Points, since a line
+    # draws its segments to and from the stray row across the view.)
+    v = Follow(["scatter", "-f", "--x-range=1700000000:1700000020"])
+    try:
+        def row(i):
+            return f"{1700000000 + i * 0.01:.2f},{math.sin(i * 0.01):.6f}\n"
+        v.feed(("".join(row(i) for i in range(1000)) + "0,0.5\n" + "".join(row(i) for i in range(1000, 1999))).encode())
+        out = v.read_for(1.0) + v.quiet_read()
+        width, height, raw = last_frame(out)
+        centres = line_centres(width, height, raw)
+        expect(centres, "no line drawn")
+        first, last = centres[0][0], centres[-1][0]
+        expect(last - first > width * 3 // 4, f"the line spans columns {first} to {last} of {width}")
+        covered = len(centres) / (last - first + 1)
+        expect(covered > 0.95, f"the line covers {covered:.0%} of the columns it spans")
+        jump = max(abs(b[1] - a[1]) for a, b in zip(centres, centres[1:]))
+        expect(jump <= 12, f"the line jumps {jump:.0f} pixels between neighbouring columns")
+        quit_and_check(v)
+    finally:
+        v.close()
+
+
 GOOD = rows(0, 6)
 CASES = [
     ("empty input", refused_case(["line", "-f"], b"", b"vexlor: no data on input\n")),
@@ -540,6 +568,7 @@ CASES = [
     ("f without --window or --last changes nothing", case_f_without_a_view_rule_changes_nothing),
     ("hist -f rebins as values arrive", case_hist_rebins),
     ("time.time(), counter at 1000 rows/s draws a straight ramp", case_unix_time_stream_draws_a_straight_ramp),
+    ("a stray row at x = 0 leaves Unix seconds smooth in --x-range", case_stray_row_keeps_the_seconds_smooth),
 ]
 
 

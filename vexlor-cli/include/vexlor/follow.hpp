@@ -170,10 +170,7 @@ struct Follower {
     bool hist = false;                       // rows go to histograms (values only, no x epoch)
     bool ended = false;                      // the channel is closed and drained
     bool live = true;                        // the x view follows the newest rows
-    // The plot axes that the rows' x (numeric or row index) and values lie
-    // on when they count from a value origin that follows the newest rows;
-    // none for a column that does not (dates, bar heights, a histogram's x).
-    std::optional<vexlor_core::Axis2d> x_axis, value_axis;
+    bool epoch_on_y = false;                 // horizontal bars: their dated positions lie on y
 
     explicit Follower(Receiver receiver) : rx(std::move(receiver)) {}
 
@@ -191,9 +188,11 @@ struct Follower {
     bool due() const;
     // True when the last collect stopped at its limits with lines still queued.
     bool behind() const { return behind_; }
-    // The second half: appends the pending rows; false when there are none
-    // or they are held back. The plot's axes first move to the schema's
-    // origins when those have moved on (Plot::rebase_origin). Line, step and scatter series, and bars with
+    // The second half: appends the pending rows as values; false when there
+    // are none or they are held back. Each series' origins follow its
+    // recent values (Plot::extend_xy_f64, extend_values_f64), the rows of a
+    // pass taken as part of the stream, not as a group of their own. Line,
+    // step and scatter series, and bars with
     // positions in order, grow in O(new rows); so do histograms under a
     // count or width rule while new values fall inside the binned ones.
     // Other bars and histograms have their metadata rebuilt from the whole
@@ -212,26 +211,20 @@ struct Follower {
     static constexpr int HIST_HOLD_FACTOR = 4;
 
 private:
-    // Keeps the newest rows precise: when the row just read lies 2^20 or
-    // more from an origin (x; or every finite value of it from the value
-    // origin), that origin moves to the row (origin_for of its first such
-    // value) and the pending rows move with it. True when an origin moved:
-    // the row is read again. A move happens at most once per 2^20 of travel.
-    bool follow_origins();
-
     bool behind_ = false;
     std::chrono::steady_clock::time_point appended_at_{};  // when histogram rows were last appended
     std::chrono::steady_clock::duration append_took_{};    // and how long that took
-    std::vector<float> xs_;                                // x of each pending row
-    std::vector<std::vector<float>> ys_;                   // per series, y of each pending row
+    std::vector<double> xs_;                               // x of each pending row
+    std::vector<std::vector<double>> ys_;                  // per series, y of each pending row
     input::Row row_;
 };
 
-// The window the view rule asks for on `plot`, if any: from the x values of
-// the first trace when it is a 2D scatter, line, step or bar trace. Samples
-// n: (x[count - n], last) once there are more than n values; Span x:
-// (last - x, last) once that starts after the first x. Strict comparisons,
-// so NaN sets nothing; Off sets nothing.
+// The window the view rule asks for on `plot`, if any, in x values: from the
+// x values of the first trace (its stored offsets plus its origin) when it
+// is a 2D scatter, line, step or bar trace. Samples n: (x[count - n], last)
+// once there are more than n values; Span x: (last - x, last) once that
+// starts after the first x. Strict comparisons, so NaN sets nothing; Off
+// sets nothing.
 std::optional<vexlor_core::Window> tail_window(const vexlor_core::Plot& plot, const Tail& tail);
 
 // The first plot and the follower.

@@ -34,26 +34,17 @@ namespace vexlor::input {
 // only not kept.
 enum class XColumn : std::uint8_t { Keep, Drop };
 
-// Whether the value columns may count from a value origin (Schema): Shared
-// when the chart places the values on an axis (lines, points, histogram
-// values, box samples), Zero when it draws them from zero (bar heights,
-// which stack by adding up).
-enum class ValueOrigin : std::uint8_t { Shared, Zero };
-
 // The parsed input. `names` and `ys` have one entry per series (ncols - 1, or
 // 1 for single-column data, whose x is the row index); every series is as
-// long as `xs`, which is empty when the x column was dropped. The values of
-// `xs` and `ys` are offsets from the schema's x_origin and value_origin,
-// which the first data row fixes: a numeric x column (kept) counts from the
-// first row's x (origin_for, vexlor_core/origin.hpp), and the value columns
-// (unless ValueOrigin::Zero) count from the first of the first row's finite
-// values when every one of those is at least 2^20 in magnitude; 0 otherwise.
+// long as `xs`, which is empty when the x column was dropped. Every value is
+// the nearest f64 to its text (a date x: seconds after `x_epoch`): the
+// chart builder chooses each column's origin from all of its values.
 struct Table {
     std::optional<double> x_epoch;  // the schema's epoch after the last row (date x only)
     Schema schema;
     std::vector<std::optional<std::string>> names;
-    std::vector<float> xs;
-    std::vector<std::vector<float>> ys;
+    std::vector<double> xs;
+    std::vector<std::vector<double>> ys;
 };
 
 // The whole of standard input (no path, or "-") or of the file at `path` (as
@@ -90,7 +81,7 @@ inline constexpr std::size_t MAX_VALUE_COLUMNS = 1000;
 // cut there is no UTF-8 error), so an endless line ends with its refusal.
 std::expected<Table, std::string> load(const std::optional<std::string>& path,
                                        const std::optional<std::string>& delimiter, bool header,
-                                       XColumn x = XColumn::Keep, ValueOrigin values = ValueOrigin::Shared);
+                                       XColumn x = XColumn::Keep);
 
 // Parses a whole text. `delimiter` is the -d text ("tab", "\t", a tab,
 // "space", " ", or any one character); none picks tab, comma or whitespace
@@ -101,7 +92,7 @@ std::expected<Table, std::string> load(const std::optional<std::string>& path,
 // with `line_too_long`. A large text is parsed in pieces on the worker pool;
 // the result (the first error included) is that of one pass in order.
 std::expected<Table, std::string> parse(std::string_view text, const std::optional<std::string>& delimiter, bool header,
-                                        XColumn x = XColumn::Keep, ValueOrigin values = ValueOrigin::Shared);
+                                        XColumn x = XColumn::Keep);
 
 namespace detail {
 // How a table is read: how many threads parse at once and how the text is
@@ -116,12 +107,10 @@ struct ParseOptions {
 // `parse` and `load` with explicit options; the results are the same for
 // every choice of options.
 std::expected<Table, std::string> parse_with(std::string_view text, const std::optional<std::string>& delimiter,
-                                             bool header, const ParseOptions& options, XColumn x = XColumn::Keep,
-                                             ValueOrigin values = ValueOrigin::Shared);
+                                             bool header, const ParseOptions& options, XColumn x = XColumn::Keep);
 std::expected<Table, std::string> load_with(const std::optional<std::string>& path,
                                             const std::optional<std::string>& delimiter, bool header,
-                                            const ParseOptions& options, XColumn x = XColumn::Keep,
-                                            ValueOrigin values = ValueOrigin::Shared);
+                                            const ParseOptions& options, XColumn x = XColumn::Keep);
 }  // namespace detail
 
 }  // namespace vexlor::input

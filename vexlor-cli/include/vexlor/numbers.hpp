@@ -1,5 +1,5 @@
 // Numbers and dates as the fields of a table write them: decimal floats read
-// to the nearest f32, and ISO-8601 dates read to seconds since 1970 (a date x
+// to the nearest f64, and ISO-8601 dates read to seconds since 1970 (a date x
 // column becomes seconds after its first day).
 //
 // Consumed by: the row reader (vexlor/rows.hpp) and table input.
@@ -15,15 +15,11 @@ namespace vexlor::input {
 // for anything else (offsets, fractions, out-of-range fields).
 std::optional<double> parse_iso(std::string_view text);
 
-// A field as a 32-bit float, correctly rounded from the decimal text: an
+// A field as a 64-bit float, correctly rounded from the decimal text: an
 // optional sign, then digits with an optional fraction and exponent, or
 // inf / infinity / nan in any case. Out-of-range magnitudes become +-inf
 // (or +-0 when too small). None for anything else (no hex, no spaces).
-std::optional<float> read_number(std::string_view text);
-
-// The same texts as read_number (none for anything else), read to the
-// nearest f64: what a first value fixes an origin from.
-std::optional<double> read_number_f64(std::string_view text);
+std::optional<double> read_number(std::string_view text);
 
 namespace detail {
 // parse_iso without its fast path for the fixed-width forms: the reference

@@ -1,5 +1,5 @@
 // The hot parts of reading numbers and dates, inline for the row reader's
-// loop: the decimal scanner, its correctly rounded f32, a fast path in front
+// loop: the decimal scanner, its correctly rounded f64, a fast path in front
 // of both for the short numbers tables are made of, and the fast path of ISO
 // dates.
 #pragma once
@@ -15,7 +15,6 @@
 #include <system_error>
 
 #include "vexlor/numbers.hpp"
-#include "vexlor_core/origin.hpp"
 #include "vexlor_core/ticks.hpp"
 #include "vexlor_core/utf8.hpp"
 
@@ -88,70 +87,38 @@ inline const char* scan_decimal(const char* p, const char* const end, Decimal& d
     return p;
 }
 
-// m x 10^e10 (m non-zero, sign apart) as a correctly rounded float, when
-// the double arithmetic gives it: m and 10^|e10| are exact doubles, so one
-// multiply or divide gives the correctly rounded double x. Rounding x to
-// float then equals rounding the exact value, unless x sits exactly halfway
-// between two floats (the 29 bits below float precision are 1000...0); those
-// are refused like every m or e10 out of reach. Every x it takes lies well
-// inside the normal float range, so the halfway test holds for all of them.
-inline bool exact_f32(std::uint64_t m, std::int64_t e10, bool neg, float& out) {
+// m x 10^e10 (sign apart) as the correctly rounded double, for m <= 2^53
+// and |e10| <= 22: m and 10^|e10| are then exact doubles, so one multiply
+// or divide rounds the exact value once. False for anything out of reach.
+[[gnu::always_inline]] inline bool exact_f64(std::uint64_t m, std::int64_t e10, bool neg, double& out) {
     static constexpr double POW10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     if (m > (std::uint64_t{1} << 53) || e10 < -22 || e10 > 22) return false;
     const double dm = static_cast<double>(m);
     const double x = e10 >= 0 ? dm * POW10[e10] : dm / POW10[-e10];
-    if ((std::bit_cast<std::uint64_t>(x) & 0x1FFFFFFFull) == 0x10000000ull) return false;
-    const float v = static_cast<float>(x);
-    out = neg ? -v : v;
+    out = neg ? -x : x;
     return true;
 }
 
-// The correctly rounded float of a scanned decimal whose text (sign
+// The correctly rounded double of a scanned decimal whose text (sign
 // included) is [begin, end).
-inline float decimal_to_f32(const Decimal& d, const char* begin, const char* end) {
-    if (d.m == 0) return d.neg ? -0.0f : 0.0f;
+inline double decimal_to_f64(const Decimal& d, const char* begin, const char* end) {
+    if (d.m == 0) return d.neg ? -0.0 : 0.0;
     // The fast path; the rest from the text itself.
-    if (float v; !d.truncated && exact_f32(d.m, d.e10, d.neg, v)) return v;
+    if (double v; !d.truncated && exact_f64(d.m, d.e10, d.neg, v)) return v;
     // from_chars takes no "+" sign.
     if (*begin == '+' || *begin == '-') ++begin;
-    float v = 0.0f;
+    double v = 0.0;
     const auto r = std::from_chars(begin, end, v, std::chars_format::general);
     if (r.ec == std::errc::result_out_of_range) {
         // Too large rounds to infinity, too small to zero: the leading
         // digit's exponent tells which.
-        v = d.e10 + d.sig - 1 >= 0 ? std::numeric_limits<float>::infinity() : 0.0f;
+        v = d.e10 + d.sig - 1 >= 0 ? std::numeric_limits<double>::infinity() : 0.0;
     }
     return d.neg ? -v : v;
 }
 
-// exact_f32 with a multiply by the reciprocal of 10^-e10 instead of the
-// divide (which costs as much as the rest of a short number). The reciprocal
-// and the product are each rounded once, so x is within two double ulps of
-// the exact value; rounding x to float then rounds the exact value alike
-// unless a float midpoint lies within that distance, that is unless the 29
-// bits below float precision are within a few units of 1000...0. Those are
-// refused, and exact_f32 decides them.
-inline constexpr double INV_POW10[] = {1e0,   1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,
-                                       1e-8,  1e-9,  1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15,
-                                       1e-16, 1e-17, 1e-18, 1e-19, 1e-20, 1e-21, 1e-22};
-
-// near_f32 for m <= 2^53 and 0 <= k <= 22: m x 10^-k.
-[[gnu::always_inline]] inline bool near_f32_below(std::uint64_t m, unsigned k, bool neg, float& out) {
-    const double x = static_cast<double>(m) * INV_POW10[k];
-    const std::uint64_t below = std::bit_cast<std::uint64_t>(x) & 0x1FFFFFFFull;
-    if (below - (0x10000000ull - 8) <= 16) return exact_f32(m, -static_cast<std::int64_t>(k), neg, out);
-    const float v = static_cast<float>(x);
-    out = neg ? -v : v;
-    return true;
-}
-
-inline bool near_f32(std::uint64_t m, std::int64_t e10, bool neg, float& out) {
-    if (e10 >= 0 || e10 < -22 || m > (std::uint64_t{1} << 53)) return exact_f32(m, e10, neg, out);
-    return near_f32_below(m, static_cast<unsigned>(-e10), neg, out);
-}
-
-// Bytes that scan_f32's fast path may read from a number's first byte on,
+// Bytes that scan_f64's fast path may read from a number's first byte on,
 // whatever follows the number; with fewer left before the end of the text
 // the number takes the general scanner.
 inline constexpr std::ptrdiff_t FAST_NUMBER_READ = 64;
@@ -188,10 +155,10 @@ inline std::uint64_t digit_word(const char* p) {
     return w - 0x3030303030303030ull;
 }
 
-// The end of scan_f32_short once the digits are in m: at `p`, after them,
+// The end of scan_f64_short once the digits are in m: at `p`, after them,
 // an optional exponent; then the value.
-[[gnu::always_inline]] inline const char* scan_f32_tail(const char* p, std::uint64_t m, unsigned int_digits,
-                                                        unsigned frac, bool neg, float& out) {
+[[gnu::always_inline]] inline const char* scan_f64_tail(const char* p, std::uint64_t m, unsigned int_digits,
+                                                        unsigned frac, bool neg, double& out) {
     std::uint64_t t;
     unsigned n;
     // No digits at all, or too many for m (which may have wrapped then).
@@ -212,20 +179,21 @@ inline std::uint64_t digit_word(const char* p) {
         }
     }
     if (m == 0) {
-        out = neg ? -0.0f : 0.0f;
+        out = neg ? -0.0 : 0.0;
         return p;
     }
-    return near_f32(m, e10, neg, out) ? p : nullptr;
+    return exact_f64(m, e10, neg, out) ? p : nullptr;
 }
 
-// scan_decimal and decimal_to_f32 for the numbers tables hold: at most 15
+// scan_decimal and decimal_to_f64 for the numbers tables hold: at most 15
 // digits before the point and 15 after it (19 in all), an exponent of at
-// most 4 digits, a result the double arithmetic of exact_f32 rounds. Reads
-// at most FAST_NUMBER_READ bytes from `begin` (the caller makes sure they
-// exist) and returns the number's end with `out` set, or null for anything
-// else: the general scanner then decides, with the same result.
-[[gnu::always_inline]] inline const char* scan_f32_short(const char* const begin, float& out) {
+// most 4 digits, a result that one multiply or divide rounds (exact_f64).
+// Reads at most FAST_NUMBER_READ bytes from `begin` (the caller makes sure
+// they exist) and returns the number's end with `out` set, or null for
+// anything else: the general scanner then decides, with the same result.
+[[gnu::always_inline]] inline const char* scan_f64_short(const char* const begin, double& out) {
     static constexpr std::uint32_t POW10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+    static constexpr double POW10_F64[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
     const char* p = begin;
     const bool neg = *p == '-';
     p += *p == '-' || *p == '+';
@@ -249,9 +217,14 @@ inline std::uint64_t digit_word(const char* p) {
             m = digits_value(joined, k);
             frac = k - n;
             p += k + 1;
-            // Without an exponent, m < 10^8 and frac <= 7 need no range checks.
-            if ((*p | 0x20) != 'e') return near_f32_below(m, frac, neg, out) ? p : nullptr;
-            return scan_f32_tail(p, m, int_digits, frac, neg, out);
+            // Without an exponent, m < 10^8 and frac <= 7 need no range
+            // checks: m / 10^frac is exact_f64's divide.
+            if ((*p | 0x20) != 'e') {
+                const double x = static_cast<double>(m) / POW10_F64[frac];
+                out = neg ? -x : x;
+                return p;
+            }
+            return scan_f64_tail(p, m, int_digits, frac, neg, out);
         }
     }
     // Integer digits: up to two words, the second not full.
@@ -280,32 +253,32 @@ inline std::uint64_t digit_word(const char* p) {
         }
         p += 1 + frac;
     }
-    return scan_f32_tail(p, m, int_digits, frac, neg, out);
+    return scan_f64_tail(p, m, int_digits, frac, neg, out);
 }
 
 // The longest decimal number at `begin` (as scan_decimal takes it) as a
-// correctly rounded float: its end, or null when none starts there.
-[[gnu::always_inline]] inline const char* scan_f32(const char* const begin, const char* const end, float& out) {
+// correctly rounded double: its end, or null when none starts there.
+[[gnu::always_inline]] inline const char* scan_f64(const char* const begin, const char* const end, double& out) {
     if constexpr (std::endian::native == std::endian::little) {
         if (end - begin >= FAST_NUMBER_READ)
-            if (const char* const stop = scan_f32_short(begin, out)) return stop;
+            if (const char* const stop = scan_f64_short(begin, out)) return stop;
     }
     Decimal d;
     const char* const stop = scan_decimal(begin, end, d);
-    if (stop != nullptr) out = decimal_to_f32(d, begin, stop);
+    if (stop != nullptr) out = decimal_to_f64(d, begin, stop);
     return stop;
 }
 
 // The words a number field may be instead of digits, with an optional sign:
 // inf, infinity and nan in any case. False for anything else.
-inline bool parse_f32_word(std::string_view w, float& out) {
+inline bool parse_word(std::string_view w, double& out) {
     bool neg = false;
     if (!w.empty() && (w[0] == '+' || w[0] == '-')) {
         neg = w[0] == '-';
         w.remove_prefix(1);
     }
-    constexpr float inf = std::numeric_limits<float>::infinity();
-    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
     if (vexlor_core::equals_ascii_ci(w, "inf") || vexlor_core::equals_ascii_ci(w, "infinity"))
         return out = neg ? -inf : inf, true;
     if (vexlor_core::equals_ascii_ci(w, "nan")) return out = neg ? -nan : nan, true;
@@ -313,119 +286,23 @@ inline bool parse_f32_word(std::string_view w, float& out) {
 }
 
 // read_number's body; a bool and an out-parameter so that the hot loop does
-// not pay for an optional<float> passed through memory.
-inline bool parse_f32(std::string_view s, float& out) {
+// not pay for an optional<double> passed through memory.
+inline bool parse_f64(std::string_view s, double& out) {
     const char* const begin = s.data();
     const char* const end = begin + s.size();
-    if (const char* const stop = scan_f32(begin, end, out); stop == end && stop != nullptr) return true;
-    return parse_f32_word(s, out);
+    if (const char* const stop = scan_f64(begin, end, out); stop == end && stop != nullptr) return true;
+    return parse_word(s, out);
 }
 
-// parse_f32 with the general scanner alone: the reference that the fast
+// parse_f64 with the general scanner alone: the reference that the fast
 // path must agree with, value, sign and acceptance alike.
-inline bool parse_f32_reference(std::string_view s, float& out) {
+inline bool parse_f64_reference(std::string_view s, double& out) {
     const char* const begin = s.data();
     const char* const end = begin + s.size();
     Decimal d;
     const char* const stop = scan_decimal(begin, end, d);
-    if (stop == end && stop != nullptr) return out = decimal_to_f32(d, begin, end), true;
-    return parse_f32_word(s, out);
-}
-
-// ---- offsets from a value origin --------------------------------------------
-//
-// A column of values far from zero is stored as offsets from an integer
-// origin (vexlor_core/origin.hpp): the f32 nearest to the exact difference
-// of the text's value and the origin. The difference of a decimal and an
-// integer is an exact decimal, so it is taken in integer arithmetic on the
-// scanned digits where they fit, and from the whole text otherwise.
-
-__extension__ typedef __int128 Wide;
-
-// The correctly rounded f32 of (text value - origin) for any decimal text
-// that scan_decimal takes ([begin, end), sign included), and a finite
-// integer origin of magnitude 2^20 or more: exact decimal arithmetic on all
-// the digits, then the correctly rounded reading of the result. Slow (it
-// allocates); the reference of the fast path below.
-float decimal_offset_slow(const char* begin, const char* end, double origin);
-
-// The fast path: m x 10^e10 (sign apart, m up to 19 digits, none dropped)
-// less the origin in 128-bit integers, read to f32 by the hardware (an
-// integer difference) or by exact_f32 (a difference with a fraction). False
-// where that does not give the correctly rounded result for sure.
-inline bool offset_fast(const Decimal& d, double origin, float& out) {
-    static constexpr std::uint64_t POW10[] = {1ull,
-                                              10ull,
-                                              100ull,
-                                              1000ull,
-                                              10000ull,
-                                              100000ull,
-                                              1000000ull,
-                                              10000000ull,
-                                              100000000ull,
-                                              1000000000ull,
-                                              10000000000ull,
-                                              100000000000ull,
-                                              1000000000000ull,
-                                              10000000000000ull,
-                                              100000000000000ull,
-                                              1000000000000000ull,
-                                              10000000000000000ull,
-                                              100000000000000000ull,
-                                              1000000000000000000ull,
-                                              10000000000000000000ull};
-    if (d.truncated || !(std::fabs(origin) < 0x1p63)) return false;
-    const Wide o = static_cast<std::int64_t>(origin);
-    const Wide m = d.neg ? -Wide{d.m} : Wide{d.m};
-    if (d.e10 >= 0) {
-        // An integer: m x 10^e10 < 10^37 fits, and so does the difference.
-        if (d.e10 > 18) return false;
-        const Wide n = m * Wide{POW10[d.e10]} - o;
-        if (n < INT64_MIN || n > INT64_MAX) return false;
-        out = static_cast<float>(static_cast<std::int64_t>(n));  // correctly rounded
-        return true;
-    }
-    // k fraction digits: (m - origin x 10^k) / 10^k, |origin x 10^k| < 2^127.
-    if (d.e10 < -19) return false;
-    const auto k = static_cast<std::size_t>(-d.e10);
-    const Wide n = m - o * Wide{POW10[k]};
-    if (n == 0) {
-        out = 0.0f;
-        return true;
-    }
-    const Wide mag = n < 0 ? -n : n;
-    if (mag > (Wide{1} << 53)) return false;
-    return exact_f32(static_cast<std::uint64_t>(mag), d.e10, n < 0, out);
-}
-
-// The f32 offset from `origin` (a non-zero integer) of a scanned decimal
-// whose text is [begin, end).
-inline float decimal_offset_f32(const Decimal& d, const char* begin, const char* end, double origin) {
-    if (d.m == 0) return vexlor_core::offset_f32(0.0, origin);
-    if (float v; offset_fast(d, origin, v)) return v;
-    return decimal_offset_slow(begin, end, origin);
-}
-
-// scan_f32 for a column counting from `origin`: the longest decimal number
-// at `begin` as its f32 offset from the origin (scan_f32 itself for origin
-// 0). Its end, or null when no number starts there.
-[[gnu::always_inline]] inline const char* scan_offset_f32(const char* const begin, const char* const end, double origin,
-                                                          float& out) {
-    if (origin == 0.0) return scan_f32(begin, end, out);
-    Decimal d;
-    const char* const stop = scan_decimal(begin, end, d);
-    if (stop != nullptr) out = decimal_offset_f32(d, begin, stop, origin);
-    return stop;
-}
-
-// parse_f32 for a column counting from `origin`: the same texts, the value
-// as its offset (inf, -inf and NaN stay as they are).
-inline bool parse_offset_f32(std::string_view s, double origin, float& out) {
-    if (origin == 0.0) return parse_f32(s, out);
-    const char* const begin = s.data();
-    const char* const end = begin + s.size();
-    if (const char* const stop = scan_offset_f32(begin, end, origin, out); stop == end && stop != nullptr) return true;
-    return parse_f32_word(s, out);
+    if (stop == end && stop != nullptr) return out = decimal_to_f64(d, begin, end), true;
+    return parse_word(s, out);
 }
 
 // parse_iso: the fixed-width forms here, the rest in parse_iso_reference.

@@ -183,7 +183,7 @@ struct LoadFailure {
 // to there and refuses that line (or keeps the error of an earlier one), so
 // a block never grows much past the limit.
 std::expected<Table, LoadFailure> load_fd(int fd, const std::optional<std::string>& delimiter, bool header,
-                                          const detail::ParseOptions& options, XColumn x, ValueOrigin values) {
+                                          const detail::ParseOptions& options, XColumn x) {
     const auto fail_read = [](std::string m) { return std::unexpected(LoadFailure{std::move(m), true}); };
     // Reads ask for at least this much room (less only for tiny test blocks).
     const std::size_t min_read = std::clamp<std::size_t>(options.block_bytes / 4, 1, 65536);
@@ -206,7 +206,7 @@ std::expected<Table, LoadFailure> load_fd(int fd, const std::optional<std::strin
     };
     back(cur);
     Block next;
-    detail::TableBuilder builder(delimiter, header, options, x, values);
+    detail::TableBuilder builder(delimiter, header, options, x);
     // Where the last fill of `b` leaves the load: at a line too long to read
     // unless a byte that is not UTF-8 comes before it, else at the read's own
     // failure; none when reading goes on. The builder has had every line
@@ -278,9 +278,9 @@ std::expected<Table, LoadFailure> load_fd(int fd, const std::optional<std::strin
 
 std::expected<Table, std::string> detail::load_with(const std::optional<std::string>& path,
                                                     const std::optional<std::string>& delimiter, bool header,
-                                                    const ParseOptions& options, XColumn x, ValueOrigin values) {
+                                                    const ParseOptions& options, XColumn x) {
     return read_input(path, [&](int fd, std::string_view name) -> std::expected<Table, std::string> {
-        auto table = load_fd(fd, delimiter, header, options, x, values);
+        auto table = load_fd(fd, delimiter, header, options, x);
         if (table) return std::move(*table);
         if (table.error().reading) return std::unexpected(fmt::format("{}: {}", name, table.error().message));
         return std::unexpected(std::move(table.error().message));
@@ -288,9 +288,8 @@ std::expected<Table, std::string> detail::load_with(const std::optional<std::str
 }
 
 std::expected<Table, std::string> load(const std::optional<std::string>& path,
-                                       const std::optional<std::string>& delimiter, bool header, XColumn x,
-                                       ValueOrigin values) {
-    return detail::load_with(path, delimiter, header, {}, x, values);
+                                       const std::optional<std::string>& delimiter, bool header, XColumn x) {
+    return detail::load_with(path, delimiter, header, {}, x);
 }
 
 }  // namespace vexlor::input

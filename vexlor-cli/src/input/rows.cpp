@@ -16,7 +16,7 @@
 namespace vexlor::input {
 namespace {
 
-using detail::scan_f32;
+using detail::scan_f64;
 
 inline bool is_blank_byte(char c) { return c == ' ' || c == '\t'; }
 
@@ -28,11 +28,10 @@ inline bool is_blank_byte(char c) { return c == ' ' || c == '\t'; }
 // is not of that simple shape; the general reader then reads it again from
 // scratch and gives the same result. The caller checks what comes next: the
 // end of a line, or of the text. A date field ends at a line feed too, so
-// that a row is never read past its line. With `Offsets`, field n is read as
-// its offset from origins[n] (scan_offset_f32).
-template <bool Runs, bool Offsets = false, class Put>
+// that a row is never read past its line.
+template <bool Runs, class Put>
 inline const char* scan_row(const char* p, const char* const end, char sep, std::size_t ncols, bool date_x,
-                            double& date, Put&& put, const double* origins = nullptr) {
+                            double& date, Put&& put) {
     const auto skip_blanks = [&] {
         while (p < end && is_blank_byte(*p)) ++p;
     };
@@ -63,12 +62,8 @@ inline const char* scan_row(const char* p, const char* const end, char sep, std:
         if (++n < ncols && !next_field()) return nullptr;
     }
     for (; n < ncols; ++n) {
-        float v;
-        const char* stop;
-        if constexpr (Offsets)
-            stop = detail::scan_offset_f32(p, end, origins[n], v);
-        else
-            stop = scan_f32(p, end, v);
+        double v;
+        const char* const stop = scan_f64(p, end, v);
         if (stop == nullptr) return nullptr;
         put(n, v);
         p = stop;
@@ -79,38 +74,18 @@ inline const char* scan_row(const char* p, const char* const end, char sep, std:
 }
 
 // scan_row over a whole line into `row`; false unless the fields fill it.
-// `origins` (one per field) when some field counts from an origin, else null.
 inline bool fast_row(std::string_view line, char sep, std::size_t ncols, bool x_first, bool date_x, Row& row,
-                     double& date, const double* origins) {
+                     double& date) {
     const char* const end = line.data() + line.size();
-    const auto put = [&](std::size_t n, float v) {
+    const auto put = [&](std::size_t n, double v) {
         if (n == 0 && x_first)
             row.x = v;
         else
             row.ys.push_back(v);
     };
-    const char* stop;
-    if (origins != nullptr)
-        stop = sep == ' ' ? scan_row<true, true>(line.data(), end, sep, ncols, date_x, date, put, origins)
-                          : scan_row<false, true>(line.data(), end, sep, ncols, date_x, date, put, origins);
-    else
-        stop = sep == ' ' ? scan_row<true>(line.data(), end, sep, ncols, date_x, date, put)
-                          : scan_row<false>(line.data(), end, sep, ncols, date_x, date, put);
+    const char* const stop = sep == ' ' ? scan_row<true>(line.data(), end, sep, ncols, date_x, date, put)
+                                        : scan_row<false>(line.data(), end, sep, ncols, date_x, date, put);
     return stop == end;
-}
-
-// A single-column row's x: its index as an offset from the x origin.
-float row_index(std::size_t index, double x_origin) {
-    return vexlor_core::offset_f32(static_cast<double>(index), x_origin);
-}
-
-// The origin of each of the schema's fields, or an empty list when none is
-// read as an offset.
-std::vector<double> field_origins(const Schema& schema) {
-    if (!schema.has_origins()) return {};
-    std::vector<double> out(schema.ncols);
-    for (std::size_t n = 0; n < schema.ncols; ++n) out[n] = schema.field_origin(n);
-    return out;
 }
 
 // The one-byte delimiter that the one-pass reader takes (" " for runs of
@@ -124,30 +99,28 @@ char plain_separator(const Delimiter& delimiter) {
 }
 
 // Writes a row read by the general reader to row `r` of the columns.
-void put_row(const Row& row, std::size_t r, float* x, const detail::RowColumns& out) {
+void put_row(const Row& row, std::size_t r, double* x, const detail::RowColumns& out) {
     if (x != nullptr) x[r] = row.x;
     for (std::size_t k = 0; k < out.ys.size(); ++k) out.ys[k][r] = row.ys[k];
 }
 
-template <bool Runs, bool Offsets>
+template <bool Runs>
 detail::RowsRead read_rows_with(Schema& schema, char sep, std::string_view text, std::size_t max_line,
                                 const detail::RowColumns& out) {
     detail::RowsRead res;
     const std::size_t ncols = schema.ncols;
     // A single-column row's x is its index, numbered by the caller.
-    float* const x = ncols >= 2 ? out.x : nullptr;
+    double* const x = ncols >= 2 ? out.x : nullptr;
     // The column of each field, null for one that is not kept (or the date,
     // whose seconds go to x).
-    std::vector<float*> dst(ncols, nullptr);
+    std::vector<double*> dst(ncols, nullptr);
     if (ncols >= 2) {
         if (!schema.date_x) dst[0] = x;
         for (std::size_t k = 0; k + 1 < ncols; ++k) dst[k + 1] = out.ys[k];
     } else if (ncols == 1) {
         dst[0] = out.ys[0];
     }
-    float* const* const cols = dst.data();
-    const std::vector<double> origins = field_origins(schema);
-    const double* const org = origins.data();
+    double* const* const cols = dst.data();
     // A date row's x counts from the epoch, which the first data row fixes;
     // without one every row takes the general reader, which sets it.
     const bool fast = ncols > 0 && (!schema.date_x || schema.epoch.has_value());
@@ -169,19 +142,16 @@ detail::RowsRead read_rows_with(Schema& schema, char sep, std::string_view text,
         }
         if (fast && r < out.room) {
             double date = 0.0;
-            const char* q = scan_row<Runs, Offsets>(
-                p, end, sep, ncols, date_x, date,
-                [&](std::size_t n, float v) {
-                    if (float* const c = cols[n]) c[r] = v;
-                },
-                org);
+            const char* q = scan_row<Runs>(p, end, sep, ncols, date_x, date, [&](std::size_t n, double v) {
+                if (double* const c = cols[n]) c[r] = v;
+            });
             // The row must fill its line, which may end in "\r\n" or with the
             // text; its length, the "\r" counted, is checked as LineReader does.
             if (q != nullptr) {
                 const bool crlf = q != end && *q == '\r' && end - q >= 2 && q[1] == '\n';
                 const bool line_end = q == end || *q == '\n' || crlf;
                 if (line_end && static_cast<std::size_t>(q - line) + (crlf ? 1 : 0) <= max_line) {
-                    if (date_x && x != nullptr) x[r] = static_cast<float>(date - epoch);
+                    if (date_x && x != nullptr) x[r] = date - epoch;
                     ++r;
                     p = q == end ? end : q + (crlf ? 2 : 1);
                     continue;
@@ -241,33 +211,21 @@ std::expected<void, std::string> Schema::parse_row_into(std::string_view line, s
                                                         bool first_row_without_header, Row& row) {
     const bool numeric_x = ncols >= 2 && !date_x;
     row.ys.clear();
-    row.x = 0.0f;
+    row.x = 0.0;
 
     // Most rows are plain fields between one-byte delimiters: read those in
     // one pass.
     if (ncols > 0) {
         const char sep = plain_separator(delimiter);
         double t = 0.0;
-        if (sep != 0) {
-            // Each field's origin, on the stack for the usual few fields:
-            // follow mode reads its rows one at a time.
-            double few[16];
-            std::vector<double> many;
-            const double* origins = nullptr;
-            if (has_origins()) {
-                double* o = ncols <= std::size(few) ? few : (many.resize(ncols), many.data());
-                for (std::size_t n = 0; n < ncols; ++n) o[n] = field_origin(n);
-                origins = o;
+        if (sep != 0 && fast_row(line, sep, ncols, numeric_x, date_x, row, t)) {
+            if (date_x) {
+                if (!epoch) epoch = std::floor(t / 86400.0) * 86400.0;
+                row.x = t - *epoch;
+            } else if (ncols < 2) {
+                row.x = static_cast<double>(next_index++);
             }
-            if (fast_row(line, sep, ncols, numeric_x, date_x, row, t, origins)) {
-                if (date_x) {
-                    if (!epoch) epoch = std::floor(t / 86400.0) * 86400.0;
-                    row.x = static_cast<float>(t - *epoch);
-                } else if (ncols < 2) {
-                    row.x = row_index(next_index++, x_origin);
-                }
-                return {};
-            }
+            return {};
         }
     }
     // The general reader starts the row afresh.
@@ -276,7 +234,7 @@ std::expected<void, std::string> Schema::parse_row_into(std::string_view line, s
 
 std::expected<void, std::string> detail::parse_row_general(Schema& schema, std::string_view line, std::size_t line_no,
                                                            bool first_row_without_header, Row& row) {
-    auto& [epoch, x_origin, value_origin, ncols, next_index, delimiter, date_x] = schema;
+    auto& [epoch, ncols, next_index, delimiter, date_x] = schema;
     enum class Fail : std::uint8_t { None, Date, Number };
     Fail fail = Fail::None;
     std::string_view bad;
@@ -284,7 +242,7 @@ std::expected<void, std::string> detail::parse_row_general(Schema& schema, std::
     double t = 0.0;
     const bool numeric_x = ncols >= 2 && !date_x;
     row.ys.clear();
-    row.x = 0.0f;
+    row.x = 0.0;
 
     // Read fields in order but report in the order count, date, numbers:
     // after the first bad field the rest are only counted.
@@ -299,8 +257,8 @@ std::expected<void, std::string> detail::parse_row_general(Schema& schema, std::
                 fail = Fail::Date, bad = f, bad_x = true;
             continue;
         }
-        float v;
-        if (!detail::parse_offset_f32(f, schema.field_origin(n), v)) {
+        double v;
+        if (!detail::parse_f64(f, v)) {
             fail = Fail::Number, bad = f, bad_x = n == 0 && numeric_x;
         } else if (n == 0 && numeric_x) {
             row.x = v;
@@ -317,13 +275,13 @@ std::expected<void, std::string> detail::parse_row_general(Schema& schema, std::
                                            vexlor_core::quote(bad), delimiter_hint(bad)));
     if (date_x) {
         if (!epoch) epoch = std::floor(t / 86400.0) * 86400.0;
-        row.x = static_cast<float>(t - *epoch);
+        row.x = t - *epoch;
     }
     if (fail == Fail::Number)
         return std::unexpected(fmt::format("line {}: {} is not a number{}{}", line_no, vexlor_core::quote(bad),
                                            first_row_without_header ? "; use -H if the first row is a header" : "",
                                            delimiter_hint(bad)));
-    if (ncols < 2) row.x = row_index(next_index++, schema.x_origin);
+    if (ncols < 2) row.x = static_cast<double>(next_index++);
     return {};
 }
 
@@ -337,20 +295,15 @@ std::expected<Row, std::string> Schema::parse_row(std::string_view line, std::si
 
 detail::RowsRead detail::read_rows(Schema schema, std::string_view text, std::size_t max_line, const RowColumns& out) {
     const char sep = plain_separator(schema.delimiter);
-    if (schema.has_origins()) {
-        if (sep == ' ') return read_rows_with<true, true>(schema, sep, text, max_line, out);
-        if (sep != 0) return read_rows_with<false, true>(schema, sep, text, max_line, out);
-    } else {
-        if (sep == ' ') return read_rows_with<true, false>(schema, sep, text, max_line, out);
-        if (sep != 0) return read_rows_with<false, false>(schema, sep, text, max_line, out);
-    }
+    if (sep == ' ') return read_rows_with<true>(schema, sep, text, max_line, out);
+    if (sep != 0) return read_rows_with<false>(schema, sep, text, max_line, out);
     return read_rows_reference(std::move(schema), text, max_line, out);
 }
 
 detail::RowsRead detail::read_rows_reference(Schema schema, std::string_view text, std::size_t max_line,
                                              const RowColumns& out) {
     RowsRead res;
-    float* const x = schema.ncols >= 2 ? out.x : nullptr;
+    double* const x = schema.ncols >= 2 ? out.x : nullptr;
     Row row;
     row.ys.reserve(out.ys.size());
     LineReader lines(text, max_line);

@@ -14,8 +14,8 @@ namespace vexlor::input::detail {
 // below `room`. A null x keeps no x (a single-column table's x is its row
 // index, which the caller numbers; a chart of values alone drops x).
 struct RowColumns {
-    float* x = nullptr;
-    std::span<float* const> ys;
+    double* x = nullptr;
+    std::span<double* const> ys;
     std::size_t room = 0;
 };
 

@@ -5,14 +5,12 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <cstring>
 
 #include "input/delimited_detail.hpp"
 #include "input/table_builder_detail.hpp"
 #include "vexlor_core/big_buffer.hpp"
 #include "vexlor_core/fatal.hpp"
-#include "vexlor_core/origin.hpp"
 #include "vexlor_core/parallel.hpp"
 
 namespace vexlor::input {
@@ -149,7 +147,6 @@ void TableBuilder::data_line(std::string_view line, std::size_t no, std::string_
     }
     table_.ys.resize(nseries);
     table_.names.resize(nseries);
-    fix_origins(line);
     reserve(text, after, total_bytes);
 
     row_.ys.reserve(nseries);
@@ -159,28 +156,6 @@ void TableBuilder::data_line(std::string_view line, std::size_t no, std::string_
     }
     append_row();
     stage_ = Stage::Rows;
-}
-
-void TableBuilder::fix_origins(std::string_view line) {
-    Schema& schema = table_.schema;
-    const bool numeric_x = schema.ncols >= 2 && !schema.date_x;
-    std::optional<double> first_value;
-    bool all_far = true;  // every finite value of the row needs an origin
-    FieldCursor cur(line, schema.delimiter);
-    std::size_t n = 0;
-    for (std::string_view f; cur.next(f) && n < schema.ncols; ++n) {
-        // A field that is no number fails the row itself right after.
-        const auto v = read_number_f64(f);
-        if (!v || !vexlor_core::fixes_origin(*v)) continue;
-        if (n == 0 && numeric_x) {
-            if (keeps_x()) schema.x_origin = vexlor_core::origin_for(*v);
-            continue;
-        }
-        if (n == 0 && schema.date_x) continue;
-        if (!first_value) first_value = *v;
-        all_far = all_far && std::fabs(*v) >= vexlor_core::ORIGIN_FROM;
-    }
-    if (value_origin_ && first_value && all_far) schema.value_origin = vexlor_core::origin_for(*first_value);
 }
 
 void TableBuilder::reserve(std::string_view text, std::string_view after, std::size_t total_bytes) {
@@ -205,7 +180,7 @@ void TableBuilder::reserve(std::string_view text, std::string_view after, std::s
     // than block by block on one thread each; the rest as rows arrive there,
     // so a sample of shorter rows than the file's backs no memory for nothing.
     std::vector<std::pair<char*, char*>> spans;
-    const auto add = [&](std::vector<float>& v) {
+    const auto add = [&](std::vector<double>& v) {
         vexlor_core::reserve_big(v, hint);
         spans.emplace_back(reinterpret_cast<char*>(v.data() + v.size()), reinterpret_cast<char*>(v.data() + likely));
     };
@@ -276,7 +251,7 @@ std::size_t TableBuilder::rows(std::string_view text, std::size_t base) {
     }
     // Columns short of room grow by half (a block of a streamed input read
     // past the estimate), or to the room exactly when it is more.
-    std::vector<std::vector<float>*> columns;
+    std::vector<std::vector<double>*> columns;
     if (keeps_x()) columns.push_back(&table_.xs);
     for (auto& s : table_.ys) columns.push_back(&s);
     std::vector<std::pair<char*, char*>> spans;
@@ -304,7 +279,7 @@ std::size_t TableBuilder::rows(std::string_view text, std::size_t base) {
             break;
         }
         if (at != p.start)
-            for (auto* v : columns) std::memmove(v->data() + at, v->data() + p.start, p.read.rows * sizeof(float));
+            for (auto* v : columns) std::memmove(v->data() + at, v->data() + p.start, p.read.rows * sizeof(double));
         at += p.read.rows;
         newlines += p.lines - 1;
     }
@@ -324,11 +299,11 @@ void TableBuilder::number_rows(std::size_t from, std::size_t to, unsigned thread
     const std::size_t n = to - from;
     if (n == 0) return;
     const std::size_t index = table_.schema.next_index;
-    float* const xs = table_.xs.data() + from;
+    double* const xs = table_.xs.data() + from;
     const std::size_t pieces = std::clamp<std::size_t>((n + PIECE - 1) / PIECE, 1, std::max(threads, 1u));
     const auto fill = [&](std::size_t piece) {
         const std::size_t lo = n * piece / pieces, hi = n * (piece + 1) / pieces;
-        for (std::size_t r = lo; r < hi; ++r) xs[r] = static_cast<float>(index + r);
+        for (std::size_t r = lo; r < hi; ++r) xs[r] = static_cast<double>(index + r);
     };
     if (pieces <= 1)
         fill(0);
@@ -338,7 +313,7 @@ void TableBuilder::number_rows(std::size_t from, std::size_t to, unsigned thread
 }
 
 void TableBuilder::parse_piece(Piece& p) {
-    std::vector<float*> ys;
+    std::vector<double*> ys;
     ys.reserve(table_.ys.size());
     for (auto& s : table_.ys) ys.push_back(s.data() + p.start);
     RowColumns out;
@@ -351,16 +326,15 @@ void TableBuilder::parse_piece(Piece& p) {
 }  // namespace detail
 
 std::expected<Table, std::string> detail::parse_with(std::string_view text, const std::optional<std::string>& delimiter,
-                                                     bool header, const ParseOptions& options, XColumn x,
-                                                     ValueOrigin values) {
-    TableBuilder builder(delimiter, header, options, x, values);
+                                                     bool header, const ParseOptions& options, XColumn x) {
+    TableBuilder builder(delimiter, header, options, x);
     builder.feed(text, text.size());
     return std::move(builder).finish();
 }
 
 std::expected<Table, std::string> parse(std::string_view text, const std::optional<std::string>& delimiter, bool header,
-                                        XColumn x, ValueOrigin values) {
-    return detail::parse_with(text, delimiter, header, {}, x, values);
+                                        XColumn x) {
+    return detail::parse_with(text, delimiter, header, {}, x);
 }
 
 }  // namespace vexlor::input

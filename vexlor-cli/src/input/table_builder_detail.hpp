@@ -40,12 +40,8 @@ std::string size_text(std::size_t bytes);
 class TableBuilder {
 public:
     TableBuilder(const std::optional<std::string>& delimiter, bool header, const ParseOptions& options,
-                 XColumn x = XColumn::Keep, ValueOrigin values = ValueOrigin::Shared)
-        : delimiter_(delimiter),
-          header_(header),
-          keep_x_(x == XColumn::Keep),
-          value_origin_(values == ValueOrigin::Shared),
-          options_(options) {}
+                 XColumn x = XColumn::Keep)
+        : delimiter_(delimiter), header_(header), keep_x_(x == XColumn::Keep), options_(options) {}
 
     bool failed() const { return error_.has_value(); }
 
@@ -71,7 +67,7 @@ private:
     // The first non-blank line: the delimiter, and the names when it is a header.
     void first_line(std::string_view line);
 
-    // The first data row: the schema (its origins included), the columns,
+    // The first data row: the schema, the columns,
     // and the row itself. `after` is the text of this run after the row.
     void data_line(std::string_view line, std::size_t no, std::string_view text, std::string_view after,
                    std::size_t total_bytes);
@@ -103,13 +99,9 @@ private:
     // Numbers the rows [from, to) of a single-column table's x.
     void number_rows(std::size_t from, std::size_t to, unsigned threads);
 
-    // The value origins the first data row `line` fixes in the schema.
-    void fix_origins(std::string_view line);
-
     std::optional<std::string> delimiter_;
     bool header_;
     bool keep_x_;
-    bool value_origin_;  // the value columns may count from an origin
     ParseOptions options_;
     Stage stage_ = Stage::First;
     std::optional<std::string> error_;

@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <system_error>
 
 #include "../support/decimal_cases.hpp"
 #include "input/numbers_detail.hpp"
@@ -19,7 +21,7 @@
 namespace vexlor::input {
 namespace {
 
-constexpr float INF = std::numeric_limits<float>::infinity();
+constexpr double INF = std::numeric_limits<double>::infinity();
 
 // 2024-03-01T00:00:00Z and 2024-01-01T00:00:00Z in seconds since 1970.
 constexpr double MAR_1_2024 = 1709251200.0;
@@ -88,33 +90,45 @@ TEST(ParseIso, FastPathMatchesTheReference) {
 TEST(ReadNumber, AcceptsTheDecimalSyntaxOnly) {
     struct Case {
         const char* text;
-        std::optional<float> v;
+        std::optional<double> v;
     };
     const Case cases[] = {
-        {".5", 0.5f},
-        {"5.", 5.0f},
-        {"+1", 1.0f},
-        {"-2.5e-1", -0.25f},
-        {"1E3", 1000.0f},
-        {"1e+3", 1000.0f},
-        {"007", 7.0f},
+        {".5", 0.5},
+        {"5.", 5.0},
+        {"+1", 1.0},
+        {"-2.5e-1", -0.25},
+        {"1E3", 1000.0},
+        {"1e+3", 1000.0},
+        {"007", 7.0},
         {"inf", INF},
         {"-iNfInItY", -INF},
         {"+Infinity", INF},
-        {"1e50", INF},
-        {"-1e50", -INF},
-        {"1e-50", 0.0f},
-        {"0e999999999999999999999", 0.0f},
-        {"0.0000000000000000000000000000000000000000000000000000001e60", 1e5f},
-        // Below the midpoint between 1+2^-23 and 1+2^-22: reading through a
-        // double would land on the midpoint and round to even (upwards).
-        {"1.000000178813934326171874", 1.00000011920928955078125f},
-        {"3.4028235677973366e38", FLT_MAX},
-        {"16777217", 16777216.0f},  // exact halfway values round to even
-        {"16777219", 16777220.0f},
-        {"8388608.5", 8388608.0f},
-        {"8388609.5000000001", 8388610.0f},
-        {"3.4028235677973367e38", INF},
+        {"1e400", INF},
+        {"-1e400", -INF},
+        {"1e-400", 0.0},
+        {"2e-324", 0.0},  // below half the least subnormal
+        {"3e-324", 0x1p-1074},
+        {"0e999999999999999999999", 0.0},
+        {"0.0000000000000000000000000000000000000000000000000000001e60", 1e5},
+        // What the f32 range cannot hold is kept.
+        {"1e50", 1e50},
+        {"3.4028235677973367e38", 3.4028235677973367e38},
+        {"1797290000.7", 1797290000.7},
+        {"37.7749231", 37.7749231},
+        {"101234.55", 101234.55},
+        // Exact halfway values round to even; a last digit past the
+        // midpoint rounds up.
+        {"9007199254740993", 9007199254740992.0},
+        {"9007199254740995", 9007199254740996.0},
+        {"1.00000000000000011102230246251565404236316680908203125", 1.0},
+        {"1.00000000000000011102230246251565404236316680908203126", 1.0000000000000002},
+        {"1e22", 1e22},
+        {"1e23", 1e23},  // 10^23 is no double: one multiply would round twice
+        {"123456789012345678", 123456789012345678.0},
+        {"1.7976931348623157e308", DBL_MAX},
+        {"1.7976931348623158e308", DBL_MAX},
+        {"1.7976931348623159e308", INF},
+        {"2.2250738585072011e-308", 2.2250738585072009e-308},
         {"", {}},
         {"+", {}},
         {"-", {}},
@@ -152,14 +166,33 @@ TEST(ReadNumber, AcceptsTheDecimalSyntaxOnly) {
     EXPECT_TRUE(std::isnan(*read_number("NaN")));
     EXPECT_TRUE(std::isnan(*read_number("-nan")));
     EXPECT_TRUE(std::signbit(*read_number("-0")));
-    EXPECT_TRUE(std::signbit(*read_number("-1e-60")));
+    EXPECT_TRUE(std::signbit(*read_number("-1e-400")));
 }
 
-// Seeded random decimals against the C library's correctly rounded strtof.
-TEST(ReadNumber, MatchesStrtofOnRandomDecimals) {
+bool same_bits(double a, double b) {
+    return (std::isnan(a) && std::isnan(b) && std::signbit(a) == std::signbit(b)) ||
+           std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+// The C library's correctly rounded reading of a whole decimal text, and
+// the standard library's: two references of their own.
+double strtod_of(const std::string& s) { return std::strtod(s.c_str(), nullptr); }
+double from_chars_of(const std::string& s) {
+    const char* begin = s.data();
+    const bool neg = *begin == '-';
+    begin += *begin == '-' || *begin == '+';
+    double v = 0.0;
+    const auto r = std::from_chars(begin, s.data() + s.size(), v);
+    // Out of range: infinity above, zero below; from_chars leaves v as it was.
+    if (r.ec == std::errc::result_out_of_range) v = std::fabs(strtod_of(s));
+    return neg ? -v : v;
+}
+
+// Seeded random decimals of table-like and long forms against both.
+TEST(ReadNumber, MatchesTheLibrariesOnRandomDecimals) {
     std::mt19937 rng(12345);
-    std::uniform_int_distribution<int> digit(0, 9), len(1, 25), exp(-60, 60), small_exp(-12, 12), coin(0, 3);
-    for (int n = 0; n < 20000; ++n) {
+    std::uniform_int_distribution<int> digit(0, 9), len(1, 25), exp(-330, 330), small_exp(-25, 25), coin(0, 3);
+    for (int n = 0; n < 40000; ++n) {
         std::string s;
         if (coin(rng) == 0) s += '-';
         for (int i = coin(rng) < 2 ? len(rng) % 9 + 1 : len(rng); i > 0; --i) s += static_cast<char>('0' + digit(rng));
@@ -168,8 +201,8 @@ TEST(ReadNumber, MatchesStrtofOnRandomDecimals) {
         SCOPED_TRACE(s);
         const auto v = read_number(s);
         ASSERT_TRUE(v.has_value());
-        const float want = std::strtof(s.c_str(), nullptr);
-        EXPECT_EQ(std::memcmp(&*v, &want, sizeof(float)), 0) << *v << " vs " << want;
+        EXPECT_TRUE(same_bits(*v, strtod_of(s))) << *v << " vs strtod " << strtod_of(s);
+        EXPECT_TRUE(same_bits(*v, from_chars_of(s))) << *v << " vs from_chars " << from_chars_of(s);
     }
 }
 
@@ -177,128 +210,37 @@ TEST(ReadNumber, MatchesStrtofOnRandomDecimals) {
 // of: on every hard case, embedded in a text long enough for the fast path
 // and followed by each kind of byte, both stop at the same byte with the
 // same bits; as a whole field both accept the same texts; and an accepted
-// decimal is the C library's correctly rounded strtof.
+// decimal is the libraries' correctly rounded double.
 TEST(ReadNumber, FastPathMatchesTheReferenceOnHardCases) {
     testing::DecimalCases cases(2024);
     // Every byte right below and right above the digits among them.
     const std::string tails[] = {",", "\n", "\r\n", " ", "x", ";", "/", ":"};
     const std::string padding(detail::FAST_NUMBER_READ + 8, ' ');
-    const auto same_bits = [](float a, float b) {
-        return (std::isnan(a) && std::isnan(b) && std::signbit(a) == std::signbit(b)) ||
-               std::memcmp(&a, &b, sizeof a) == 0;
-    };
     for (int n = 0; n < 300000; ++n) {
         const std::string s = cases.next();
         SCOPED_TRACE(s);
         const std::string text = s + tails[static_cast<std::size_t>(n) % std::size(tails)] + padding;
         const char* const begin = text.data();
         const char* const end = begin + text.size();
-        float fast = 0.0f, slow = 0.0f;
-        const char* const fast_end = detail::scan_f32(begin, end, fast);
+        double fast = 0.0, slow = 0.0;
+        const char* const fast_end = detail::scan_f64(begin, end, fast);
         detail::Decimal d;
         const char* const slow_end = detail::scan_decimal(begin, end, d);
-        if (slow_end != nullptr) slow = detail::decimal_to_f32(d, begin, slow_end);
+        if (slow_end != nullptr) slow = detail::decimal_to_f64(d, begin, slow_end);
         ASSERT_EQ(fast_end, slow_end);
         if (fast_end != nullptr) {
             ASSERT_TRUE(same_bits(fast, slow)) << fast << " vs " << slow;
         }
 
-        const bool accepted = detail::parse_f32(s, fast);
-        ASSERT_EQ(accepted, detail::parse_f32_reference(s, slow));
+        const bool accepted = detail::parse_f64(s, fast);
+        ASSERT_EQ(accepted, detail::parse_f64_reference(s, slow));
         if (!accepted) continue;
         ASSERT_TRUE(same_bits(fast, slow)) << fast << " vs " << slow;
         if (slow_end == begin + s.size()) {
-            const float want = std::strtof(s.c_str(), nullptr);
-            ASSERT_TRUE(same_bits(fast, want)) << fast << " vs strtof " << want;
+            ASSERT_TRUE(same_bits(fast, strtod_of(s))) << fast << " vs strtod " << strtod_of(s);
+            ASSERT_TRUE(same_bits(fast, from_chars_of(s))) << fast << " vs from_chars " << from_chars_of(s);
         }
     }
-}
-
-// ---- offsets from a value origin ----
-
-std::uint32_t bits_of(float f) { return std::bit_cast<std::uint32_t>(f); }
-
-// Texts against an exact table (rational arithmetic in Python, rounded to
-// f32 by integer arithmetic): epoch rows, offsets on and next to midpoints
-// between floats in long and short forms, values far below and above their
-// origin, exponents, signs and origins past 2^63. The exact slow path and the
-// reader (its fast path in front) both give the table's bits.
-TEST(ReadOffset, MatchesTheExactTable) {
-    struct Case {
-        const char* text;
-        double origin;
-        std::uint32_t bits;
-    };
-    static constexpr Case CASES[] = {
-#include "offset_cases.inc"
-    };
-    for (const auto& c : CASES) {
-        SCOPED_TRACE(::testing::Message() << c.text << " - " << c.origin);
-        float v = 0.0f;
-        ASSERT_TRUE(detail::parse_offset_f32(c.text, c.origin, v));
-        EXPECT_EQ(bits_of(v), c.bits) << v;
-        const std::string_view t = c.text;
-        EXPECT_EQ(bits_of(detail::decimal_offset_slow(t.data(), t.data() + t.size(), c.origin)), c.bits);
-    }
-}
-
-// The integer fast path against the exact slow path on hard and random
-// texts and origins from 2^20 to past 2^63; the words stay as they are.
-TEST(ReadOffset, FastPathMatchesTheSlowPath) {
-    testing::DecimalCases cases(77);
-    std::mt19937_64 rng(9);
-    const double origins[] = {
-        1048576.0, -1048577.0, 1797290000.0, 16777219.0, 4503599627370497.0, 9223372036854775808.0, -1e19};
-    for (int n = 0; n < 200000; ++n) {
-        const std::string s = cases.next();
-        // Near an origin too: the origin's digits with the case's tail.
-        const double origin = origins[rng() % std::size(origins)];
-        const std::string near = fmt::format("{:.0f}", origin) + (s.empty() || s[0] == '-' ? "" : "." + s);
-        for (const std::string& text : {s, near}) {
-            SCOPED_TRACE(::testing::Message() << text << " - " << origin);
-            const char* const begin = text.data();
-            const char* const end = begin + text.size();
-            detail::Decimal d;
-            const char* const stop = detail::scan_decimal(begin, end, d);
-            if (stop == nullptr) continue;
-            const float got = detail::decimal_offset_f32(d, begin, stop, origin);
-            const float want = detail::decimal_offset_slow(begin, stop, origin);
-            ASSERT_EQ(bits_of(got), bits_of(want)) << got << " vs " << want;
-        }
-    }
-    float v = 0.0f;
-    ASSERT_TRUE(detail::parse_offset_f32("-inf", 1797290000.0, v));
-    EXPECT_EQ(v, -INF);
-    ASSERT_TRUE(detail::parse_offset_f32("NaN", 1797290000.0, v));
-    EXPECT_TRUE(std::isnan(v));
-    EXPECT_FALSE(detail::parse_offset_f32("1797290000x", 1797290000.0, v));
-}
-
-TEST(ReadNumberF64, ReadsTheSameTextsToTheNearestDouble) {
-    struct Case {
-        const char* text;
-        std::optional<double> want;
-    };
-    const Case cases[] = {
-        {"1797290000.7", 1797290000.7},
-        {"+2.5e3", 2500.0},
-        {"-0", -0.0},
-        {"1e400", std::numeric_limits<double>::infinity()},
-        {"1e-400", 0.0},
-        {"-inf", -std::numeric_limits<double>::infinity()},
-        {"x", std::nullopt},
-        {"1e39", 1e39},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        const auto got = read_number_f64(c.text);
-        ASSERT_EQ(got.has_value(), c.want.has_value());
-        if (got) {
-            EXPECT_EQ(*got, *c.want);
-            EXPECT_EQ(std::signbit(*got), std::signbit(*c.want));
-        }
-    }
-    EXPECT_TRUE(std::isnan(*read_number_f64("nan")));
 }
 
 }  // namespace

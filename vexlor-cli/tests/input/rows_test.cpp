@@ -22,14 +22,14 @@ TEST(ParseRow, FollowModeKeepsTheSchema) {
     Schema& s = t->schema;
     const auto r = s.parse_row("2024-03-01T00:00:10,2", 7, false);
     ASSERT_TRUE(r.has_value());
-    EXPECT_EQ(r->x, 10.0f);
-    EXPECT_EQ(r->ys, std::vector<float>{2.0f});
+    EXPECT_EQ(r->x, 10.0);
+    EXPECT_EQ(r->ys, std::vector<double>{2.0});
     const auto bad = s.parse_row("2024-03-01,x", 8, false);
     EXPECT_EQ(bad.error(), "line 8: \"x\" is not a number");
 
     auto single = parse("5\n6", std::nullopt, false);
     ASSERT_TRUE(single.has_value());
-    EXPECT_EQ(single->schema.parse_row("7", 3, false)->x, 2.0f);
+    EXPECT_EQ(single->schema.parse_row("7", 3, false)->x, 2.0);
     EXPECT_EQ(single->schema.next_index, 3u);
     EXPECT_FALSE(single->schema.parse_row("x", 4, false).has_value());
     EXPECT_EQ(single->schema.next_index, 3u);  // a failed row takes no index
@@ -64,13 +64,13 @@ TEST(ParseRow, FastPathMatchesTheGeneralReader) {
             ASSERT_EQ(ra.error(), rb.error());
             continue;
         }
-        ASSERT_EQ(std::memcmp(&a.x, &b.x, sizeof(float)), 0);
+        ASSERT_EQ(std::memcmp(&a.x, &b.x, sizeof(double)), 0);
         ASSERT_EQ(a.ys.size(), b.ys.size());
         for (std::size_t i = 0; i < a.ys.size(); ++i) {
             if (std::isnan(a.ys[i])) {
                 ASSERT_TRUE(std::isnan(b.ys[i]));
             } else {
-                ASSERT_EQ(std::memcmp(&a.ys[i], &b.ys[i], sizeof(float)), 0);
+                ASSERT_EQ(std::memcmp(&a.ys[i], &b.ys[i], sizeof(double)), 0);
             }
         }
         ASSERT_EQ(fast.next_index, general.next_index);
@@ -83,12 +83,12 @@ TEST(ParseRow, FastPathMatchesTheGeneralReader) {
 // same bits in every column and the same first bad line.
 void expect_same_rows(const Schema& schema, const std::string& text, std::size_t max_line, bool keep_x) {
     const std::size_t room = text.size() + 1;
-    std::vector<float> x[2] = {std::vector<float>(room, -1.0f), std::vector<float>(room, -1.0f)};
-    std::vector<std::vector<float>> ys[2];
-    std::vector<float*> ptrs[2];
+    std::vector<double> x[2] = {std::vector<double>(room, -1.0), std::vector<double>(room, -1.0)};
+    std::vector<std::vector<double>> ys[2];
+    std::vector<double*> ptrs[2];
     detail::RowsRead read[2];
     for (int k = 0; k < 2; ++k) {
-        ys[k].assign(schema.ncols >= 2 ? schema.ncols - 1 : 1, std::vector<float>(room, -1.0f));
+        ys[k].assign(schema.ncols >= 2 ? schema.ncols - 1 : 1, std::vector<double>(room, -1.0));
         for (auto& col : ys[k]) ptrs[k].push_back(col.data());
         const detail::RowColumns out{keep_x ? x[k].data() : nullptr, ptrs[k], room};
         read[k] = k == 0 ? detail::read_rows(schema, text, max_line, out)
@@ -98,9 +98,9 @@ void expect_same_rows(const Schema& schema, const std::string& text, std::size_t
     ASSERT_EQ(read[0].failed, read[1].failed);
     ASSERT_EQ(read[0].bad_no, read[1].bad_no);
     ASSERT_EQ(read[0].bad_line, read[1].bad_line);
-    const auto bits = [](const std::vector<float>& v, std::size_t rows) {
-        std::vector<std::uint32_t> b(rows);
-        if (rows != 0) std::memcpy(b.data(), v.data(), rows * sizeof(float));
+    const auto bits = [](const std::vector<double>& v, std::size_t rows) {
+        std::vector<std::uint64_t> b(rows);
+        if (rows != 0) std::memcpy(b.data(), v.data(), rows * sizeof(double));
         return b;
     };
     ASSERT_EQ(bits(x[0], read[0].rows), bits(x[1], read[1].rows));

@@ -1,6 +1,6 @@
 // Seeded number texts that are hard to read: what tables hold (short
 // decimals), long mantissas, texts at and next to the midpoint between two
-// floats, subnormals and the ends of the float range, exponents at the
+// floats or two doubles, subnormals and the ends of the float range, exponents at the
 // edges, signs and leading zeros, the words, trailing garbage, and random
 // strings of number characters. For comparing number readers.
 #pragma once
@@ -10,6 +10,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <random>
 #include <string>
@@ -21,10 +22,12 @@ public:
     explicit DecimalCases(std::uint64_t seed) : rng_(seed) {}
 
     std::string next() {
-        switch (pick(10)) {
+        switch (pick(11)) {
             case 0:
             case 1:
                 return table_like();
+            case 10:
+                return halfway_f64();
             case 2:
                 return long_mantissa();
             case 3:
@@ -105,6 +108,34 @@ private:
                 break;  // shortest round trip
         }
         return (pick(2) == 0 ? "-" : "") + s;
+    }
+
+    // The midpoint between a double and the next one, exactly (a long double
+    // holds it, and printf prints it digit for digit), a text a unit past it
+    // in its last digit, and short forms of it.
+    std::string halfway_f64() {
+        double d;
+        do d = std::bit_cast<double>(rng_() & 0x7fffffffffffffffull);
+        while (!std::isfinite(d) || d == 0.0 || d == std::numeric_limits<double>::max());
+        // Most tables hold values of ordinary magnitudes, whose midpoints
+        // print in full in a few dozen digits.
+        if (pick(2) == 0) {
+            int e = 0;
+            d = std::ldexp(std::frexp(d, &e), static_cast<int>(pick(141)) - 70);
+        }
+        const long double mid =
+            (static_cast<long double>(d) + static_cast<long double>(std::nextafter(d, INFINITY))) / 2.0L;
+        char buf[1200];
+        const int digits = pick(2) == 0 ? 800 : 17 + static_cast<int>(pick(20));
+        std::snprintf(buf, sizeof buf, "%.*Le", digits, mid);
+        std::string s = buf;
+        const std::size_t e = s.find('e');
+        // The exact digits end in zeros: cut them, then maybe nudge the last one up.
+        std::string mant = s.substr(0, e);
+        while (mant.size() > 2 && mant.back() == '0') mant.pop_back();
+        if (mant.back() == '.') mant.pop_back();
+        if (pick(3) == 0 && mant.back() < '9') ++mant.back();
+        return (pick(2) == 0 ? "-" : "") + mant + s.substr(e);
     }
 
     // Subnormal floats and the ends of the normal range, in several lengths.
