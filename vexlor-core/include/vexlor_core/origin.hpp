@@ -69,7 +69,7 @@ Bulk bulk_of(std::span<const double> values);
 // The origin of a list whose bulk is `b`: 0 when the bulk is empty or reaches
 // zero within its own spread (the bulk's largest magnitude is at most twice
 // its spread); otherwise its median rounded to a multiple of the power of two
-// at or below its spread (for a bulk of one value, 2^-24 of its magnitude),
+// at or below its spread (for a bulk of one value, 2^-36 of its magnitude),
 // so that every value of the bulk lies within about one spread of it.
 double origin_of_bulk(const Bulk& b);
 // origin_of_bulk(bulk_of(values)).
@@ -78,7 +78,7 @@ double choose_origin(std::span<const double> values);
 // Whether offsets from `origin` keep the bulk's values precise to within
 // `margin` times the precision that the bulk's own origin gives: its largest
 // offset is at most margin x its spread (or, for a bulk of one value, of
-// 2^-24 of its magnitude). An empty bulk is kept precise anywhere.
+// 2^-36 of its magnitude). An empty bulk is kept precise anywhere.
 bool keeps_precise(double origin, const Bulk& b, double margin);
 
 // ---- the origin of a growing list ------------------------------------------

@@ -64,6 +64,11 @@ std::vector<std::string> with_unit(std::vector<std::string> labels, std::string_
 // (and for 0), 2 - floor(log10|v|) below 1 (at most 12); trailing zeros and
 // a bare point dropped: "12.5", "3", "0.05", "-0". NaN, inf, -inf as such.
 std::string format_value(double v);
+// format_value with at least the decimals that show `resolution` (a
+// positive step below 1; at most 12 decimals), for a value whose series
+// needs finer digits than the short form keeps: 1000000.04998 with
+// resolution 1e-8 gives "1000000.04998". Anything else: format_value.
+std::string format_value_to(double v, double resolution);
 
 namespace ticks {
 

@@ -57,9 +57,10 @@ Bulk bulk_of(std::span<const double> values) {
 namespace {
 
 // The spread that precision is measured against: the bulk's own, or for a
-// bulk of one value 2^-24 of its magnitude (the step of an f32 there).
+// bulk of one value 2^-36 of its magnitude (far finer than an f32 step
+// there, and still a whole number of steps of the f64 values).
 double precision_spread(const Bulk& b) {
-    return std::max(b.spread(), std::ldexp(std::max(std::fabs(b.lo), std::fabs(b.hi)), -24));
+    return std::max(b.spread(), std::ldexp(std::max(std::fabs(b.lo), std::fabs(b.hi)), -36));
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <variant>
 
 #include "model/rising_search.hpp"
 #include "vexlor_core/draw2d.hpp"
@@ -103,7 +105,34 @@ struct Snapped {
     double value = 0.0;
     double origin = 0.0;
     float offset = 0.0f;
+    std::size_t handle = 0;  // the trace it was found in
 };
+
+// The finest step a readout of series `handle`'s values on `axis` (0 x,
+// 1 y) shows: a ten-millionth of the spread of its stored values, when the
+// series counts from a non-zero origin there (its values lie far from zero
+// for their spread, and the short form would hide their detail); none
+// otherwise, and the short form stands.
+std::optional<double> readout_step(const Plot& plot, std::size_t handle, std::size_t axis) {
+    if (handle >= plot.traces.size() || handle >= plot.meta.size() || plot.traces[handle].origin[axis] == 0.0)
+        return std::nullopt;
+    const Range r = std::visit(
+        [&](const auto& e) -> Range {
+            if constexpr (requires { e.x.lo; })
+                return axis == 0 ? e.x : e.y;
+            else
+                return Range{};
+        },
+        plot.meta[handle].extent);
+    if (!(r.hi > r.lo)) return std::nullopt;
+    return (r.hi - r.lo) * 1e-7;
+}
+
+// A value as the readout shows it: the short form, with the decimals the
+// step asks for.
+std::string readout_text(double v, std::optional<double> step) {
+    return step ? format_value_to(v, *step) : format_value(v);
+}
 
 // The index of the sample of a series (x offsets `xs` from `origin`) at the
 // snapped x, or none. A series counting from the origin the snap was found
@@ -126,7 +155,8 @@ std::optional<ReadoutRow> row_of(const Plot& plot, std::size_t handle, const Sna
     const auto unit = [&]() -> const std::optional<std::string>& { return plot.axis_unit(axis); };
     // Texts and values read what the offsets stand for.
     const auto value = [&](float v) { return with_origin(v, t.y_origin()); };
-    const auto text = [&](float v) { return format_value(value(v)); };
+    const std::optional<double> step = readout_step(plot, handle, 1);
+    const auto text = [&](float v) { return readout_text(value(v), step); };
     const auto value_row = [&](std::span<const float> xs, std::span<const float> vs) -> std::optional<ReadoutRow> {
         const auto j = sample_at(xs, t.x_origin(), sv, rising_xs(plot, handle, xs));
         if (!j || *j >= vs.size()) return std::nullopt;
@@ -157,8 +187,9 @@ std::optional<ReadoutRow> row_of(const Plot& plot, std::size_t handle, const Sna
         if (!j) return std::nullopt;
         const double a = with_origin(bins.lo + static_cast<double>(*j) * bins.width, t.x_origin());
         const double b = with_origin(bins.lo + static_cast<double>(*j + 1) * bins.width, t.x_origin());
-        return ReadoutRow{fmt::format("[{}, {})", format_value(a), format_value(b)), fmt::format("{}", bins.counts[*j]),
-                          t.color(), static_cast<double>(bins.counts[*j]), axis};
+        const std::optional<double> x_step = readout_step(plot, handle, 0);
+        return ReadoutRow{fmt::format("[{}, {})", readout_text(a, x_step), readout_text(b, x_step)),
+                          fmt::format("{}", bins.counts[*j]), t.color(), static_cast<double>(bins.counts[*j]), axis};
     }
     return std::nullopt;
 }
@@ -188,7 +219,8 @@ void order_rows(const Plot& plot, std::vector<ReadoutRow>& rows, std::vector<std
 }
 
 // The text of the snapped x value.
-std::string header_value(const Plot& plot, double x) {
+std::string header_value(const Plot& plot, const Snapped& sv) {
+    const double x = sv.value;
     if (plot.x_categories) {
         const std::int64_t k = round_i64(x);
         if (k >= 0 && static_cast<std::uint64_t>(k) < plot.x_categories->size() &&
@@ -196,7 +228,7 @@ std::string header_value(const Plot& plot, double x) {
             return (*plot.x_categories)[static_cast<std::size_t>(k)];
     }
     if (plot.x_epoch) return ticks::format_datetime(x + *plot.x_epoch);
-    return format_value(x);
+    return readout_text(x, readout_step(plot, sv.handle, 0));
 }
 
 // The leading part of `text` that can reach the frame when drawn from x
@@ -398,6 +430,7 @@ std::optional<Snapped> snap(const Plot& plot, double x) {
     std::optional<Snapped> found;
     // One series' x offsets from `origin`: distances in offsets are
     // distances in values, and the window is taken as offsets too.
+    std::size_t h = 0;  // the trace being scanned
     const auto scan = [&](std::span<const float> xs, double origin, bool rising = false) {
         const SnapFilter f{x_window.has_value(), x_window ? x_window->first - origin : 0.0,
                            x_window ? x_window->second - origin : 0.0};
@@ -406,7 +439,7 @@ std::optional<Snapped> snap(const Plot& plot, double x) {
             if (found) return;
             for (const float v : xs)
                 if (std::isfinite(v) && f.inside(v)) {
-                    found = Snapped{with_origin(v, origin), origin, v};
+                    found = Snapped{with_origin(v, origin), origin, v, h};
                     return;
                 }
             return;
@@ -421,12 +454,12 @@ std::optional<Snapped> snap(const Plot& plot, double x) {
         if (hit && hit->first < best) {
             best = hit->first;
             const float v = xs[hit->second];
-            found = Snapped{with_origin(v, origin), origin, v};
+            found = Snapped{with_origin(v, origin), origin, v, h};
         }
     };
     HistBins scratch;
     std::vector<float> centres;
-    for (std::size_t h = 0; h < traces.size(); ++h) {
+    for (; h < traces.size(); ++h) {
         if (!plot.is_shown(h)) continue;
         const Trace& t = traces[h];
         const double o = t.x_origin();
@@ -485,7 +518,7 @@ std::optional<Readout> crosshair_readout(const Plot& plot, const Layout2d& layou
     order_rows(plot, out.rows, out.rules_before);
 
     const std::string name = plot.readout_x_label ? *plot.readout_x_label : plot.x_title ? *plot.x_title : "x";
-    out.header = fmt::format("{}  {}", name, header_value(plot, sv.value));
+    out.header = fmt::format("{}  {}", name, header_value(plot, sv));
     return out;
 }
 

@@ -468,18 +468,31 @@ std::vector<std::string> with_unit(std::vector<std::string> labels, std::string_
     return labels;
 }
 
+namespace {
+
+// The decimals of format_value's short form.
+int short_decimals(double v) {
+    const double a = std::fabs(v);
+    if (a >= 100.0) return 0;
+    if (a >= 10.0) return 1;
+    if (a == 0.0 || a >= 1.0) return 2;
+    return std::min(2 - floor_log10(a), 12);
+}
+
+}  // namespace
+
 std::string format_value(double v) {
     if (!std::isfinite(v)) return plain_number(v);
-    const double a = std::fabs(v);
-    int d;
-    if (a >= 100.0)
-        d = 0;
-    else if (a >= 10.0)
-        d = 1;
-    else if (a == 0.0 || a >= 1.0)
-        d = 2;
-    else
-        d = std::min(2 - floor_log10(a), 12);
+    std::string s = fixed(v, short_decimals(v));
+    strip_fraction(s);
+    return s;
+}
+
+std::string format_value_to(double v, double resolution) {
+    if (!std::isfinite(v)) return plain_number(v);
+    int d = short_decimals(v);
+    if (std::isfinite(resolution) && resolution > 0.0 && resolution < 1.0)
+        d = std::max(d, std::min(-floor_log10(resolution), 12));
     std::string s = fixed(v, d);
     strip_fraction(s);
     return s;

@@ -131,7 +131,8 @@ TEST(ChooseOrigin, ALongListIsSampledWithTheSameAnswer) {
 }
 
 TEST(OriginFollower, MovesForFarBatchesOnlyAndKeepsTheNewestExactly) {
-    OriginFollower f(1.7e9, 0, {});
+    const std::vector<double> stored = run(1.7e9, 0.25, 20);
+    OriginFollower f(1.7e9, stored.size(), stored);
     const std::vector<double> near = run(1.7e9 + 5.0, 0.25, 40);
     // A call of values near the origin: no move.
     auto p = f.plan(near, true);
@@ -145,17 +146,25 @@ TEST(OriginFollower, MovesForFarBatchesOnlyAndKeepsTheNewestExactly) {
     EXPECT_LE(p.origin, 1.7e9 + 86400.04);
     f.commit(p, far);
     EXPECT_EQ(f.origin(), p.origin);
-    EXPECT_EQ(f.stored(), 80u);
+    EXPECT_EQ(f.stored(), 100u);
     // The newest values, exactly, oldest first.
     std::vector<double> kept(f.recent_count());
     f.recent(kept);
-    ASSERT_EQ(kept.size(), 80u);
-    EXPECT_EQ(kept.front(), near.front());
+    ASSERT_EQ(kept.size(), 100u);
+    EXPECT_EQ(kept.front(), stored.front());
     EXPECT_EQ(kept.back(), far.back());
     // One far value on its own is a stray: no move.
     const double back = 1.7e9;
     EXPECT_FALSE(f.plan(std::span(&back, 1), true).moved);
     EXPECT_FALSE(f.plan(std::span(&back, 1), false).moved);
+}
+
+TEST(OriginFollower, TheFirstValuesTakeTheOriginAWholeListWould) {
+    const std::vector<double> first = run(1.0, 0.001, 100);  // reaches zero only 16 spreads away
+    OriginFollower f;
+    const auto p = f.plan(first, false);
+    EXPECT_EQ(p.moved, choose_origin(first) != 0.0);
+    EXPECT_EQ(p.origin, choose_origin(first));
 }
 
 TEST(OriginFollower, AMoveWaitsForItsShareOfAppendedValues) {

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <random>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "vexlor_core/crosshair.hpp"
@@ -18,6 +19,7 @@
 #include "vexlor_core/plot.hpp"
 #include "vexlor_core/render.hpp"
 #include "vexlor_core/scene3d.hpp"
+#include "vexlor_core/ticks.hpp"
 
 namespace vexlor_core {
 namespace {
@@ -283,6 +285,38 @@ TEST(Origins, ReadoutRowsMatchTheSameValueAcrossOrigins) {
     ASSERT_EQ(ro->rows.size(), 2u);
     EXPECT_EQ(ro->rows[0].value_text, "2");
     EXPECT_EQ(ro->rows[1].value_text, "5");
+}
+
+// A readout of a series far from zero for its spread shows the digits its
+// values need (to seven significant digits of the spread); a series that
+// counts from zero keeps the short form.
+TEST(Origins, ReadoutsShowTheDigitsASeriesFarFromZeroNeeds) {
+    std::vector<double> values;
+    std::vector<float> xs;
+    for (int i = 0; i < 100; ++i) {
+        values.push_back(1e6 + 0.05 * std::sin(i / 10.0));
+        xs.push_back(static_cast<float>(i));
+    }
+    const double o = choose_origin(values);
+    ASSERT_NE(o, 0.0);
+    std::vector<float> ys(values.size());
+    offsets_f32(values, o, ys);
+    Plot p;
+    p.add_line2d(xs, ys, {1, 2, 3}, 2.0f, "far", YAxis::Y, {0.0, o, 0.0});
+    p.add_line2d(xs, std::vector<float>(xs.size(), 0.5f), {4, 5, 6}, 2.0f, "near", YAxis::Y2);
+    const FrameGeometry g = frame_geometry(p, W, H);
+    for (const int i : {3, 17, 42}) {
+        SCOPED_TRACE(i);
+        p.hover2d = static_cast<float>(g.layout.map.x_px(i));
+        const auto ro = crosshair_readout(p, g.layout);
+        ASSERT_TRUE(ro.has_value());
+        ASSERT_EQ(ro->rows.size(), 2u);
+        EXPECT_NEAR(std::stod(ro->rows[0].value_text), values[static_cast<std::size_t>(i)], 0.1 * 1e-7);
+        EXPECT_EQ(ro->rows[1].value_text, "0.5");
+    }
+    EXPECT_EQ(format_value_to(1000000.0499833, 1e-8), "1000000.0499833");
+    EXPECT_EQ(format_value_to(101234.55, 1e-6), "101234.55");
+    EXPECT_EQ(format_value_to(537.2, 2.0), "537");
 }
 
 // ---- a growing series ---------------------------------------------------------
