@@ -54,7 +54,7 @@ void series_add_whole(benchmark::State& state, Add add) {
         Plot p;
         std::vector<float> x = xs, y = ys;
         state.ResumeTiming();
-        benchmark::DoNotOptimize((p.*add)(std::move(x), std::move(y), INK, 2.0f, {}, YAxis::Y));
+        benchmark::DoNotOptimize((p.*add)(std::move(x), std::move(y), INK, 2.0f, {}, YAxis::Y, {}));
         state.PauseTiming();
         p = Plot{};
         state.ResumeTiming();
