@@ -600,10 +600,8 @@ void expect_still_frames(std::uint64_t seed, int streams, bool gaps) {
 
 TEST(FollowDrain, TheFinalFrameDrawsEverySampleWhereTheStillFrameDoes) { expect_still_frames(48, 300, false); }
 
-// The same with streams that resume far away after a gap. Off while the
-// engine's origin follower keeps an origin up to 16 f32 steps of the
-// values' magnitude away from them (see the second case below).
-TEST(FollowDrain, DISABLED_TheFinalFrameDrawsEverySampleWhereTheStillFrameDoesAfterGaps) {
+// The same with streams that resume far away after a gap.
+TEST(FollowDrain, TheFinalFrameDrawsEverySampleWhereTheStillFrameDoesAfterGaps) {
     expect_still_frames(49, 300, true);
 }
 
@@ -648,11 +646,10 @@ TEST(FollowDrain, AStreamResumingFarAwayIsPreciseAfterTheGap) {
     EXPECT_LT(e.still, 1e-6);
 }
 
-// The same at 5e11, resuming 350000 later: off while the engine's follower
-// takes an origin up to 16 f32 steps of 5e11 (476837) away as precise
-// enough, whose offsets then step by 1/32 where the still frame's step by
-// 1/1024.
-TEST(FollowDrain, DISABLED_AStreamResumingFarAwayIsPreciseAfterTheGapAtAnyMagnitude) {
+// The same at 5e11, resuming 350000 later: the origin moves to the rows
+// after the gap as it does at small magnitudes (an origin 350000 away
+// would store them in steps of 1/32 where the still frame's step by 1/1024).
+TEST(FollowDrain, AStreamResumingFarAwayIsPreciseAfterTheGapAtAnyMagnitude) {
     const GapErrors e = errors_after_gap(5e11, 5e11 + 350000.0);
     EXPECT_LE(e.follow, 2.0 * e.still);
 }
