@@ -601,9 +601,7 @@ void expect_still_frames(std::uint64_t seed, int streams, bool gaps) {
 TEST(FollowDrain, TheFinalFrameDrawsEverySampleWhereTheStillFrameDoes) { expect_still_frames(48, 300, false); }
 
 // The same with streams that resume far away after a gap.
-TEST(FollowDrain, TheFinalFrameDrawsEverySampleWhereTheStillFrameDoesAfterGaps) {
-    expect_still_frames(49, 300, true);
-}
+TEST(FollowDrain, TheFinalFrameDrawsEverySampleWhereTheStillFrameDoesAfterGaps) { expect_still_frames(49, 300, true); }
 
 // Rows (i, before + wave_i) for i < 12 and (i, after + wave_i) from then
 // on, wave_i = 0.05 sin(0.05 i) to 1e-8, followed in passes of 1, 19 and 780

@@ -228,7 +228,7 @@ public:
         // writes nothing there.
         if (misses_band(std::min(a.y, b.y), std::max(a.y, b.y))) return;
         if (windowed_ && !clip(a, b)) return;
-        if (r_ <= 0.75f) {
+        if (r_ <= THIN_STROKE_RADIUS) {
             thin_.segment(static_cast<float>(a.x), static_cast<float>(a.y), static_cast<float>(b.x),
                           static_cast<float>(b.y));
             return;
@@ -268,7 +268,7 @@ public:
         }
     }
 
-    bool thick() const { return r_ > 0.75f; }
+    bool thick() const { return r_ > THIN_STROKE_RADIUS; }
     // True when every stamp centred in the rectangle would add nothing.
     bool covers_box(double x0, double y0, double x1, double y1) { return discs_.covers_box(x0, y0, x1, y1, r_); }
 
@@ -358,8 +358,10 @@ private:
 }  // namespace
 
 // A line is stroked along its column path when its samples in view number
-// more than this many per pixel column; fewer are stroked one by one.
-constexpr std::size_t MIN_COLUMN_SAMPLES = 4;
+// more than this many per pixel column; fewer are stroked one by one (a
+// path of a few samples to a cell saves little and could miss a grazed
+// pixel).
+constexpr std::size_t MIN_COLUMN_SAMPLES = 8;
 
 // Shortest dash period (pixels) that is walked piece by piece.
 constexpr double MIN_DASH_PERIOD = 1e-3;
@@ -388,9 +390,12 @@ Dashes dashes_of(const Line2d& t, const SeriesFrame& f) {
 }
 
 // The points a line is stroked through: its own samples, or the path that
-// stands for them (column_path).
+// stands for them (column_path), whose chord flags mark the points that
+// samples were left out before: those join the point before them with a
+// straight piece in any step mode (empty: every point is the next sample).
 struct LinePoints {
     std::span<const float> xs, ys;
+    std::span<const std::uint8_t> chord = {};
 };
 
 // Strokes the pixels of the line `t` through points span.first ..
@@ -450,7 +455,15 @@ void stroke_rows(const Line2d& t, LinePoints pts, const SeriesFrame& f, float r,
         }
     };
 
-    const auto pair = [&](Pt a, Pt b) {
+    // A chord stands for the samples left out between a and b: inside a run
+    // of the column path, where x moves by less than a pixel, they climb
+    // and fall in many small steps that a straight piece follows more
+    // closely than one step the size of them all.
+    const auto pair = [&](Pt a, Pt b, bool chord) {
+        if (chord) {
+            segment(a, b);
+            return;
+        }
         switch (t.step) {
             case StepMode::Linear:
                 segment(a, b);
@@ -481,14 +494,18 @@ void stroke_rows(const Line2d& t, LinePoints pts, const SeriesFrame& f, float r,
     const bool runs = !dashed && stroke.thick();
     constexpr std::size_t RUN = 8;
     constexpr double RUN_W = 4.0, RUN_H = 64.0;
-    std::vector<Pt> run;
+    struct RunPoint {
+        Pt p;
+        bool chord;
+    };
+    std::vector<RunPoint> run;
     run.reserve(RUN + 1);
     double bx0 = 0.0, by0 = 0.0, bx1 = 0.0, by1 = 0.0;
     const auto flush_run = [&]() {
         if (run.size() >= 2 && !stroke.misses_band(by0, by1) && !stroke.covers_box(bx0, by0, bx1, by1))
-            for (std::size_t j = 1; j < run.size(); ++j) pair(run[j - 1], run[j]);
+            for (std::size_t j = 1; j < run.size(); ++j) pair(run[j - 1].p, run[j].p, run[j].chord);
         if (!run.empty()) run.erase(run.begin(), run.end() - 1);  // the last sample starts the next run
-        if (!run.empty()) bx0 = bx1 = run[0].x, by0 = by1 = run[0].y;
+        if (!run.empty()) bx0 = bx1 = run[0].p.x, by0 = by1 = run[0].p.y;
     };
 
     bool have_prev = false;
@@ -509,13 +526,14 @@ void stroke_rows(const Line2d& t, LinePoints pts, const SeriesFrame& f, float r,
                 continue;
             }
             const Pt b{px, py};
+            const bool chord = !pts.chord.empty() && pts.chord[i] != 0;
             if (!runs) {
-                if (have_prev) pair(prev, b);
+                if (have_prev) pair(prev, b, chord);
                 prev = b, have_prev = true;
                 continue;
             }
             if (run.empty()) {
-                run.push_back(b);
+                run.push_back({b, chord});
                 bx0 = bx1 = px, by0 = by1 = py;
                 continue;
             }
@@ -527,7 +545,7 @@ void stroke_rows(const Line2d& t, LinePoints pts, const SeriesFrame& f, float r,
             } else {
                 bx0 = nx0, bx1 = nx1, by0 = ny0, by1 = ny1;
             }
-            run.push_back(b);
+            run.push_back({b, chord});
         }
     };
 
@@ -598,12 +616,12 @@ void draw_line2d(const Line2d& t, const SeriesFrame& f, unsigned bands) {
     // Many samples to a pixel column: the runs of them stand for themselves
     // by a few samples each. A dashed line keeps every sample: its dashes
     // follow the length of the whole path.
-    std::vector<float> path_x, path_y;
+    ColumnPath path;
     if (found && f.meta && f.meta->columns.count == n && !dashes_of(t, f).dashed &&
         span.last - span.first > MIN_COLUMN_SAMPLES * static_cast<std::size_t>(std::max(box.x1 - box.x0 + 1, 1))) {
-        column_path(f.meta->columns, t.xs, t.ys, f.map, span, COLUMN_RUN_PX, path_x, path_y);
-        pts = {path_x, path_y};
-        span = {0, path_x.size()};
+        column_path(f.meta->columns, t.xs, t.ys, f.map, span, StrokeCells(r), path);
+        pts = {path.xs, path.ys, path.chord};
+        span = {0, path.xs.size()};
     }
     if (bands == AUTO_BANDS) bands = series_bands(stroke_work(pts, f, span, box), box, 2);
     // A width that is not a number keeps to one band: its covered tests

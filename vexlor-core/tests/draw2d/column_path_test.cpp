@@ -1,13 +1,15 @@
 // A line with many samples to a pixel column is stroked along its column
-// path: a subsequence of its samples, runs of them no wider than a quarter
-// pixel standing for themselves by their first, lowest, highest and last
-// sample. The frame then differs from stroking every sample (the exact
-// stroke, the summary dropped) only on the stroke's rim, in a few pixels.
+// path: a subsequence of its samples, each run of them whose stamps reach
+// the same columns standing for itself by a few. The frame then differs
+// from stroking every sample (the exact stroke, the summary dropped) only on
+// the stroke's rim, in a few pixels, and never in a whole column.
 #include "draw2d/column_path.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <random>
 #include <string>
@@ -66,8 +68,10 @@ TEST(ColumnPath, IsASubsequenceKeepingEveryBreakAndTheSpansEnds) {
     AxisMap map;
     map.sx = 0.02, map.ox = 5.0;  // 50 samples a pixel
     const detail::IndexSpan span{123, 99000};
-    std::vector<float> px, py;
-    detail::column_path(c, xs, ys, map, span, 0.25, px, py);
+    detail::ColumnPath path;
+    detail::column_path(c, xs, ys, map, span, detail::StrokeCells(1.0f), path);
+    const std::vector<float>& px = path.xs;
+    const std::vector<float>& py = path.ys;
     ASSERT_EQ(px.size(), py.size());
     EXPECT_LT(px.size(), (span.last - span.first) / 3);  // 12.5 samples a run, at most 4 kept
     // Walk the samples alongside: every path point is the next sample with
@@ -90,16 +94,21 @@ TEST(ColumnPath, IsASubsequenceKeepingEveryBreakAndTheSpansEnds) {
     EXPECT_EQ(px.back(), xs[span.last - 1]);
 }
 
-TEST(ColumnPath, RunsNarrowerThanTheSamplesKeepEverySample) {
+TEST(ColumnPath, SamplesInCellsOfTheirOwnAreAllKept) {
+    // A sample every pixel: no two stamps reach the same columns, thin or
+    // wide, so no run holds more than one sample.
     const std::vector<float> xs = index_xs(5000), ys = values(Shape::Walk, 5000, 2);
     ColumnSummary c;
     detail::extend_column_summary(c, xs, ys);
     AxisMap map;
-    map.sx = 0.02;
-    std::vector<float> px, py;
-    detail::column_path(c, xs, ys, map, {0, 5000}, 0.01, px, py);  // a sample every 0.02 px
-    EXPECT_EQ(px, xs);
-    EXPECT_EQ(py, ys);
+    map.sx = 1.0, map.ox = 0.25;
+    for (const float r : {0.5f, 1.0f, 2.5f}) {
+        SCOPED_TRACE(r);
+        detail::ColumnPath path;
+        detail::column_path(c, xs, ys, map, {0, 5000}, detail::StrokeCells(r), path);
+        EXPECT_EQ(path.xs, xs);
+        EXPECT_EQ(path.ys, ys);
+    }
 }
 
 // Pixels drawn in `got` but not in `want` or the reverse, and whether each
@@ -166,8 +175,8 @@ TEST(ColumnPath, DiffersFromTheExactStrokeOnlyOnItsRim) {
 }
 
 TEST(ColumnPath, FewSamplesToAColumnAreStrokedExactly) {
-    // At most 4 samples to a column of the plot: every sample is stroked.
-    for (const std::size_t n : {1000u, 3600u}) {
+    // At most 8 samples to a column of the plot: every sample is stroked.
+    for (const std::size_t n : {1000u, 3600u, 6800u}) {
         SCOPED_TRACE(n);
         Plot p;
         p.add_line2d(index_xs(n), values(Shape::Walk, n, 4), Rgb{200, 30, 60}, 2.0f, std::nullopt, YAxis::Y);
@@ -175,6 +184,130 @@ TEST(ColumnPath, FewSamplesToAColumnAreStrokedExactly) {
         drop_column_summaries(exact);
         const Change d = compare(vexlor_testing::render(p, 960, 576), vexlor_testing::render(exact, 960, 576));
         EXPECT_EQ(d.changed, 0u);
+    }
+}
+
+// Per pixel column, against the exact stroke: pixels that differ, pixels
+// only the path draws, and whether the exact stroke inks a column the path
+// leaves empty; `drawn` counts the exact stroke's pixels (those of its
+// colour).
+struct ColumnChange {
+    std::size_t drawn = 0, changed = 0, lost_columns = 0, worst_column = 0, worst_extra = 0;
+};
+constexpr Rgb DENSE_COLOR{200, 30, 60};
+ColumnChange column_change(const Framebuffer& got, const Framebuffer& want) {
+    ColumnChange s;
+    for (std::size_t x = 0; x < want.width(); ++x) {
+        std::size_t g = 0, w = 0, diff = 0, extra = 0;
+        for (std::size_t y = 0; y < want.height(); ++y) {
+            const bool a = got.is_drawn(x, y), b = want.is_drawn(x, y);
+            g += a ? 1u : 0u, w += b ? 1u : 0u, diff += a != b ? 1u : 0u, extra += a && !b ? 1u : 0u;
+            s.drawn += b && want.pixel(x, y) == DENSE_COLOR ? 1u : 0u;
+        }
+        s.changed += diff;
+        s.lost_columns += w > 0 && g == 0 ? 1u : 0u;
+        s.worst_column = std::max(s.worst_column, diff);
+        s.worst_extra = std::max(s.worst_extra, extra);
+    }
+    return s;
+}
+
+// Dense data of the kinds that stroke unevenly: x rising by uneven steps
+// with jumps, rare spikes over low noise, a random walk, a noisy wave.
+enum class Dense { UnevenX, Spikes, Walk, Wave };
+void dense_data(Dense kind, std::size_t n, std::mt19937& rng, std::vector<float>& xs, std::vector<float>& ys) {
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    std::normal_distribution<float> g(0.0f, 1.0f);
+    xs.resize(n), ys.resize(n);
+    double x = 0.0;
+    float walk = 0.0f;
+    for (std::size_t i = 0; i < n; ++i) {
+        switch (kind) {
+            case Dense::UnevenX:
+                x += u(rng);
+                if (u(rng) < 0.02f) x += 1000.0 * u(rng);
+                ys[i] = g(rng);
+                break;
+            case Dense::Spikes:
+                x = static_cast<double>(i);
+                ys[i] = 0.1f * g(rng) + (u(rng) < 0.0005f ? 5.0f + 5.0f * u(rng) : 0.0f);
+                break;
+            case Dense::Walk:
+                x = static_cast<double>(i);
+                walk += g(rng);
+                ys[i] = walk;
+                break;
+            case Dense::Wave:
+                x = static_cast<double>(i);
+                ys[i] = std::sin(static_cast<float>(i) * 3e-4f) + 0.3f * g(rng);
+                break;
+        }
+        xs[i] = static_cast<float>(x);
+    }
+}
+
+TEST(ColumnPath, RandomDenseViewsLoseNoColumn) {
+    // Random views of dense data in every step mode and a few widths and
+    // frame sizes, whole or zoomed: no column the exact stroke inks is left
+    // empty, every pixel that differs lies on the rim of what both draw, and
+    // few differ: 1.2% of the stroke's pixels in the worst of 1,000 such
+    // views (the bound the README gives).
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    const StepMode modes[] = {StepMode::Linear, StepMode::Post, StepMode::Pre, StepMode::Mid};
+    const float widths[] = {1.0f, 1.5f, 2.0f, 3.0f, 5.0f};
+    const std::size_t sizes[][2] = {{1280, 720}, {200, 120}, {960, 576}, {320, 720}};
+    for (int k = 0; k < 120; ++k) {
+        const std::size_t n = 20000 + rng() % 400000;
+        const auto kind = static_cast<Dense>(k % 4);
+        std::vector<float> xs, ys;
+        dense_data(kind, n, rng, xs, ys);
+        const StepMode step = modes[rng() % 4];
+        const float width = widths[rng() % 5];
+        const auto* size = sizes[rng() % 4];
+        Plot p;
+        const double x0 = xs.front(), x1 = xs.back();
+        if (rng() % 2) {
+            const double a = x0 + (x1 - x0) * u(rng) * 0.9, w = (x1 - x0) * (0.01 + 0.2 * u(rng));
+            p.x_window = Window{a, a + w};
+        }
+        p.add_step2d(std::move(xs), std::move(ys), DENSE_COLOR, width, step, std::string("s"), YAxis::Y);
+        SCOPED_TRACE(testing::Message() << "view " << k << ", kind " << static_cast<int>(kind) << ", step "
+                                        << static_cast<int>(step) << ", width " << width << ", " << size[0] << "x"
+                                        << size[1] << (p.x_window ? ", zoomed" : ""));
+        const Framebuffer got = vexlor_testing::render(p, size[0], size[1]);
+        Plot exact = p.clone();
+        drop_column_summaries(exact);
+        const Framebuffer want = vexlor_testing::render(exact, size[0], size[1]);
+        const ColumnChange d = column_change(got, want);
+        EXPECT_EQ(d.lost_columns, 0u);
+        EXPECT_EQ(compare(got, want).off_rim, 0u);
+        EXPECT_LE(static_cast<double>(d.changed), 0.012 * static_cast<double>(d.drawn)) << d.changed << " changed";
+    }
+}
+
+TEST(ColumnPath, SpikesKeepTheirWidth) {
+    // A baseline of low noise with spikes one to three samples wide, 400
+    // samples to a column, in post steps: the stroke of each spike stays
+    // as wide as the exact one along its whole height.
+    for (const auto& [w, h] : {std::pair<std::size_t, std::size_t>{1280, 720}, {200, 120}}) {
+        SCOPED_TRACE(testing::Message() << w << "x" << h);
+        const std::size_t n = 400 * w;
+        std::mt19937 rng(3);
+        std::normal_distribution<float> g(0.0f, 0.05f);
+        std::vector<float> ys(n);
+        for (float& y : ys) y = g(rng);
+        for (std::size_t i = 1000; i + 3 < n; i += 37717)
+            for (std::size_t j = 0; j <= i % 3; ++j) ys[i + j] = 10.0f;
+        Plot p;
+        p.add_step2d(index_xs(n), std::move(ys), Rgb{200, 30, 60}, 2.0f, StepMode::Post, std::string("s"), YAxis::Y);
+        p.y_range = {-1.0, 11.0};
+        const Framebuffer got = vexlor_testing::render(p, w, h);
+        Plot exact = p.clone();
+        drop_column_summaries(exact);
+        const ColumnChange d = column_change(got, vexlor_testing::render(exact, w, h));
+        EXPECT_EQ(d.lost_columns, 0u);
+        EXPECT_LE(d.worst_extra, 2u);
     }
 }
 
