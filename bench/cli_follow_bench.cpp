@@ -202,10 +202,7 @@ void pass_vs_history(benchmark::State& st, Kind kind, vexlor::follow::Tail tail 
         p.state.ensure_frame(COLS, ROWS);
     }
     const vexlor_core::TraceMeta& m = p.state.plot().meta[0];
-    const std::size_t runs = m.overview.lo.size();
-    const double bytes = static_cast<double>(runs * (2 * sizeof(float) + 2 * sizeof(std::uint16_t) + 1) +
-                                             m.overview.rows.size() * sizeof(std::uint64_t));
-    st.counters["summary_bytes_per_row"] = bytes / static_cast<double>(p.next);
+    st.counters["summary_bytes_per_row"] = static_cast<double>(m.summaries.bytes()) / static_cast<double>(p.next);
 }
 
 void BM_PassVsHistory(benchmark::State& st) { pass_vs_history(st, vexlor::build::kind::Line{}); }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -306,45 +307,34 @@ struct XOrder {
     bool rises_over(std::size_t total) const { return rising && count == total; }
 };
 
-// A coarse summary of a long 2D series for the range-slider overview: the
-// samples in runs of `bucket` (a power of two), each run with its smallest
-// and largest y (for bars: of 0 and the heights) and where in the run they
-// first occur, whether every sample of the run is finite, and whether its
-// smallest y comes before its largest. A scatter also keeps which 64ths of
-// [lo, hi] hold a sample. Extended on append; runs merge pairwise when there
-// are MAX runs, so it stays under a few per cent of the columns (bytes per
-// sample at most 13 / 64, 21 / 64 for a scatter).
-struct Overview {
-    static constexpr std::size_t MIN_BUCKET = 64;
-    static constexpr std::size_t MAX = 8192;
-    enum Flag : std::uint8_t { FINITE = 1, LOW_FIRST = 2 };
-    std::size_t bucket = MIN_BUCKET;
-    std::size_t count = 0;  // samples summed up (the last run may be partial)
-    std::vector<float> lo, hi;
-    // Offsets of lo and hi in their run: exact for runs of up to 65536
-    // samples, scaled to 16 bits beyond (see overview_offset).
-    std::vector<std::uint16_t> lo_at, hi_at;
-    std::vector<std::uint8_t> flags;
-    std::vector<std::uint64_t> rows;  // scatter only: bit k set when a y lies in the k-th 64th of [lo, hi]
-};
+struct Overview;       // a long 2D series summed up for the range slider's strip
+struct ColumnSummary;  // a long line summed up for drawing many samples to a pixel column
 
-// The offset within its run (0 .. bucket - 1) that a stored offset stands for.
-inline std::size_t overview_offset(std::uint16_t at, std::size_t bucket) {
-    if (bucket <= 65536) return at;
-    return static_cast<std::size_t>((static_cast<unsigned long long>(at) * (bucket - 1) + 65534) / 65535);
-}
+// The summaries kept with a 2D series so that a frame of a long one costs
+// its pixel columns rather than its samples. They are the model's own
+// (model/overview.hpp, model/column_summary.hpp), held out of line and made
+// on first change: a series without them costs one pointer.
+class SeriesSummaries {
+public:
+    SeriesSummaries() noexcept;
+    SeriesSummaries(const SeriesSummaries& other);
+    SeriesSummaries& operator=(const SeriesSummaries& other);
+    SeriesSummaries(SeriesSummaries&& other) noexcept;
+    SeriesSummaries& operator=(SeriesSummaries&& other) noexcept;
+    ~SeriesSummaries();
 
-// A summary of a long line for drawing many samples per pixel column: the
-// samples in groups of 4, those groups in groups of 4, and so on up to one
-// group. Each group keeps, in one byte, which of its four parts holds its
-// smallest y and which its largest (their first occurrences) and whether
-// every x and y in it is finite. Extended on append; a third of a byte per
-// sample (against 8 for the x and y columns).
-struct ColumnSummary {
-    enum Bits : std::uint8_t { LOW = 3, HIGH_SHIFT = 2, FINITE = 16 };
-    std::size_t count = 0;  // samples summed up
-    // levels[k][j] covers samples j x 4^(k+1) .. (j + 1) x 4^(k+1) - 1.
-    std::vector<std::vector<std::uint8_t>> levels;
+    // The range-slider overview (Scatter2d, Line2d and Bar2d).
+    Overview& overview();
+    const Overview& overview() const;
+    // The column summary (Line2d only).
+    ColumnSummary& columns();
+    const ColumnSummary& columns() const;
+    // Bytes the summaries hold.
+    std::size_t bytes() const;
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> parts_;
 };
 
 // Cached per-trace metadata, kept in step with the trace list.
@@ -355,11 +345,9 @@ struct TraceMeta {
     // (none for a group without finite samples).
     std::vector<std::optional<BoxStats>> boxes;
     // Scatter2d, Line2d and Bar2d: the order of the x values (positions)
-    // and the overview summary, both covering the whole series.
+    // and the summaries, all covering the whole series.
     XOrder x_order;
-    Overview overview;
-    // Line2d only: the column summary of its samples.
-    ColumnSummary columns;
+    SeriesSummaries summaries;
     // Bar2d only: the finite positions and heights that the extent and the
     // bar width come from, so that an append widens them without a rescan.
     struct BarScan {

@@ -8,6 +8,7 @@
 #include "draw2d/column_path.hpp"
 #include "draw2d/render2d_detail.hpp"
 #include "draw2d/x_span.hpp"
+#include "model/column_summary.hpp"
 #include "raster/row_bands.hpp"
 #include "vexlor_core/draw2d.hpp"
 #include "vexlor_core/numeric.hpp"
@@ -617,9 +618,9 @@ void draw_line2d(const Line2d& t, const SeriesFrame& f, unsigned bands) {
     // by a few samples each. A dashed line keeps every sample: its dashes
     // follow the length of the whole path.
     ColumnPath path;
-    if (found && f.meta && f.meta->columns.count == n && !dashes_of(t, f).dashed &&
+    if (found && f.meta && f.meta->summaries.columns().count == n && !dashes_of(t, f).dashed &&
         span.last - span.first > MIN_COLUMN_SAMPLES * static_cast<std::size_t>(std::max(box.x1 - box.x0 + 1, 1))) {
-        column_path(f.meta->columns, t.xs, t.ys, f.map, span, StrokeCells(r), path);
+        column_path(f.meta->summaries.columns(), t.xs, t.ys, f.map, span, StrokeCells(r), path);
         pts = {path.xs, path.ys, path.chord};
         span = {0, path.xs.size()};
     }

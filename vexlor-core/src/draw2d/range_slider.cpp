@@ -11,6 +11,7 @@
 
 #include "draw2d/render2d_detail.hpp"
 #include "model/bar_series.hpp"
+#include "model/overview.hpp"
 #include "vexlor_core/font.hpp"
 #include "vexlor_core/numeric.hpp"
 #include "vexlor_core/stats.hpp"
@@ -35,7 +36,7 @@ const Overview* summary_for(const Plot& plot, std::size_t handle, std::size_t xs
                             std::int32_t width, bool rows) {
     if (handle >= plot.meta.size()) return nullptr;
     const TraceMeta& m = plot.meta[handle];
-    const Overview& o = m.overview;
+    const Overview& o = m.summaries.overview();
     if (n <= EXACT_SAMPLES || n <= SAMPLES_PER_COLUMN * static_cast<std::size_t>(std::max(width, 0))) return nullptr;
     if (!m.x_order.rises_over(xs_size) || o.count != n || o.lo.size() != (n + o.bucket - 1) / o.bucket) return nullptr;
     if (rows && o.rows.size() != o.lo.size()) return nullptr;

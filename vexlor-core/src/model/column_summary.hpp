@@ -1,13 +1,32 @@
-// The column summary of a line (ColumnSummary in trace.hpp): built by
+// The column summary of a line: built by
 // compute_meta and brought up to date by the extenders, so that an append
 // costs the new samples plus one group per level, and a frame of a long line
 // finds the lowest and highest sample of any run of samples in a few steps.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
+#include <vector>
 
 #include "vexlor_core/trace.hpp"
+
+namespace vexlor_core {
+
+// A summary of a long line for drawing many samples per pixel column: the
+// samples in groups of 4, those groups in groups of 4, and so on up to one
+// group. Each group keeps, in one byte, which of its four parts holds its
+// smallest y and which its largest (their first occurrences) and whether
+// every x and y in it is finite. Extended on append; a third of a byte per
+// sample (against 8 for the x and y columns).
+struct ColumnSummary {
+    enum Bits : std::uint8_t { LOW = 3, HIGH_SHIFT = 2, FINITE = 16 };
+    std::size_t count = 0;  // samples summed up
+    // levels[k][j] covers samples j x 4^(k+1) .. (j + 1) x 4^(k+1) - 1.
+    std::vector<std::vector<std::uint8_t>> levels;
+};
+
+}  // namespace vexlor_core
 
 namespace vexlor_core::detail {
 

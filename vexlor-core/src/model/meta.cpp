@@ -63,14 +63,14 @@ TraceMeta xy_series_meta(const Series& t, detail::OverviewKind kind) {
         m.x_order.take(t.xs);
     }
     m.extent = e;
-    m.overview = detail::overview_of(t.xs, t.ys, kind);
+    m.summaries.overview() = detail::overview_of(t.xs, t.ys, kind);
     return m;
 }
 
 TraceMeta meta_of(const Scatter2d& t) { return xy_series_meta(t, detail::OverviewKind::Scatter); }
 TraceMeta meta_of(const Line2d& t) {
     TraceMeta m = xy_series_meta(t, detail::OverviewKind::Line);
-    detail::extend_column_summary(m.columns, t.xs, t.ys);
+    detail::extend_column_summary(m.summaries.columns(), t.xs, t.ys);
     return m;
 }
 
@@ -125,7 +125,7 @@ TraceMeta meta_of(const Bar2d& t) {
     const double h = m.x_order.rising ? detail::scanned_half_width(scan) : bar_halfwidth(t.xs);
     m.extent = detail::bar_extent(scan, h, t.orientation == Orientation::Vertical);
     m.bar_scan = scan;
-    m.overview = detail::overview_of(t.xs, t.heights, detail::OverviewKind::Bar);
+    m.summaries.overview() = detail::overview_of(t.xs, t.heights, detail::OverviewKind::Bar);
     return m;
 }
 

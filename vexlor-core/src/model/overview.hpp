@@ -1,13 +1,47 @@
-// The overview summary of a long 2D series (Overview in trace.hpp): built by
+// The overview summary of a long 2D series: built by
 // compute_meta and brought up to date by the extenders, so that an append
 // costs the new samples plus one run, and the range-slider strip draws a
 // long series from a few thousand runs instead of every sample.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
+#include <vector>
 
 #include "vexlor_core/trace.hpp"
+
+namespace vexlor_core {
+
+// A coarse summary of a long 2D series for the range-slider overview: the
+// samples in runs of `bucket` (a power of two), each run with its smallest
+// and largest y (for bars: of 0 and the heights) and where in the run they
+// first occur, whether every sample of the run is finite, and whether its
+// smallest y comes before its largest. A scatter also keeps which 64ths of
+// [lo, hi] hold a sample. Extended on append; runs merge pairwise when there
+// are MAX runs, so it stays under a few per cent of the columns (bytes per
+// sample at most 13 / 64, 21 / 64 for a scatter).
+struct Overview {
+    static constexpr std::size_t MIN_BUCKET = 64;
+    static constexpr std::size_t MAX = 8192;
+    enum Flag : std::uint8_t { FINITE = 1, LOW_FIRST = 2 };
+    std::size_t bucket = MIN_BUCKET;
+    std::size_t count = 0;  // samples summed up (the last run may be partial)
+    std::vector<float> lo, hi;
+    // Offsets of lo and hi in their run: exact for runs of up to 65536
+    // samples, scaled to 16 bits beyond (see overview_offset).
+    std::vector<std::uint16_t> lo_at, hi_at;
+    std::vector<std::uint8_t> flags;
+    std::vector<std::uint64_t> rows;  // scatter only: bit k set when a y lies in the k-th 64th of [lo, hi]
+};
+
+// The offset within its run (0 .. bucket - 1) that a stored offset stands for.
+inline std::size_t overview_offset(std::uint16_t at, std::size_t bucket) {
+    if (bucket <= 65536) return at;
+    return static_cast<std::size_t>((static_cast<unsigned long long>(at) * (bucket - 1) + 65534) / 65535);
+}
+
+}  // namespace vexlor_core
 
 namespace vexlor_core::detail {
 

@@ -395,7 +395,7 @@ std::expected<void, TraceError> Plot::extend_xy_by(
             detail::widen_xy_pairs(s, from, std::min(s.xs.size(), s.ys.size()), *e);
             m.x_order.take(new_xs);
         }
-        detail::extend_overview(m.overview, s.xs, s.ys, kind);
+        detail::extend_overview(m.summaries.overview(), s.xs, s.ys, kind);
     };
     if (auto* s = t.as<Scatter2d>()) {
         append_series(*s, detail::OverviewKind::Scatter);
@@ -403,7 +403,7 @@ std::expected<void, TraceError> Plot::extend_xy_by(
     }
     if (auto* l = t.as<Line2d>()) {
         append_series(*l, detail::OverviewKind::Line);
-        detail::extend_column_summary(m.columns, l->xs, l->ys);
+        detail::extend_column_summary(m.summaries.columns(), l->xs, l->ys);
         return {};
     }
     if (auto* b = t.as<Bar2d>()) {
@@ -420,7 +420,7 @@ std::expected<void, TraceError> Plot::extend_xy_by(
         detail::scan_bars(*m.bar_scan, *b, x_from, from, std::min(b->xs.size(), b->heights.size()));
         m.extent = detail::bar_extent(*m.bar_scan, detail::scanned_half_width(*m.bar_scan),
                                       b->orientation == Orientation::Vertical);
-        detail::extend_overview(m.overview, b->xs, b->heights, detail::OverviewKind::Bar);
+        detail::extend_overview(m.summaries.overview(), b->xs, b->heights, detail::OverviewKind::Bar);
         return {};
     }
     if (t.as<Scatter3d>() || t.as<Line3d>() || t.as<Band2d>()) return std::unexpected(TraceError::WrongKind);

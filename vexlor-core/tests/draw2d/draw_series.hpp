@@ -7,6 +7,7 @@
 
 #include "draw2d/render2d_detail.hpp"
 #include "model/bar_series.hpp"
+#include "model/column_summary.hpp"
 #include "vexlor_core/frame_geometry.hpp"
 #include "vexlor_core/framebuffer.hpp"
 #include "vexlor_core/plot.hpp"
@@ -45,7 +46,7 @@ inline Framebuffer draw_series(const Plot& p, std::size_t w, std::size_t h, unsi
 // dense line is stroked: the exact stroke that the column path is held to,
 // and the dense input that the stroke's own fast paths are tested on.
 inline void drop_column_summaries(Plot& p) {
-    for (TraceMeta& m : p.meta) m.columns = ColumnSummary{};
+    for (TraceMeta& m : p.meta) m.summaries.columns() = ColumnSummary{};
 }
 
 }  // namespace vexlor_core

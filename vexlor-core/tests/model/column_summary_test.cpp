@@ -131,7 +131,7 @@ TEST(ColumnSummary, KeptWithLinesOnAppend) {
         p.add_line2d(std::vector<float>(xs.begin(), xs.begin() + 20000),
                      std::vector<float>(ys.begin(), ys.begin() + 20000), Rgb{1, 2, 3}, 2.0f, std::nullopt, YAxis::Y);
     ASSERT_TRUE(p.extend_xy(h, std::span(xs).subspan(20000), std::span(ys).subspan(20000)).has_value());
-    expect_groups_hold(p.meta[h].columns, xs, ys);
+    expect_groups_hold(p.meta[h].summaries.columns(), xs, ys);
 }
 
 TEST(ColumnSummary, FlatBlocksAreTheLevelByLevelSum) {

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "model/column_summary.hpp"
+#include "model/overview.hpp"
 #include "vexlor_core/fatal.hpp"
 #include "vexlor_core/parallel.hpp"
 #include "vexlor_core/stats.hpp"
@@ -645,8 +647,8 @@ TEST(Extenders, WrittenInPlaceIsTheSameAsCopiedIn) {
         const TraceMeta& b = written.meta[h];
         EXPECT_EQ(a.x_order.rising, b.x_order.rising);
         EXPECT_EQ(a.x_order.count, b.x_order.count);
-        EXPECT_EQ(a.overview.lo, b.overview.lo);
-        EXPECT_EQ(a.columns.levels, b.columns.levels);
+        EXPECT_EQ(a.summaries.overview().lo, b.summaries.overview().lo);
+        EXPECT_EQ(a.summaries.columns().levels, b.summaries.columns().levels);
         EXPECT_EQ(a.extent.index(), b.extent.index());
     }
     const auto bits = [](const std::vector<float>& v) {
@@ -766,10 +768,10 @@ TEST(Extenders, SeriesInOrderExtendTheirFactsExactly) {
         const TraceMeta& m = p.meta[h];
         EXPECT_EQ(m.x_order.rising, fresh.x_order.rising);
         EXPECT_EQ(m.x_order.count, fresh.x_order.count);
-        EXPECT_EQ(m.overview.lo, fresh.overview.lo);
-        EXPECT_EQ(m.overview.hi, fresh.overview.hi);
-        EXPECT_EQ(m.overview.flags, fresh.overview.flags);
-        EXPECT_EQ(m.overview.rows, fresh.overview.rows);
+        EXPECT_EQ(m.summaries.overview().lo, fresh.summaries.overview().lo);
+        EXPECT_EQ(m.summaries.overview().hi, fresh.summaries.overview().hi);
+        EXPECT_EQ(m.summaries.overview().flags, fresh.summaries.overview().flags);
+        EXPECT_EQ(m.summaries.overview().rows, fresh.summaries.overview().rows);
         if (const auto* e = std::get_if<ExtentXyPadded>(&fresh.extent)) {
             // The width and positions as the sorting reference has them.
             const Bar2d& b = *p.traces[h].as<Bar2d>();
