@@ -207,7 +207,9 @@ TEST(CompressFrame, SamePixelsOnAnyNumberOfThreads) {
             vexlor_core::set_worker_threads(threads);
             const std::vector<std::uint8_t> out = compress_frame(fb);
             EXPECT_EQ(kitty_reader::inflate_zlib(out), rgba);
-            if (!c.strips) EXPECT_EQ(out, multi_core);
+            if (!c.strips) {
+                EXPECT_EQ(out, multi_core);
+            }
         }
         vexlor_core::set_worker_threads(before);
     }

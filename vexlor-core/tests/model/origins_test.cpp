@@ -216,7 +216,8 @@ TEST(Origins, CoordinatesCountingFromZeroKeepOriginZero) {
         Trace t = c.trace;
         t.origin = {3e9, 4e9, 5e9};
         p.push_trace(t);
-        for (std::size_t a = 0; a < 3; ++a) EXPECT_EQ(p.traces[0].origin[a], (c.axes >> a & 1u) ? 3e9 + 1e9 * a : 0.0);
+        for (std::size_t a = 0; a < 3; ++a)
+            EXPECT_EQ(p.traces[0].origin[a], (c.axes >> a & 1u) ? 3e9 + 1e9 * static_cast<double>(a) : 0.0);
     }
 }
 
@@ -383,7 +384,9 @@ TEST(Origins, AStrayValueMovesNothingAndCostsOnlyItself) {
     EXPECT_LE(s.moves, 1u);  // the first rows choose it; the stray moves nothing
     const std::vector<double> got = values_of(s.plot, s.handle);
     for (std::size_t i = 0; i < xs.size(); ++i)
-        if (i != 1500) EXPECT_NEAR(got[i], xs[i], 1e-4) << i;
+        if (i != 1500) {
+            EXPECT_NEAR(got[i], xs[i], 1e-4) << i;
+        }
     EXPECT_NEAR(got[1500], 0.0, 256.0);  // coarse: it lies far from the rest
 }
 
