@@ -1,6 +1,7 @@
 // 2D points, lines and error bars: Scatter2d marks, Line2d polylines and
 // steps (solid or dashed, thin or stamped with discs), per-point error bars.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -499,13 +500,26 @@ void stroke_rows(const Line2d& t, LinePoints pts, const SeriesFrame& f, float r,
         Pt p;
         bool chord;
     };
-    std::vector<RunPoint> run;
-    run.reserve(RUN + 1);
+    // The open run: at most RUN + 1 points (a full one is flushed before
+    // the next point joins), kept on the stack.
+    struct Run {
+        std::array<RunPoint, RUN + 1> at;
+        std::size_t n = 0;
+        bool empty() const { return n == 0; }
+        std::size_t size() const { return n; }
+        void push_back(const RunPoint& p) { at[n++] = p; }
+        void clear() { n = 0; }
+        // Keeps only the last point, which starts the next run.
+        void keep_last() {
+            if (n > 1) at[0] = at[n - 1], n = 1;
+        }
+        const RunPoint& operator[](std::size_t i) const { return at[i]; }
+    } run;
     double bx0 = 0.0, by0 = 0.0, bx1 = 0.0, by1 = 0.0;
     const auto flush_run = [&]() {
         if (run.size() >= 2 && !stroke.misses_band(by0, by1) && !stroke.covers_box(bx0, by0, bx1, by1))
             for (std::size_t j = 1; j < run.size(); ++j) pair(run[j - 1].p, run[j].p, run[j].chord);
-        if (!run.empty()) run.erase(run.begin(), run.end() - 1);  // the last sample starts the next run
+        run.keep_last();
         if (!run.empty()) bx0 = bx1 = run[0].p.x, by0 = by1 = run[0].p.y;
     };
 
