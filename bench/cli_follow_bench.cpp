@@ -33,6 +33,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <expected>
 #include <string>
 #include <thread>
 #include <vector>
@@ -81,6 +82,29 @@ double peak_rss_mb() {
     return static_cast<double>(u.ru_maxrss) / 1024.0;
 }
 
+// Writes all of `text` to fd; false when the reader went away.
+bool write_all(int fd, const std::string& text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + at, text.size() - at);
+        if (n <= 0) return false;
+        at += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Starts following a line chart read from fd. On failure the benchmark is
+// marked skipped and the producer thread joined.
+std::expected<vexlor::follow::Started, std::string> follow_line(int fd, benchmark::State& st, std::thread& producer) {
+    auto [tx, rx] = vexlor::follow::channel();
+    vexlor::follow::spawn_reader(std::move(tx), fd);
+    auto started = vexlor::follow::start_from(std::move(rx), vexlor::build::kind::Line{}, std::nullopt, false);
+    if (!started) {
+        st.SkipWithError(started.error().c_str());
+        producer.join();
+    }
+    return started;
+}
+
 void BM_Ingest(benchmark::State& st) {
     const std::size_t total = static_cast<std::size_t>(st.range(0));
     for (auto _ : st) {
@@ -92,24 +116,13 @@ void BM_Ingest(benchmark::State& st) {
         std::thread producer([fd = fds[1], total] {
             constexpr std::size_t BATCH = 50000;
             for (std::size_t lo = 0; lo < total; lo += BATCH) {
-                const std::string text = rows_text(lo, std::min(total, lo + BATCH));
-                for (std::size_t at = 0; at < text.size();) {
-                    const ssize_t n = ::write(fd, text.data() + at, text.size() - at);
-                    if (n <= 0) return;
-                    at += static_cast<std::size_t>(n);
-                }
+                if (!write_all(fd, rows_text(lo, std::min(total, lo + BATCH)))) return;
             }
             ::close(fd);
         });
         const auto t0 = std::chrono::steady_clock::now();
-        auto [tx, rx] = vexlor::follow::channel();
-        vexlor::follow::spawn_reader(std::move(tx), fds[0]);
-        auto started = vexlor::follow::start_from(std::move(rx), vexlor::build::kind::Line{}, std::nullopt, false);
-        if (!started) {
-            st.SkipWithError(started.error().c_str());
-            producer.join();
-            return;
-        }
+        auto started = follow_line(fds[0], st, producer);
+        if (!started) return;
         Follower follower = std::move(started->follower);
         // A window of 1000 samples, or (0) no view rule: the whole history in view.
         const auto window = static_cast<std::size_t>(st.range(1));
@@ -338,21 +351,11 @@ void BM_ReadRows(benchmark::State& st) {
             return;
         }
         std::thread producer([fd = fds[1], &text] {
-            for (std::size_t at = 0; at < text.size();) {
-                const ssize_t n = ::write(fd, text.data() + at, text.size() - at);
-                if (n <= 0) break;
-                at += static_cast<std::size_t>(n);
-            }
+            write_all(fd, text);
             ::close(fd);
         });
-        auto [tx, rx] = vexlor::follow::channel();
-        vexlor::follow::spawn_reader(std::move(tx), fds[0]);
-        auto started = vexlor::follow::start_from(std::move(rx), vexlor::build::kind::Line{}, std::nullopt, false);
-        if (!started) {
-            st.SkipWithError(started.error().c_str());
-            producer.join();
-            return;
-        }
+        auto started = follow_line(fds[0], st, producer);
+        if (!started) return;
         Follower follower = std::move(started->follower);
         vexlor_core::Plot plot = std::move(started->plot);
         while (!follower.ended)

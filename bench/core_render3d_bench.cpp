@@ -44,15 +44,20 @@ Plot surface_200() {
     return p;
 }
 
-// 16,000 points of size 1e4: every mark covers the whole frame.
-Plot scatter_huge_marks() {
-    Plot p;
-    p.canvas = BG;
+// 16,000 normally scattered points.
+std::vector<P3> huge_mark_points() {
     std::mt19937 rng(11);
     std::normal_distribution<float> n(0.0f, 1.0f);
     std::vector<P3> pts(16'000);
     for (auto& q : pts) q = {n(rng), n(rng), n(rng)};
-    p.add_scatter3d(std::move(pts), Rgb{230, 60, 120}, 1e4f, {});
+    return pts;
+}
+
+// Those points with marks of size 1e4: every mark covers the whole frame.
+Plot scatter_huge_marks() {
+    Plot p;
+    p.canvas = BG;
+    p.add_scatter3d(huge_mark_points(), Rgb{230, 60, 120}, 1e4f, {});
     return p;
 }
 
@@ -60,11 +65,7 @@ Plot scatter_huge_marks() {
 Plot graph_huge_nodes() {
     Plot p;
     p.canvas = BG;
-    std::mt19937 rng(11);
-    std::normal_distribution<float> n(0.0f, 1.0f);
-    std::vector<P3> pts(16'000);
-    for (auto& q : pts) q = {n(rng), n(rng), n(rng)};
-    p.add_graph3d(std::move(pts), {}, {}, 1e4f, {}, {}, {}, {});
+    p.add_graph3d(huge_mark_points(), {}, {}, 1e4f, {}, {}, {}, {});
     return p;
 }
 

@@ -29,15 +29,7 @@ constexpr std::size_t POOL_PIECE = std::size_t{1} << 16;
 // held buffers and write disjoint ranges; none calls into Python.
 template <class Fn>
 void over_pieces(std::size_t n, const Fn& fn) {
-    const std::size_t pieces = (n + POOL_PIECE - 1) / POOL_PIECE;
-    if (pieces < 2) {
-        if (n > 0) fn(std::size_t{0}, n);
-        return;
-    }
-    vexlor_core::parallel_for(pieces, [&](std::size_t q) {
-        const std::size_t from = q * POOL_PIECE;
-        fn(from, std::min(POOL_PIECE, n - from));
-    });
+    vexlor_core::parallel_ranges(n, POOL_PIECE, [&](std::size_t from, std::size_t to) { fn(from, to - from); });
 }
 
 // The numeric sequence path: each element converted to f64 in order. NumPy

@@ -8,6 +8,7 @@
 // calling thread) unless set_worker_threads asks for more there.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 
@@ -40,6 +41,19 @@ void set_worker_threads(unsigned n);
 // piece, everything runs on the caller in order. The first exception thrown
 // by a piece is rethrown here after every piece has finished.
 void parallel_for(std::size_t count, const std::function<void(std::size_t)>& fn);
+
+// Runs fn(from, to) over [0, n) in consecutive ranges of `piece` values (the
+// last one shorter) through parallel_for; on the caller in one call when
+// there is a single range, and not at all when n is 0.
+template <class Fn>
+void parallel_ranges(std::size_t n, std::size_t piece, const Fn& fn) {
+    const std::size_t pieces = (n + piece - 1) / piece;
+    if (pieces < 2) {
+        if (n > 0) fn(std::size_t{0}, n);
+        return;
+    }
+    parallel_for(pieces, [&](std::size_t q) { fn(q * piece, std::min(n, (q + 1) * piece)); });
+}
 
 namespace detail {
 // The thread count a VEXLOR_THREADS value gives by the rule above (null:

@@ -51,25 +51,14 @@ void for_each_list(T& trace, Lists&& lists, Points&& points) {
 // Values moved per piece of work on the worker pool.
 constexpr std::size_t MOVE_PIECE = std::size_t{1} << 16;
 
-// fn(from, to) over [0, n) in pieces on the worker pool.
-template <class Fn>
-void in_pieces(std::size_t n, const Fn& fn) {
-    const std::size_t pieces = (n + MOVE_PIECE - 1) / MOVE_PIECE;
-    if (pieces < 2) {
-        if (n > 0) fn(std::size_t{0}, n);
-        return;
-    }
-    parallel_for(pieces, [&](std::size_t q) { fn(q * MOVE_PIECE, std::min(n, (q + 1) * MOVE_PIECE)); });
-}
-
 // Moves the offsets [0, n) of a list from counting from `from` to counting from `to`.
 void move_list(std::span<float> v, double from, double to) {
-    in_pieces(v.size(), [&](std::size_t a, std::size_t b) {
+    parallel_ranges(v.size(), MOVE_PIECE, [&](std::size_t a, std::size_t b) {
         for (std::size_t i = a; i < b; ++i) v[i] = moved_offset(v[i], from, to);
     });
 }
 void move_points(std::span<P3> v, std::size_t axis, double from, double to) {
-    in_pieces(v.size(), [&](std::size_t a, std::size_t b) {
+    parallel_ranges(v.size(), MOVE_PIECE, [&](std::size_t a, std::size_t b) {
         for (std::size_t i = a; i < b; ++i) v[i][axis] = moved_offset(v[i][axis], from, to);
     });
 }
@@ -248,7 +237,7 @@ std::expected<void, TraceError> Plot::extend_pts_f64(std::size_t handle, std::sp
     const auto append = [&](std::vector<P3>& to) {
         const std::size_t had = to.size();
         resize_big(to, had + n);
-        in_pieces(n, [&](std::size_t from, std::size_t end) {
+        parallel_ranges(n, MOVE_PIECE, [&](std::size_t from, std::size_t end) {
             constexpr std::size_t STEP = 1024;
             float c[3][STEP];
             for (std::size_t i = from; i < end; i += STEP) {

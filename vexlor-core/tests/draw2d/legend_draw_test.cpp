@@ -199,6 +199,17 @@ std::optional<std::pair<int, int>> find_colour(const Framebuffer& fb, const Lege
     return std::nullopt;
 }
 
+// A click on the swatch of each of the first `count` series, as drawn in
+// `p` at w x h, hits that series.
+void expect_swatches_hit(const Plot& p, const FrameGeometry& g, std::size_t w, std::size_t h, std::size_t count) {
+    const Framebuffer fb = vexlor_testing::render(p, w, h);
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto at = find_colour(fb, *g.legend, p.traces[i].color());
+        ASSERT_TRUE(at) << "series " << i;
+        EXPECT_EQ(legend_hit(p, g, static_cast<float>(at->first), static_cast<float>(at->second)), i) << "series " << i;
+    }
+}
+
 // Three waves, by default named as in the sample table: sine, cosine and a
 // damped wave.
 Plot three_waves(const std::vector<std::string>& names = {"sine", "cosine", "damped"}) {
@@ -239,13 +250,7 @@ TEST(LegendHit, NarrowTallFramesKeepTheLegend) {
                 EXPECT_TRUE(names[i].starts_with(label.substr(0, label.size() - 3))) << label;
             }
         }
-        const Framebuffer fb = vexlor_testing::render(p, w, h);
-        for (std::size_t i = 0; i < 3; ++i) {
-            const auto at = find_colour(fb, *g.legend, p.traces[i].color());
-            ASSERT_TRUE(at) << "series " << i;
-            EXPECT_EQ(legend_hit(p, g, static_cast<float>(at->first), static_cast<float>(at->second)), i)
-                << "series " << i;
-        }
+        expect_swatches_hit(p, g, w, h, 3);
     };
     check(320, 720, true);
     check(312, 720, true);
@@ -279,13 +284,7 @@ TEST(LegendHit, NarrowThreeDFramesKeepTheLegend) {
             ASSERT_EQ(g.legend->rows.size(), 2u);
             EXPECT_EQ(g.legend->rows[0].label, "signal_a");
             EXPECT_EQ(g.legend->rows[1].label, "signal_b");
-            const Framebuffer fb = vexlor_testing::render(p, w, h);
-            for (std::size_t i = 0; i < 2; ++i) {
-                const auto at = find_colour(fb, *g.legend, p.traces[i].color());
-                ASSERT_TRUE(at) << "series " << i;
-                EXPECT_EQ(legend_hit(p, g, static_cast<float>(at->first), static_cast<float>(at->second)), i)
-                    << "series " << i;
-            }
+            expect_swatches_hit(p, g, w, h, 2);
         }
     }
 }
