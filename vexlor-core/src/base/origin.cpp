@@ -204,19 +204,9 @@ VEXLOR_AVX2_CLONES void offsets_f32(std::span<const double> values, double origi
     }
 }
 
-namespace {
-// Values converted per piece of work on the worker pool: big enough that
-// handing out a piece costs nothing next to it.
-constexpr std::size_t POOL_PIECE = std::size_t{1} << 16;
-}  // namespace
-
 void offsets_f32_on_pool(std::span<const double> values, double origin, std::span<float> out) {
-    const std::size_t n = values.size();
-    const std::size_t pieces = (n + POOL_PIECE - 1) / POOL_PIECE;
-    if (pieces < 2) return offsets_f32(values, origin, out);
-    parallel_for(pieces, [&](std::size_t q) {
-        const std::size_t from = q * POOL_PIECE, k = std::min(POOL_PIECE, n - from);
-        offsets_f32(values.subspan(from, k), origin, out.subspan(from, k));
+    parallel_ranges(values.size(), POOL_PIECE, [&](std::size_t from, std::size_t to) {
+        offsets_f32(values.subspan(from, to - from), origin, out.subspan(from, to - from));
     });
 }
 
