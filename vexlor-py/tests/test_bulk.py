@@ -162,3 +162,23 @@ def test_arrays_of_other_shapes_and_types_keep_their_errors(bad, message):
     with pytest.raises(TypeError) as raised:
         vx.Plot().add_line([0.0, 1.0], bad)
     assert message is None or str(raised.value) == message
+
+
+@pytest.mark.parametrize("first", [[0.0, 1.0, 2.0], [np.nan] * 40], ids=["stray group near zero", "missing group"])
+def test_box_groups_count_from_the_bulk_of_all_their_values(first):
+    # A box's groups share one origin, chosen from all their values taken as
+    # one list: a short first group near zero (or one of missing values) is
+    # the few strays among them, not what sets it, or the far group behind
+    # it would be stored in steps of 128. The far box draws as the same
+    # groups shifted near zero by NumPy (exactly) do, in the same window.
+    far = T0 + np.arange(0.0, 401.0, 10.0)
+    groups = [np.array(first), far]
+    shifted = [g - T0 for g in groups]
+    drawn = []
+    for gs, lo in ((groups, T0), (shifted, 0.0)):
+        p = vx.Plot()
+        p.add_box(gs)
+        p.show_axes = False
+        p.set_y_range((lo + 50.0, lo + 350.0))
+        drawn.append(p.render_rgba(480, 320))
+    assert drawn[0] == drawn[1]
