@@ -51,8 +51,9 @@ void advise_huge_pages(void* p, std::size_t bytes);
 
 // Backs the pages of [p, p + bytes) with memory for writing now, in pieces on
 // the worker pool, so that a block the pool (or one thread) then writes never
-// waits for the kernel to clear its pages one at a time. For storage that is
-// about to be overwritten: where the kernel can back pages without a write
+// waits for the kernel to clear its pages one at a time; a block shorter
+// than a huge page is left to its writer. For storage that is about to be
+// overwritten: where the kernel can back pages without a write
 // (MADV_POPULATE_WRITE) the contents are unchanged; elsewhere the first byte
 // of the block and of every later page it reaches is set to 0.
 void fault_in_on_pool(void* p, std::size_t bytes);

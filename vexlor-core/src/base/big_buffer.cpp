@@ -82,6 +82,9 @@ bool populate_for_write([[maybe_unused]] std::uintptr_t from, [[maybe_unused]] s
 }  // namespace
 
 void fault_in_on_pool(void* p, std::size_t bytes) {
+    // Less than a huge page costs its writer no more to fault in than this
+    // would, on the same thread.
+    if (bytes < FAULT_PIECE_BYTES) return;
     auto* b = static_cast<unsigned char*>(p);
     const auto start = reinterpret_cast<std::uintptr_t>(p);
     over_byte_pieces(p, bytes, FAULT_PIECE_BYTES, [&](std::size_t from, std::size_t to) {
