@@ -36,6 +36,7 @@ TEST(ParseSize, Table) {
     struct Case {
         std::string text;
         std::optional<std::pair<std::uint16_t, std::uint16_t>> expected;
+        std::string shown = "";  // the text as the message quotes it, when not as typed
     };
     const Case cases[] = {
         {"800x600", {{800, 600}}},
@@ -46,7 +47,7 @@ TEST(ParseSize, Table) {
         {"65535x65535", {{65535, 65535}}},
         {"0800x0600", {{800, 600}}},
         {"\u00a0800x600\u3000", {{800, 600}}},  // Unicode spaces are whitespace too
-        {"800x600\xff", std::nullopt},
+        {"800x600\xff", std::nullopt, "800x600\\xff"},
         {"800x", std::nullopt},
         {"x600", std::nullopt},
         {"1x600", std::nullopt},
@@ -68,7 +69,7 @@ TEST(ParseSize, Table) {
             EXPECT_EQ(*r, *c.expected);
         } else {
             ASSERT_FALSE(r.has_value());
-            EXPECT_EQ(r.error(), "expected WxH (e.g. 1280x720), got '" + c.text + "'");
+            EXPECT_EQ(r.error(), "expected WxH (e.g. 1280x720), got '" + (c.shown.empty() ? c.text : c.shown) + "'");
         }
     }
 }
@@ -362,8 +363,9 @@ TEST(ParseCli, UsageErrors) {
 }
 
 TEST(ParseCli, MessagesNameWhatWasTypedInPlainWords) {
-    // Each row: the command line and the whole message line (status 2,
-    // nothing on stdout, the pointer to --help after the line).
+    // Each row: the command line and the message of the whole line "vexlor:
+    // {message}" (status 2, nothing on stdout, the pointer to --help after
+    // the line).
     const std::string commands = "the commands are line, scatter, bar, step, hist, box, dag, example and help";
     const std::string huge(131000, '\x01');
     std::string huge_shown;
@@ -429,7 +431,7 @@ TEST(ParseCli, MessagesNameWhatWasTypedInPlainWords) {
         ASSERT_FALSE(r.has_value());
         EXPECT_EQ(r.error().status, 2);
         EXPECT_EQ(r.error().out, "");
-        EXPECT_EQ(r.error().err, c.message + "\nRun with --help for more information.\n");
+        EXPECT_EQ(r.error().err, "vexlor: " + c.message + "\nRun with --help for more information.\n");
     }
 }
 
