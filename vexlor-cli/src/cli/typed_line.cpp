@@ -1,7 +1,6 @@
-#include "cli/typed_line_detail.hpp"
-
 #include <fmt/format.h>
 
+#include "cli/typed_line_detail.hpp"
 #include "vexlor_core/fatal.hpp"
 #include "vexlor_core/utf8.hpp"
 
@@ -71,8 +70,7 @@ std::string TypedLine::value_read(const CLI::App& cmd, const OptionName& name, s
     // None was typed: CLI11 stopped at the end, or before what reads as an option.
     if (pending_.empty()) throw refusal(fmt::format("{} needs a value", name.long_name));
     const std::string& next = pending_.back();
-    if (is_option_of(cmd, next))
-        throw refusal(fmt::format("{} needs a value before {}", name.long_name, shown(next)));
+    if (is_option_of(cmd, next)) throw refusal(fmt::format("{} needs a value before {}", name.long_name, shown(next)));
     throw refusal(
         fmt::format("a value that begins with \"-\" must be attached, as in {}={}", name.long_name, shown(next)));
 }

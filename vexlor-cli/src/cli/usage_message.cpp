@@ -1,11 +1,10 @@
-#include "cli/usage_message_detail.hpp"
-
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <optional>
 #include <vector>
 
+#include "cli/usage_message_detail.hpp"
 #include "vexlor_core/utf8.hpp"
 
 namespace vexlor::detail {

@@ -15,9 +15,9 @@ namespace vexlor::detail {
 
 // What the parse had reached when CLI11 gave up.
 struct ParseState {
-    const CLI::App* top = nullptr;                  // the whole command
-    const CLI::App* command = nullptr;              // the subcommand read, or top
-    std::span<const CLI::App* const> commands;      // the subcommands but `help`, in the help's order
+    const CLI::App* top = nullptr;                    // the whole command
+    const CLI::App* command = nullptr;                // the subcommand read, or top
+    std::span<const CLI::App* const> commands;        // the subcommands but `help`, in the help's order
     std::size_t top_words_before_command = SIZE_MAX;  // of top's unread words, those typed before the subcommand
     bool refused_while_reading = false;               // an option refused its value as CLI11 read it
 };
