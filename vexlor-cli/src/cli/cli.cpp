@@ -109,7 +109,8 @@ public:
     // The subcommand the line named, with the values of its options.
     Chart chosen() { return chosen_from(std::make_index_sequence<COMMAND_COUNT>{}); }
 
-    bool help_asked() const { return help_->parsed(); }
+    // The `help` subcommand was given (with names or none).
+    bool help_command_given() const { return help_->parsed(); }
 
     // The answer of `help` with the names it was given.
     std::string help_of_names() const {
@@ -369,7 +370,7 @@ std::expected<Cli, ParseExit> parse_cli(std::span<const std::string> args) {
         return std::unexpected(usage_error(tree.message(e)));
     }
     if (auto answer = tree.answer()) return std::unexpected(std::move(*answer));
-    if (tree.help_asked()) return std::unexpected(ParseExit{0, tree.help_of_names(), ""});
+    if (tree.help_command_given()) return std::unexpected(ParseExit{0, tree.help_of_names(), ""});
     return Cli{tree.chosen(), false};
 }
 
