@@ -188,9 +188,10 @@ TEST(ColumnPath, FewSamplesToAColumnAreStrokedExactly) {
 }
 
 // Per pixel column, against the exact stroke: pixels that differ, pixels
-// only the path draws, and whether the exact stroke inks a column the path
-// leaves empty; `drawn` counts the exact stroke's pixels (those of its
-// colour).
+// only the path draws, and whether the exact stroke inks a column where the
+// path inks none (pixels of the stroke's colour: an axis or tick in the
+// column must not hide a lost one); `drawn` counts the exact stroke's
+// pixels.
 struct ColumnChange {
     std::size_t drawn = 0, changed = 0, lost_columns = 0, worst_column = 0, worst_extra = 0;
 };
@@ -201,9 +202,10 @@ ColumnChange column_change(const Framebuffer& got, const Framebuffer& want) {
         std::size_t g = 0, w = 0, diff = 0, extra = 0;
         for (std::size_t y = 0; y < want.height(); ++y) {
             const bool a = got.is_drawn(x, y), b = want.is_drawn(x, y);
-            g += a ? 1u : 0u, w += b ? 1u : 0u, diff += a != b ? 1u : 0u, extra += a && !b ? 1u : 0u;
-            s.drawn += b && want.pixel(x, y) == DENSE_COLOR ? 1u : 0u;
+            const bool ink_a = a && got.pixel(x, y) == DENSE_COLOR, ink_b = b && want.pixel(x, y) == DENSE_COLOR;
+            g += ink_a ? 1u : 0u, w += ink_b ? 1u : 0u, diff += a != b ? 1u : 0u, extra += a && !b ? 1u : 0u;
         }
+        s.drawn += w;
         s.changed += diff;
         s.lost_columns += w > 0 && g == 0 ? 1u : 0u;
         s.worst_column = std::max(s.worst_column, diff);
@@ -286,6 +288,29 @@ TEST(ColumnPath, RandomDenseViewsLoseNoColumn) {
     }
 }
 
+TEST(ColumnPath, RepeatedXKeepsTheColumnsAtItsEnds) {
+    // x = 0 (2,000 times), 1 (2,000 times), ...: in a 627x426 frame the
+    // line's ends fall on pixel edges (89.0 and 589.0), where its stroke of
+    // radius 1.5 reaches columns 87 and 590 by its very rim. The exact
+    // stroke inks a pixel there wherever one of its thousands of stamps at
+    // the end sits on a row's centre (27 and 36 pixels); the column path
+    // must ink those columns too.
+    constexpr std::size_t REPEAT = 2000, DISTINCT = 200;
+    std::mt19937 rng(5);
+    std::normal_distribution<float> g(0.0f, 0.2f);
+    std::vector<float> xs(REPEAT * DISTINCT), ys(REPEAT * DISTINCT);
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+        xs[i] = static_cast<float>(i / REPEAT);
+        ys[i] = std::sin(static_cast<float>(i) * 1e-5f) + g(rng);
+    }
+    Plot p;
+    p.add_line2d(std::move(xs), std::move(ys), DENSE_COLOR, 1.5f, std::nullopt, YAxis::Y);
+    Plot exact = p.clone();
+    drop_column_summaries(exact);
+    const ColumnChange d = column_change(vexlor_testing::render(p, 627, 426), vexlor_testing::render(exact, 627, 426));
+    EXPECT_EQ(d.lost_columns, 0u);
+}
+
 TEST(ColumnPath, SpikesKeepTheirWidth) {
     // A baseline of low noise with spikes one to three samples wide, 400
     // samples to a column, in post steps: the stroke of each spike stays
@@ -300,7 +325,7 @@ TEST(ColumnPath, SpikesKeepTheirWidth) {
         for (std::size_t i = 1000; i + 3 < n; i += 37717)
             for (std::size_t j = 0; j <= i % 3; ++j) ys[i + j] = 10.0f;
         Plot p;
-        p.add_step2d(index_xs(n), std::move(ys), Rgb{200, 30, 60}, 2.0f, StepMode::Post, std::string("s"), YAxis::Y);
+        p.add_step2d(index_xs(n), std::move(ys), DENSE_COLOR, 2.0f, StepMode::Post, std::string("s"), YAxis::Y);
         p.y_range = {-1.0, 11.0};
         const Framebuffer got = vexlor_testing::render(p, w, h);
         Plot exact = p.clone();
