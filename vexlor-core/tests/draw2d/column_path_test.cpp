@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 
 #include "draw2d/draw_series.hpp"
 #include "model/column_summary.hpp"
+#include "vexlor_core/parallel.hpp"
 #include "vexlor_core/plot.hpp"
 #include "vexlor_testing/render.hpp"
 
@@ -309,6 +311,129 @@ TEST(ColumnPath, RepeatedXKeepsTheColumnsAtItsEnds) {
     drop_column_summaries(exact);
     const ColumnChange d = column_change(vexlor_testing::render(p, 627, 426), vexlor_testing::render(exact, 627, 426));
     EXPECT_EQ(d.lost_columns, 0u);
+}
+
+TEST(ColumnPath, KeepsThePiecesAtEachExtremeWhereItsStampsGraze) {
+    // A run of samples in one cell stands for itself by its first, lowest,
+    // highest and last samples; where its stamps graze a column, the pieces
+    // that climb to and fall from each extreme are kept as well (whether a
+    // grazed pixel is inked depends on exactly where they stand): on each
+    // side of the lowest and the highest sample, the sample next to it and
+    // the first piece that crosses the run's middle y, within 16 samples.
+    // The runs and what each must keep are worked out here sample by sample
+    // (the path walks the summary's groups): spikes whose ramps climb over 2
+    // to 24 samples, 300 samples to a pixel, on the pool and on one thread.
+    const std::size_t n = 600000;
+    std::mt19937 rng(8);
+    std::normal_distribution<float> g(0.0f, 0.05f);
+    const std::vector<float> xs = index_xs(n);
+    std::vector<float> ys(n);
+    for (float& y : ys) y = g(rng);
+    std::size_t ramp = 2;
+    for (std::size_t i = 500; i + 60 < n; i += 1009, ramp = ramp % 23 + 2)
+        for (std::size_t j = 0; j < 2 * ramp; ++j) {
+            const std::size_t up = j < ramp ? j + 1 : 2 * ramp - j;
+            ys[i + j] = 10.0f * static_cast<float>(up) / static_cast<float>(ramp) + g(rng);
+        }
+    ColumnSummary summary;
+    detail::extend_column_summary(summary, xs, ys);
+    AxisMap map;
+    map.sx = 1.0 / 300.0, map.ox = 3.37;
+    const detail::StrokeCells cells(1.5f);
+
+    std::vector<std::size_t> want;  // sample indices, in order
+    std::size_t grazing = 0;
+    for (std::size_t first = 0; first < n;) {
+        const detail::StrokeCells::Cell cell = cells.cell(map.x_px(xs[first]));
+        std::size_t last = first;
+        while (last + 1 < n && cells.cell(map.x_px(xs[last + 1])) == cell) ++last;
+        std::size_t low = first, high = first;
+        for (std::size_t i = first; i <= last; ++i) {
+            if (ys[i] < ys[low]) low = i;
+            if (ys[i] > ys[high]) high = i;
+        }
+        std::vector<std::size_t> keep = {first, low, high, last};
+        // The ends of the line keep every sample of a grazing run.
+        if (cell.grazes() && (first == 0 || last + 1 == n)) {
+            keep.clear();
+            for (std::size_t i = first; i <= last; ++i) keep.push_back(i);
+        } else if (cell.grazes()) {
+            ++grazing;
+            const float mid = 0.5f * (ys[low] + ys[high]);
+            for (const auto& [e, above] : {std::pair{low, false}, std::pair{high, true}}) {
+                const auto beyond = [&](std::size_t i) { return above ? ys[i] <= mid : ys[i] >= mid; };
+                if (e > first) keep.push_back(e - 1);
+                if (e < last) keep.push_back(e + 1);
+                for (std::size_t i = e; i > first && e - i < 16; --i)
+                    if (beyond(i - 1)) {
+                        keep.insert(keep.end(), {i - 1, i});
+                        break;
+                    }
+                for (std::size_t i = e; i < last && i - e < 16; ++i)
+                    if (beyond(i + 1)) {
+                        keep.insert(keep.end(), {i, i + 1});
+                        break;
+                    }
+            }
+        }
+        std::sort(keep.begin(), keep.end());
+        keep.erase(std::unique(keep.begin(), keep.end()), keep.end());
+        want.insert(want.end(), keep.begin(), keep.end());
+        first = last + 1;
+    }
+    ASSERT_GT(grazing, 1000u);
+
+    const unsigned before = worker_threads();
+    for (const unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        set_worker_threads(threads);
+        detail::ColumnPath path;
+        detail::column_path(summary, xs, ys, map, {0, n}, cells, path);
+        // x is the sample's index.
+        std::vector<std::size_t> got(path.xs.size());
+        for (std::size_t k = 0; k < got.size(); ++k) got[k] = static_cast<std::size_t>(path.xs[k]);
+        EXPECT_EQ(got, want);
+    }
+    set_worker_threads(before);
+}
+
+TEST(ColumnPath, SamePixelsOnAnyNumberOfThreads) {
+    // A long span is walked in pieces on the pool, as many as the threads
+    // allow; each piece starts where a cell does, so the runs, and the
+    // frame, are those of one walk.
+    struct Case {
+        const char* name;
+        Dense kind;
+        std::size_t n;
+        float width;
+        StepMode step;
+        bool zoomed;
+    };
+    const Case cases[] = {
+        {"walk", Dense::Walk, 2000000, 2.0f, StepMode::Linear, false},
+        {"uneven x, zoomed", Dense::UnevenX, 3000000, 3.0f, StepMode::Post, true},
+        {"spikes, thin", Dense::Spikes, 1500000, 1.0f, StepMode::Linear, false},
+        {"wave, wide", Dense::Wave, 2500000, 5.0f, StepMode::Mid, false},
+    };
+    const unsigned before = worker_threads();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 rng(13);
+        std::vector<float> xs, ys;
+        dense_data(c.kind, c.n, rng, xs, ys);
+        Plot p;
+        if (c.zoomed) p.x_window = Window{xs[c.n / 5], xs[c.n / 2]};
+        p.add_step2d(std::move(xs), std::move(ys), DENSE_COLOR, c.width, c.step, std::string("s"), YAxis::Y);
+        set_worker_threads(1);
+        const Framebuffer one = vexlor_testing::render(p, 700, 300);
+        for (const unsigned threads : {2u, 3u, 5u, 8u, 13u}) {
+            SCOPED_TRACE(testing::Message() << threads << " threads");
+            set_worker_threads(threads);
+            const Framebuffer many = vexlor_testing::render(p, 700, 300);
+            EXPECT_EQ(compare(many, one).changed, 0u);
+        }
+    }
+    set_worker_threads(before);
 }
 
 TEST(ColumnPath, SpikesKeepTheirWidth) {
