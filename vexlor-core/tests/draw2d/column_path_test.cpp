@@ -217,14 +217,17 @@ ColumnChange column_change(const Framebuffer& got, const Framebuffer& want) {
 }
 
 // Dense data of the kinds that stroke unevenly: x rising by uneven steps
-// with jumps, rare spikes over low noise, a random walk, a noisy wave.
-enum class Dense { UnevenX, Spikes, Walk, Wave };
+// with jumps, rare spikes over low noise, a random walk, a noisy wave, each
+// x repeated a few times, and a smooth curve (whose thin stroke has the
+// fewest pixels to spare).
+enum class Dense { UnevenX, Spikes, Walk, Wave, RepeatedX, Smooth };
 void dense_data(Dense kind, std::size_t n, std::mt19937& rng, std::vector<float>& xs, std::vector<float>& ys) {
     std::uniform_real_distribution<float> u(0.0f, 1.0f);
     std::normal_distribution<float> g(0.0f, 1.0f);
     xs.resize(n), ys.resize(n);
     double x = 0.0;
     float walk = 0.0f;
+    const std::size_t repeat = 2 + rng() % 20;
     for (std::size_t i = 0; i < n; ++i) {
         switch (kind) {
             case Dense::UnevenX:
@@ -245,6 +248,14 @@ void dense_data(Dense kind, std::size_t n, std::mt19937& rng, std::vector<float>
                 x = static_cast<double>(i);
                 ys[i] = std::sin(static_cast<float>(i) * 3e-4f) + 0.3f * g(rng);
                 break;
+            case Dense::RepeatedX:
+                x = static_cast<double>(i / repeat);
+                ys[i] = std::sin(static_cast<float>(i) * 1e-3f) + 0.2f * g(rng);
+                break;
+            case Dense::Smooth:
+                x = static_cast<double>(i);
+                ys[i] = std::sin(static_cast<float>(i) * 20.0f / static_cast<float>(n));
+                break;
         }
         xs[i] = static_cast<float>(x);
     }
@@ -252,23 +263,25 @@ void dense_data(Dense kind, std::size_t n, std::mt19937& rng, std::vector<float>
 
 TEST(ColumnPath, RandomDenseViewsLoseNoColumn) {
     // Random views of dense data in every step mode and a few widths and
-    // frame sizes, whole or zoomed: no column the exact stroke inks is left
-    // empty, every pixel that differs lies on the rim of what both draw, and
-    // few differ: 1.2% of the stroke's pixels in the worst of 1,000 such
-    // views (the bound the README gives).
+    // frame sizes (small ones too), whole or zoomed: no column the exact
+    // stroke inks is left empty, every pixel that differs lies on the rim of
+    // what both draw, and few differ: in the worst of 2,400 such views
+    // 2.1% of the stroke's pixels for noisy data and 6.6% for a smooth
+    // curve in a small frame (the README gives 2.5% and 7%).
     std::mt19937 rng(7);
     std::uniform_real_distribution<double> u(0.0, 1.0);
     const StepMode modes[] = {StepMode::Linear, StepMode::Post, StepMode::Pre, StepMode::Mid};
     const float widths[] = {1.0f, 1.5f, 2.0f, 3.0f, 5.0f};
-    const std::size_t sizes[][2] = {{1280, 720}, {200, 120}, {960, 576}, {320, 720}};
+    const std::size_t sizes[][2] = {{1280, 720}, {200, 120}, {960, 576}, {320, 720},
+                                    {301, 43},   {127, 104}, {268, 147}, {1500, 60}};
     for (int k = 0; k < 120; ++k) {
         const std::size_t n = 20000 + rng() % 400000;
-        const auto kind = static_cast<Dense>(k % 4);
+        const auto kind = static_cast<Dense>(k % 6);
         std::vector<float> xs, ys;
         dense_data(kind, n, rng, xs, ys);
         const StepMode step = modes[rng() % 4];
         const float width = widths[rng() % 5];
-        const auto* size = sizes[rng() % 4];
+        const auto* size = sizes[rng() % 8];
         Plot p;
         const double x0 = xs.front(), x1 = xs.back();
         if (rng() % 2) {
@@ -286,7 +299,8 @@ TEST(ColumnPath, RandomDenseViewsLoseNoColumn) {
         const ColumnChange d = column_change(got, want);
         EXPECT_EQ(d.lost_columns, 0u);
         EXPECT_EQ(compare(got, want).off_rim, 0u);
-        EXPECT_LE(static_cast<double>(d.changed), 0.012 * static_cast<double>(d.drawn)) << d.changed << " changed";
+        const double bound = kind == Dense::Smooth ? 0.07 : 0.025;
+        EXPECT_LE(static_cast<double>(d.changed), bound * static_cast<double>(d.drawn)) << d.changed << " changed";
     }
 }
 
