@@ -46,13 +46,14 @@ std::vector<double> sequence_to_f64(PyObject* o, const char* what) {
             out.push_back(PyFloat_AsDouble(item));
             return;
         }
-        if (is_numpy_scalar(item, {"datetime64", "timedelta64"})) {
-            refuse_type(fmt::format("{}[{}] is a NumPy {}, not a number", what, i, type_name(item)));
-        }
-        if (is_numpy_scalar(item, {"void"}))
-            refuse_type(fmt::format("{}[{}] is a NumPy record, not a number", what, i));
-        if (is_numpy_scalar(item, {"complex64", "complex128", "clongdouble", "complex256"})) {
-            refuse_type(fmt::format("{}[{}] is a NumPy {}, not a real number", what, i, type_name(item)));
+        // A Python int is no NumPy scalar: no need to look at its type's module.
+        if (!PyLong_Check(item) && is_numpy_scalar(item, {"datetime64", "timedelta64", "void", "complex64",
+                                                          "complex128", "clongdouble", "complex256"})) {
+            const std::string type = type_name(item);
+            if (type == "void") refuse_type(fmt::format("{}[{}] is a NumPy record, not a number", what, i));
+            if (type.starts_with("datetime") || type.starts_with("timedelta"))
+                refuse_type(fmt::format("{}[{}] is a NumPy {}, not a number", what, i, type));
+            refuse_type(fmt::format("{}[{}] is a NumPy {}, not a real number", what, i, type));
         }
         out.push_back(to_f64(item, name.item(i)));
     });

@@ -149,16 +149,17 @@ auto read_counts(const BufferView& buffer, Conv conv) {
 std::optional<Times> read_datetime64(PyObject* o, const char* what) {
     PyObject* numpy = loaded_numpy();
     if (numpy == nullptr) return std::nullopt;
+    // What NumPy cannot make an array of is no datetime64 array; an
+    // interrupt (or anything else not an Exception) raised meanwhile stands.
+    const auto not_an_array = [] {
+        if (!PyErr_ExceptionMatches(PyExc_Exception)) throw Raised{};
+        PyErr_Clear();
+        return std::nullopt;
+    };
     Ref arr(PyObject_CallMethod(numpy, "asarray", "O", o));
-    if (!arr) {
-        PyErr_Clear();
-        return std::nullopt;
-    }
+    if (!arr) return not_an_array();
     Ref dtype(PyObject_GetAttrString(arr.get(), "dtype"));
-    if (!dtype) {
-        PyErr_Clear();
-        return std::nullopt;
-    }
+    if (!dtype) return not_an_array();
     if (!attr_text_is(dtype.get(), "kind", "M")) return std::nullopt;
     const Ref ndim = owned(PyObject_GetAttrString(arr.get(), "ndim"));
     const long dims = PyLong_AsLong(ndim.get());

@@ -180,6 +180,32 @@ def test_numbers_then_a_datetime_convert_once_and_name_the_datetime():
     assert calls == [0, 1, 2]
 
 
+class InterruptedOnce:
+    """Datetimes, except that the second read of item 0 (the first after the
+    numeric reading refused it) raises KeyboardInterrupt, once."""
+
+    def __init__(self):
+        self.days = [dt.datetime(2024, 3, 5) + dt.timedelta(days=i) for i in range(3)]
+        self.reads = 0
+
+    def __len__(self):
+        return len(self.days)
+
+    def __getitem__(self, i):
+        if i == 0:
+            self.reads += 1
+            if self.reads == 2:
+                raise KeyboardInterrupt
+        return self.days[i]
+
+
+def test_an_interrupt_while_looking_for_dates_propagates():
+    p = vx.Plot()
+    with pytest.raises(KeyboardInterrupt):
+        p.add_line(InterruptedOnce(), [1, 2, 3])
+    assert p.add_line([], []) == 0
+
+
 SIGINT_CHILD = """
 import sys, time
 import vexlor._vexlor as vx
