@@ -17,14 +17,15 @@
 
 namespace vexlor_py {
 
-std::vector<ColorArg> to_color_list(PyObject* o, const char* what) {
+std::vector<ColorArg> to_color_list(PyObject* o, const ArgName& what) {
     std::vector<ColorArg> colors;
-    colors.reserve(sequence_length(o, what));
-    for_each_item(o, what, [&](PyObject* item, std::size_t) { colors.push_back(ColorArg::from(item, what)); });
+    reserve_items(colors, sequence_length(o, what), what);
+    for_each_item(o, what,
+                  [&](PyObject* item, std::size_t i) { colors.push_back(ColorArg::from(item, what.item(i))); });
     return colors;
 }
 
-std::optional<std::vector<ColorArg>> opt_color_list(PyObject* o, const char* what) {
+std::optional<std::vector<ColorArg>> opt_color_list(PyObject* o, const ArgName& what) {
     if (o == nullptr || is_none(o)) return std::nullopt;
     return to_color_list(o, what);
 }
@@ -41,16 +42,18 @@ std::optional<std::vector<vexlor_core::Rgb>> rgb_list(const std::optional<std::v
     return rgb_list(*colors);
 }
 
-std::vector<std::vector<vexlor_core::P2>> to_routes(PyObject* o, const char* what) {
+std::vector<std::vector<vexlor_core::P2>> to_routes(PyObject* o, const ArgName& what) {
     std::vector<std::vector<vexlor_core::P2>> routes;
-    routes.reserve(sequence_length(o, what));
-    for_each_item(o, what, [&](PyObject* route, std::size_t) {
+    reserve_items(routes, sequence_length(o, what), what);
+    for_each_item(o, what, [&](PyObject* route, std::size_t i) {
+        const ArgName route_name = what.item(i);
         std::vector<vexlor_core::P2> points;
-        points.reserve(sequence_length(route, "a route"));
-        for_each_item(route, "a route", [&](PyObject* point, std::size_t) {
-            const auto xy = tuple_items(point, "a route waypoint", 2);
-            const float x = to_f32(xy[0], "a route waypoint");
-            const float y = to_f32(xy[1], "a route waypoint");
+        reserve_items(points, sequence_length(route, route_name), route_name);
+        for_each_item(route, route_name, [&](PyObject* point, std::size_t k) {
+            const ArgName waypoint = route_name.item(k);
+            const auto xy = tuple_items(point, waypoint, 2);
+            const float x = to_f32(xy[0], waypoint.item(0));
+            const float y = to_f32(xy[1], waypoint.item(1));
             points.push_back({x, y});
         });
         routes.push_back(std::move(points));

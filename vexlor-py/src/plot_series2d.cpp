@@ -40,9 +40,10 @@ XCoords x_arg(PyObject* o, const char* what) {
 // (on, off) as a tuple of two numbers; absent or None: solid.
 std::optional<std::pair<float, float>> dash_arg(PyObject* o) {
     if (o == nullptr || is_none(o)) return std::nullopt;
-    const auto items = tuple_items(o, "dash", 2);
-    const float on = to_f32(items[0], "dash");
-    const float off = to_f32(items[1], "dash");
+    const ArgName name("dash");
+    const auto items = tuple_items(o, name, 2);
+    const float on = to_f32(items[0], name.item(0));
+    const float off = to_f32(items[1], name.item(1));
     return std::pair{on, off};
 }
 
