@@ -259,7 +259,7 @@ struct StripTrace {
         const std::size_t n = std::min(t.xs.size(), t.heights.size());
         // The same rectangles as bar_geometry, without rescanning the earlier
         // series for every bar (stacked charts would cost bars squared).
-        const double origin = detail::position_origin(plot.traces[handle]);
+        const detail::BarOrigins origin = detail::bar_origins(plot.traces[handle]);
         const detail::SeriesBars geometry = bars.series(handle, t, bar_half_width(t, &plot.meta[handle]), origin);
         const auto bar = [&](std::size_t i) {
             if (!std::isfinite(t.xs[i]) || !std::isfinite(t.heights[i])) return;

@@ -76,6 +76,19 @@ std::optional<PxRect> windowed_rect(const SeriesFrame& f, double xa, double ya, 
     return round_rect(xa, ya, xb, yb);
 }
 
+// A bar's rectangle: as windowed_rect, and otherwise with its corners
+// clamped in f64 to one pixel beyond what the frame lets be written before
+// rounding, so that a bar standing on a 0 billions of pixels below a pinned
+// range (past any pixel integer) fills the rows it covers whatever its
+// corners round to. A corner moved there writes no pixel it would not.
+std::optional<PxRect> bar_rect_px(const SeriesFrame& f, double xa, double ya, double xb, double yb) {
+    if (f.windowed) return windowed_rect(f, xa, ya, xb, yb);
+    const WriteBox box = WriteBox::of(f.fb);
+    const auto cx = [&](double v) { return std::clamp(v, box.x0 - 1.0, box.x1 + 1.0); };
+    const auto cy = [&](double v) { return std::clamp(v, box.y0 - 1.0, box.y1 + 1.0); };
+    return round_rect(cx(xa), cy(ya), cx(xb), cy(yb));
+}
+
 void fill_windowed(const SeriesFrame& f, double xa, double ya, double xb, double yb, Rgb c) {
     if (const auto r = windowed_rect(f, xa, ya, xb, yb)) f.fb.rect_fill(r->xa, r->ya, r->xb, r->yb, c, 0.0f);
 }
@@ -170,7 +183,7 @@ void draw_bar2d(const Bar2d& t, const SeriesFrame& f) {
     // The planner of the pass when it has one, else one fed up to this series.
     std::optional<BarPlanner> own;
     BarPlanner& planner = f.bars ? *f.bars : own.emplace(BarPlanner::up_to(f.plot, f.handle));
-    const double origin = position_origin(f.plot.traces[f.handle]);
+    const BarOrigins origin = bar_origins(f.plot.traces[f.handle]);
     const SeriesBars geometry = planner.series(f.handle, t, bar_half_width(t, f.meta), origin);
     const AxisMap& m = f.map;
     // Past a few hundred bars they crowd the pixel columns (rows): gather
@@ -193,8 +206,8 @@ void draw_bar2d(const Bar2d& t, const SeriesFrame& f) {
         const float h = t.heights[i];
         if (!std::isfinite(x) || !std::isfinite(h)) continue;
         const auto [p0, p1, v0, v1] = geometry(x, h);
-        const auto r = vertical ? windowed_rect(f, m.x_px(p0), m.y_px(v0), m.x_px(p1), m.y_px(v1))
-                                : windowed_rect(f, m.x_px(v0), m.y_px(p0), m.x_px(v1), m.y_px(p1));
+        const auto r = vertical ? bar_rect_px(f, m.x_px(p0), m.y_px(v0), m.x_px(p1), m.y_px(v1))
+                                : bar_rect_px(f, m.x_px(v0), m.y_px(p0), m.x_px(v1), m.y_px(p1));
         if (!r) continue;
         if (dense)
             dense->add(*r);
