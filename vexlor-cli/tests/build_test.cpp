@@ -70,7 +70,7 @@ TEST(BuildPlot, OneTracePerSeriesWithTheChartsLook) {
             } else if (const auto* b = tr.as<vexlor_core::Bar2d>()) {
                 EXPECT_EQ(std::string(c.name), "bar");
                 EXPECT_EQ(values_of(b->xs, tr.x_origin()), xs);
-                EXPECT_EQ(values_of(b->heights, 0.0), t.ys[k]);
+                EXPECT_EQ(values_of(b->heights, tr.y_origin()), t.ys[k]);
                 EXPECT_EQ(b->orientation, vexlor_core::Orientation::Vertical);
             } else {
                 ADD_FAILURE() << "unexpected trace kind";
@@ -297,16 +297,15 @@ TEST(BuildPlot, HorizontalBarsPutTheDatesOnTheirPositionAxis) {
     for (const auto& l : layout.y_labels) EXPECT_NE(l.find('-'), std::string::npos) << l;  // "01-18", "2024-01-04"
     ASSERT_FALSE(layout.x_labels.empty());
     for (const auto& l : layout.x_labels) EXPECT_TRUE(input::read_number(l).has_value()) << l;
-    // Far positions too: they count from an origin on y, the heights (near
-    // zero) from zero on x.
+    // Far positions too: they count from an origin on y, the heights from
+    // one of their own on x.
     const Plot far =
         build_plot(kind::Bar{true, vexlor_core::BarMode::Overlay}, table_of("1797290000,5\n1797290001,7", false));
     const vexlor_core::Trace& bars = far.traces[0];
-    EXPECT_EQ(bars.x_origin(), 0.0);
     EXPECT_NE(bars.y_origin(), 0.0);
     EXPECT_EQ(values_of(bars.as<vexlor_core::Bar2d>()->xs, bars.y_origin()),
               (std::vector<double>{1797290000, 1797290001}));
-    EXPECT_EQ(bars.as<vexlor_core::Bar2d>()->heights, (std::vector<float>{5, 7}));
+    EXPECT_EQ(values_of(bars.as<vexlor_core::Bar2d>()->heights, bars.x_origin()), (std::vector<double>{5, 7}));
 }
 
 // Each column keeps its own origin, on the axis it lies on: the x column

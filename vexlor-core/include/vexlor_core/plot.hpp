@@ -428,9 +428,9 @@ public:
     // `handle` under the bar mode, `position` and `height` as the trace
     // stores them: grouped bars share 2w in slots, stacked bars start on the
     // earlier shown series' bars of the same sign at this exact position.
-    // Positions come out as offsets from the trace's position origin and
-    // values as offsets from its value origin (plain data units for a trace
-    // counting from 0). Rescans earlier series (use for one bar).
+    // Positions come out as offsets from the trace's position origin, value
+    // ends as values (the value origin added in f64). Rescans earlier
+    // series (use for one bar).
     std::array<double, 4> bar_geometry(std::size_t handle, float position, double height, double half_width) const;
 
 private:

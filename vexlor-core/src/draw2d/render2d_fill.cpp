@@ -185,7 +185,7 @@ void draw_bar2d(const Bar2d& t, const SeriesFrame& f) {
     BarPlanner& planner = f.bars ? *f.bars : own.emplace(BarPlanner::up_to(f.plot, f.handle));
     const BarOrigins origin = bar_origins(f.plot.traces[f.handle]);
     const SeriesBars geometry = planner.series(f.handle, t, bar_half_width(t, f.meta), origin);
-    const AxisMap& m = f.map;
+    const AxisMap m = bar_map(f.map, t);
     // Past a few hundred bars they crowd the pixel columns (rows): gather
     // their union and write each pixel once.
     // Upright bars whose positions are in order, on a linear x axis: only

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "vexlor_core/layout2d.hpp"
 #include "vexlor_core/plot.hpp"
 
 namespace vexlor_core::detail {
@@ -101,15 +102,20 @@ private:
 };
 
 // (position lo, position hi, value lo, value hi) of a bar from its position
-// span, the value it stands on (`base`, a value) and its height (a value),
-// with the value ends as offsets from `value_origin`. With origin 0 these
-// are min/max(base, base + h) exactly as they always were; otherwise both
-// ends are computed as values in f64 and then made offsets, so that a bar
-// of 1718000500 ends where that value lies, not at its f32 neighbour.
-inline std::array<double, 4> bar_rect(double p0, double p1, double base, double h, double value_origin) {
-    const double lo = std::min(base, base + h), hi = std::max(base, base + h);
-    if (value_origin == 0.0) return {p0, p1, lo, hi};
-    return {p0, p1, lo - value_origin, hi - value_origin};
+// span, the value it stands on (`base`) and its height, both values in f64:
+// the value ends are values, min/max(base, base + h), so that a bar of
+// 1718000500 ends where that value lies (not at its f32 neighbour) and a
+// bar whose height a float holds ends exactly where it always did.
+inline std::array<double, 4> bar_rect(double p0, double p1, double base, double h) {
+    return {p0, p1, std::min(base, base + h), std::max(base, base + h)};
+}
+
+// The mapping bars are drawn with, from the series' own mapping `m` (taking
+// the offsets it stores on both axes): positions as offsets, as there; value
+// ends as values, the value axis counting from 0. For heights counting from
+// 0 that is `m` itself, so such bars map exactly as they always have.
+inline AxisMap bar_map(const AxisMap& m, const Bar2d& bar) {
+    return bar.orientation == Orientation::Horizontal ? m.for_origins(0.0, m.y_origin) : m.for_origins(m.x_origin, 0.0);
 }
 
 // The geometry of the bars of one series, as bar_geometry computes it, with
@@ -123,17 +129,16 @@ struct SeriesBars {
 
     // (position lo, position hi, value lo, value hi) of a bar with a finite
     // position and height (both offsets, as stored): positions as offsets
-    // from the series' position origin, values as offsets from its value
-    // origin.
+    // from the series' position origin, value ends as values (bar_rect).
     std::array<double, 4> operator()(float position, float height) const {
         const double p = position;
         const double h = with_origin(height, origin.value);
-        if (mode == BarMode::Group) return bar_rect(p - w + slot_lo, p - w + slot_hi, 0.0, h, origin.value);
+        if (mode == BarMode::Group) return bar_rect(p - w + slot_lo, p - w + slot_hi, 0.0, h);
         double base = 0.0;
         if (mode == BarMode::Stack && below) {
             if (const auto* s = below->find(with_origin(position, origin.position))) base = h >= 0.0 ? s->pos : s->neg;
         }
-        return bar_rect(p - w, p + w, base, h, origin.value);
+        return bar_rect(p - w, p + w, base, h);
     }
 };
 

@@ -202,12 +202,19 @@ struct Computed {
         const detail::BarOrigins origin =
             vertical ? detail::BarOrigins{xlog.origin, ylog.origin} : detail::BarOrigins{ylog.origin, xlog.origin};
         const detail::SeriesBars plan = bars.series(handle, b, bar_half_width(b, &meta), origin);
+        // Positions are offsets; value ends are values (origin 0 on their axis).
+        const LogFilter pos_filter = vertical ? xlog : ylog;
+        const LogFilter val_filter{vertical ? ylog.log : xlog.log, 0.0};
+        Range& pos_range = vertical ? acc.x : yr;
+        Range& val_range = vertical ? yr : acc.x;
         const std::size_t n = std::min(b.xs.size(), b.heights.size());
         for (std::size_t k = 0; k < n; ++k) {
             if (!std::isfinite(b.xs[k]) || !std::isfinite(b.heights[k])) continue;
             const auto g = plan(b.xs[k], b.heights[k]);
-            oriented_corner(vertical, g[0], g[2]);
-            oriented_corner(vertical, g[1], g[3]);
+            for (const std::size_t e : {std::size_t{0}, std::size_t{1}}) {
+                take_if(pos_range, g[e], pos_filter);
+                take_if(val_range, g[2 + e], val_filter);
+            }
         }
         bars.commit(b, origin);
     }
@@ -344,13 +351,16 @@ struct Windowed {
             if (const auto r =
                     detail::rising_range(s.xs, n, a - xo - 2.0 * std::fabs(plan.w), b - xo + 2.0 * std::fabs(plan.w)))
                 first = r->first, last = r->second;
+        // Value ends are values: on y (upright bars) they count from 0, on x
+        // they meet the window as they are.
+        const LogFilter values{ylog.log, 0.0};
         for (std::size_t k = first; k < last; ++k) {
             if (!std::isfinite(s.xs[k]) || !std::isfinite(s.heights[k])) continue;
             const auto g = plan(s.xs[k], s.heights[k]);
             if (vertical && over(g[0], g[1])) {
-                take(g[2]);
-                take(g[3]);
-            } else if (!vertical && over(g[2], g[3])) {
+                take_if(yr, g[2], values);
+                take_if(yr, g[3], values);
+            } else if (!vertical && g[2] <= b && g[3] >= a) {
                 take(g[0]);
                 take(g[1]);
             }
@@ -449,7 +459,7 @@ std::array<double, 4> Plot::bar_geometry(std::size_t handle, float position, dou
     const double vo = bar ? detail::bar_origins(traces[handle]).value : 0.0;
     const double value = with_origin(height, vo);
     const auto assemble = [&](std::pair<double, double> pos, double base) {
-        return detail::bar_rect(pos.first, pos.second, base, value, vo);
+        return detail::bar_rect(pos.first, pos.second, base, value);
     };
     if (!bar || barmode == BarMode::Overlay) return assemble({p - w, p + w}, 0.0);
 

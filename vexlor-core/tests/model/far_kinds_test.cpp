@@ -115,12 +115,25 @@ std::vector<BarCase> bar_cases() {
     for (const int v : {3, 11, 19, 27, 36, 44, 55}) cents.push_back(1.2e9 + v);
     return {
         {"near zero, grouped", BarMode::Group, Orientation::Vertical, {small, small}, std::nullopt},
-        {"meters at 1.7e9, grouped, pinned", BarMode::Group, Orientation::Vertical, {a, b, c},
+        {"meters at 1.7e9, grouped, pinned",
+         BarMode::Group,
+         Orientation::Vertical,
+         {a, b, c},
          Window{1717999800.0, 1718001200.0}},
-        {"meters at 1.7e9, overlay, pinned", BarMode::Overlay, Orientation::Vertical, {a}, Window{1717999800.0, 1718001200.0}},
-        {"stacked near 5.154e9, pinned", BarMode::Stack, Orientation::Vertical, {stack_a, stack_b},
+        {"meters at 1.7e9, overlay, pinned",
+         BarMode::Overlay,
+         Orientation::Vertical,
+         {a},
+         Window{1717999800.0, 1718001200.0}},
+        {"stacked near 5.154e9, pinned",
+         BarMode::Stack,
+         Orientation::Vertical,
+         {stack_a, stack_b},
          Window{5.154e9 - 2000.0, 5.154e9 + 16000.0}},
-        {"horizontal just above 4 GiB, pinned", BarMode::Overlay, Orientation::Horizontal, {gib},
+        {"horizontal just above 4 GiB, pinned",
+         BarMode::Overlay,
+         Orientation::Horizontal,
+         {gib},
          Window{4294967296.0, 4294968400.0}},
         {"cents at 1.2e9, pinned", BarMode::Overlay, Orientation::Vertical, {cents}, Window{1.2e9 - 5.0, 1.2e9 + 60.0}},
     };
@@ -181,8 +194,8 @@ TEST(FarKinds, BarsEndAndReadWhereTheirValuesLie) {
 TEST(FarKinds, BarsFarBelowAPinnedRangeAreStillDrawn) {
     for (const Orientation o : {Orientation::Vertical, Orientation::Horizontal}) {
         for (const BarMode mode : {BarMode::Overlay, BarMode::Group, BarMode::Stack}) {
-            SCOPED_TRACE(testing::Message() << "vertical " << (o == Orientation::Vertical) << " mode "
-                                            << static_cast<int>(mode));
+            SCOPED_TRACE(testing::Message()
+                         << "vertical " << (o == Orientation::Vertical) << " mode " << static_cast<int>(mode));
             std::vector<double> cents;
             for (int v = 3; v <= 55; v += 4) cents.push_back(1.2e9 + v);
             const BarCase c{"", mode, o, {cents}, Window{1.2e9 + 3.0, 1.2e9 + 55.0}};
