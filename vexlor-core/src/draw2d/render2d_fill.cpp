@@ -76,19 +76,6 @@ std::optional<PxRect> windowed_rect(const SeriesFrame& f, double xa, double ya, 
     return round_rect(xa, ya, xb, yb);
 }
 
-// A bar's rectangle: as windowed_rect, and otherwise with its corners
-// clamped in f64 to one pixel beyond what the frame lets be written before
-// rounding, so that a bar standing on a 0 billions of pixels below a pinned
-// range (past any pixel integer) fills the rows it covers whatever its
-// corners round to. A corner moved there writes no pixel it would not.
-std::optional<PxRect> bar_rect_px(const SeriesFrame& f, double xa, double ya, double xb, double yb) {
-    if (f.windowed) return windowed_rect(f, xa, ya, xb, yb);
-    const WriteBox box = WriteBox::of(f.fb);
-    const auto cx = [&](double v) { return std::clamp(v, box.x0 - 1.0, box.x1 + 1.0); };
-    const auto cy = [&](double v) { return std::clamp(v, box.y0 - 1.0, box.y1 + 1.0); };
-    return round_rect(cx(xa), cy(ya), cx(xb), cy(yb));
-}
-
 void fill_windowed(const SeriesFrame& f, double xa, double ya, double xb, double yb, Rgb c) {
     if (const auto r = windowed_rect(f, xa, ya, xb, yb)) f.fb.rect_fill(r->xa, r->ya, r->xb, r->yb, c, 0.0f);
 }
@@ -206,8 +193,11 @@ void draw_bar2d(const Bar2d& t, const SeriesFrame& f) {
         const float h = t.heights[i];
         if (!std::isfinite(x) || !std::isfinite(h)) continue;
         const auto [p0, p1, v0, v1] = geometry(x, h);
-        const auto r = vertical ? bar_rect_px(f, m.x_px(p0), m.y_px(v0), m.x_px(p1), m.y_px(v1))
-                                : bar_rect_px(f, m.x_px(v0), m.y_px(p0), m.x_px(v1), m.y_px(p1));
+        // Corners past any pixel integer (a bar standing on a 0 billions of
+        // pixels below a pinned range) saturate as they are rounded, so the
+        // bar still fills the rows it covers.
+        const auto r = vertical ? windowed_rect(f, m.x_px(p0), m.y_px(v0), m.x_px(p1), m.y_px(v1))
+                                : windowed_rect(f, m.x_px(v0), m.y_px(p0), m.x_px(v1), m.y_px(p1));
         if (!r) continue;
         if (dense)
             dense->add(*r);
