@@ -221,11 +221,11 @@ PyObject* set_show_box(PyObject* self, PyObject* args, PyObject* kwargs) {
     });
 }
 
-std::optional<vexlor_core::P3> corner(PyObject* o, const char* what) {
+std::optional<std::array<double, 3>> corner(PyObject* o, const char* what) {
     if (absent(o)) return std::nullopt;
     const ArgName name(what);
     const auto v = tuple_items(o, name, 3);
-    return vexlor_core::P3{to_f32(v[0], name.item(0)), to_f32(v[1], name.item(1)), to_f32(v[2], name.item(2))};
+    return std::array<double, 3>{to_f64(v[0], name.item(0)), to_f64(v[1], name.item(1)), to_f64(v[2], name.item(2))};
 }
 
 PyObject* set_bounds(PyObject* self, PyObject* args, PyObject* kwargs) {
@@ -233,11 +233,14 @@ PyObject* set_bounds(PyObject* self, PyObject* args, PyObject* kwargs) {
     return call<Borrow::Exclusive>("set_bounds", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
         const auto lo = corner(a[0], "lo");
         const auto hi = corner(a[1], "hi");
-        // The corners are kept as given; the 3D pass copes with any frame.
-        if (lo && hi)
-            plot.bounds = vexlor_core::Bounds3d{*lo, *hi};
-        else
+        // The corners are kept as given (as offsets from origins of their
+        // own); the 3D pass copes with any frame.
+        if (lo && hi) {
+            plot.pin_bounds(*lo, *hi);
+        } else {
             plot.bounds.reset();
+            plot.bounds_origin = {};
+        }
         return none();
     });
 }

@@ -199,12 +199,16 @@ std::optional<LegendBox> legend_box_3d(const Plot& plot, std::size_t w, std::siz
 
 // ---- 2D graph boxes and edge paths (graph2d_geom.cpp) ----
 
-// The box of every node of a 2D graph in frame pixels, in node order: centre
-// through the layout's primary mapping, half sizes from the label length at
-// the layout's text scale.
-std::vector<NodeBox> graph2d_boxes(const Graph2d& graph, const Layout2d& layout);
+// The mapping of a 2D graph trace's node positions and route points: the
+// layout's primary mapping, taking the offsets they store from the trace's
+// origins.
+AxisMap graph2d_map(const Trace& trace, const Layout2d& layout);
+// The box of every node of 2D graph trace `handle` in frame pixels, in node
+// order: centre through graph2d_map, half sizes from the label length at
+// the layout's text scale. Empty for a handle that names no 2D graph.
+std::vector<NodeBox> graph2d_boxes(std::span<const Trace> traces, std::size_t handle, const Layout2d& layout);
 // The pixel path of edge `edge` of 2D graph trace `handle`: from the outline
-// of its from-box through its mapped route points to the outline of its
+// of its from-box through its route points (mapped by graph2d_map) to the outline of its
 // to-box, the end pulled back by `pull_back` pixels when the last segment is
 // longer, corners rounded. None for a trace that is no 2D graph, a bad edge
 // index, a self edge, an end past the nodes or boxes, or an end with a

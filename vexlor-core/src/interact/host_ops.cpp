@@ -96,7 +96,8 @@ std::vector<P3> project_nodes(const Plot& plot, const FrameGeometry& geom) {
             if (const auto* s = t.as<Scatter3d>()) nodes = &s->points;
             if (const auto* g = t.as<Graph3d>()) nodes = &g->positions;
             if (const auto* g2 = t.as<Graph2d>()) {
-                for (const P2& p : g2->positions) points.push_back(proj.project({p[0], p[1], 0.0f}));
+                const Projector own = proj.for_origin({t.origin[0], t.origin[1], 0.0});
+                for (const P2& p : g2->positions) points.push_back(own.project({p[0], p[1], 0.0f}));
                 continue;
             }
             if (!nodes) continue;
@@ -114,8 +115,9 @@ std::vector<P3> project_nodes(const Plot& plot, const FrameGeometry& geom) {
     for (const Trace& t : plot.traces) {
         const auto* g = t.as<Graph2d>();
         if (g == nullptr) continue;
+        const AxisMap map = graph2d_map(t, layout);
         for (const P2& p : g->positions)
-            out.push_back({static_cast<float>(layout.map.x_px(p[0])), static_cast<float>(layout.map.y_px(p[1])), 0.0f});
+            out.push_back({static_cast<float>(map.x_px(p[0])), static_cast<float>(map.y_px(p[1])), 0.0f});
     }
     return out;
 }
