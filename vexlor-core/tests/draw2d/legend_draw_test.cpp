@@ -117,8 +117,7 @@ Plot empty_series(std::size_t n, const char* stem, bool number_first = false) {
 // Clicks hit the row that is drawn: for every series, a pixel of its swatch
 // in the rendered frame hits that series, in one column or many, with its
 // name whole or shortened; a series whose row is not drawn has no swatch;
-// the "+N more" cell hits nothing. The panel lies inside the plot area, or
-// where that is too narrow, inside the frame.
+// the "+N more" cell hits nothing. The panel lies inside the plot area.
 TEST(LegendHit, EverySwatchDrawnHitsItsSeries) {
     struct Case {
         const char* name;
@@ -127,24 +126,25 @@ TEST(LegendHit, EverySwatchDrawnHitsItsSeries) {
         std::size_t w, h;
         std::int32_t columns;
         bool more;
-        bool cut = false;           // the names end in "..."
+        std::int32_t scale;         // the legend's text scale
+        bool cut = false;           // the names are shortened
         bool number_first = false;  // names differ in their first characters
-        bool spread = false;        // the panel reaches past the plot area
     };
     const Case cases[] = {
-        {"one column", 4, "series_", 800, 450, 1, false},
-        {"twenty series: two columns", 20, "series_", 800, 450, 2, false},
-        {"twenty series in a small frame", 20, "series_", 400, 225, 2, false},
-        {"sixty long names: +N more", 60, "latency_host_", 800, 450, 3, true},
-        // Names that differ only at their ends are never cut, those that
-        // differ at their starts are cut to the frame.
-        {"names wider than the plot: whole", 4, "request_latency_p99_milliseconds_eu_west_1_payment_gateway_", 800, 450,
-         1, false, false, false, true},
-        {"names wider than the frame: shortened", 4,
-         "_request_latency_p99_milliseconds_eu_west_1_payment_gateway_primary", 800, 450, 1, false, true, true, true},
-        {"a narrow frame", 4, "series_", 240, 450, 1, false, false, false, true},
-        {"a narrow frame, many names: +N more", 60, "series_", 240, 450, 1, true, false, false, true},
-        {"a narrow tall frame", 3, "series_", 320, 720, 1, false, false, false, true},
+        {"one column", 4, "series_", 800, 450, 1, false, 2},
+        {"twenty series: two columns", 20, "series_", 800, 450, 2, false, 2},
+        {"twenty series in a small frame", 20, "series_", 400, 225, 2, false, 1},
+        {"sixty long names: +N more", 60, "latency_host_", 800, 450, 3, true, 2},
+        // 61 characters: 694 px at s = 2, too wide for the plot area, whole at s = 1.
+        {"names wider than the plot: a smaller scale", 4, "request_latency_p99_milliseconds_eu_west_1_payment_gateway_",
+         800, 450, 1, false, 1},
+        {"names wider than the plot at every scale: shortened", 4,
+         "_request_latency_p99_milliseconds_eu_west_1_payment_gateway_primary_and_secondary_replicas_of_the_"
+         "database_cluster_in_the_eu_west_region_as_seen_from_the_load_balancer",
+         800, 450, 1, false, 1, true, true},
+        {"a narrow frame", 4, "series_", 240, 450, 1, false, 2},
+        {"a narrow frame, many names: +N more", 60, "series_", 240, 450, 1, true, 2},
+        {"a narrow tall frame", 3, "series_", 320, 720, 1, false, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -154,15 +154,14 @@ TEST(LegendHit, EverySwatchDrawnHitsItsSeries) {
         const LegendBox& b = *g.legend;
         EXPECT_EQ(b.columns, c.columns);
         EXPECT_EQ(b.more > 0, c.more);
-        for (const LegendRow& row : b.rows) EXPECT_EQ(row.label.ends_with("..."), c.cut) << row.label;
-        if (c.spread) {
-            EXPECT_TRUE(b.x0 < g.layout.x0 || b.x1 > g.layout.x1);
-            EXPECT_GE(b.x0, 0);
-            EXPECT_LT(b.x1, static_cast<std::int32_t>(c.w));
-        } else {
-            EXPECT_GT(b.x0, g.layout.x0);
-            EXPECT_LT(b.x1, g.layout.x1);
+        EXPECT_EQ(b.scale, c.scale);
+        for (std::size_t i = 0; i < b.rows.size(); ++i) {
+            const std::string whole =
+                c.number_first ? std::to_string(10 + i) + c.stem : c.stem + std::to_string(10 + i);
+            EXPECT_EQ(b.rows[i].label != whole, c.cut) << b.rows[i].label;
         }
+        EXPECT_GE(b.x0, g.layout.x0);
+        EXPECT_LE(b.x1, g.layout.x1);
         EXPECT_GT(b.y0, g.layout.y0);
         EXPECT_LT(b.y1, g.layout.y1);
         const Framebuffer fb = vexlor_testing::render(p, c.w, c.h);
@@ -229,9 +228,10 @@ Plot three_waves(const std::vector<std::string>& names = {"sine", "cosine", "dam
 }
 
 // Tall narrow frames, where the text is large for the width, keep the
-// legend: 320 x 720 and 312 x 720 show the three names whole, and every
-// frame of 8 to 26 columns of 12 x 24 pixels shows each name whole or cut
-// with "..."; names that share their start stay whole, inside the frame;
+// legend inside the plot area: 320 x 720 and 312 x 720 show the three names
+// whole, and every frame of 8 to 26 columns of 12 x 24 pixels shows each
+// name whole or as its start, "..." and maybe its end, no two alike;
+// names that share their start keep their ends (whole from 20 columns);
 // each swatch drawn hits its series.
 TEST(LegendHit, NarrowTallFramesKeepTheLegend) {
     std::vector<std::string> names{"sine", "cosine", "damped"};
@@ -246,10 +246,18 @@ TEST(LegendHit, NarrowTallFramesKeepTheLegend) {
             if (whole || label == names[i]) {
                 EXPECT_EQ(label, names[i]);
             } else {
-                ASSERT_TRUE(label.ends_with("...")) << label;
-                EXPECT_TRUE(names[i].starts_with(label.substr(0, label.size() - 3))) << label;
+                const auto dots = label.find("...");
+                ASSERT_NE(dots, std::string::npos) << label;
+                EXPECT_TRUE(names[i].starts_with(label.substr(0, dots))) << label;
+                EXPECT_TRUE(names[i].ends_with(label.substr(dots + 3))) << label;
             }
+            for (std::size_t j = 0; j < i; ++j) EXPECT_NE(label, g.legend->rows[j].label);
         }
+        // In 8 columns the plot area is too narrow for even one character
+        // and the dots at the smallest scale; the panel then runs past its
+        // right edge, still inside the frame.
+        EXPECT_GE(g.legend->x0, g.layout.x0);
+        EXPECT_LE(g.legend->x1, w > 96 ? g.layout.x1 : static_cast<std::int32_t>(w) - 1);
         expect_swatches_hit(p, g, w, h, 3);
     };
     check(320, 720, true);
@@ -259,14 +267,8 @@ TEST(LegendHit, NarrowTallFramesKeepTheLegend) {
 
     names = {"signal_a", "signal_b", "signal_c"};
     p = three_waves(names);
-    for (std::size_t columns : {8u, 12u, 16u, 20u, 26u}) {
-        for (std::size_t rows : {10u, 20u, 30u, 40u}) {
-            check(12 * columns, 24 * rows, true);
-            const FrameGeometry g = frame_geometry(p, 12 * columns, 24 * rows);
-            EXPECT_GE(g.legend->x0, 0);
-            EXPECT_LT(g.legend->x1, static_cast<std::int32_t>(12 * columns));
-        }
-    }
+    for (std::size_t columns : {8u, 12u, 16u, 20u, 26u})
+        for (std::size_t rows : {10u, 20u, 30u, 40u}) check(12 * columns, 24 * rows, columns >= 20);
 }
 
 // The same in 3D frames, whose legend lies in the whole frame: two names
