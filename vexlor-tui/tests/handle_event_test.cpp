@@ -39,7 +39,7 @@ Cellxy empty_cell(const PlotState& s) {
     return cell_where(s, [&](std::size_t w, std::size_t h, float x, float y) {
         return !vexlor_core::pick_element(s.plot(), vexlor_core::frame_geometry(s.plot(), w, h), x, y,
                                           static_cast<float>(CELL_H), 0.75f * CELL_H) &&
-               !vexlor_core::legend_hit(s.plot(), vexlor_core::frame_geometry(s.plot(), w, h), x, y);
+               !vexlor_core::legend_hit(s.plot(), vexlor_core::frame_geometry(s.plot(), w, h, s.legend_grid()), x, y);
     });
 }
 
@@ -175,7 +175,7 @@ TEST(HandleEvent, WindowKeys) {
 TEST(HandleEvent, LegendPressTogglesMuting) {
     PlotState s = make_state(two_lines());
     const Cellxy row = cell_where(s, [&](std::size_t w, std::size_t h, float x, float y) {
-        return vexlor_core::legend_hit(s.plot(), vexlor_core::frame_geometry(s.plot(), w, h), x, y) ==
+        return vexlor_core::legend_hit(s.plot(), vexlor_core::frame_geometry(s.plot(), w, h, s.legend_grid()), x, y) ==
                std::optional<std::size_t>(1);
     });
     EXPECT_EQ(s.handle_event(mouse(MK::Down, row)), (PlotEvent{PlotEvent::LegendToggled{1, false}}));
