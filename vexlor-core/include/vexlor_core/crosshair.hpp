@@ -81,6 +81,7 @@ std::optional<Readout> crosshair_readout(const Plot& plot, const Layout2d& layou
 // the plot rectangle and its place.
 struct ReadoutPanel {
     std::int32_t scale = 1;          // text scale t of the panel's sizes and texts
+    bool tight = false;              // as much padding beside the texts as above them (a narrow plot rectangle)
     std::string header;              // "name  value", the name shortened where needed
     std::vector<std::string> texts;  // the rows shown, aligned (align_readout_rows), names shortened where needed
     std::size_t more = 0;            // rows not shown, counted in a last row
@@ -95,10 +96,12 @@ struct ReadoutPanel {
 // else whole at a smaller one (down to smallest_name_scale), else with the
 // series' names shortened apart (shorten_apart, text_fit.hpp) and the
 // header's name cut, at the largest scale where every value then shows
-// whole. A panel that cannot fit even so (values wider than the plot
-// rectangle) keeps its values whole and stays inside the frame. Rows that
-// do not fit the height end in "+N more" (fit_readout_rows). None when not
-// even the header and that row fit the height at text scale 1.
+// whole; in the narrowest rectangles, at scale 1 with tight paddings, the
+// names shortened or else each the series' number "#N" (the header its
+// value alone). A panel that cannot fit even so (values wider than the
+// plot rectangle) keeps its values whole and stays inside the frame. Rows
+// that do not fit the height end in "+N more" (fit_readout_rows). None when
+// not even the header and that row fit the height at text scale 1.
 std::optional<ReadoutPanel> readout_panel(const Plot& plot, const FrameGeometry& geom, const Readout& readout);
 
 // The row texts: every label padded with spaces on the right to the longest

@@ -33,8 +33,7 @@ bool has_ink(std::string_view text);
 // like another different one (they differ only in characters the font does
 // not draw, "θ_a" and "λ_a") gets " #N" appended. Names that are the same
 // text stay alike, as given. `numbers` is as long as `names`.
-std::vector<std::string> readable_names(std::span<const std::string_view> names,
-                                        std::span<const std::size_t> numbers);
+std::vector<std::string> readable_names(std::span<const std::string_view> names, std::span<const std::size_t> numbers);
 
 // Readable names (readable_names) shortened to at most `chars` characters
 // each. A name that fits stays whole; a longer one keeps its start and, where

@@ -42,7 +42,9 @@ struct Metrics {
     std::int32_t half = 0;    // half pitch: the extra room a group rule takes
     float font = 1.0f;        // outline font size f
 
-    explicit Metrics(std::int32_t s) {
+    // Tight: as much padding beside the texts as above them, for a narrow
+    // plot rectangle.
+    explicit Metrics(std::int32_t s, bool tight = false) {
         h = 7 * s;
         const float hf = static_cast<float>(h);
         const auto size = [&](float k) { return std::max(round_i32(k * hf), 1); };
@@ -52,6 +54,7 @@ struct Metrics {
         swatch = size(0.75f);
         half = pitch / 2;
         font = std::max(hf - static_cast<float>(s) / 2.0f, 1.0f);
+        if (tight) pad_x = pad_y;
     }
     // round(characters x 0.875 f): the outline font's advance is 700 of its 800 units.
     std::int64_t chars_width(std::size_t chars) const { return round_i64(static_cast<float>(chars) * font * 0.875f); }
@@ -556,15 +559,16 @@ namespace {
 enum class Texts {
     Whole,    // as they are
     Shorten,  // names shortened apart so that the values show whole
+    Numbers,  // each name its series number, "#N"
     Force,    // shortened as far as names go, however wide the values are
 };
 
 // The panel's texts and size at text scale t in a plot rectangle `room_w` x
 // `room_h` pixels (x1 - x0, y1 - y0), not yet placed; none when they do not
 // fit (Force: only when the rows do not fit the height).
-std::optional<ReadoutPanel> panel_at(const Readout& ro, std::int32_t t, std::int64_t room_w, std::int64_t room_h,
-                                     Texts how) {
-    const Metrics mt(t);
+std::optional<ReadoutPanel> panel_at(const Readout& ro, std::int32_t t, bool tight, std::int64_t room_w,
+                                     std::int64_t room_h, Texts how) {
+    const Metrics mt(t, tight);
     const auto fit = fit_readout_rows(ro.rows.size(), ro.rules_before, t, room_h);
     if (!fit) return std::nullopt;
     // The panel spans at most x0 + 1 .. x1: its text what padding and swatch leave.
@@ -572,6 +576,7 @@ std::optional<ReadoutPanel> panel_at(const Readout& ro, std::int32_t t, std::int
     const std::span<const ReadoutRow> shown(ro.rows.data(), fit->shown);
     ReadoutPanel p;
     p.scale = t;
+    p.tight = tight;
     p.more = fit->more;
     p.more_text = fit->more > 0 ? more_text(fit->more) : std::string();
     if (how == Texts::Whole) {
@@ -589,19 +594,27 @@ std::optional<ReadoutPanel> panel_at(const Readout& ro, std::int32_t t, std::int
         }
         const std::size_t chars = mt.chars_within(text_room, longest);
         const auto room_beside = [&](std::size_t value) { return chars > value + 2 ? chars - value - 2 : 0; };
-        std::vector<std::string> names;
-        std::vector<std::size_t> numbers;
-        for (const ReadoutRow& r : shown) {
-            names.push_back(r.label);
-            numbers.push_back(r.handle + 1);
-        }
-        const std::vector<std::string> fitted = shorten_apart(names, numbers, room_beside(value_chars));
         std::vector<ReadoutRow> rows(shown.begin(), shown.end());
-        for (std::size_t i = 0; i < rows.size(); ++i) rows[i].label = fitted[i];
+        if (how == Texts::Numbers) {
+            for (ReadoutRow& r : rows) r.label = fmt::format("#{}", r.handle + 1);
+        } else {
+            std::vector<std::string> names;
+            std::vector<std::size_t> numbers;
+            for (const ReadoutRow& r : shown) {
+                names.push_back(r.label);
+                numbers.push_back(r.handle + 1);
+            }
+            const std::vector<std::string> fitted = shorten_apart(names, numbers, room_beside(value_chars));
+            for (std::size_t i = 0; i < rows.size(); ++i) rows[i].label = fitted[i];
+        }
         p.texts = align_readout_rows(rows);
         const std::string x_name[] = {ro.x_name};
         const std::size_t x_number[] = {0};
-        p.header = shorten_apart(x_name, x_number, room_beside(count_scalars(ro.x_text)))[0] + "  " + ro.x_text;
+        const std::size_t name_room = room_beside(count_scalars(ro.x_text));
+        // Without room for a cut name the header is its value alone.
+        p.header = how == Texts::Force || name_room >= 4 || count_scalars(ro.x_name) <= name_room
+                       ? shorten_apart(x_name, x_number, name_room)[0] + "  " + ro.x_text
+                       : ro.x_text;
         if (p.more > 0 && count_scalars(p.more_text) > chars) p.more_text = "+" + std::to_string(p.more);
     }
     std::int64_t tw = std::max(mt.text_width(p.header), mt.text_width(p.more_text));
@@ -625,12 +638,17 @@ std::optional<ReadoutPanel> readout_panel(const Plot& plot, const FrameGeometry&
     const std::int64_t room_h = std::int64_t{layout.y1} - layout.y0;
     // Whole texts at the frame's scale, or a little smaller; else names
     // shortened at the largest scale from there that shows every value
-    // whole; else as short as names go at scale 1.
+    // whole; else, at scale 1 with tight paddings, names shortened, then
+    // the series' numbers; else names as short as they go.
     const std::int32_t smallest = smallest_name_scale(s);
+    const std::int32_t one = std::min(smallest, 1);
     std::optional<ReadoutPanel> panel;
-    for (std::int32_t t = s; t >= smallest && !panel; --t) panel = panel_at(readout, t, room_w, room_h, Texts::Whole);
-    for (std::int32_t t = smallest; t >= 1 && !panel; --t) panel = panel_at(readout, t, room_w, room_h, Texts::Shorten);
-    if (!panel) panel = panel_at(readout, std::min(smallest, 1), room_w, room_h, Texts::Force);
+    for (std::int32_t t = s; t >= smallest && !panel; --t)
+        panel = panel_at(readout, t, false, room_w, room_h, Texts::Whole);
+    for (std::int32_t t = smallest; t >= 1 && !panel; --t)
+        panel = panel_at(readout, t, false, room_w, room_h, Texts::Shorten);
+    for (const Texts how : {Texts::Shorten, Texts::Numbers, Texts::Force})
+        if (!panel) panel = panel_at(readout, one, true, room_w, room_h, how);
     if (!panel) return std::nullopt;
 
     // Obstacles: the legend, then the host's keep-out boxes (frame fractions).
@@ -642,8 +660,8 @@ std::optional<ReadoutPanel> readout_panel(const Plot& plot, const FrameGeometry&
     std::vector<std::int32_t> marker_ys;
     for (const ReadoutMarker& m : readout.markers) marker_ys.push_back(m.y);
     const PixelRect plot_rect{layout.x0, layout.y0, layout.x1, layout.y1};
-    const auto [x, y] =
-        readout_slot(plot_rect, obstacles, readout.gx, panel->pw, panel->ph, Metrics(panel->scale).pad_x, marker_ys);
+    const auto [x, y] = readout_slot(plot_rect, obstacles, readout.gx, panel->pw, panel->ph,
+                                     Metrics(panel->scale, panel->tight).pad_x, marker_ys);
     panel->x = x;
     panel->y = y;
     // Wider than the plot rectangle (values too long for it): inside the frame.
@@ -675,7 +693,7 @@ void draw_crosshair(const Plot& plot, Framebuffer& fb, const FrameGeometry& geom
     if (!panel) return;
     const std::int32_t t = panel->scale;
     const float tf = static_cast<float>(t);
-    const Metrics mt(t);
+    const Metrics mt(t, panel->tight);
     const std::vector<std::string>& texts = panel->texts;
     const std::string& more = panel->more_text;
     const std::int32_t x = panel->x, y = panel->y, pw = panel->pw, ph = panel->ph;

@@ -120,8 +120,7 @@ bool has_ink(std::string_view text) {
     return false;
 }
 
-std::vector<std::string> readable_names(std::span<const std::string_view> names,
-                                        std::span<const std::size_t> numbers) {
+std::vector<std::string> readable_names(std::span<const std::string_view> names, std::span<const std::size_t> numbers) {
     std::vector<std::string> out;
     out.reserve(names.size());
     for (std::size_t i = 0; i < names.size(); ++i)
@@ -223,8 +222,8 @@ std::vector<std::string> shorten_apart(std::span<const std::string> names, std::
             forms[i].text = tag;
             continue;
         }
-        forms[i].text = std::string(split[i].first(std::min(keep - tag.size(), split[i].size()))) +
-                        std::string(DOTS) + tag;
+        forms[i].text =
+            std::string(split[i].first(std::min(keep - tag.size(), split[i].size()))) + std::string(DOTS) + tag;
     }
     return texts_of(std::move(forms));
 }

@@ -41,9 +41,9 @@ TEST(TextFit, InkIsWhatTheFontDraws) {
         char32_t c;
         bool ink;
     };
-    const Case cases[] = {{U'a', true},      {U'~', true},     {U'!', true},   {U' ', false},    {0x7F, false},
-                          {0x2013, true},    {0x00B7, true},   {0x00D7, true}, {0x2212, true},   {U'\u00e9', false},
-                          {U'\u0416', false}, {0x3B8, false},  {0xFFFD, false}, {U'\t', false}, {0x1F600, false}};
+    const Case cases[] = {{U'a', true},       {U'~', true},   {U'!', true},    {U' ', false},  {0x7F, false},
+                          {0x2013, true},     {0x00B7, true}, {0x00D7, true},  {0x2212, true}, {U'\u00e9', false},
+                          {U'\u0416', false}, {0x3B8, false}, {0xFFFD, false}, {U'\t', false}, {0x1F600, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<std::uint32_t>(c.c));
         EXPECT_EQ(draws_ink(c.c), c.ink);
@@ -62,9 +62,7 @@ TEST(TextFit, ReadableNames) {
     };
     const Case cases[] = {
         {"names with ink stay", {"temp", "\u00f1and\u00fa_rate"}, {"temp", "\u00f1and\u00fa_rate"}},
-        {"no ink: series N",
-         {"\u0422\u0435\u043c\u043f", "", "  ", "ok"},
-         {"series 1", "series 2", "series 3", "ok"}},
+        {"no ink: series N", {"\u0422\u0435\u043c\u043f", "", "  ", "ok"}, {"series 1", "series 2", "series 3", "ok"}},
         // Both read " _a": each takes its number.
         {"drawn alike", {"\u03b8_a", "\u03bb_a", "b"}, {"\u03b8_a #1", "\u03bb_a #2", "b"}},
         {"a gap at the end does not show", {"ab", "ab\u00e9"}, {"ab #1", "ab\u00e9 #2"}},
@@ -87,7 +85,9 @@ TEST(TextFit, ShortenApart) {
     const auto cluster = [](int k) { return "cluster_channel_cpu_west_count_requests_0" + std::to_string(k); };
     const Case cases[] = {
         {"names that fit stay whole", {"alpha", "beta"}, 5, {"alpha", "beta"}},
-        {"different starts: the starts", {"alpha_channel_values", "beta_channel_values", "x"}, 12,
+        {"different starts: the starts",
+         {"alpha_channel_values", "beta_channel_values", "x"},
+         12,
          {"alpha_cha...", "beta_chan...", "x"}},
         // They differ in their last character; the end reaches back over
         // the word "00" it starts in.
@@ -106,7 +106,9 @@ TEST(TextFit, ShortenApart) {
         {"one long word", {"averagelatencyvalue1", "averagelatencyvalue2"}, 8, {"aver...1", "aver...2"}},
         {"at least one character and the dots", {"abcdefg", "xy"}, 2, {"a...", "xy"}},
         // The start has no ink: an end is kept, as long for every cut name.
-        {"a start without ink", {"\u00f1\u00f1\u00f1\u00f1\u00f1\u00f1\u00f1\u00f1z", "plain_long_name"}, 6,
+        {"a start without ink",
+         {"\u00f1\u00f1\u00f1\u00f1\u00f1\u00f1\u00f1\u00f1z", "plain_long_name"},
+         6,
          {"\u00f1\u00f1...z", "pl...e"}},
         // They differ only far from both ends: each ends in its number.
         {"alike at both ends", {"common_A_tail_long", "common_B_tail_long"}, 8, {"com...#1", "com...#2"}},
