@@ -262,13 +262,18 @@ BENCHMARK(graph_layout)->Name("core/render2d/layout_graph_1e4_1600x1000")->Unit(
 // for the names, which are shortened apart.
 Plot dashboard_1e4() {
     Plot p;
-    const char* names[] = {"requests_per_second_eu_west", "requests_per_second_eu_east", "requests_per_second_us_west",
-                           "requests_per_second_us_east", "errors", "p99_latency_ms"};
+    const char* names[] = {"requests_per_second_eu_west",
+                           "requests_per_second_eu_east",
+                           "requests_per_second_us_west",
+                           "requests_per_second_us_east",
+                           "errors",
+                           "p99_latency_ms"};
     for (int k = 0; k < 6; ++k) {
         std::vector<float> xs(10'000), ys(10'000);
         for (std::size_t i = 0; i < xs.size(); ++i) {
             xs[i] = static_cast<float>(i);
-            ys[i] = 1000.0f - 150.0f * static_cast<float>(k) + 100.0f * std::sin(static_cast<float>(i) * 0.01f + static_cast<float>(k));
+            ys[i] = 1000.0f - 150.0f * static_cast<float>(k) +
+                    100.0f * std::sin(static_cast<float>(i) * 0.01f + static_cast<float>(k));
         }
         p.add_line2d(std::move(xs), std::move(ys), p.resolve_color(std::nullopt), 2.0f, std::string(names[k]),
                      YAxis::Y);

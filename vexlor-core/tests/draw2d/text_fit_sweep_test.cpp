@@ -75,9 +75,9 @@ std::string pick(std::mt19937& rng, const std::vector<std::string>& from) { retu
 
 // n names of one family.
 std::vector<std::string> random_names(std::mt19937& rng, std::size_t n) {
-    const std::vector<std::string> words = {"cpu",    "requests", "latency", "p99",   "west",   "east",  "count",
-                                            "total",  "gateway",  "cluster", "bytes", "sensor", "temp",  "pool",
-                                            "errors", "upstream", "average", "queue", "depth",  "ms",    "rate"};
+    const std::vector<std::string> words = {"cpu",    "requests", "latency", "p99",   "west",   "east", "count",
+                                            "total",  "gateway",  "cluster", "bytes", "sensor", "temp", "pool",
+                                            "errors", "upstream", "average", "queue", "depth",  "ms",   "rate"};
     const std::vector<std::string> firsts = {"\xC3\xB1", "\xCE\xB8", "\xD0\x94", "\xC3\xA9", "\xE2\x82\xAC"};
     const std::vector<std::string> regions = {"eu_west", "eu_east", "us_west", "us_east", "ap_south", "sa_east"};
     std::vector<std::string> out;
@@ -139,7 +139,8 @@ Chart random_chart(std::mt19937& rng) {
         const float scale = std::pow(10.0f, static_cast<float>(rng() % 7) - 2.0f);
         for (int k = 0; k < 40; ++k) {
             xs.push_back(static_cast<float>(k));
-            ys.push_back(scale * (static_cast<float>(i) + std::sin(0.3f * static_cast<float>(k + static_cast<int>(i)))));
+            ys.push_back(scale *
+                         (static_cast<float>(i) + std::sin(0.3f * static_cast<float>(k + static_cast<int>(i)))));
         }
         p.add_line2d(xs, ys, colour, 2.0f, c.names[i], YAxis::Y);
     }
@@ -216,7 +217,8 @@ TEST(TextFitSweep, LegendsAndReadoutsFitReadApartAndCanBeClicked) {
             }
 
             // The readout over a random point of the plot area.
-            p.hover2d = static_cast<float>(l.x0 + static_cast<std::int32_t>(rng() % static_cast<unsigned>(l.x1 - l.x0)));
+            p.hover2d =
+                static_cast<float>(l.x0 + static_cast<std::int32_t>(rng() % static_cast<unsigned>(l.x1 - l.x0)));
             const auto ro = crosshair_readout(p, l);
             if (ro && !ro->rows.empty()) {
                 const auto panel = readout_panel(p, g, *ro);
