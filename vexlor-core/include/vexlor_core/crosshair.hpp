@@ -56,7 +56,7 @@ struct Readout {
     std::int32_t gx = 0;
     double snapped = 0.0;  // the x value of the sample the guide snapped to
     std::string header;    // x_name, two spaces and x_text
-    std::string x_name;    // the header's name: the readout's x label, the x title or "x"
+    std::string x_name;    // the header's name: the readout's x label, the x title or "x" (also for a name without ink)
     std::string x_text;    // the snapped x as the header shows it
     std::vector<ReadoutRow> rows;
     std::vector<std::size_t> rules_before;
