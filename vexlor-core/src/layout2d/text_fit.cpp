@@ -190,14 +190,25 @@ std::vector<std::string> shorten_apart(std::span<const std::string> names, std::
         if (best_tail == 0) return texts_of(std::move(forms));
         // Where the kept end starts inside a word whose start is within
         // reach (the start keeps a character), it takes the whole word:
-        // "re...eu_west" rather than "req...u_west".
+        // "re...eu_west" rather than "req...u_west". An end that is a number
+        // also takes the word before it while the start keeps half the room:
+        // "request_l...gateway_0" rather than "request_latency_milli...0".
         std::vector<std::size_t> tails(n, best_tail);
         for (std::size_t i = 0; i < n; ++i) {
             const Split& s = split[i];
             if (s.size() <= m) continue;
-            std::size_t t = best_tail;
-            while (t < s.size() && in_word(s.at(s.size() - t)) && in_word(s.at(s.size() - t - 1))) ++t;
-            if (t < keep) tails[i] = t;
+            const auto word_start = [&](std::size_t t) {
+                while (t < s.size() && in_word(s.at(s.size() - t)) && in_word(s.at(s.size() - t - 1))) ++t;
+                return t;
+            };
+            const std::size_t t = word_start(best_tail);
+            if (t >= keep) continue;
+            tails[i] = t;
+            bool number = true;
+            for (std::size_t k = s.size() - t; k < s.size() && number; ++k) number = s.at(k) >= U'0' && s.at(k) <= U'9';
+            if (!number || t + 1 >= s.size() || in_word(s.at(s.size() - t - 1))) continue;
+            const std::size_t with_word = word_start(t + 2);
+            if (with_word <= keep / 2 && in_word(s.at(s.size() - t - 2))) tails[i] = with_word;
         }
         std::vector<Form> wide = forms_with(tails);
         if (count_failed(failures(names, wide)) == 0) return texts_of(std::move(wide));

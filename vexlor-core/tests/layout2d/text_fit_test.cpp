@@ -102,6 +102,12 @@ TEST(TextFit, ShortenApart) {
           "requests_per_second_us_east", "errors"},
          12,
          {"re...eu_west", "re...eu_east", "re...us_west", "re...us_east", "errors"}},
+        // An end that is a number takes the word before it while the start
+        // keeps half of the 22 characters around the dots.
+        {"a number takes the word before it",
+         {"request_latency_milliseconds_gateway_0", "request_latency_milliseconds_gateway_1"},
+         25,
+         {"request_laten...gateway_0", "request_laten...gateway_1"}},
         // A word that reaches the start is not taken whole.
         {"one long word", {"averagelatencyvalue1", "averagelatencyvalue2"}, 8, {"aver...1", "aver...2"}},
         {"at least one character and the dots", {"abcdefg", "xy"}, 2, {"a...", "xy"}},
