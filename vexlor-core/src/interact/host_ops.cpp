@@ -27,7 +27,7 @@ std::optional<std::size_t> row_under(const std::optional<LegendBox>& box, float 
     if (!box || box->rows.empty()) return std::nullopt;
     const std::int32_t x = round_i32(px), y = round_i32(py);
     if (x < box->x0 || x > box->x1 || y < box->y0 || y > box->y1) return std::nullopt;
-    const std::int64_t top = static_cast<std::int64_t>(box->y0) + box->pad_y;
+    const std::int64_t top = box->row_top;
     const std::int64_t pitch = std::max(box->pitch, 1);
     const std::int64_t column_rows = std::max(box->column_rows, 1);
     const std::int64_t row = std::min<std::int64_t>(std::max<std::int64_t>(y - top, 0) / pitch, column_rows - 1);
@@ -55,7 +55,7 @@ std::optional<std::size_t> legend_row_at(const Plot& plot, const FrameGeometry& 
                               .y0 = l.y0,
                               .y1 = l.y1,
                               .scale = static_cast<std::int32_t>(l.scale),
-                              .frame_w = static_cast<std::int32_t>(std::min<std::size_t>(geom.width, INT32_MAX))};
+                              .row_grid = geom.legend_grid};
         return row_under(legend_box(plot, area), px, py);
     }
     return row_under(geom.legend, px, py);

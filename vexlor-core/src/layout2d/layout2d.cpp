@@ -455,12 +455,8 @@ private:
     // at text scale sc.
     std::int64_t legend_reserve(std::int32_t sc, std::int64_t x0, std::int64_t x1, std::int64_t y0,
                                 std::int64_t y1) const {
-        const auto box = legend_box(plot_, LegendArea{.x0 = sat_i32(x0),
-                                                      .x1 = sat_i32(x1),
-                                                      .y0 = sat_i32(y0),
-                                                      .y1 = sat_i32(y1),
-                                                      .scale = sc,
-                                                      .frame_w = sat_i32(w_)});
+        const auto box = legend_box(
+            plot_, LegendArea{.x0 = sat_i32(x0), .x1 = sat_i32(x1), .y0 = sat_i32(y0), .y1 = sat_i32(y1), .scale = sc});
         if (!box) return 0;
         return static_cast<std::int64_t>(box->x1) - box->x0 + box->margin;
     }
