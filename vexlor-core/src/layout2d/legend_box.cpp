@@ -267,9 +267,11 @@ std::optional<LegendBox> legend_box(const Plot& plot, const LegendArea& area) {
         // one step at a time.
         const std::int64_t room = std::int64_t{area.x1} - area.x0;
         const std::int64_t width = std::max<std::int64_t>(std::int64_t{laid.box.x1} - laid.box.x0, 1);
-        const auto guess = static_cast<std::int32_t>(
-            static_cast<double>(s) * static_cast<double>(std::max<std::int64_t>(room, 0)) / static_cast<double>(width));
-        s = std::clamp(guess, 1, s - 1);
+        // The guess is clamped as a double: a huge room over a narrow box
+        // would not fit an int.
+        const double guess =
+            static_cast<double>(s) * static_cast<double>(std::max<std::int64_t>(room, 0)) / static_cast<double>(width);
+        s = static_cast<std::int32_t>(std::clamp(guess, 1.0, static_cast<double>(s - 1)));
     }
 }
 
