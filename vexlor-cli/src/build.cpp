@@ -52,14 +52,6 @@ void release(Column& column) {
     if constexpr (!std::is_const_v<Column>) std::vector<float>().swap(column);
 }
 
-// A column taken, counting from `to` instead of `from`.
-template <class Column>
-std::vector<float> moved(Column& column, double from, double to) {
-    std::vector<float> out = take(column);
-    vexlor_core::move_offsets_on_pool(out, from, to);
-    return out;
-}
-
 // A column and the origin its offsets count from.
 struct Offsets {
     double origin = 0.0;
@@ -70,12 +62,6 @@ struct Offsets {
 template <class TableRef>
 Offsets series(TableRef& table, std::size_t k) {
     return {table.y_origins[k], take(table.ys[k])};
-}
-
-// Series k counting from zero (bar heights).
-template <class TableRef>
-std::vector<float> convert_from_zero(TableRef& table, std::size_t k) {
-    return moved(table.ys[k], table.y_origins[k], 0.0);
 }
 
 // One trace per series, in series order; `add` appends the trace for series
@@ -166,16 +152,18 @@ vexlor_core::Plot build(const ChartKind& chart, TableRef& table) {
             } else if constexpr (std::is_same_v<K, kind::Bar>) {
                 // The positions (the x column) lie on the axis the bars
                 // stand on, y for horizontal bars, with their origin and
-                // date epoch; the heights count from zero.
+                // date epoch; each series' heights lie on the other axis,
+                // with an origin of their own.
                 (k.horizontal ? plot.y_epoch : plot.x_epoch) = table.x_epoch;
                 plot.barmode = k.mode;
                 const auto orientation =
                     k.horizontal ? vexlor_core::Orientation::Horizontal : vexlor_core::Orientation::Vertical;
                 convert_x();
-                const Origin3 origin = k.horizontal ? Origin3{0.0, x.origin, 0.0} : Origin3{x.origin, 0.0, 0.0};
                 add_series(plot, table, [&](std::size_t i, vexlor_core::Rgb c, const auto& name) {
-                    plot.add_bar2d_oriented(xs_for(i), convert_from_zero(table, i), c, orientation, name, YAxis::Y,
-                                            origin);
+                    Offsets h = series(table, i);
+                    const Origin3 origin =
+                        k.horizontal ? Origin3{h.origin, x.origin, 0.0} : Origin3{x.origin, h.origin, 0.0};
+                    plot.add_bar2d_oriented(xs_for(i), std::move(h.list), c, orientation, name, YAxis::Y, origin);
                 });
             } else if constexpr (std::is_same_v<K, kind::Hist>) {
                 // The histogram reads only the values; its x axis shows their
@@ -203,7 +191,6 @@ input::XColumn x_column_of(const ChartKind& chart) {
 }
 
 input::ValueOrigins value_origins_of(const ChartKind& chart) {
-    if (std::holds_alternative<kind::Bar>(chart)) return input::ValueOrigins::Zero;
     if (std::holds_alternative<kind::Box>(chart)) return input::ValueOrigins::Shared;
     return input::ValueOrigins::EachColumn;
 }

@@ -225,8 +225,8 @@ TEST_F(ColumnOrigins, AStreamReadABlockAtATimeKeepsItsBulkPrecise) {
     }
 }
 
-TEST_F(ColumnOrigins, BarsCountFromZeroAndBoxGroupsFromOneOrigin) {
-    // Bar heights stack by adding up; a box's groups lie on one axis.
+TEST_F(ColumnOrigins, BoxGroupsCountFromOneOriginOfAllTheirValues) {
+    // A box's groups lie on one axis.
     std::string text;
     std::vector<double> all;
     for (int i = 0; i < 900; ++i) {
@@ -240,12 +240,6 @@ TEST_F(ColumnOrigins, BarsCountFromZeroAndBoxGroupsFromOneOrigin) {
         SCOPED_TRACE(stream ? "a stream" : "a file");
         ParseOptions o;
         o.block_bytes = 4096;
-        const auto bars =
-            stream ? load_stream(text, false, o, ValueOrigins::Zero)
-                   : detail::load_with(file_of(text), std::nullopt, false, o, XColumn::Keep, ValueOrigins::Zero);
-        ASSERT_TRUE(bars.has_value()) << bars.error();
-        EXPECT_EQ(bars->y_origins, (std::vector<double>{0.0, 0.0}));
-        EXPECT_EQ(bars->ys[1][7], static_cast<float>(cols[2][7]));
         const auto boxes =
             stream ? load_stream(text, false, o, ValueOrigins::Shared)
                    : detail::load_with(file_of(text), std::nullopt, false, o, XColumn::Keep, ValueOrigins::Shared);

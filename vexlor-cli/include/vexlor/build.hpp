@@ -12,9 +12,9 @@ namespace vexlor::build {
 // Whether a chart of this kind reads the table's x column: hist and box read
 // the values alone and drop it; the others keep it.
 input::XColumn x_column_of(const ChartKind& kind);
-// Where a chart of this kind counts the table's value columns from: bar
-// heights from zero, a box's groups from one origin, the others each from
-// its own (so that build_plot stores them as they were read).
+// Where a chart of this kind counts the table's value columns from: a box's
+// groups from one origin, the others (bar heights too) each from its own (so that build_plot stores them as they were
+// read).
 input::ValueOrigins value_origins_of(const ChartKind& kind);
 
 // A new plot with one trace per series (line, scatter, step, bar, hist) or one
@@ -23,7 +23,7 @@ input::ValueOrigins value_origins_of(const ChartKind& kind);
 // their positions lie); hist and box do not (their x axis shows values or
 // groups, not time). Every column keeps the origin the table chose for it:
 // the x column one for every series of the table, each value column its
-// own; bar heights count from zero; a box trace's samples share one origin,
+// own (bar heights too); a box trace's samples share one origin,
 // chosen from all of them as one list (vexlor_core::bulk_of_lists) unless
 // the table's columns already share one. A column that counts from another
 // origin than its trace's is moved to it (as value_origins_of avoids). Line,

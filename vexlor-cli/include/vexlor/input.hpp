@@ -36,10 +36,10 @@ enum class XColumn : std::uint8_t { Keep, Drop };
 
 // Where a table's value columns count from, as the chart they are read for
 // places them: each column from an origin of its own values (lines, points,
-// histograms), all of them from one origin of all their values (the groups
-// of a box series, drawn on one axis), or from zero (bar heights, which
-// stack by adding up). The x column always counts from its own origin.
-enum class ValueOrigins : std::uint8_t { EachColumn, Shared, Zero };
+// histograms, bar heights), or all of them from one origin of all their
+// values (the groups of a box series, drawn on one axis). The x column
+// always counts from its own origin.
+enum class ValueOrigins : std::uint8_t { EachColumn, Shared };
 
 // The parsed input. `names` and `ys` have one entry per series (ncols - 1, or
 // 1 for single-column data, whose x is the row index); every series is as

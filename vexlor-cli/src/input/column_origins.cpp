@@ -13,7 +13,6 @@ namespace vexlor::input::detail {
 ColumnOrigins::ColumnOrigins(std::size_t nseries, bool sample_x, ValueOrigins values)
     : group_of_(1 + nseries, NO_GROUP), origins_(1 + nseries, 0.0) {
     if (sample_x) group_of_[X_COLUMN] = groups_++;
-    if (values == ValueOrigins::Zero) return;
     const std::size_t shared = groups_;
     for (std::size_t k = 0; k < nseries; ++k)
         group_of_[series_column(k)] = values == ValueOrigins::Shared ? shared : groups_++;
