@@ -13,8 +13,8 @@ namespace vexlor::build {
 // the values alone and drop it; the others keep it.
 input::XColumn x_column_of(const ChartKind& kind);
 // Where a chart of this kind counts the table's value columns from: a box's
-// groups from one origin, the others (bar heights too) each from its own (so that build_plot stores them as they were
-// read).
+// groups from one origin, the others (bar heights too) each from its own
+// (so that build_plot stores them as they were read).
 input::ValueOrigins value_origins_of(const ChartKind& kind);
 
 // A new plot with one trace per series (line, scatter, step, bar, hist) or one
