@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 #include <type_traits>
 #include <variant>
 
@@ -18,8 +19,9 @@ namespace {
 
 // Calls lists(list, axis) for each list of offsets the trace (Trace or const
 // Trace) stores, with the axis its values lie on (0 x, 1 y, 2 z), and
-// points(list) for a list of 3D points. Lists that count from zero (bar
-// heights, heatmaps, 2D graphs) and error bars (lengths) are not offsets.
+// points(list) for a list of 2D or 3D points. Lists that count from zero
+// (histogram counts, box positions) and error bars (lengths) are not
+// offsets.
 template <class T, class Lists, class Points>
 void for_each_list(T& trace, Lists&& lists, Points&& points) {
     std::visit(
@@ -30,7 +32,12 @@ void for_each_list(T& trace, Lists&& lists, Points&& points) {
             } else if constexpr (std::is_same_v<S, Band2d>) {
                 lists(s.xs, 0), lists(s.lo, 1), lists(s.hi, 1);
             } else if constexpr (std::is_same_v<S, Bar2d>) {
-                lists(s.xs, s.orientation == Orientation::Vertical ? 0 : 1);
+                const bool vertical = s.orientation == Orientation::Vertical;
+                lists(s.xs, vertical ? 0 : 1), lists(s.heights, vertical ? 1 : 0);
+            } else if constexpr (std::is_same_v<S, Heatmap2d>) {
+                lists(s.xs, 0), lists(s.ys, 1), lists(s.zs, 2);
+            } else if constexpr (std::is_same_v<S, Graph2d>) {
+                points(s.positions), points(s.route_points);
             } else if constexpr (std::is_same_v<S, Box2d>) {
                 lists(s.samples, s.orientation == Orientation::Vertical ? 1 : 0);
             } else if constexpr (std::is_same_v<S, Histogram2d>) {
@@ -57,7 +64,8 @@ void move_list(std::span<float> v, double from, double to) {
         for (std::size_t i = a; i < b; ++i) v[i] = moved_offset(v[i], from, to);
     });
 }
-void move_points(std::span<P3> v, std::size_t axis, double from, double to) {
+template <class P>
+void move_points(std::span<P> v, std::size_t axis, double from, double to) {
     parallel_ranges(v.size(), MOVE_PIECE, [&](std::size_t a, std::size_t b) {
         for (std::size_t i = a; i < b; ++i) v[i][axis] = moved_offset(v[i][axis], from, to);
     });
@@ -128,9 +136,10 @@ void Plot::rebase_series(std::size_t handle, const Origin3& to) {
         [&](std::vector<float>& v, std::size_t a) {
             if (from[a] != target[a]) move_list(v, from[a], target[a]);
         },
-        [&](std::vector<P3>& v) {
-            for (std::size_t a = 0; a < 3; ++a)
-                if (from[a] != target[a]) move_points(v, a, from[a], target[a]);
+        [&](auto& v) {
+            using P = typename std::decay_t<decltype(v)>::value_type;
+            for (std::size_t a = 0; a < std::tuple_size_v<P>; ++a)
+                if (from[a] != target[a]) move_points(std::span<P>(v), a, from[a], target[a]);
         });
     t.origin = target;
     rebuild_meta(handle);
@@ -142,28 +151,25 @@ std::expected<void, TraceError> Plot::extend_xy_f64(std::size_t handle, std::spa
     Trace& t = traces[handle];
     std::vector<float>* lx = nullptr;
     std::vector<float>* ly = nullptr;
-    std::size_t ax = 0;
-    bool heights = false;  // ys are bar heights, which count from zero
+    // The axes the xs and the ys lie on: a horizontal bar's positions lie
+    // on y and its heights (values like any other) on x.
+    std::size_t ax = 0, ay = 1;
     if (auto* s = t.as<Scatter2d>()) {
         lx = &s->xs, ly = &s->ys;
     } else if (auto* l = t.as<Line2d>()) {
         lx = &l->xs, ly = &l->ys;
     } else if (auto* b = t.as<Bar2d>()) {
-        lx = &b->xs, ly = &b->heights, heights = true;
-        ax = b->orientation == Orientation::Vertical ? 0 : 1;
+        lx = &b->xs, ly = &b->heights;
+        if (b->orientation != Orientation::Vertical) ax = 1, ay = 0;
     } else {
         return std::unexpected(extend_error(t));
     }
     OriginFollower& fx = follower_for(follower_slot(handle, ax), t.origin[ax], lx->size(),
                                       [&] { return newest_values(*lx, t.origin[ax]); });
     const OriginFollower::Plan px = fx.plan(xs, as_group);
-    OriginFollower* fy = nullptr;
-    OriginFollower::Plan py{0.0, false, false};
-    if (!heights) {
-        fy = &follower_for(follower_slot(handle, 1), t.origin[1], ly->size(),
-                           [&] { return newest_values(*ly, t.origin[1]); });
-        py = fy->plan(ys, as_group);
-    }
+    OriginFollower* fy = &follower_for(follower_slot(handle, ay), t.origin[ay], ly->size(),
+                                       [&] { return newest_values(*ly, t.origin[ay]); });
+    const OriginFollower::Plan py = fy->plan(ys, as_group);
     const auto append = [&](std::vector<float>& to_x, std::vector<float>& to_y) {
         append_offsets(to_x, xs, px.origin);
         append_offsets(to_y, ys, py.origin);
@@ -179,13 +185,13 @@ std::expected<void, TraceError> Plot::extend_xy_f64(std::size_t handle, std::spa
         t.origin[ax] = px.origin;
     }
     if (py.moved) {
-        move_list(std::span<float>(*ly).first(had_y), t.origin[1], py.origin);
+        move_list(std::span<float>(*ly).first(had_y), t.origin[ay], py.origin);
         restore_newest(*ly, had_y, *fy, py.origin);
-        t.origin[1] = py.origin;
+        t.origin[ay] = py.origin;
     }
     if (px.moved || py.moved) rebuild_meta(handle);
     fx.commit(px, xs);
-    if (fy) fy->commit(py, ys);
+    fy->commit(py, ys);
     return {};
 }
 
