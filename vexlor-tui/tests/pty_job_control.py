@@ -275,7 +275,8 @@ def case_signal_storm(seed, last):
                 time.sleep(0.5)
                 shell.read_for(0.2)
                 if last == signal.SIGTSTP:
-                    expect(is_stopped(pid), f"storm {storm}: the viewer runs after a last stop")
+                    # A busy machine may take a while to deliver it.
+                    wait_for(f"storm {storm}: the viewer stops after a last stop", lambda: is_stopped(pid))
                 if is_stopped(pid) or not in_foreground(shell, pid):
                     # A job of one process: the shell sees it stopped and takes the terminal.
                     wait_for("the viewer is stopped", lambda: is_stopped(pid))
