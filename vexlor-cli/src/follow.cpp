@@ -17,6 +17,7 @@
 #include "vexlor/io_error.hpp"
 #include "vexlor_core/fatal.hpp"
 #include "vexlor_core/origin.hpp"
+#include "vexlor_core/signal_mask.hpp"
 #include "vexlor_core/utf8.hpp"
 
 namespace vexlor::follow {
@@ -230,6 +231,8 @@ void run_reader(Sender tx, int fd) {
 
 void spawn_reader(Sender tx, int fd) {
     try {
+        // The reader takes no signals: the viewer's terminal layer expects them.
+        const vexlor_core::AllSignalsBlocked blocked;
         std::thread(run_reader, std::move(tx), fd).detach();
     } catch (const std::system_error&) {
         vexlor_core::fatal("failed to spawn thread");

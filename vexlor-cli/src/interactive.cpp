@@ -23,6 +23,13 @@ bool is_quit_key(const vexlor_tui::KeyEvent& k) {
     return k.code.is_char(U'c') && has_modifier(k.modifiers, vexlor_tui::KeyModifiers::Ctrl);
 }
 
+// Ctrl-Z: raw mode delivers it as a key, where the terminal's own modes
+// would have stopped the job.
+bool is_suspend_key(const vexlor_tui::KeyEvent& k) {
+    return k.kind == vexlor_tui::KeyKind::Press && k.code.is_char(U'z') &&
+           has_modifier(k.modifiers, vexlor_tui::KeyModifiers::Ctrl);
+}
+
 // The exit steps that undo the set-up: mouse reporting off, the image
 // deleted, the terminal restored. Errors are not reported: the viewer is
 // ending either way. Run at most once, also while an exception unwinds.
@@ -79,6 +86,7 @@ public:
     std::chrono::steady_clock::time_point now() override { return inner_.now(); }
     void restore() override { inner_.restore(); }
     bool take_lost_screen() override { return inner_.take_lost_screen(); }
+    void suspend() override { inner_.suspend(); }
 
 private:
     vexlor_tui::Backend& inner_;
@@ -153,6 +161,10 @@ std::expected<void, IoError> run_on(vexlor_tui::Backend& backend, PlotState stat
     const auto route = [&](const vexlor_tui::Event& event) {
         if (const auto* key = std::get_if<vexlor_tui::KeyEvent>(&event)) {
             if (is_quit_key(*key)) return true;
+            if (is_suspend_key(*key)) {
+                backend.suspend();
+                return false;
+            }
             if (key->kind == vexlor_tui::KeyKind::Press) {
                 if (hooks.spin && key->code.is_char(U' ')) {
                     spinning = !spinning;

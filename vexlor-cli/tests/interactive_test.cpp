@@ -36,6 +36,7 @@ public:
     vexlor_tui::TermSize term{60, 20};
     std::string written;
     int restores = 0;
+    int suspends = 0;
     std::size_t fail_after_bytes = std::string::npos;  // writes past this many bytes fail
 
     std::error_code write(std::string_view bytes) override {
@@ -66,6 +67,7 @@ public:
         ++restores;
         written += RESTORED;
     }
+    void suspend() override { ++suspends; }
 
 private:
     std::chrono::steady_clock::time_point clock_{};
@@ -170,6 +172,38 @@ TEST(RunOn, KeyRoutingThroughTheKeyHook) {
                                        KeyCode::character(' ')};
     EXPECT_EQ(seen, want);
     EXPECT_DOUBLE_EQ(zoom, 0.9 * 0.9);
+}
+
+// Raw mode hands Ctrl-Z to the viewer as a key; it stops the job as the
+// terminal would have, and nobody else sees the key.
+TEST(RunOn, ControlZStopsTheJobAndGoesNoFurther) {
+    struct Case {
+        const char* name;
+        Event event;
+        int suspends;
+        int hooked;  // times the key hook saw it
+    };
+    const Case cases[] = {
+        {"Control-Z", key('z', KeyModifiers::Ctrl), 1, 0},
+        {"Control-Shift-Z", key('z', KeyModifiers::Ctrl | KeyModifiers::Shift), 1, 0},
+        {"Control-Z released", key('z', KeyModifiers::Ctrl, KeyKind::Release), 0, 0},
+        {"z alone", key('z'), 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedBackend b;
+        b.script = {c.event, std::nullopt, key('q')};
+        int hooked = 0;
+        Hooks hooks;
+        hooks.on_key = [&](PlotState&, const KeyCode&) {
+            ++hooked;
+            return false;
+        };
+        ASSERT_TRUE(run(b, hooks));
+        EXPECT_EQ(b.suspends, c.suspends);
+        EXPECT_EQ(hooked, c.hooked);
+        EXPECT_EQ(b.restores, 1);
+    }
 }
 
 TEST(RunOn, WaitingEventsAreRoutedBeforeTheNextDraw) {

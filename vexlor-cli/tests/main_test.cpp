@@ -286,7 +286,6 @@ TEST_F(Program, StillChartsOfSeparateCommandsKeepEachOther) {
         {"direct", {"VEXLOR_RENDER=direct", "PATH=/usr/bin:/bin"}},
         {"placeholder", {"VEXLOR_RENDER=placeholder", "PATH=/usr/bin:/bin"}},
         {"direct in tmux", {"VEXLOR_RENDER=direct", "TMUX=/tmp/tmux-0/default,1,0", "PATH=/usr/bin:/bin"}},
-        {"direct, replace asked for", {"VEXLOR_RENDER=direct", "VEXLOR_KITTY_REPLACE=1", "PATH=/usr/bin:/bin"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -106,7 +106,7 @@ class Follow:
         else:
             stdin_r, self.stdin_w = os.open(stdin_path, os.O_RDONLY), None
         self.err_r, err_w = os.pipe()
-        env = {k: v for k, v in os.environ.items() if k not in ("TMUX", "KITTY_WINDOW_ID", "VEXLOR_KITTY_REPLACE")}
+        env = {k: v for k, v in os.environ.items() if k not in ("TMUX", "KITTY_WINDOW_ID")}
         env.update({"TERM": "xterm-256color", "VEXLOR_RENDER": "placeholder"})
         self.pid = os.fork()
         if self.pid == 0:

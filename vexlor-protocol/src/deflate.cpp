@@ -166,7 +166,8 @@ std::size_t deflate_reference(const vexlor_core::Framebuffer& frame, std::span<s
 
 // Each strip holds at least this much RGBA, and a frame has at most
 // MAX_STRIPS of them. The layout depends on the frame size alone, so with
-// one core or sixteen the bytes are the same.
+// one core or sixteen the strips, and the pixels they inflate to, are the
+// same (igzip's bytes for a strip may still differ between runs).
 constexpr std::size_t STRIP_MIN_BYTES = std::size_t{256} << 10;
 constexpr std::size_t MAX_STRIPS = 32;
 // Strip buffers a thread keeps for its next frame, in bytes: enough for

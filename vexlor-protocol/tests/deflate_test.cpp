@@ -175,15 +175,12 @@ vexlor_core::Framebuffer speckled(std::size_t w, std::size_t h, std::size_t ever
     return fb;
 }
 
-// What a frame sends does not depend on the cores it is compressed on: the
-// pool at one thread runs the strips in order and gives the bytes that
-// several threads give (which are those of the strip layout that multi-core
-// machines have always sent).
-// On any number of threads a frame deflates to a stream of the same pixels
-// (the one-stream reference to the same bytes). igzip's bytes are not held
-// equal here: on this kind of machine a strip's encoding now and then picks
-// another match when the thread deflating it is interrupted, a valid stream
-// of the same data.
+// What a frame shows does not depend on the cores it is compressed on: on
+// any number of threads it deflates to a stream of the same pixels (and a
+// frame too small for strips to the one-stream reference's very bytes).
+// igzip's bytes are not held equal here: on this kind of machine a strip's
+// encoding now and then picks another match when the thread deflating it is
+// interrupted, a valid stream of the same data.
 TEST(CompressFrame, SamePixelsOnAnyNumberOfThreads) {
     struct Case {
         const char* name;

@@ -2,6 +2,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -10,7 +13,10 @@
 #include <string>
 
 #include "env_detail.hpp"
+#include "vexlor_core/utf8.hpp"
 #include "vexlor_term/tmux.hpp"
+
+extern char** environ;
 
 namespace vexlor_term::probe {
 
@@ -20,6 +26,8 @@ constexpr std::string_view ANSWER_START = "\x1bP>|";
 constexpr std::string_view STRING_END = "\x1b\\";
 // Bytes read at most while waiting; the answers are a few dozen.
 constexpr std::size_t MAX_READ = 4096;
+// Bytes of tmux's answer read at most.
+constexpr std::size_t MAX_TMUX_ANSWER = 256;
 
 // True once `bytes` hold a whole answer to DA1_QUERY: ESC "[?", digits and
 // ";", then "c". Nothing more is coming for either question.
@@ -60,17 +68,89 @@ std::optional<std::string_view> xtversion_text(std::string_view bytes) {
     return bytes.substr(from, end - from);
 }
 
+std::optional<bool> kitty_draws_placeholders(std::string_view name_and_version) {
+    constexpr std::string_view KITTY = "kitty(";
+    if (!name_and_version.starts_with(KITTY) || !name_and_version.ends_with(')')) return std::nullopt;
+    const std::string_view version = name_and_version.substr(KITTY.size(), name_and_version.size() - KITTY.size() - 1);
+    // A version that does not parse at all says nothing either way.
+    if (!detect::version_at_least(version, 0, 0)) return std::nullopt;
+    return detect::version_at_least(version, KITTY_PLACEHOLDER_MAJOR, KITTY_PLACEHOLDER_MINOR);
+}
+
 RenderMode mode_after_answer(RenderMode detected, std::string_view bytes) {
     if (detected == RenderMode::Unsupported) return detected;
     const std::optional<std::string_view> text = xtversion_text(bytes);
     if (!text) return RenderMode::Direct;
-    constexpr std::string_view KITTY = "kitty(";
-    if (!text->starts_with(KITTY) || !text->ends_with(')')) return detected;
-    const std::string_view version = text->substr(KITTY.size(), text->size() - KITTY.size() - 1);
-    // A version that does not parse at all says nothing either way.
-    if (!detect::version_at_least(version, 0, 0)) return detected;
-    if (detect::version_at_least(version, KITTY_PLACEHOLDER_MAJOR, KITTY_PLACEHOLDER_MINOR)) return detected;
-    return RenderMode::Direct;
+    const std::optional<bool> placeholders = kitty_draws_placeholders(*text);
+    return placeholders && !*placeholders ? RenderMode::Direct : detected;
+}
+
+RenderMode mode_in_tmux(RenderMode detected, std::string_view termtype) {
+    if (detected == RenderMode::Unsupported) return detected;
+    const std::string_view first_line = termtype.substr(0, termtype.find('\n'));
+    const std::optional<bool> placeholders = kitty_draws_placeholders(vexlor_core::trim_white_space(first_line));
+    return placeholders && !*placeholders ? RenderMode::Direct : detected;
+}
+
+std::string ask_tmux_client_termtype(std::chrono::milliseconds timeout) {
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) return {};
+    const Fd read_end{out[0]};
+    pid_t pid = -1;
+    {
+        const Fd write_end{out[1]};
+        posix_spawn_file_actions_t actions;
+        posix_spawnattr_t attr;
+        if (posix_spawn_file_actions_init(&actions) != 0) return {};
+        if (posix_spawnattr_init(&attr) != 0) {
+            posix_spawn_file_actions_destroy(&actions);
+            return {};
+        }
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, write_end.fd, STDOUT_FILENO);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        // tmux starts with no signal blocked and with SIGPIPE as it should be.
+        sigset_t none, pipe;
+        sigemptyset(&none);
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        posix_spawnattr_setsigmask(&attr, &none);
+        posix_spawnattr_setsigdefault(&attr, &pipe);
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        char tmux[] = "tmux", display[] = "display-message", print[] = "-p";
+        std::string format(TMUX_CLIENT_TERMTYPE);
+        char* const argv[] = {tmux, display, print, format.data(), nullptr};
+        const int spawned = posix_spawnp(&pid, "tmux", &actions, &attr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attr);
+        if (spawned != 0) return {};
+    }
+    using clock = std::chrono::steady_clock;
+    const clock::time_point deadline = clock::now() + timeout;
+    std::string got;
+    bool ended = false;  // the output ended: tmux is done
+    while (got.size() < MAX_TMUX_ANSWER) {
+        const clock::duration left = deadline - clock::now();
+        if (left <= clock::duration::zero()) break;
+        pollfd p{read_end.fd, POLLIN, 0};
+        const int n = ::poll(&p, 1, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count()));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        char buf[MAX_TMUX_ANSWER];
+        const ssize_t r = ::read(read_end.fd, buf, MAX_TMUX_ANSWER - got.size());
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) {
+            ended = r == 0;
+            break;
+        }
+        got.append(buf, static_cast<std::size_t>(r));
+    }
+    if (!ended) ::kill(pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!ended || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+    return got;
 }
 
 std::string ask_xtversion(int fd, std::chrono::milliseconds timeout) {
@@ -111,7 +191,8 @@ std::string ask_xtversion(int fd, std::chrono::milliseconds timeout) {
 RenderMode detect_render_mode_asking_terminal() {
     const detect::Detection found = detect::detect_from(detail::env_var);
     if (found.by != detect::DecidedBy::Kitty) return found.mode;
-    if (tmux::in_tmux() || !::isatty(STDOUT_FILENO)) return found.mode;
+    if (tmux::in_tmux()) return mode_in_tmux(found.mode, ask_tmux_client_termtype(TMUX_ANSWER_TIMEOUT));
+    if (!::isatty(STDOUT_FILENO)) return found.mode;
     const Fd tty{::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC)};
     if (tty.fd < 0) return found.mode;
     // A background job that touched the terminal's modes would be stopped.

@@ -8,9 +8,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "env_guard.hpp"
 
 namespace {
 
@@ -172,6 +177,117 @@ TEST(AskXtversion, NotATerminalAsksNothing) {
     char c;
     EXPECT_EQ(::read(fds[0], &c, 1), 0);  // nothing was written
     ::close(fds[0]);
+}
+
+TEST(ModeInTmux, TmuxNamingAnOldKittyTurnsToTheDirectPath) {
+    struct Case {
+        const char* name;
+        std::string termtype;  // what tmux prints for #{client_termtype}
+        RenderMode want;
+    } cases[] = {
+        {"kitty 0.26.5 (Debian 12)", "kitty(0.26.5)\n", D},
+        {"kitty 0.27.1", "kitty(0.27.1)\n", D},
+        {"kitty 0.28.0, the first with placeholders", "kitty(0.28.0)\n", P},
+        {"kitty 0.35.2", "kitty(0.35.2)\n", P},
+        {"blanks around it", "  kitty(0.26.5) \r\n", D},
+        {"no answer (a client that never gave one)", "\n", P},
+        {"nothing at all", "", P},
+        {"another terminal", "XTerm(388)\n", P},
+        {"a version that does not parse", "kitty(dev)\n", P},
+        {"only the first line counts", "kitty(0.26.5)\nkitty(0.35.2)\n", D},
+        {"an empty first line", "\nkitty(0.26.5)\n", P},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(mode_in_tmux(P, c.termtype), c.want);
+    }
+    EXPECT_EQ(mode_in_tmux(RenderMode::Unsupported, "kitty(0.26.5)\n"), RenderMode::Unsupported);
+}
+
+// A `tmux` of the test's own first on the PATH, inside "tmux" in "kitty":
+// what it answers decides between the two paths, and it is run with exactly
+// the arguments that ask for the client's terminal.
+class FakeTmux : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/vexlor-fake-tmux-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        if (const char* path = std::getenv("PATH")) old_path_ = path;
+        setenv("PATH", dir_.c_str(), 1);
+        setenv("TMUX", "/tmp/tmux-0/default,1,0", 1);
+        setenv("KITTY_WINDOW_ID", "1", 1);
+        setenv("TERM", "tmux-256color", 1);
+    }
+    void TearDown() override {
+        if (old_path_)
+            setenv("PATH", old_path_->c_str(), 1);
+        else
+            unsetenv("PATH");
+        std::filesystem::remove_all(dir_);
+    }
+
+    // Installs a tmux that records its arguments and then runs `body` (sh).
+    void install(const std::string& body) {
+        const std::string path = dir_ + "/tmux";
+        std::ofstream(path) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > " << args_file() << "\n"
+                            << body << "\n";
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    }
+    std::string args_file() const { return dir_ + "/args"; }
+    std::string args() const {
+        std::ifstream in(args_file());
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    EnvGuard env_;
+    std::string dir_;
+    std::optional<std::string> old_path_;
+};
+
+TEST_F(FakeTmux, ItsAnswerPicksThePathAndNoAnswerKeepsPlaceholders) {
+    struct Case {
+        const char* name;
+        const char* body;
+        RenderMode want;
+    } cases[] = {
+        {"kitty 0.26.5", "echo 'kitty(0.26.5)'", D},
+        {"kitty 0.35.2", "echo 'kitty(0.35.2)'", P},
+        {"an empty answer", "echo", P},
+        {"no output", "true", P},
+        {"tmux fails", "echo 'no server running on /tmp/tmux-0/default' >&2; echo 'kitty(0.26.5)'; exit 1", P},
+        {"tmux hangs", "exec /bin/sleep 5", P},
+        {"an answer, then a hang", "echo 'kitty(0.26.5)'; exec /bin/sleep 5", P},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        install(c.body);
+        EXPECT_EQ(detect_render_mode_asking_terminal(), c.want);
+        EXPECT_EQ(args(), "display-message\n-p\n#{client_termtype}\n");
+        std::filesystem::remove(args_file());
+    }
+}
+
+TEST_F(FakeTmux, AskedOnlyInsideTmuxAndWhenKittyChosePlaceholders) {
+    install("echo 'kitty(0.26.5)'");
+    unsetenv("TMUX");
+    (void)detect_render_mode_asking_terminal();
+    setenv("TMUX", "", 1);
+    (void)detect_render_mode_asking_terminal();
+    setenv("TMUX", "/tmp/tmux-0/default,1,0", 1);
+    setenv("VEXLOR_RENDER", "placeholder", 1);
+    EXPECT_EQ(detect_render_mode_asking_terminal(), P);
+    unsetenv("VEXLOR_RENDER");
+    unsetenv("KITTY_WINDOW_ID");
+    setenv("TERM", "screen", 1);
+    setenv("TERM_PROGRAM", "WezTerm", 1);
+    EXPECT_EQ(detect_render_mode_asking_terminal(), D);
+    EXPECT_FALSE(std::filesystem::exists(args_file()));
+}
+
+TEST_F(FakeTmux, NoTmuxOnThePathKeepsPlaceholders) {
+    setenv("PATH", (dir_ + "/nowhere").c_str(), 1);
+    EXPECT_EQ(detect_render_mode_asking_terminal(), P);
 }
 
 }  // namespace

@@ -1,30 +1,16 @@
 #include "vexlor_tui/output.hpp"
 
-#include <poll.h>
-#include <signal.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <cerrno>
+
+#include "vexlor_core/signal_mask.hpp"
+#include "write_detail.hpp"
 
 namespace vexlor_tui {
 
 std::error_code write_fd(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n >= 0) {
-            bytes.remove_prefix(static_cast<std::size_t>(n));
-            continue;
-        }
-        if (errno == EINTR) continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            pollfd p{fd, POLLOUT, 0};
-            if (::poll(&p, 1, -1) < 0 && errno != EINTR) return {errno, std::generic_category()};
-            continue;
-        }
-        return {errno, std::generic_category()};
-    }
-    return {};
+    return {detail::write_all(fd, bytes), std::generic_category()};
 }
 
 std::error_code FdOutput::write(std::string_view bytes) {
@@ -45,24 +31,6 @@ namespace {
 
 static_assert(std::atomic<bool>::is_always_lock_free, "signal handlers use these flags");
 
-// Blocks every signal on the calling thread for its lifetime, so that a
-// thread started meanwhile inherits the full mask; the old mask comes back
-// however the scope is left.
-class AllSignalsBlocked {
-public:
-    AllSignalsBlocked() {
-        sigset_t all;
-        sigfillset(&all);
-        pthread_sigmask(SIG_SETMASK, &all, &old_);
-    }
-    ~AllSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
-    AllSignalsBlocked(const AllSignalsBlocked&) = delete;
-    AllSignalsBlocked& operator=(const AllSignalsBlocked&) = delete;
-
-private:
-    sigset_t old_;
-};
-
 // How long a held writer sleeps between looks at whether it was released.
 constexpr int HELD_POLL_MS = 10;
 
@@ -75,7 +43,7 @@ void sleep_ms(long ms) {
 }  // namespace
 
 BackgroundFdOutput::BackgroundFdOutput(int fd) : fd_(fd) {
-    const AllSignalsBlocked blocked;
+    const vexlor_core::AllSignalsBlocked blocked;
     writer_ = std::thread([this] { run(); });
 }
 
@@ -106,35 +74,24 @@ void BackgroundFdOutput::run() {
 }
 
 std::error_code BackgroundFdOutput::write_unless_held(std::string_view bytes) {
-    const std::uint64_t holds_before = holds_.load();
-    while (!bytes.empty()) {
-        // Announced before held_ is read, and held_ is set before a handler
-        // reads in_write_ (both sequentially consistent): either the handler
-        // sees this write() coming and waits for it, or this sees held_.
-        in_write_.store(true);
-        if (held_.load() || holds_.load() != holds_before) {
-            in_write_.store(false);
-            while (held_.load()) sleep_ms(HELD_POLL_MS);
+    // Each write() is announced before held_ is read, and held_ is set before
+    // a handler reads in_write_ (both sequentially consistent): either the
+    // handler sees the write() coming and waits for it, or this sees held_.
+    struct Unless {
+        BackgroundFdOutput& out;
+        const std::uint64_t holds_before;
+        bool enter() const {
+            out.in_write_.store(true);
+            if (!out.held_.load() && out.holds_.load() == holds_before) return true;
+            out.in_write_.store(false);
+            while (out.held_.load()) sleep_ms(HELD_POLL_MS);
             // Held while these bytes went out, maybe unnoticed (waiting for
             // the terminal to take more): the rest is stale.
-            return {};
+            return false;
         }
-        const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-        const int err = errno;
-        in_write_.store(false);
-        if (n >= 0) {
-            bytes.remove_prefix(static_cast<std::size_t>(n));
-            continue;
-        }
-        if (err == EINTR) continue;
-        if (err == EAGAIN || err == EWOULDBLOCK) {
-            pollfd p{fd_, POLLOUT, 0};
-            if (::poll(&p, 1, -1) < 0 && errno != EINTR) return {errno, std::generic_category()};
-            continue;
-        }
-        return {err, std::generic_category()};
-    }
-    return {};
+        void leave() const { out.in_write_.store(false); }
+    };
+    return {detail::write_all(fd_, bytes, detail::NO_DEADLINE, Unless{*this, holds_.load()}), std::generic_category()};
 }
 
 bool BackgroundFdOutput::hold_from_signal(std::chrono::milliseconds timeout) noexcept {

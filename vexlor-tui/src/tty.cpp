@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
+#include <sys/signalfd.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
@@ -17,8 +19,12 @@
 #include <cstring>
 #include <exception>
 #include <initializer_list>
+#include <span>
+#include <thread>
 
 #include "tty_detail.hpp"
+#include "vexlor_core/signal_mask.hpp"
+#include "write_detail.hpp"
 
 namespace vexlor_tui {
 
@@ -31,7 +37,7 @@ constexpr std::string_view ENTER_SCREEN = "\x1b[?1049h";
 // ESC counts as the Esc key.
 constexpr int ESCAPE_TIMEOUT_MS = 20;
 constexpr std::size_t MAX_SIGNAL_BYTES = 1024;
-// A signal handler waits up to HOLD_TIMEOUT for the frame writer to stop
+// A hand-over waits up to HOLD_TIMEOUT for the frame writer to stop
 // between two writes, then up to SIGNAL_WRITE_TIMEOUT for the terminal to
 // take its bytes; a terminal that takes nothing for the first
 // FLUSH_AFTER of that has what it was not yet sent dropped to make room.
@@ -50,9 +56,9 @@ struct Bytes {
     std::string_view view() const { return {data, len}; }
 };
 
-// What the signal handlers need to give the terminal back and take it
-// again. Written by the main thread only while the handled signals are
-// blocked.
+// What the hand-overs need to give the terminal back and take it again.
+// Written by the opening thread only before the handlers and the job thread
+// exist, or with them gone.
 struct Emergency {
     int tty_fd = -1;  // modes and input
     int out_fd = -1;  // where frames go
@@ -62,73 +68,45 @@ struct Emergency {
     Bytes close, exit, resume;
 };
 Emergency g_emergency;
-// The viewer holds the terminal: the handlers act. Set (release) once
-// g_emergency is written, which stays unchanged until it is cleared.
+// The viewer holds the terminal: hand-overs act. Set once g_emergency is
+// written, which stays unchanged until it is cleared.
 std::atomic<bool> g_armed{false};
 // See lock_hand_over.
 std::atomic<bool> g_hand_over{false};
-// The stop handler stopped the process: the SIGCONT that continues it is
-// its own, whenever and on whichever thread that handler runs.
-std::atomic<bool> g_stop_pending{false};
 std::atomic<bool> g_lost_screen{false};
 std::atomic<bool> g_open{false};
 int g_winch_pipe[2] = {-1, -1};
 
+// Signals that end the process; their handler gives the terminal back first.
 constexpr int END_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
-// Every signal with a handler here but SIGWINCH, whose handler only wakes
-// the input loop.
-constexpr int HANDLED_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT};
+// While the viewer runs, the opening thread blocks these, and every other
+// thread but the job thread blocks all signals (vexlor_core::
+// AllSignalsBlocked): stops and continues stay pending for the job thread to
+// act on, and ending signals and SIGTTOU reach only it.
+constexpr int OPENER_BLOCKS[] = {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT, SIGTTOU};
+// What the job thread leaves unblocked: the ending signals, whose handler
+// then runs on it, and SIGTTOU, so that taking the terminal from behind the
+// shell stops the process (below).
+constexpr int JOB_THREAD_TAKES[] = {SIGINT, SIGTERM, SIGHUP, SIGTTOU};
 struct sigaction g_old_end[3];
-struct sigaction g_old_stop, g_old_cont, g_old_winch;
-struct sigaction g_stop_action;
+struct sigaction g_old_stop, g_old_winch;
+sigset_t g_old_mask;  // the opening thread's, put back by restore()
 std::terminate_handler g_old_terminate = nullptr;
 
 static_assert(std::atomic<bool>::is_always_lock_free, "signal handlers use these flags");
 
-void write_raw(int fd, const char* data, std::size_t len) {
-    while (len > 0) {
-        const ssize_t n = ::write(fd, data, len);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        data += n;
-        len -= static_cast<std::size_t>(n);
-    }
-}
-
-// Async-signal-safe: milliseconds on the monotonic clock.
-long long now_ms() {
-    timespec t{};
-    ::clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
-
-// Async-signal-safe: writes as much of `bytes` as the terminal takes by
-// `deadline_ms` (on a descriptor in non-blocking mode; a blocking one has
-// room once its output was flushed). False when time ran out first.
-bool write_by(int fd, std::string_view bytes, long long deadline_ms) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n >= 0) {
-            bytes.remove_prefix(static_cast<std::size_t>(n));
-            continue;
-        }
-        if (errno == EINTR) continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
-        const long long left = deadline_ms - now_ms();
-        if (left <= 0) return false;
-        pollfd p{fd, POLLOUT, 0};
-        (void)::poll(&p, 1, static_cast<int>(left));
-    }
-    return true;
+sigset_t set_of(std::span<const int> signals) {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int sig : signals) sigaddset(&set, sig);
+    return set;
 }
 
 // Async-signal-safe: writes `parts` in order by `deadline_ms`; false when
-// time ran out first.
+// time ran out (or the terminal failed) first.
 bool write_parts_by(std::initializer_list<std::string_view> parts, long long deadline_ms) {
     for (const std::string_view part : parts)
-        if (!write_by(g_emergency.out_fd, part, deadline_ms)) return false;
+        if (detail::write_all(g_emergency.out_fd, part, deadline_ms) != 0) return false;
     return true;
 }
 
@@ -143,7 +121,7 @@ bool write_parts_by(std::initializer_list<std::string_view> parts, long long dea
 void hand_back() {
     if (g_emergency.out->hold_from_signal(HOLD_TIMEOUT)) {
         const auto parts = {g_emergency.close.view(), g_emergency.exit.view(), LEAVE_SCREEN};
-        const long long began = now_ms();
+        const long long began = detail::now_ms();
         if (!write_parts_by(parts, began + FLUSH_AFTER.count())) {
             // Whatever part of the bytes got in may be dropped with the rest:
             // all of them again, from the closing bytes on.
@@ -154,27 +132,10 @@ void hand_back() {
     ::tcsetattr(g_emergency.tty_fd, TCSANOW, &g_emergency.saved);
 }
 
-// Async-signal-safe: the viewer's modes, screen and set-up again after a
-// stop, and the input loop woken to draw everything. Nothing queued is
-// dropped here: the shell wrote to the terminal while the viewer was
-// stopped. Output cut short by a stop this process did not see (SIGSTOP) is
-// closed first.
-void take_again() {
-    const bool held = g_emergency.out->hold_from_signal(HOLD_TIMEOUT);
-    ::tcsetattr(g_emergency.tty_fd, TCSANOW, &g_emergency.raw);
-    if (held)
-        (void)write_parts_by({g_emergency.close.view(), ENTER_SCREEN, g_emergency.resume.view()},
-                             now_ms() + SIGNAL_WRITE_TIMEOUT.count());
-    g_lost_screen.store(true);
-    g_emergency.out->release_from_signal();
-    const char byte = 'c';
-    (void)!::write(g_winch_pipe[1], &byte, 1);
-}
-
-// One hand-over of the terminal at a time: a handler (on whichever thread
-// the signal reached) or restore() holds this while it gives the terminal
-// back or takes it again. Async-signal-safe; with `wait`, a holder is waited
-// for up to LOCK_TIMEOUT (then false, and the caller goes on regardless).
+// One hand-over of the terminal at a time: the job thread, an ending
+// signal's handler or restore() holds this while it gives the terminal back
+// or takes it again. Async-signal-safe; with `wait`, a holder is waited for
+// up to LOCK_TIMEOUT (then false, and the caller goes on regardless).
 bool lock_hand_over(bool wait) {
     for (long waited = 0; g_hand_over.exchange(true); ++waited) {
         if (!wait || waited >= LOCK_TIMEOUT.count()) return false;
@@ -203,45 +164,6 @@ extern "C" void on_end_signal(int sig) {
     errno = saved_errno;
 }
 
-extern "C" void on_stop_signal(int) {
-    const int saved_errno = errno;
-    // Held over the stop, so that nothing else hands the terminal over
-    // meanwhile. The SIGCONT that ends the stop knows it by g_stop_pending
-    // and leaves taking the terminal again to this handler.
-    const bool locked = lock_hand_over(true);
-    const bool armed = g_armed.load();
-    if (armed) hand_back();
-    // Stop as the default action would, here and now.
-    struct sigaction dfl {};
-    dfl.sa_handler = SIG_DFL;
-    sigemptyset(&dfl.sa_mask);
-    ::sigaction(SIGTSTP, &dfl, nullptr);
-    sigset_t stop, old;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGTSTP);
-    ::pthread_sigmask(SIG_UNBLOCK, &stop, &old);
-    g_stop_pending.store(true);
-    ::raise(SIGTSTP);
-    // Continued (or never stopped: an orphaned process group ignores the stop).
-    ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    ::sigaction(SIGTSTP, armed ? &g_stop_action : &g_old_stop, nullptr);
-    if (armed) take_again();
-    if (locked) unlock_hand_over();
-    errno = saved_errno;
-}
-
-extern "C" void on_continue(int) {
-    const int saved_errno = errno;
-    // After a stop this process did not see coming (SIGSTOP) the shell's
-    // modes are back. After SIGTSTP its handler takes the terminal again
-    // itself.
-    if (!g_stop_pending.exchange(false) && lock_hand_over(false)) {
-        if (g_armed.load()) take_again();
-        unlock_hand_over();
-    }
-    errno = saved_errno;
-}
-
 extern "C" void on_winch(int) {
     const int saved_errno = errno;
     const char byte = 'w';
@@ -255,24 +177,180 @@ void on_terminate() {
     std::abort();
 }
 
-// Blocks the signals whose handlers read g_emergency, for a consistent update.
-class SignalBlock {
+// Blocks `signals` on the calling thread for its lifetime.
+class Blocked {
 public:
-    SignalBlock() {
-        sigset_t set;
-        sigemptyset(&set);
-        for (int sig : HANDLED_SIGNALS) sigaddset(&set, sig);
+    explicit Blocked(std::span<const int> signals) {
+        const sigset_t set = set_of(signals);
         ::pthread_sigmask(SIG_BLOCK, &set, &old_);
     }
-    ~SignalBlock() { ::pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+    ~Blocked() { ::pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+    Blocked(const Blocked&) = delete;
+    Blocked& operator=(const Blocked&) = delete;
 
 private:
     sigset_t old_;
 };
 
+// Takes the terminal again after a stop: its modes (which may wait, stopped,
+// until the process is in the foreground), then the screen and the caller's
+// set-up, and wakes the input loop to draw everything. Nothing queued is
+// dropped: the shell wrote to the terminal while the viewer was stopped.
+// Output cut short by a stop this process did not see (SIGSTOP) is closed
+// first. On the job thread.
+void take_again() {
+    // Continued behind the shell (`bg`, a SIGCONT from elsewhere), setting
+    // the modes draws SIGTTOU, which stops the process as it stops any
+    // background job that touches its terminal; `fg` continues it and the
+    // call is made again, now in the foreground. An ending signal meanwhile
+    // runs its handler on this thread and ends the process.
+    while (::tcsetattr(g_emergency.tty_fd, TCSANOW, &g_emergency.raw) != 0 && errno == EINTR) {
+    }
+    bool held = false;
+    {
+        const Blocked ending(END_SIGNALS);
+        const bool locked = lock_hand_over(true);
+        if (g_armed.load()) held = g_emergency.out->hold_from_signal(HOLD_TIMEOUT);
+        if (locked) unlock_hand_over();
+    }
+    // However long the terminal takes: a set-up cut short would leave it
+    // half set up under the frames that follow. An ending signal meanwhile
+    // hands the terminal back over whatever got out.
+    if (held)
+        for (const std::string_view part : {g_emergency.close.view(), ENTER_SCREEN, g_emergency.resume.view()})
+            (void)detail::write_all(g_emergency.out_fd, part);
+    const Blocked ending(END_SIGNALS);
+    const bool locked = lock_hand_over(true);
+    if (g_armed.load()) {
+        g_lost_screen.store(true);
+        g_emergency.out->release_from_signal();
+        const char byte = 'c';
+        (void)!::write(g_winch_pipe[1], &byte, 1);
+    }
+    if (locked) unlock_hand_over();
+}
+
+// Reads whatever `fd` (non-blocking) has, so that it polls quiet again.
+void drain(int fd) {
+    signalfd_siginfo info[4];
+    while (::read(fd, info, sizeof info) > 0) {
+    }
+}
+
+}  // namespace
+
+// The thread that answers stops and continues. Every other thread blocks
+// SIGTSTP and SIGCONT, so a stop stays pending, where this thread sees it
+// through a signalfd, until the terminal has been given back; only then is
+// it let through to take its default action, the stop itself. A continue
+// that came after it has discarded it by then, so the kernel keeps the
+// order: the last of a stop and a continue wins, whatever the timing.
+class TtyBackend::JobControl {
+public:
+    // Throws std::system_error when the descriptors or the thread cannot be
+    // had. `stops_ignored`: SIGTSTP was ignored when the viewer started, and
+    // stays so.
+    explicit JobControl(bool stops_ignored) : stops_ignored_(stops_ignored) {
+        const auto fail = [this] {
+            const std::error_code ec(errno, std::generic_category());
+            close_all();
+            throw std::system_error(ec);
+        };
+        const int stop[] = {SIGTSTP}, cont[] = {SIGCONT};
+        const sigset_t stop_set = set_of(stop), cont_set = set_of(cont);
+        stop_fd_ = ::signalfd(-1, &stop_set, SFD_NONBLOCK | SFD_CLOEXEC);
+        if (stop_fd_ < 0) fail();
+        cont_fd_ = ::signalfd(-1, &cont_set, SFD_NONBLOCK | SFD_CLOEXEC);
+        if (cont_fd_ < 0) fail();
+        if (::pipe2(quit_, O_CLOEXEC | O_NONBLOCK) < 0) fail();
+        try {
+            const vexlor_core::AllSignalsBlocked blocked;
+            thread_ = std::thread([this] { run(); });
+        } catch (const std::system_error&) {
+            close_all();
+            throw;
+        }
+    }
+    ~JobControl() {
+        const char byte = 'q';
+        (void)!::write(quit_[1], &byte, 1);
+        thread_.join();
+        close_all();
+    }
+    JobControl(const JobControl&) = delete;
+    JobControl& operator=(const JobControl&) = delete;
+
+private:
+    void run() {
+        sigset_t mask;
+        sigfillset(&mask);
+        for (const int sig : JOB_THREAD_TAKES) sigdelset(&mask, sig);
+        ::pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+        for (;;) {
+            pollfd fds[3] = {{quit_[0], POLLIN, 0}, {stop_fd_, POLLIN, 0}, {cont_fd_, POLLIN, 0}};
+            if (::poll(fds, 3, -1) < 0) {
+                if (errno == EINTR) continue;
+                return;
+            }
+            if (fds[0].revents != 0) return;
+            if (fds[1].revents & POLLIN) {
+                if (stops_ignored_) {
+                    drain(stop_fd_);
+                } else {
+                    stop();
+                }
+            } else if (fds[2].revents & POLLIN) {
+                // A continue after a stop this process could not see
+                // (SIGSTOP): the shell has put its own modes back.
+                drain(cont_fd_);
+                take_again();
+                drain(cont_fd_);
+            }
+        }
+    }
+
+    // A stop is pending: gives the terminal back, lets the stop through (it
+    // stops every thread, this one in the call that unblocks it) unless a
+    // continue has discarded it meanwhile, then takes the terminal again.
+    void stop() {
+        bool armed = false;
+        {
+            const Blocked ending(END_SIGNALS);
+            const bool locked = lock_hand_over(true);
+            armed = g_armed.load();
+            if (armed) hand_back();
+            if (locked) unlock_hand_over();
+        }
+        const int stop_signal[] = {SIGTSTP};
+        const sigset_t stop_set = set_of(stop_signal);
+        ::pthread_sigmask(SIG_UNBLOCK, &stop_set, nullptr);
+        ::pthread_sigmask(SIG_BLOCK, &stop_set, nullptr);
+        // The continue that ended the stop, or discarded it.
+        drain(cont_fd_);
+        if (armed) take_again();
+        // Continues that came while taking the terminal waited for the
+        // foreground: it is taken now.
+        drain(cont_fd_);
+    }
+
+    void close_all() {
+        for (int* fd : {&stop_fd_, &cont_fd_, &quit_[0], &quit_[1]}) {
+            if (*fd >= 0) ::close(*fd);
+            *fd = -1;
+        }
+    }
+
+    const bool stops_ignored_;
+    int stop_fd_ = -1, cont_fd_ = -1;
+    int quit_[2] = {-1, -1};
+    std::thread thread_;
+};
+
+namespace {
+
 // Standard output's terminal opened anew, in non-blocking mode: the frame
-// writer then never sleeps inside write(), so a signal handler can always
-// stop it between two writes, and the mode stays off the descriptor that
+// writer then never sleeps inside write(), so a hand-over can always stop
+// it between two writes, and the mode stays off the descriptor that
 // standard output shares with the shell. -1 when standard output is no
 // terminal or its name does not open that same terminal.
 int open_own_output() {
@@ -299,12 +377,18 @@ std::expected<std::unique_ptr<TtyBackend>, std::error_code> TtyBackend::open(con
         bytes.resume.size() > MAX_SIGNAL_BYTES)
         return std::unexpected(std::make_error_code(std::errc::message_size));
     if (g_open.exchange(true)) return std::unexpected(std::make_error_code(std::errc::device_or_resource_busy));
+    // From here on a stop, a continue or an ending signal waits until the
+    // handlers and the job thread are there (or, should opening fail, until
+    // the mask is put back).
+    const sigset_t opener_blocks = set_of(OPENER_BLOCKS);
+    ::pthread_sigmask(SIG_BLOCK, &opener_blocks, &g_old_mask);
     const int own_out = open_own_output();
     std::unique_ptr<TtyBackend> tty;
     try {
         tty.reset(new TtyBackend(own_out >= 0 ? own_out : STDOUT_FILENO));
     } catch (const std::system_error& e) {
         if (own_out >= 0) ::close(own_out);
+        ::pthread_sigmask(SIG_SETMASK, &g_old_mask, nullptr);
         g_open = false;
         return std::unexpected(e.code());
     }
@@ -313,6 +397,7 @@ std::expected<std::unique_ptr<TtyBackend>, std::error_code> TtyBackend::open(con
         if (tty->tty_fd_ >= 0) ::close(tty->tty_fd_);
         tty->tty_fd_ = -1;
         tty->restored_ = true;
+        ::pthread_sigmask(SIG_SETMASK, &g_old_mask, nullptr);
         g_open = false;
         return std::unexpected(ec);
     };
@@ -329,41 +414,38 @@ std::expected<std::unique_ptr<TtyBackend>, std::error_code> TtyBackend::open(con
         ::close(g_winch_pipe[1]);
         return fail(ec);
     }
-    {
-        SignalBlock block;
-        g_emergency.tty_fd = tty->tty_fd_;
-        g_emergency.out_fd = own_out >= 0 ? own_out : STDOUT_FILENO;
-        g_emergency.out = &tty->out_;
-        g_emergency.saved = saved;
-        g_emergency.raw = raw;
-        const auto set = [](Bytes& to, std::string_view from) {
-            std::memcpy(to.data, from.data(), from.size());
-            to.len = from.size();
-        };
-        set(g_emergency.close, bytes.close);
-        set(g_emergency.exit, bytes.exit);
-        set(g_emergency.resume, bytes.resume);
-        g_lost_screen.store(false);
-        g_armed.store(true);
-    }
-    // While one handler runs, the others wait: each sees the terminal either
-    // held or given back, never half of either.
-    sigset_t handled;
-    sigemptyset(&handled);
-    for (int sig : HANDLED_SIGNALS) sigaddset(&handled, sig);
+    g_emergency.tty_fd = tty->tty_fd_;
+    g_emergency.out_fd = own_out >= 0 ? own_out : STDOUT_FILENO;
+    g_emergency.out = &tty->out_;
+    g_emergency.saved = saved;
+    g_emergency.raw = raw;
+    const auto set = [](Bytes& to, std::string_view from) {
+        std::memcpy(to.data, from.data(), from.size());
+        to.len = from.size();
+    };
+    set(g_emergency.close, bytes.close);
+    set(g_emergency.exit, bytes.exit);
+    set(g_emergency.resume, bytes.resume);
+    g_lost_screen.store(false);
+    g_armed.store(true);
+
+    // While one ending handler runs, the others wait, and it may set the
+    // terminal's modes from the background (when the process is ending
+    // stopped behind the shell).
     struct sigaction act {};
-    act.sa_mask = handled;
+    act.sa_mask = opener_blocks;
     act.sa_handler = on_end_signal;
     for (std::size_t i = 0; i < std::size(END_SIGNALS); ++i) ::sigaction(END_SIGNALS[i], &act, &g_old_end[i]);
-    // SIGCONT stays open during the stop handler: it comes while that
-    // handler is stopped, and must find the terminal marked as handed back.
-    g_stop_action = act;
-    g_stop_action.sa_handler = on_stop_signal;
-    sigdelset(&g_stop_action.sa_mask, SIGCONT);
-    ::sigaction(SIGTSTP, &g_stop_action, &g_old_stop);
-    struct sigaction cont = act;
-    cont.sa_handler = on_continue;
-    ::sigaction(SIGCONT, &cont, &g_old_cont);
+    // A stop takes its default action once the job thread lets it through,
+    // unless stops were ignored to begin with.
+    ::sigaction(SIGTSTP, nullptr, &g_old_stop);
+    const bool stops_ignored = g_old_stop.sa_handler == SIG_IGN;
+    if (!stops_ignored) {
+        struct sigaction dfl {};
+        dfl.sa_handler = SIG_DFL;
+        sigemptyset(&dfl.sa_mask);
+        ::sigaction(SIGTSTP, &dfl, nullptr);
+    }
     struct sigaction winch {};
     sigemptyset(&winch.sa_mask);
     winch.sa_handler = on_winch;
@@ -372,6 +454,12 @@ std::expected<std::unique_ptr<TtyBackend>, std::error_code> TtyBackend::open(con
     g_old_terminate = std::set_terminate(on_terminate);
 
     tty->restored_ = false;
+    try {
+        tty->job_control_ = std::make_unique<JobControl>(stops_ignored);
+    } catch (const std::system_error& e) {
+        tty->restore();
+        return std::unexpected(e.code());
+    }
     (void)tty->out_.write(ENTER_SCREEN);
     (void)tty->out_.flush();
     if (auto ec = tty->out_.wait()) {
@@ -380,6 +468,8 @@ std::expected<std::unique_ptr<TtyBackend>, std::error_code> TtyBackend::open(con
     }
     return tty;
 }
+
+TtyBackend::TtyBackend(int out_fd) : out_(out_fd) {}
 
 TtyBackend::~TtyBackend() {
     restore();
@@ -456,16 +546,22 @@ std::expected<std::optional<Event>, std::error_code> TtyBackend::poll_event(std:
 void TtyBackend::restore() {
     if (restored_) return;
     restored_ = true;
+    // No stop or continue is answered from here on; one under way is
+    // finished first.
+    job_control_.reset();
     termios saved{};
     {
         // After this no handler touches the terminal or this backend: one
         // that is under way is waited for.
-        SignalBlock block;
         const bool locked = lock_hand_over(true);
         g_armed.store(false);
         saved = g_emergency.saved;
         if (locked) unlock_hand_over();
     }
+    // An ending signal now ends the process at once, even while the
+    // terminal takes nothing of what is written below.
+    const sigset_t ending = set_of(END_SIGNALS);
+    ::pthread_sigmask(SIG_UNBLOCK, &ending, nullptr);
     (void)out_.write("\x1b[?1049l");
     // Everything drawn is out before the terminal's modes go back.
     const std::error_code flush_ec = out_.flush();
@@ -477,7 +573,6 @@ void TtyBackend::restore() {
     const std::error_code modes_ec = modes_ok ? std::error_code{} : last_error();
     for (std::size_t i = 0; i < std::size(END_SIGNALS); ++i) ::sigaction(END_SIGNALS[i], &g_old_end[i], nullptr);
     ::sigaction(SIGTSTP, &g_old_stop, nullptr);
-    ::sigaction(SIGCONT, &g_old_cont, nullptr);
     ::sigaction(SIGWINCH, &g_old_winch, nullptr);
     std::set_terminate(g_old_terminate);
     ::close(g_winch_pipe[0]);
@@ -487,9 +582,13 @@ void TtyBackend::restore() {
     const std::error_code ec = write_ec ? write_ec : modes_ec;
     if (ec) {
         const std::string line = "vexlor: could not restore the terminal: " + ec.message() + "\n";
-        write_raw(STDERR_FILENO, line.data(), line.size());
+        (void)detail::write_all(STDERR_FILENO, line);
     }
+    // A stop that came meanwhile takes effect now, with the terminal given back.
+    ::pthread_sigmask(SIG_SETMASK, &g_old_mask, nullptr);
 }
+
+void TtyBackend::suspend() { (void)::kill(0, SIGTSTP); }
 
 bool TtyBackend::take_lost_screen() { return g_lost_screen.exchange(false); }
 

@@ -10,6 +10,7 @@ Prints one line per case and a closing "N passed, N failed" line.
 """
 import fcntl
 import os
+import random
 import re
 import select
 import signal
@@ -38,7 +39,7 @@ class JobViewer(pv.Viewer):
     system discards stop signals sent to it.) The holder waits for vexlor and
     hands its wait status over a pipe; `pid` is vexlor's."""
 
-    def __init__(self, args, env_extra=None):
+    def __init__(self, args, env_extra=None, feed=False):
         self.master, self.slave = os.openpty()
         fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 80, 960, 576))
         self.saved_modes = termios.tcgetattr(self.slave)
@@ -61,6 +62,8 @@ class JobViewer(pv.Viewer):
                     signal.signal(signal.SIGTTOU, signal.SIG_IGN)
                     os.tcsetpgrp(0, os.getpgrp())
                     signal.signal(signal.SIGTTOU, signal.SIG_DFL)
+                    if feed:
+                        feed_rows()
                     os.closerange(3, 256)
                     os.execve(pv.VEXLOR, [pv.VEXLOR] + args, env)
                 os.write(report_w, struct.pack("i", job))
@@ -104,6 +107,23 @@ class JobViewer(pv.Viewer):
         os.waitpid(self.holder, 0)
         for fd in (self.report, self.master, self.slave):
             os.close(fd)
+
+
+def feed_rows():
+    """Makes standard input a pipe that a producer in the same process group
+    (as in `producer | vexlor line -f`) writes a row to every 10 ms."""
+    r, w = os.pipe()
+    if os.fork() == 0:
+        os.close(r)
+        signal.signal(signal.SIGPIPE, signal.SIG_DFL)
+        i = 0
+        while True:
+            os.write(w, b"%d\n" % ((i * 7919) % 1009))
+            i += 1
+            time.sleep(0.01)
+    os.dup2(r, 0)
+    os.close(r)
+    os.close(w)
 
 
 def data_file(points):
@@ -238,10 +258,15 @@ def ended(v, timeout=END_WITHIN):
     raise AssertionError(f"the viewer did not end within {timeout} s")
 
 
-def start(env_extra=None, args=None):
-    v = JobViewer(args or ["line", "-H", pv.DATA], env_extra)
-    v.read_until(pv.frame_sent)
+def start(env_extra=None, args=None, feed=False):
+    v = JobViewer(args or ["line", "-H", pv.DATA], env_extra, feed)
+    v.read_until(pv.frame_sent, settle=not feed)
     return v
+
+
+def start_follow():
+    """A follow viewer that draws a new frame for every row, a row every 10 ms."""
+    return start(args=["line", "-f"], feed=True)
 
 
 def read_all(v):
@@ -362,6 +387,90 @@ def case_end_while_the_terminal_reads_nothing(sig, tmux=False, full=False):
     return run
 
 
+def running(v):
+    return not v.is_stopped()
+
+
+def wait_until(what, predicate, timeout=pv.FRAME_TIMEOUT):
+    end = time.monotonic() + timeout
+    while not predicate():
+        if time.monotonic() > end:
+            raise AssertionError(f"timed out waiting until {what}")
+        time.sleep(0.01)
+
+
+def expect_held_again(v, out):
+    """Running in raw mode; when the terminal was handed back in `out`, it
+    was taken again and the whole chart drawn after that."""
+    expect(running(v), "the viewer is stopped")
+    wait_until("the viewer is in raw mode again", lambda: not cooked(v))
+    if ALT_OFF in out:
+        out += v.read_until(lambda b: (out + b).rfind(ALT_ON) > (out + b).rfind(ALT_OFF) and
+                            (out + b)[(out + b).rfind(ALT_ON):].count(pv.PLACEHOLDER) >= 80 * 24, settle=False)
+        again = out[out.rfind(ALT_ON):]
+        expect(MOUSE_ON in again and TRANSMIT in again, f"not set up again after the hand-back: {again[:200]!r}")
+
+
+def case_stop_and_continue_back_to_back(runs):
+    """A stop and then a continue, up to 50 ms apart or at once, while
+    the terminal reads nothing (the viewer then takes longer to hand the
+    terminal back): the continue came last, so the viewer runs on in raw
+    mode, drawn again."""
+    def run():
+        v = start_follow()
+        try:
+            for i in range(runs):
+                gap = (0, 0.002, 0.005, 0.01, 0.02, 0.05)[i % 6]
+                # Not reading, and the rest of what the terminal holds filled:
+                # the hand-back waits for room.
+                time.sleep(0.1)
+                fill_to_the_last_byte(v)
+                os.kill(v.pid, signal.SIGTSTP)
+                time.sleep(gap)
+                os.kill(v.pid, signal.SIGCONT)
+                time.sleep(0.5)
+                try:
+                    expect_held_again(v, v.read_for(0.2))
+                except AssertionError as e:
+                    raise AssertionError(f"run {i} (gap {gap * 1000:g} ms): {e}") from e
+            v.send(b"q")
+            pv.expect_exit_ok(v, v.wait())
+        finally:
+            v.close()
+    return run
+
+
+def case_signal_storm(seed, last):
+    """Stops and continues at random short intervals, `last` the last of
+    them: the last signal wins, three storms in a row."""
+    def run():
+        rng = random.Random(seed)
+        v = start_follow()
+        try:
+            for storm in range(3):
+                for sig in [rng.choice((signal.SIGTSTP, signal.SIGCONT)) for _ in range(60)] + [last]:
+                    os.kill(v.pid, sig)
+                    time.sleep(rng.choice((0, 0, 0.0002, 0.001, 0.003)))
+                time.sleep(0.5)
+                out = v.read_for(0.2)
+                if last == signal.SIGTSTP:
+                    expect(v.is_stopped(), f"storm {storm}: the viewer runs after a last SIGTSTP")
+                    out += read_all(v)
+                    expect_handed_back(v, out, False)
+                    os.kill(v.pid, signal.SIGCONT)
+                    time.sleep(0.3)
+                    out = v.read_for(0.2)
+                try:
+                    expect_held_again(v, out)
+                except AssertionError as e:
+                    raise AssertionError(f"storm {storm}: {e}") from e
+            v.send(b"q")
+            pv.expect_exit_ok(v, v.wait())
+        finally:
+            v.close()
+    return run
+
+
 def case_model_reads_cut_streams():
     # The model itself, on streams whose reading is known.
     chunk = b"\x1b_Gq=2,i=1,a=T,f=32,s=1,v=1,m=1;AAAA\x1b\\"
@@ -387,6 +496,11 @@ CASES = [
     ("SIGTERM inside tmux likewise", case_end_while_the_terminal_reads_nothing(signal.SIGTERM, True)),
     ("SIGTERM with not one byte of room left: room is made, the frame closed",
      case_end_while_the_terminal_reads_nothing(signal.SIGTERM, full=True)),
+    ("SIGTSTP and SIGCONT back to back, up to 50 ms apart: the continue wins, 24 runs",
+     case_stop_and_continue_back_to_back(24)),
+    ("signal storms ending in SIGCONT: the viewer runs on, raw and drawn", case_signal_storm(1, signal.SIGCONT)),
+    ("signal storms ending in SIGTSTP: the viewer is stopped, the terminal handed back",
+     case_signal_storm(2, signal.SIGTSTP)),
 ]
 
 

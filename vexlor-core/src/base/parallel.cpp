@@ -15,6 +15,8 @@
 #include <system_error>
 #include <thread>
 
+#include "vexlor_core/signal_mask.hpp"
+
 namespace vexlor_core {
 
 namespace {
@@ -79,8 +81,11 @@ private:
     };
 
     // Starts workers until there are n; called with `mutex_` held. A thread
-    // the system refuses is left out: the callers take its pieces.
+    // the system refuses is left out: the callers take its pieces. Workers
+    // take no signals: those go to the threads that expect them.
     void start_workers(unsigned n) {
+        if (started_ >= n) return;
+        const AllSignalsBlocked blocked;
         while (started_ < n) {
             try {
                 std::thread([this] { work(); }).detach();

@@ -268,10 +268,12 @@ std::optional<LegendBox> legend_box(const Plot& plot, const LegendArea& area) {
         const std::int64_t room = std::int64_t{area.x1} - area.x0;
         const std::int64_t width = std::max<std::int64_t>(std::int64_t{laid.box.x1} - laid.box.x0, 1);
         // The guess is clamped as a double: a huge room over a narrow box
-        // would not fit an int.
+        // would not fit an int. Where the width gives no clue (the rows do
+        // not fit the height), a huge scale halves instead of counting down.
         const double guess =
             static_cast<double>(s) * static_cast<double>(std::max<std::int64_t>(room, 0)) / static_cast<double>(width);
-        s = static_cast<std::int32_t>(std::clamp(guess, 1.0, static_cast<double>(s - 1)));
+        const std::int32_t step_down = guess >= s - 1 && s > 16 ? s / 2 : s - 1;
+        s = static_cast<std::int32_t>(std::clamp(guess, 1.0, static_cast<double>(step_down)));
     }
 }
 

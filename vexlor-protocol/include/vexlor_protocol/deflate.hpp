@@ -28,9 +28,10 @@ enum class Deflation {
     // bytes, the reference the strips are checked against.
     Reference,
     // Frames of STRIPS_MIN_BYTES of RGBA or more in strips of whole rows, laid
-    // out by the frame's size alone, so the bytes are the same on any number
-    // of cores; smaller frames, and frames whose strips would not fit the
-    // output, as Reference.
+    // out by the frame's size alone: on any number of cores the stream
+    // inflates to the same pixels, though igzip's bytes may differ from one
+    // run to the next. Smaller frames, and frames whose strips would not fit
+    // the output, as Reference (the same bytes every time).
     Strips,
 };
 

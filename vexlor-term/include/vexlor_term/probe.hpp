@@ -30,6 +30,18 @@ inline constexpr std::chrono::milliseconds XTVERSION_TIMEOUT{2000};
 inline constexpr std::uint32_t KITTY_PLACEHOLDER_MAJOR = 0;
 inline constexpr std::uint32_t KITTY_PLACEHOLDER_MINOR = 28;
 
+// How long tmux may take to name its client's terminal; tmux answers in a
+// few milliseconds.
+inline constexpr std::chrono::milliseconds TMUX_ANSWER_TIMEOUT{500};
+// The format that tmux fills with its client's terminal, from the
+// terminal's own version answer ("kitty(0.26.5)").
+inline constexpr std::string_view TMUX_CLIENT_TERMTYPE = "#{client_termtype}";
+
+// A terminal's name and version as it answers XTVERSION: true when it is
+// kitty ("kitty(" version ")") from 0.28 on, false when it is an older
+// kitty; none when it is another terminal or the version does not parse.
+std::optional<bool> kitty_draws_placeholders(std::string_view name_and_version);
+
 // The text of the first complete XTVERSION answer in `bytes`, ESC "P>|"
 // text ESC "\" (kitty 0.26.5 answers "kitty(0.26.5)"); bytes before it are
 // skipped. None when no complete answer is there.
@@ -53,11 +65,26 @@ RenderMode mode_after_answer(RenderMode detected, std::string_view bytes);
 // silent or `fd` is no terminal.
 std::string ask_xtversion(int fd, std::chrono::milliseconds timeout);
 
-// detect_render_mode, refined by the terminal's answer when kitty's own
-// variables chose the placeholder path: asked only outside tmux (whose
-// answer would be tmux's own), with standard output a terminal, and when
-// the controlling terminal opens and has this process in its foreground.
-// VEXLOR_RENDER always wins.
+// The render path inside tmux once kitty's own variables chose `detected`
+// and tmux named its client's terminal `termtype` (its first line, white
+// space around it ignored): Direct when that is a kitty before 0.28; else
+// `detected` (a kitty that draws placeholders, another terminal, or no
+// answer).
+RenderMode mode_in_tmux(RenderMode detected, std::string_view termtype);
+
+// What tmux says its client's terminal is: runs `tmux display-message -p
+// '#{client_termtype}'`, found on the PATH, with that fixed argument list
+// (no shell), input and errors on /dev/null, and reads its output for at
+// most `timeout` (then it is killed). Empty when tmux is missing, fails,
+// says nothing or takes too long; at most 256 bytes.
+std::string ask_tmux_client_termtype(std::chrono::milliseconds timeout);
+
+// detect_render_mode, refined when kitty's own variables chose the
+// placeholder path: inside tmux by what tmux says its client's terminal is
+// (the terminal's own answer would be tmux's); outside it by the terminal's
+// answer, asked with standard output a terminal and when the controlling
+// terminal opens and has this process in its foreground. VEXLOR_RENDER
+// always wins.
 RenderMode detect_render_mode_asking_terminal();
 
 }  // namespace vexlor_term::probe

@@ -35,6 +35,11 @@ public:
     // the viewer's back (the process was stopped and continued): what was
     // drawn is gone, the next draw draws everything. Asking clears it.
     virtual bool take_lost_screen() { return false; }
+    // Stops the process as Ctrl-Z does in a terminal's own modes (the viewer
+    // reads it as a key in raw mode): the terminal is given back first and
+    // taken again, drawn whole, when the process is continued in the
+    // foreground. Returns at once; the stop comes from another thread.
+    virtual void suspend() {}
 };
 
 }  // namespace vexlor_tui

@@ -44,11 +44,12 @@ private:
 // the last one. One buffer is in flight at most: a flush waits for the one
 // before it, so bytes go out in order and a frame never waits behind more
 // than one other. A write error shows at the next flush (or wait), and
-// everything after it is dropped. The thread blocks every signal, so that
-// signal handlers run on the threads that draw.
+// everything after it is dropped. The thread blocks every signal: signals
+// go to the threads that expect them.
 //
-// A signal handler can hold the writer (hold_from_signal) to write bytes of
-// its own with nothing of a frame after them. On a descriptor in
+// A hand-over of the terminal (a signal handler, or the thread that answers
+// stops) can hold the writer (hold_from_signal) to write bytes of its own
+// with nothing of a frame after them. On a descriptor in
 // non-blocking mode the writer never sleeps inside write(), so it is held
 // within microseconds even while the terminal reads nothing; on a blocking
 // one it is held only once its current write() returns.
@@ -65,10 +66,9 @@ public:
     // Waits until every flushed byte is written; the first error, if any.
     std::error_code wait();
 
-    // For a signal handler (async-signal-safe, lock-free; on any thread but
-    // the writer's, which blocks every signal): the writer starts no
-    // write() from now on, and this waits up to `timeout` until none is
-    // under way. True when none is: until release_from_signal nothing more
+    // For a hand-over (async-signal-safe, lock-free; on any thread but the
+    // writer's): the writer starts no write() from now on, and this waits up
+    // to `timeout` until none is under way. True when none is: until release_from_signal nothing more
     // reaches the descriptor. False when a write() is still blocked; it may
     // complete later, but the writer starts no other.
     bool hold_from_signal(std::chrono::milliseconds timeout) noexcept;

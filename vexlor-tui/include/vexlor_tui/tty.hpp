@@ -8,9 +8,16 @@
 //   reads nothing: output the terminal has not taken is dropped, and the
 //   registered bytes close what a cut frame left open before the terminal
 //   is restored.
-// - SIGTSTP gives the terminal back the same way and then stops the
-//   process; on SIGCONT (also after a stop it could not see, SIGSTOP) the
-//   terminal is taken again, and the next draw draws everything.
+// - A stop (SIGTSTP, or Ctrl-Z through suspend()) gives the terminal back
+//   the same way and then stops the process; a continue takes the terminal
+//   again (also after a stop the process could not see, SIGSTOP), and the
+//   next draw draws everything. Continued behind the shell (`bg`), the
+//   process stops again (SIGTTOU) until it is in the foreground. Of a stop
+//   and a continue, the one sent last wins, however close together.
+// - The thread that opened it blocks the stop, continue and ending signals,
+//   and every other thread of the process must block all signals
+//   (vexlor_core::AllSignalsBlocked): a thread of the backend's own answers
+//   them.
 #pragma once
 
 #include <expected>
@@ -55,19 +62,26 @@ public:
     std::expected<TermSize, std::error_code> size() override;
     std::expected<std::optional<Event>, std::error_code> poll_event(std::chrono::milliseconds timeout) override;
     // Leaves the alternate screen, drops unread input (late mouse reports)
-    // and restores the terminal's modes; removes the handlers. Idempotent.
+    // and restores the terminal's modes; removes the handlers and puts the
+    // opening thread's signal mask back. Idempotent.
     void restore() override;
+    // Sends SIGTSTP to the process group, as Ctrl-Z does in the terminal's
+    // own modes (a producer piped into the viewer stops with it).
+    void suspend() override;
     // True once after a stop and continue took the terminal again.
     bool take_lost_screen() override;
 
 private:
-    explicit TtyBackend(int out_fd) : out_(out_fd) {}
+    class JobControl;
+    explicit TtyBackend(int out_fd);
     int tty_fd_ = -1;
     int own_out_fd_ = -1;  // standard output's terminal opened anew, when it could be
     bool restored_ = false;
     // Frames go out on a thread of their own while the next one is drawn.
     BackgroundFdOutput out_;
     InputDecoder decoder_;
+    // The thread that answers stops and continues, while the terminal is held.
+    std::unique_ptr<JobControl> job_control_;
 };
 
 }  // namespace vexlor_tui
