@@ -2,8 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 
 #include "vexlor_core/big_buffer.hpp"
 #include "vexlor_core/numeric.hpp"
@@ -97,9 +99,12 @@ std::expected<std::vector<float>, BindError> flatten_surface_grid(std::size_t nx
             fmt::format("zs must be a {}\u00d7{} grid (len(ys) rows of len(xs) heights); got {} rows of {}", ny, nx,
                         rows.size(), lengths)));
     }
+    // Millions of heights: on huge pages, faulted in on the pool, written once.
     std::vector<float> out;
-    out.reserve(nx * ny);
-    for (const auto& r : rows) out.insert(out.end(), r.begin(), r.end());
+    vexlor_core::append_in_place(out, nx * ny, [&](std::span<float> room) {
+        for (std::size_t j = 0; j < ny; ++j)
+            std::copy(rows[j].begin(), rows[j].end(), room.begin() + static_cast<std::ptrdiff_t>(j * nx));
+    });
     return out;
 }
 

@@ -83,7 +83,8 @@ int run_chart(const build::ChartKind& kind, const Args& args) {
     if (auto refusal = output::frame_refusal(std::nullopt, std::nullopt, request.out, request.size))
         return usage_failure(*refusal);
 
-    auto table = input::load(args.file, args.delimiter, args.header, build::x_column_of(kind));
+    auto table =
+        input::load(args.file, args.delimiter, args.header, build::x_column_of(kind), build::value_origins_of(kind));
     if (!table) return usage_failure(table.error());
     vexlor_core::Plot plot = build::build_plot(kind, std::move(*table));
     plot.range_slider = args.range_slider;

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <span>
@@ -28,41 +29,39 @@ vexlor_core::Bins bins_of(const kind::Hist& h) {
     return vexlor_core::Bins::automatic();
 }
 
-// The f32 offsets of `values` from `origin`, written on the worker pool.
-std::vector<float> offsets_of(std::span<const double> values, double origin) {
-    std::vector<float> out;
-    vexlor_core::append_offsets(out, values, origin);
-    return out;
-}
-
-// A copy of a converted column, made on the worker pool.
+// A copy of a column, made on the worker pool.
 std::vector<float> copy_of(const std::vector<float>& v) {
     std::vector<float> out;
     vexlor_core::append_big<float>(out, v);
     return out;
 }
 
-// Lets a column of a taken table go once it is converted, so that a big
-// table and the traces made from it are never both held whole; a table
-// only read keeps its columns.
+// A column as a trace takes it: moved out of a table taken (not const),
+// copied from a table only read.
 template <class Column>
-void release(Column& values) {
-    if constexpr (!std::is_const_v<Column>) std::vector<double>().swap(values);
+std::vector<float> take(Column& column) {
+    if constexpr (std::is_const_v<Column>)
+        return copy_of(column);
+    else
+        return std::move(column);
 }
 
-// A column converted to offsets from the origin chosen from all its values.
+// Lets a column of a taken table go when the chart does not use it.
+template <class Column>
+void release(Column& column) {
+    if constexpr (!std::is_const_v<Column>) std::vector<float>().swap(column);
+}
+
+// A column and the origin its offsets count from.
 struct Offsets {
     double origin = 0.0;
     std::vector<float> list;
 };
 
-template <class Column>
-Offsets convert(Column& values) {
-    Offsets out;
-    out.origin = vexlor_core::choose_origin(values);
-    out.list = offsets_of(values, out.origin);
-    release(values);
-    return out;
+// Series k of the table, as its trace takes it.
+template <class TableRef>
+Offsets series(TableRef& table, std::size_t k) {
+    return {table.y_origins[k], take(table.ys[k])};
 }
 
 // One trace per series, in series order; `add` appends the trace for series
@@ -76,39 +75,41 @@ void add_series(Plot& plot, TableRef& table, Add add) {
 }
 
 // One box trace with a group per series, labelled by the series names. The
-// samples of every group count from one origin, chosen from all of them.
+// samples of every group count from one origin: the one the columns share,
+// or else the one chosen from all of them as one list.
 template <class TableRef>
 void add_boxes(Plot& plot, TableRef& table) {
+    const std::size_t nseries = table.ys.size();
+    std::vector<std::size_t> lengths(nseries);
     std::size_t total = 0;
-    for (const auto& s : table.ys) total += s.size();
-    // The bulk of all samples, read where the origin rule reads a list of
-    // `total` values, column by column.
-    std::vector<double> sample(vexlor_core::bulk_reads(total));
-    {
-        std::size_t column = 0, first = 0;
-        for (std::size_t j = 0; j < sample.size(); ++j) {
-            const std::size_t i = vexlor_core::bulk_index(j, total);
-            while (i >= first + table.ys[column].size()) first += table.ys[column++].size();
-            sample[j] = table.ys[column][i - first];
-        }
-    }
-    const double origin = vexlor_core::origin_of_bulk(vexlor_core::bulk_of_sample(sample));
+    for (std::size_t k = 0; k < nseries; ++k) total += lengths[k] = table.ys[k].size();
+    const bool shared = std::all_of(table.y_origins.begin(), table.y_origins.end(),
+                                    [&](double o) { return o == table.y_origins.front(); });
+    const double origin = shared ? table.y_origins.front()
+                                 : vexlor_core::origin_of_bulk(vexlor_core::bulk_of_lists(
+                                       lengths, [&](std::size_t k, std::size_t i) { return table.y(k, i); }));
 
     std::vector<float> samples;
-    vexlor_core::resize_big(samples, total);
+    vexlor_core::append_in_place(samples, total, [&](std::span<float> room) {
+        std::size_t at = 0;
+        for (std::size_t k = 0; k < nseries; ++k) {
+            const std::span<float> group = room.subspan(at, lengths[k]);
+            vexlor_core::copy_on_pool(group.data(), table.ys[k].data(), lengths[k] * sizeof(float));
+            vexlor_core::move_offsets_on_pool(group, table.y_origins[k], origin);
+            release(table.ys[k]);
+            at += lengths[k];
+        }
+    });
     std::vector<std::uint32_t> starts;
     std::vector<std::string> labels;
-    starts.reserve(table.ys.size());
-    labels.reserve(table.ys.size());
+    starts.reserve(nseries);
+    labels.reserve(nseries);
     std::size_t at = 0;
-    for (std::size_t k = 0; k < table.ys.size(); ++k) {
+    for (std::size_t k = 0; k < nseries; ++k) {
         // Offsets are 32-bit; a table past 4 billion values would not fit in memory as floats anyway.
         starts.push_back(
             static_cast<std::uint32_t>(std::min<std::size_t>(at, std::numeric_limits<std::uint32_t>::max())));
-        const std::size_t n = table.ys[k].size();
-        vexlor_core::offsets_f32_on_pool(table.ys[k], origin, std::span<float>(samples).subspan(at, n));
-        release(table.ys[k]);
-        at += n;
+        at += lengths[k];
         const auto& name = k < table.names.size() ? table.names[k] : std::nullopt;
         labels.push_back(name ? *name : fmt::format("col {}", k + 1));
     }
@@ -118,17 +119,17 @@ void add_boxes(Plot& plot, TableRef& table) {
     plot.x_categories = std::move(labels);
 }
 
-// The plot of `build_plot`. Each column is converted once, from the origin
-// chosen from all its values; a table taken (not const) lets each column go
-// once it is converted, so a big table is never held twice.
+// The plot of `build_plot`. Each column keeps the origin the table chose
+// for it; a table taken (not const) has its columns moved into the traces,
+// so a big table is never held twice.
 template <class TableRef>
 vexlor_core::Plot build(const ChartKind& chart, TableRef& table) {
     Plot plot;
     const std::size_t nseries = table.ys.size();
-    // The x column, converted once and shared by every series of the table
-    // (moved into the last one, copied for the others), with its origin.
+    // The x column, shared by every series of the table (moved into the last
+    // one, copied for the others), with its origin.
     Offsets x;
-    const auto convert_x = [&] { x = convert(table.xs); };
+    const auto convert_x = [&] { x = Offsets{table.x_origin, take(table.xs)}; };
     const auto xs_for = [&](std::size_t k) { return k + 1 == nseries ? std::move(x.list) : copy_of(x.list); };
     std::visit(
         [&](const auto& k) {
@@ -138,7 +139,7 @@ vexlor_core::Plot build(const ChartKind& chart, TableRef& table) {
                 plot.x_epoch = table.x_epoch;
                 convert_x();
                 add_series(plot, table, [&](std::size_t i, vexlor_core::Rgb c, const auto& name) {
-                    Offsets y = convert(table.ys[i]);
+                    Offsets y = series(table, i);
                     const Origin3 origin{x.origin, y.origin, 0.0};
                     if constexpr (std::is_same_v<K, kind::Line>)
                         plot.add_line2d(xs_for(i), std::move(y.list), c, LINE_WIDTH, name, YAxis::Y, origin);
@@ -159,7 +160,7 @@ vexlor_core::Plot build(const ChartKind& chart, TableRef& table) {
                     k.horizontal ? vexlor_core::Orientation::Horizontal : vexlor_core::Orientation::Vertical;
                 convert_x();
                 add_series(plot, table, [&](std::size_t i, vexlor_core::Rgb c, const auto& name) {
-                    Offsets h = convert(table.ys[i]);
+                    Offsets h = series(table, i);
                     const Origin3 origin =
                         k.horizontal ? Origin3{h.origin, x.origin, 0.0} : Origin3{x.origin, h.origin, 0.0};
                     plot.add_bar2d_oriented(xs_for(i), std::move(h.list), c, orientation, name, YAxis::Y, origin);
@@ -169,7 +170,7 @@ vexlor_core::Plot build(const ChartKind& chart, TableRef& table) {
                 // range, so a date x column's epoch does not apply.
                 release(table.xs);
                 add_series(plot, table, [&](std::size_t i, vexlor_core::Rgb c, const auto& name) {
-                    Offsets v = convert(table.ys[i]);
+                    Offsets v = series(table, i);
                     plot.add_histogram2d(std::move(v.list), bins_of(k), c, name, YAxis::Y, Origin3{v.origin, 0.0, 0.0});
                 });
             } else {
@@ -187,6 +188,11 @@ vexlor_core::Plot build(const ChartKind& chart, TableRef& table) {
 input::XColumn x_column_of(const ChartKind& chart) {
     const bool values_only = std::holds_alternative<kind::Hist>(chart) || std::holds_alternative<kind::Box>(chart);
     return values_only ? input::XColumn::Drop : input::XColumn::Keep;
+}
+
+input::ValueOrigins value_origins_of(const ChartKind& chart) {
+    if (std::holds_alternative<kind::Box>(chart)) return input::ValueOrigins::Shared;
+    return input::ValueOrigins::EachColumn;
 }
 
 vexlor_core::Plot build_plot(const ChartKind& chart, const input::Table& table) { return build(chart, table); }

@@ -58,7 +58,7 @@ TEST(BuildPlot, OneTracePerSeriesWithTheChartsLook) {
             if (const auto* l = tr.as<vexlor_core::Line2d>()) {
                 EXPECT_EQ(l->width, 2.0f);
                 EXPECT_EQ(values_of(l->xs, tr.x_origin()), xs);
-                EXPECT_EQ(values_of(l->ys, tr.y_origin()), t.ys[k]);
+                EXPECT_EQ(values_of(l->ys, tr.y_origin()), values_of(t.ys[k], t.y_origins[k]));
                 EXPECT_EQ(l->step,
                           std::string(c.name) == "step" ? vexlor_core::StepMode::Post : vexlor_core::StepMode::Linear);
                 EXPECT_FALSE(l->dash.has_value());
@@ -66,11 +66,11 @@ TEST(BuildPlot, OneTracePerSeriesWithTheChartsLook) {
                 EXPECT_EQ(std::string(c.name), "scatter");
                 EXPECT_EQ(s->size, 1.8f);
                 EXPECT_EQ(values_of(s->xs, tr.x_origin()), xs);
-                EXPECT_EQ(values_of(s->ys, tr.y_origin()), t.ys[k]);
+                EXPECT_EQ(values_of(s->ys, tr.y_origin()), values_of(t.ys[k], t.y_origins[k]));
             } else if (const auto* b = tr.as<vexlor_core::Bar2d>()) {
                 EXPECT_EQ(std::string(c.name), "bar");
                 EXPECT_EQ(values_of(b->xs, tr.x_origin()), xs);
-                EXPECT_EQ(values_of(b->heights, tr.y_origin()), t.ys[k]);
+                EXPECT_EQ(values_of(b->heights, tr.y_origin()), values_of(t.ys[k], t.y_origins[k]));
                 EXPECT_EQ(b->orientation, vexlor_core::Orientation::Vertical);
             } else {
                 ADD_FAILURE() << "unexpected trace kind";

@@ -579,7 +579,8 @@ void expect_still_frames(std::uint64_t seed, int streams, bool gaps) {
         SCOPED_TRACE(testing::Message() << "stream " << n << ": " << text.substr(0, 200));
         auto table = input::parse(text, std::nullopt, false);
         ASSERT_TRUE(table.has_value()) << table.error();
-        const std::vector<double> xs = table->xs, ys = table->ys[0];
+        std::vector<double> xs, ys;
+        for (std::size_t i = 0; i < table->xs.size(); ++i) xs.push_back(table->x(i)), ys.push_back(table->y(0, i));
         const double least_x = narrowest_view(xs), least_y = narrowest_view(ys);
         Plot still = build::build_plot(build::kind::Line{}, std::move(*table));
         Plot follow = followed(text, rng);

@@ -26,10 +26,10 @@ namespace {
 using detail::ParseOptions;
 
 // The columns as bit patterns, so that NaNs and signed zeros compare exactly.
-std::vector<std::uint64_t> bits(const std::vector<double>& v) {
-    std::vector<std::uint64_t> out;
+std::vector<std::uint32_t> bits(const std::vector<float>& v) {
+    std::vector<std::uint32_t> out;
     out.reserve(v.size());
-    for (double f : v) out.push_back(std::bit_cast<std::uint64_t>(f));
+    for (float f : v) out.push_back(std::bit_cast<std::uint32_t>(f));
     return out;
 }
 
@@ -41,6 +41,8 @@ void expect_same(const std::expected<Table, std::string>& got, const std::expect
         return;
     }
     EXPECT_EQ(bits(got->xs), bits(want->xs));
+    EXPECT_EQ(got->x_origin, want->x_origin);
+    EXPECT_EQ(got->y_origins, want->y_origins);
     ASSERT_EQ(got->ys.size(), want->ys.size());
     for (std::size_t k = 0; k < want->ys.size(); ++k) EXPECT_EQ(bits(got->ys[k]), bits(want->ys[k])) << "series " << k;
     EXPECT_EQ(got->names, want->names);
@@ -227,13 +229,13 @@ TEST(ParseInPieces, RowsReadAsLineByLineOnRandomTables) {
         const std::size_t max_line = random_line_limit(limits);
         SCOPED_TRACE(testing::Message() << "table " << i << ", line limit " << max_line << ":\n" << t.text);
         const std::size_t room = t.text.size() + 1;
-        std::vector<double> cols[2][6];
+        std::vector<float> cols[2][6];
         detail::RowsRead read[2];
         for (int k = 0; k < 2; ++k) {
-            std::vector<double*> ys;
-            for (std::size_t c = 0; c < 6; ++c) cols[k][c].assign(room, -1.0);
+            std::vector<float*> ys;
+            for (std::size_t c = 0; c < 6; ++c) cols[k][c].assign(room, -1.0f);
             for (std::size_t c = 1; c < std::max<std::size_t>(schema->ncols, 2); ++c) ys.push_back(cols[k][c].data());
-            const detail::RowColumns out{cols[k][0].data(), ys, room};
+            const detail::RowColumns out{cols[k][0].data(), ys, room, {}};
             read[k] = k == 0 ? detail::read_rows(*schema, t.text, max_line, out)
                              : detail::read_rows_reference(*schema, t.text, max_line, out);
         }
@@ -259,7 +261,7 @@ TEST(ParseInPieces, DroppingXKeepsEverythingElse) {
         const RandomTable t = random_table(rng);
         SCOPED_TRACE(testing::Message() << "table " << i << ":\n" << t.text);
         auto want = detail::parse_with(t.text, t.delimiter, t.header, sequential());
-        if (want) want->xs.clear();
+        if (want) want->xs.clear(), want->x_origin = 0.0;
         expect_same(detail::parse_with(t.text, t.delimiter, t.header, sequential(), XColumn::Drop), want);
         expect_same(detail::parse_with(t.text, t.delimiter, t.header, in_pieces(7, 4), XColumn::Drop), want);
     }
@@ -323,8 +325,8 @@ TEST(ParseInPieces, BlankLinesAfterAWideRowTakeNoRoom) {
     for (std::size_t k = 0; k < MAX_VALUE_COLUMNS; ++k) text += ",2";
     const auto t = detail::parse_with(text, std::nullopt, false, in_pieces(4096, 4));
     ASSERT_TRUE(t.has_value()) << t.error();
-    EXPECT_EQ(t->xs, (std::vector<double>{0, 1}));
-    EXPECT_EQ(t->ys.back(), (std::vector<double>{1, 2}));
+    EXPECT_EQ(t->xs, (std::vector<float>{0, 1}));
+    EXPECT_EQ(t->ys.back(), (std::vector<float>{1, 2}));
 }
 
 TEST(ParseInPieces, DefaultOptionsMatchOnABigTable) {

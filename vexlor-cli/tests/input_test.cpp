@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "vexlor_core/origin.hpp"
+
 namespace vexlor::input {
 namespace {
 
@@ -28,18 +30,20 @@ constexpr double INF = std::numeric_limits<double>::infinity();
 constexpr double MAR_1_2024 = 1709251200.0;
 constexpr double JAN_1_2024 = 1704067200.0;
 
-// The table's columns are these values (NaN where NaN is expected).
+// The table's columns hold these values (NaN where NaN is expected), each
+// stored as its offset from its column's origin.
 void expect_columns(const Table& t, const std::vector<double>& xs, const std::vector<std::vector<double>>& ys) {
     ASSERT_EQ(t.xs.size(), xs.size());
-    for (std::size_t i = 0; i < xs.size(); ++i) EXPECT_EQ(t.xs[i], xs[i]) << i;
+    for (std::size_t i = 0; i < xs.size(); ++i) EXPECT_EQ(t.xs[i], vexlor_core::offset_f32(xs[i], t.x_origin)) << i;
     ASSERT_EQ(t.ys.size(), ys.size());
+    ASSERT_EQ(t.y_origins.size(), ys.size());
     for (std::size_t k = 0; k < ys.size(); ++k) {
         ASSERT_EQ(t.ys[k].size(), ys[k].size());
         for (std::size_t i = 0; i < ys[k].size(); ++i) {
             if (std::isnan(ys[k][i]))
                 EXPECT_TRUE(std::isnan(t.ys[k][i]));
             else
-                EXPECT_EQ(t.ys[k][i], ys[k][i]) << k << "," << i;
+                EXPECT_EQ(t.ys[k][i], vexlor_core::offset_f32(ys[k][i], t.y_origins[k])) << k << "," << i;
         }
     }
 }
@@ -318,7 +322,9 @@ TEST_F(Load, ReadsFilesAndStdin) {
     for (const std::optional<std::string>& p : {std::optional<std::string>{}, std::optional<std::string>{"-"}}) {
         const auto s = load_stdin("4\n5\n", p);
         ASSERT_TRUE(s.has_value()) << s.error();
-        EXPECT_EQ(s->ys[0], (std::vector<double>{4, 5}));
+        ASSERT_EQ(s->ys[0].size(), 2u);
+        EXPECT_EQ(s->y(0, 0), 4.0);
+        EXPECT_EQ(s->y(0, 1), 5.0);
     }
 }
 

@@ -20,16 +20,23 @@ namespace {
 // Values handled at a time where they pass through a buffer on the stack:
 // small enough to stay in the first-level cache.
 constexpr std::size_t PIECE = 2048;
-// Values converted per piece of work on the worker pool: big enough that
-// handing out a piece costs nothing next to it.
-constexpr std::size_t POOL_PIECE = std::size_t{1} << 16;
 
 // Runs fn(from, count) over [0, n) in pieces of POOL_PIECE on the worker
 // pool (on the calling thread when there is one piece). The pieces read the
 // held buffers and write disjoint ranges; none calls into Python.
 template <class Fn>
 void over_pieces(std::size_t n, const Fn& fn) {
-    vexlor_core::parallel_ranges(n, POOL_PIECE, [&](std::size_t from, std::size_t to) { fn(from, to - from); });
+    vexlor_core::parallel_ranges(n, vexlor_core::POOL_PIECE,
+                                 [&](std::size_t from, std::size_t to) { fn(from, to - from); });
+}
+
+// origin_of over `count` lists, list(k) being list k.
+template <class List>
+double origin_of_each(std::size_t count, const List& list) {
+    std::vector<std::size_t> lengths(count);
+    for (std::size_t k = 0; k < count; ++k) lengths[k] = list(k).size();
+    return vexlor_core::origin_of_bulk(
+        vexlor_core::bulk_of_lists(lengths, [&](std::size_t k, std::size_t i) { return list(k)[i]; }));
 }
 
 // The numeric sequence path: each element converted to f64 once, in order;
@@ -160,16 +167,9 @@ void Numbers::offsets_into(std::size_t i, double origin, std::span<float> out) c
 }
 
 std::vector<float> Numbers::offsets(double origin) const {
-    // The pool faults the pages in as it writes them.
     std::vector<float> out;
-    vexlor_core::resize_big(out, size_);
-    offsets_into(0, origin, out);
+    vexlor_core::append_in_place(out, size_, [&](std::span<float> room) { offsets_into(0, origin, room); });
     return out;
-}
-
-void Numbers::sample_bulk(std::vector<double>& out) const {
-    const std::size_t n = vexlor_core::bulk_reads(size_);
-    for (std::size_t j = 0; j < n; ++j) out.push_back((*this)[vexlor_core::bulk_index(j, size_)]);
 }
 
 void Numbers::set_missing(const std::vector<bool>& missing) {
@@ -184,33 +184,30 @@ void Numbers::set_missing(const std::vector<bool>& missing) {
         if (missing[i]) owned_[i] = std::numeric_limits<double>::quiet_NaN();
 }
 
-double origin_of(std::initializer_list<const Numbers*> lists) {
-    std::vector<double> sample;
-    for (const Numbers* list : lists) list->sample_bulk(sample);
-    return vexlor_core::origin_of_bulk(vexlor_core::bulk_of_sample(sample));
+double origin_of(std::span<const Numbers> lists) {
+    return origin_of_each(lists.size(), [&](std::size_t k) -> const Numbers& { return lists[k]; });
 }
 
-double origin_of(std::span<const Numbers> lists) {
-    std::vector<double> sample;
-    for (const Numbers& list : lists) list.sample_bulk(sample);
-    return vexlor_core::origin_of_bulk(vexlor_core::bulk_of_sample(sample));
+double origin_of(std::initializer_list<const Numbers*> lists) {
+    const Numbers* const* first = lists.begin();
+    return origin_of_each(lists.size(), [&](std::size_t k) -> const Numbers& { return *first[k]; });
 }
 
 std::vector<vexlor_core::P3> zip3(const Numbers& xs, const Numbers& ys, const Numbers& zs,
                                   const vexlor_core::Origin3& origin) {
     const std::size_t n = std::min({xs.size(), ys.size(), zs.size()});
     std::vector<vexlor_core::P3> points;
-    vexlor_core::resize_big(points, n);
-    vexlor_core::P3* const out = points.data();
-    over_pieces(n, [&](std::size_t start, std::size_t count) {
-        float x[PIECE], y[PIECE], z[PIECE];
-        for (std::size_t from = start; from < start + count; from += PIECE) {
-            const std::size_t k = std::min(PIECE, start + count - from);
-            xs.offsets_into(from, origin[0], {x, k});
-            ys.offsets_into(from, origin[1], {y, k});
-            zs.offsets_into(from, origin[2], {z, k});
-            for (std::size_t i = 0; i < k; ++i) out[from + i] = vexlor_core::P3{x[i], y[i], z[i]};
-        }
+    vexlor_core::append_in_place(points, n, [&](std::span<vexlor_core::P3> out) {
+        over_pieces(n, [&](std::size_t start, std::size_t count) {
+            float x[PIECE], y[PIECE], z[PIECE];
+            for (std::size_t from = start; from < start + count; from += PIECE) {
+                const std::size_t k = std::min(PIECE, start + count - from);
+                xs.offsets_into(from, origin[0], {x, k});
+                ys.offsets_into(from, origin[1], {y, k});
+                zs.offsets_into(from, origin[2], {z, k});
+                for (std::size_t i = 0; i < k; ++i) out[from + i] = vexlor_core::P3{x[i], y[i], z[i]};
+            }
+        });
     });
     return points;
 }

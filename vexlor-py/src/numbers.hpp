@@ -59,8 +59,6 @@ public:
     // pieces on the worker pool, into storage on huge pages.
     std::vector<float> offsets(double origin) const;
 
-    // The values a bulk looks at (vexlor_core::bulk_index), appended to `out`.
-    void sample_bulk(std::vector<double>& out) const;
     // Keeps the values where `missing` is true as NaN (a copy when the values
     // lie in a buffer). `missing` is empty or one flag per value.
     void set_missing(const std::vector<bool>& missing);
@@ -80,10 +78,13 @@ private:
     std::vector<double> owned_;
 };
 
-// The origin that values of all the lists count from once stored together
-// (one coordinate of one series): vexlor_core::origin_of_bulk of their bulk.
-double origin_of(std::initializer_list<const Numbers*> lists);
+// The origin that the values of all the lists count from once stored
+// together (one coordinate of one series: a band's two edges, the groups of
+// a box, the rows of a surface): vexlor_core::origin_of_bulk of their bulk
+// taken as one list (vexlor_core::bulk_of_lists), read at a bounded number
+// of values however many lists there are.
 double origin_of(std::span<const Numbers> lists);
+double origin_of(std::initializer_list<const Numbers*> lists);
 inline double origin_of(const Numbers& list) { return origin_of({&list}); }
 
 // The points (xs[i], ys[i], zs[i]) up to the shortest of the three, each

@@ -162,3 +162,36 @@ def test_arrays_of_other_shapes_and_types_keep_their_errors(bad, message):
     with pytest.raises(TypeError) as raised:
         vx.Plot().add_line([0.0, 1.0], bad)
     assert message is None or str(raised.value) == message
+
+
+@pytest.mark.parametrize("first", [[0.0, 1.0, 2.0], [np.nan] * 40], ids=["stray group near zero", "missing group"])
+def test_box_groups_count_from_the_bulk_of_all_their_values(first):
+    # A box's groups share one origin, chosen from all their values taken as
+    # one list: a short first group near zero (or one of missing values) is
+    # the few strays among them, not what sets it, or the far group behind
+    # it would be stored in steps of 128. The far box draws as the same box
+    # shifted near zero by NumPy (exactly) does, in the same window, but for
+    # an edge that rounds to the next pixel row; the first group lies below
+    # the window in both.
+    far = T0 + np.arange(0.0, 401.0, 10.0)
+    groups = [np.array(first), far]
+    shifted = [np.array(first), far - T0]
+    drawn = []
+    for gs, lo in ((groups, T0), (shifted, 0.0)):
+        p = vx.Plot()
+        p.add_box(gs)
+        p.show_axes = False
+        p.set_y_range((lo + 50.0, lo + 350.0))
+        drawn.append(np.frombuffer(p.render_rgba(480, 320), np.uint8).reshape(320, 480, 4))
+    assert alike_within_a_row(*drawn)
+
+
+def alike_within_a_row(a, b):
+    """Whether every pixel where two frames differ is the pixel of the other
+    frame a row above or below."""
+    for y, x in np.argwhere((a != b).any(axis=2)):
+        for one, other in ((a, b), (b, a)):
+            near = [other[r, x] for r in (y - 1, y + 1) if 0 <= r < len(other)]
+            if not any(np.array_equal(one[y, x], px) for px in near):
+                return False
+    return True

@@ -34,17 +34,35 @@ namespace vexlor::input {
 // only not kept.
 enum class XColumn : std::uint8_t { Keep, Drop };
 
+// Where a table's value columns count from, as the chart they are read for
+// places them: each column from an origin of its own values (lines, points,
+// histograms, bar heights), or all of them from one origin of all their
+// values (the groups of a box series, drawn on one axis). The x column
+// always counts from its own origin.
+enum class ValueOrigins : std::uint8_t { EachColumn, Shared };
+
 // The parsed input. `names` and `ys` have one entry per series (ncols - 1, or
 // 1 for single-column data, whose x is the row index); every series is as
-// long as `xs`, which is empty when the x column was dropped. Every value is
-// the nearest f64 to its text (a date x: seconds after `x_epoch`): the
-// chart builder chooses each column's origin from all of its values.
+// long as `xs`, which is empty when the x column was dropped. Each column
+// holds its values as 32-bit offsets (vexlor_core::offset_f32) from the
+// column's origin, chosen by the one origin rule (vexlor_core/origin.hpp)
+// from the bulk of the column's values, read where that rule reads a list
+// before any value is stored: at the rows it would read for a text of a
+// megabyte or less, elsewhere at the rows found at as many evenly spaced
+// bytes of the input. A date x counts seconds after `x_epoch`; a
+// single-column table's x (the row index) counts from 0.
 struct Table {
     std::optional<double> x_epoch;  // the schema's epoch after the last row (date x only)
     Schema schema;
     std::vector<std::optional<std::string>> names;
-    std::vector<double> xs;
-    std::vector<std::vector<double>> ys;
+    double x_origin = 0.0;
+    std::vector<float> xs;
+    std::vector<double> y_origins;  // one per series
+    std::vector<std::vector<float>> ys;
+
+    // The value of row i of the x column, and of series k.
+    double x(std::size_t i) const;
+    double y(std::size_t k, std::size_t i) const;
 };
 
 // The whole of standard input (no path, or "-") or of the file at `path` (as
@@ -81,7 +99,7 @@ inline constexpr std::size_t MAX_VALUE_COLUMNS = 1000;
 // cut there is no UTF-8 error), so an endless line ends with its refusal.
 std::expected<Table, std::string> load(const std::optional<std::string>& path,
                                        const std::optional<std::string>& delimiter, bool header,
-                                       XColumn x = XColumn::Keep);
+                                       XColumn x = XColumn::Keep, ValueOrigins values = ValueOrigins::EachColumn);
 
 // Parses a whole text. `delimiter` is the -d text ("tab", "\t", a tab,
 // "space", " ", or any one character); none picks tab, comma or whitespace
@@ -92,7 +110,7 @@ std::expected<Table, std::string> load(const std::optional<std::string>& path,
 // with `line_too_long`. A large text is parsed in pieces on the worker pool;
 // the result (the first error included) is that of one pass in order.
 std::expected<Table, std::string> parse(std::string_view text, const std::optional<std::string>& delimiter, bool header,
-                                        XColumn x = XColumn::Keep);
+                                        XColumn x = XColumn::Keep, ValueOrigins values = ValueOrigins::EachColumn);
 
 namespace detail {
 // How a table is read: how many threads parse at once and how the text is
@@ -103,14 +121,17 @@ struct ParseOptions {
     std::size_t min_parallel_bytes = 1 << 20;     // less text than this is parsed on the calling thread
     std::size_t block_bytes = 8 * 1024 * 1024;    // `load` reads the input this much at a time
     std::size_t max_line_bytes = MAX_LINE_BYTES;  // longer lines are refused (tests lower it)
+    std::size_t exact_sample_bytes = 1 << 20;     // up to this much text, origins read rows as the rule does
 };
 // `parse` and `load` with explicit options; the results are the same for
 // every choice of options.
 std::expected<Table, std::string> parse_with(std::string_view text, const std::optional<std::string>& delimiter,
-                                             bool header, const ParseOptions& options, XColumn x = XColumn::Keep);
+                                             bool header, const ParseOptions& options, XColumn x = XColumn::Keep,
+                                             ValueOrigins values = ValueOrigins::EachColumn);
 std::expected<Table, std::string> load_with(const std::optional<std::string>& path,
                                             const std::optional<std::string>& delimiter, bool header,
-                                            const ParseOptions& options, XColumn x = XColumn::Keep);
+                                            const ParseOptions& options, XColumn x = XColumn::Keep,
+                                            ValueOrigins values = ValueOrigins::EachColumn);
 }  // namespace detail
 
 }  // namespace vexlor::input

@@ -187,15 +187,19 @@ struct LoadFailure {
 // to there and refuses that line (or keeps the error of an earlier one), so
 // a block never grows much past the limit.
 std::expected<Table, LoadFailure> load_fd(int fd, const std::optional<std::string>& delimiter, bool header,
-                                          const detail::ParseOptions& options, XColumn x) {
+                                          const detail::ParseOptions& options, XColumn x, ValueOrigins values) {
     const auto fail_read = [](std::string m) { return std::unexpected(LoadFailure{std::move(m), true}); };
     // Reads ask for at least this much room (less only for tiny test blocks).
     const std::size_t min_read = std::clamp<std::size_t>(options.block_bytes / 4, 1, 65536);
     const std::size_t max_line = options.max_line_bytes;
     const unsigned threads = detail::thread_count(options);
     std::size_t total = 0;
+    // A file (standard input too, when it is one) is read from where its
+    // offset stands, and can also be read by position there.
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) total = static_cast<std::size_t>(st.st_size);
+    off_t start = 0;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (start = ::lseek(fd, 0, SEEK_CUR)) >= 0 && st.st_size > start)
+        total = static_cast<std::size_t>(st.st_size - start);
     // A file that fits in one block is read whole, with room for the read that finds its end.
     Block cur;
     cur.cap = std::max(options.block_bytes, 2 * min_read);
@@ -204,13 +208,23 @@ std::expected<Table, LoadFailure> load_fd(int fd, const std::optional<std::strin
     vexlor_core::advise_huge_pages(cur.data.get(), cur.cap);
     // A block faulted in by the reads alone comes one page at a time on one
     // thread; the pool backs it far sooner.
-    const auto back = [threads](Block& b) {
-        const std::pair<char*, char*> span{b.data.get(), b.data.get() + b.cap};
-        detail::prefault(std::span(&span, 1), threads);
-    };
+    const auto back = [](Block& b) { vexlor_core::fault_in_on_pool(b.data.get(), b.cap); };
     back(cur);
     Block next;
-    detail::TableBuilder builder(delimiter, header, options, x);
+    detail::TableBuilder builder(delimiter, header, options, x, values);
+    if (total != 0) {
+        builder.read_by_position([fd, start](std::size_t pos, std::span<char> buf) {
+            std::size_t done = 0;
+            while (done < buf.size()) {
+                const ssize_t n =
+                    ::pread(fd, buf.data() + done, buf.size() - done, start + static_cast<off_t>(pos + done));
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) break;
+                done += static_cast<std::size_t>(n);
+            }
+            return done;
+        });
+    }
     // Where the last fill of `b` leaves the load: at a line too long to read
     // unless a byte that is not UTF-8 comes before it, else at the read's own
     // failure; none when reading goes on. The builder has had every line
@@ -227,6 +241,7 @@ std::expected<Table, LoadFailure> load_fd(int fd, const std::optional<std::strin
         return std::nullopt;
     };
     bool eof = false;
+    bool fed = false;  // the builder has had a block
     if (auto end = stop(cur, cur.fill(fd, min_read, eof))) return std::move(*end);
     while (!eof) {
         const std::size_t cut = cur.whole_lines();
@@ -255,6 +270,7 @@ std::expected<Table, LoadFailure> load_fd(int fd, const std::optional<std::strin
         next.line_start = cur.line_start - cut;
         next.scanned = cur.scanned - cut;
         const std::string_view lines(cur.data.get(), cut);
+        fed = true;
         std::optional<std::string> read_error;
         if (threads <= 1 || builder.failed()) {
             builder.feed(lines, total);
@@ -271,6 +287,8 @@ std::expected<Table, LoadFailure> load_fd(int fd, const std::optional<std::strin
         std::swap(cur, next);
     }
     next = Block{};
+    // A stream that ended within its first block is all in hand.
+    if (total == 0 && !fed) total = cur.used;
     builder.feed(std::string_view(cur.data.get(), cur.used), total);
     cur = Block{};
     auto table = std::move(builder).finish();
@@ -282,9 +300,9 @@ std::expected<Table, LoadFailure> load_fd(int fd, const std::optional<std::strin
 
 std::expected<Table, std::string> detail::load_with(const std::optional<std::string>& path,
                                                     const std::optional<std::string>& delimiter, bool header,
-                                                    const ParseOptions& options, XColumn x) {
+                                                    const ParseOptions& options, XColumn x, ValueOrigins values) {
     return read_input(path, [&](int fd, std::string_view name) -> std::expected<Table, std::string> {
-        auto table = load_fd(fd, delimiter, header, options, x);
+        auto table = load_fd(fd, delimiter, header, options, x, values);
         if (table) return std::move(*table);
         if (table.error().reading) return std::unexpected(fmt::format("{}: {}", name, table.error().message));
         return std::unexpected(std::move(table.error().message));
@@ -292,8 +310,9 @@ std::expected<Table, std::string> detail::load_with(const std::optional<std::str
 }
 
 std::expected<Table, std::string> load(const std::optional<std::string>& path,
-                                       const std::optional<std::string>& delimiter, bool header, XColumn x) {
-    return detail::load_with(path, delimiter, header, {}, x);
+                                       const std::optional<std::string>& delimiter, bool header, XColumn x,
+                                       ValueOrigins values) {
+    return detail::load_with(path, delimiter, header, {}, x, values);
 }
 
 }  // namespace vexlor::input

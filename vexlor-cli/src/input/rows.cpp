@@ -11,6 +11,7 @@
 #include "input/numbers_detail.hpp"
 #include "input/rows_detail.hpp"
 #include "vexlor_core/fatal.hpp"
+#include "vexlor_core/origin.hpp"
 #include "vexlor_core/utf8.hpp"
 
 namespace vexlor::input {
@@ -98,29 +99,46 @@ char plain_separator(const Delimiter& delimiter) {
     return 0;
 }
 
-// Writes a row read by the general reader to row `r` of the columns.
-void put_row(const Row& row, std::size_t r, double* x, const detail::RowColumns& out) {
-    if (x != nullptr) x[r] = row.x;
-    for (std::size_t k = 0; k < out.ys.size(); ++k) out.ys[k][r] = row.ys[k];
+// The origin of column c of `out` (0: x, 1 + k: series k).
+double origin_of(const detail::RowColumns& out, std::size_t c) { return c < out.origins.size() ? out.origins[c] : 0.0; }
+
+// A value as its offset from `origin`: the plain conversion when every
+// column counts from zero (offset_f32 from 0 is that, bit for bit).
+template <bool Offsets>
+inline float offset_of(double v, double origin) {
+    if constexpr (Offsets)
+        return vexlor_core::offset_f32_branchless(v, origin);
+    else
+        return static_cast<float>(v);
 }
 
-template <bool Runs>
+// Writes a row read by the general reader to row `r` of the columns.
+void put_row(const Row& row, std::size_t r, float* x, const detail::RowColumns& out) {
+    if (x != nullptr) x[r] = vexlor_core::offset_f32(row.x, origin_of(out, 0));
+    for (std::size_t k = 0; k < out.ys.size(); ++k)
+        out.ys[k][r] = vexlor_core::offset_f32(row.ys[k], origin_of(out, k + 1));
+}
+
+template <bool Runs, bool Offsets>
 detail::RowsRead read_rows_with(Schema& schema, char sep, std::string_view text, std::size_t max_line,
                                 const detail::RowColumns& out) {
     detail::RowsRead res;
     const std::size_t ncols = schema.ncols;
     // A single-column row's x is its index, numbered by the caller.
-    double* const x = ncols >= 2 ? out.x : nullptr;
-    // The column of each field, null for one that is not kept (or the date,
-    // whose seconds go to x).
-    std::vector<double*> dst(ncols, nullptr);
+    float* const x = ncols >= 2 ? out.x : nullptr;
+    const double x_origin = origin_of(out, 0);
+    // The column of each field and its origin, null for one that is not
+    // kept (or the date, whose seconds go to x).
+    std::vector<float*> dst(ncols, nullptr);
+    std::vector<double> org(ncols, 0.0);
     if (ncols >= 2) {
-        if (!schema.date_x) dst[0] = x;
-        for (std::size_t k = 0; k + 1 < ncols; ++k) dst[k + 1] = out.ys[k];
+        if (!schema.date_x) dst[0] = x, org[0] = x_origin;
+        for (std::size_t k = 0; k + 1 < ncols; ++k) dst[k + 1] = out.ys[k], org[k + 1] = origin_of(out, k + 1);
     } else if (ncols == 1) {
-        dst[0] = out.ys[0];
+        dst[0] = out.ys[0], org[0] = origin_of(out, 1);
     }
-    double* const* const cols = dst.data();
+    float* const* const cols = dst.data();
+    const double* const origins = org.data();
     // A date row's x counts from the epoch, which the first data row fixes;
     // without one every row takes the general reader, which sets it.
     const bool fast = ncols > 0 && (!schema.date_x || schema.epoch.has_value());
@@ -143,7 +161,7 @@ detail::RowsRead read_rows_with(Schema& schema, char sep, std::string_view text,
         if (fast && r < out.room) {
             double date = 0.0;
             const char* q = scan_row<Runs>(p, end, sep, ncols, date_x, date, [&](std::size_t n, double v) {
-                if (double* const c = cols[n]) c[r] = v;
+                if (float* const c = cols[n]) c[r] = offset_of<Offsets>(v, origins[n]);
             });
             // The row must fill its line, which may end in "\r\n" or with the
             // text; its length, the "\r" counted, is checked as LineReader does.
@@ -151,7 +169,7 @@ detail::RowsRead read_rows_with(Schema& schema, char sep, std::string_view text,
                 const bool crlf = q != end && *q == '\r' && end - q >= 2 && q[1] == '\n';
                 const bool line_end = q == end || *q == '\n' || crlf;
                 if (line_end && static_cast<std::size_t>(q - line) + (crlf ? 1 : 0) <= max_line) {
-                    if (date_x && x != nullptr) x[r] = date - epoch;
+                    if (date_x && x != nullptr) x[r] = offset_of<Offsets>(date - epoch, x_origin);
                     ++r;
                     p = q == end ? end : q + (crlf ? 2 : 1);
                     continue;
@@ -295,15 +313,20 @@ std::expected<Row, std::string> Schema::parse_row(std::string_view line, std::si
 
 detail::RowsRead detail::read_rows(Schema schema, std::string_view text, std::size_t max_line, const RowColumns& out) {
     const char sep = plain_separator(schema.delimiter);
-    if (sep == ' ') return read_rows_with<true>(schema, sep, text, max_line, out);
-    if (sep != 0) return read_rows_with<false>(schema, sep, text, max_line, out);
+    const bool offsets = std::any_of(out.origins.begin(), out.origins.end(), [](double o) { return o != 0.0; });
+    if (sep == ' ')
+        return offsets ? read_rows_with<true, true>(schema, sep, text, max_line, out)
+                       : read_rows_with<true, false>(schema, sep, text, max_line, out);
+    if (sep != 0)
+        return offsets ? read_rows_with<false, true>(schema, sep, text, max_line, out)
+                       : read_rows_with<false, false>(schema, sep, text, max_line, out);
     return read_rows_reference(std::move(schema), text, max_line, out);
 }
 
 detail::RowsRead detail::read_rows_reference(Schema schema, std::string_view text, std::size_t max_line,
                                              const RowColumns& out) {
     RowsRead res;
-    double* const x = schema.ncols >= 2 ? out.x : nullptr;
+    float* const x = schema.ncols >= 2 ? out.x : nullptr;
     Row row;
     row.ys.reserve(out.ys.size());
     LineReader lines(text, max_line);

@@ -11,12 +11,16 @@
 namespace vexlor::input::detail {
 
 // Where rows go: row r's x to x[r] and series k's value to ys[k][r], for r
-// below `room`. A null x keeps no x (a single-column table's x is its row
-// index, which the caller numbers; a chart of values alone drops x).
+// below `room`, each as its offset (vexlor_core::offset_f32) from its
+// column's origin: origins[0] for x, origins[1 + k] for series k (no
+// origins: every column counts from zero). A null x keeps no x (a
+// single-column table's x is its row index, which the caller numbers; a
+// chart of values alone drops x).
 struct RowColumns {
-    double* x = nullptr;
-    std::span<double* const> ys;
+    float* x = nullptr;
+    std::span<float* const> ys;
     std::size_t room = 0;
+    std::span<const double> origins;
 };
 
 // What a run of rows gave: the rows written, and the first line that did not

@@ -1,7 +1,6 @@
 // The table builder (input/table_builder_detail.hpp), `parse` and the
 // messages about a table's limits.
 #include <fmt/format.h>
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <atomic>
@@ -32,27 +31,9 @@ std::string detail::size_text(std::size_t bytes) {
     return fmt::format("{} bytes", bytes);
 }
 
-void detail::prefault(std::span<const std::pair<char*, char*>> spans, unsigned threads) {
-#ifdef MADV_POPULATE_WRITE
-    constexpr std::uintptr_t PAGE = 4096, CHUNK = std::uintptr_t{2} << 20;
-    std::vector<std::pair<std::uintptr_t, std::uintptr_t>> chunks;
-    for (const auto& [from, to] : spans) {
-        const std::uintptr_t lo = (reinterpret_cast<std::uintptr_t>(from) + PAGE - 1) / PAGE * PAGE;
-        const std::uintptr_t hi = reinterpret_cast<std::uintptr_t>(to) / PAGE * PAGE;
-        for (std::uintptr_t a = lo; a < hi; a = (a / CHUNK + 1) * CHUNK)
-            chunks.emplace_back(a, std::min(hi, (a / CHUNK + 1) * CHUNK));
-    }
-    std::atomic<std::size_t> next{0};
-    vexlor_core::parallel_for(std::min<std::size_t>(threads, chunks.size()), [&](std::size_t) {
-        for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < chunks.size();)
-            ::madvise(reinterpret_cast<void*>(chunks[i].first), chunks[i].second - chunks[i].first,
-                      MADV_POPULATE_WRITE);
-    });
-#else
-    (void)spans;
-    (void)threads;
-#endif
-}
+double Table::x(std::size_t i) const { return vexlor_core::with_origin(xs[i], x_origin); }
+
+double Table::y(std::size_t k, std::size_t i) const { return vexlor_core::with_origin(ys[k][i], y_origins[k]); }
 
 std::string line_too_long(std::size_t line_no, std::size_t max_line_bytes) {
     return fmt::format("line {}: longer than a table line may be (at most {})", line_no,
@@ -82,15 +63,30 @@ void TableBuilder::feed(std::string_view text, std::size_t total_bytes) {
         }
         rest = lines.rest();
         base = line_base_ + count_newlines(text.substr(0, text.size() - rest.size()));
+        if (holding_ && stage_ == Stage::Rows) held_base_ = base;
     }
-    if (stage_ == Stage::Rows) base += rows(rest, base);
+    if (stage_ == Stage::Rows) {
+        if (holding_) {
+            held_.append(rest);
+            base += count_newlines(rest);
+            if (held_.size() > options_.exact_sample_bytes) release_held(true);
+        } else {
+            base += rows(rest, base, stream_.has_value());
+        }
+    }
     line_base_ = base;
+    fed_ += text.size();
 }
 
 std::expected<Table, std::string> TableBuilder::finish() && {
+    if (!error_ && holding_) release_held(false);
     if (error_) return std::unexpected(std::move(*error_));
     if (stage_ == Stage::First) return std::unexpected(std::string("no data on input"));
     if (stage_ == Stage::Data) return std::unexpected(std::string("no data on input (only a header row)"));
+    if (stream_) origins_ = stream_->settle(table_.ys.front().size(), columns());
+    table_.x_origin = origins_.of(X_COLUMN);
+    table_.y_origins.resize(table_.ys.size());
+    for (std::size_t k = 0; k < table_.ys.size(); ++k) table_.y_origins[k] = origins_.of(series_column(k));
     if (header_) {
         const std::size_t nseries = table_.ys.size();
         if (table_.schema.ncols < 2) {
@@ -154,8 +150,41 @@ void TableBuilder::data_line(std::string_view line, std::size_t no, std::string_
         error_ = std::move(r.error());
         return;
     }
-    append_row();
     stage_ = Stage::Rows;
+    // The origins come from the rows from here to the end of the input: in
+    // hand, readable by position, or to be held until there are enough.
+    origins_ = ColumnOrigins(nseries, keeps_x() && schema.ncols >= 2, values_);
+    ColumnOrigins::Sample sample(origins_);
+    const std::size_t at = static_cast<std::size_t>(line.data() - text.data());
+    if (total_bytes != 0 && fed_ == 0 && total_bytes <= text.size()) {
+        sample_text(text.substr(at), options_.exact_sample_bytes, schema, options_.max_line_bytes, sample);
+    } else if (total_bytes != 0 && read_at_) {
+        sample_input(read_at_, fed_ + at, total_bytes, options_.exact_sample_bytes, schema, options_.max_line_bytes,
+                     sample);
+    } else {
+        holding_ = true;
+        held_.assign(line);
+        held_ += '\n';
+        held_rows_ = held_.size();
+        return;
+    }
+    start_columns(sample);
+}
+
+void TableBuilder::start_columns(ColumnOrigins::Sample& sample) {
+    origins_.choose(sample);
+    append_row();
+}
+
+void TableBuilder::release_held(bool more) {
+    holding_ = false;
+    ColumnOrigins::Sample sample(origins_);
+    sample_text(held_, options_.exact_sample_bytes, table_.schema, options_.max_line_bytes, sample);
+    start_columns(sample);
+    if (more) stream_.emplace(origins_, std::move(sample), 0);
+    std::string held = std::move(held_);
+    held_ = {};
+    rows(std::string_view(held).substr(held_rows_), held_base_, false);
 }
 
 void TableBuilder::reserve(std::string_view text, std::string_view after, std::size_t total_bytes) {
@@ -179,14 +208,12 @@ void TableBuilder::reserve(std::string_view text, std::string_view after, std::s
     // column at once on every thread (while the next block is read), rather
     // than block by block on one thread each; the rest as rows arrive there,
     // so a sample of shorter rows than the file's backs no memory for nothing.
-    std::vector<std::pair<char*, char*>> spans;
-    const auto add = [&](std::vector<double>& v) {
+    const auto add = [&](std::vector<float>& v) {
         vexlor_core::reserve_big(v, hint);
-        spans.emplace_back(reinterpret_cast<char*>(v.data() + v.size()), reinterpret_cast<char*>(v.data() + likely));
+        if (likely > v.size()) vexlor_core::fault_in_on_pool(v.data() + v.size(), (likely - v.size()) * sizeof(float));
     };
     if (keeps_x()) add(table_.xs);
     for (auto& s : table_.ys) add(s);
-    prefault(spans, thread_count(options_));
 }
 
 bool TableBuilder::refuse_long(std::string_view line, std::size_t no) {
@@ -196,11 +223,19 @@ bool TableBuilder::refuse_long(std::string_view line, std::size_t no) {
 }
 
 void TableBuilder::append_row() {
-    if (keeps_x()) table_.xs.push_back(row_.x);
-    for (std::size_t k = 0; k < table_.ys.size(); ++k) table_.ys[k].push_back(row_.ys[k]);
+    if (keeps_x()) table_.xs.push_back(vexlor_core::offset_f32(row_.x, origins_.of(X_COLUMN)));
+    for (std::size_t k = 0; k < table_.ys.size(); ++k)
+        table_.ys[k].push_back(vexlor_core::offset_f32(row_.ys[k], origins_.of(series_column(k))));
 }
 
-std::size_t TableBuilder::rows(std::string_view text, std::size_t base) {
+std::vector<std::vector<float>*> TableBuilder::columns() {
+    std::vector<std::vector<float>*> out;
+    out.push_back(keeps_x() ? &table_.xs : nullptr);
+    for (auto& s : table_.ys) out.push_back(&s);
+    return out;
+}
+
+std::size_t TableBuilder::rows(std::string_view text, std::size_t base, bool block) {
     // Small texts and a single thread take the same road, in order on the
     // calling thread.
     const unsigned threads = thread_count(options_);
@@ -208,8 +243,9 @@ std::size_t TableBuilder::rows(std::string_view text, std::size_t base) {
 
     // Pieces of about `piece_bytes`, each ending right after a line feed
     // (the last one where the text ends), so no line, "\r\n" pair or
-    // UTF-8 sequence is ever split.
-    const std::size_t step = parallel ? std::max<std::size_t>(options_.piece_bytes, 1) : text.size() + 1;
+    // UTF-8 sequence is ever split. A stream's block is cut so on one
+    // thread too: its pieces choose their origins.
+    const std::size_t step = parallel || block ? std::max<std::size_t>(options_.piece_bytes, 1) : text.size() + 1;
     std::size_t count = 0;
     for (std::size_t start = 0; start < text.size(); ++count) {
         const std::size_t nl = text.find('\n', std::min(start + step - 1, text.size()));
@@ -249,18 +285,33 @@ std::size_t TableBuilder::rows(std::string_view text, std::size_t base) {
         pieces_[i].start = room;
         room += pieces_[i].room;
     }
-    // Columns short of room grow by half (a block of a streamed input read
-    // past the estimate), or to the room exactly when it is more.
-    std::vector<std::vector<double>*> columns;
-    if (keeps_x()) columns.push_back(&table_.xs);
-    for (auto& s : table_.ys) columns.push_back(&s);
-    std::vector<std::pair<char*, char*>> spans;
+    // Each piece of a stream's block keeps the origins so far while they
+    // keep its rows precise.
+    if (block && count > 0) {
+        std::vector<std::size_t> cuts(count);
+        for (std::size_t i = 0; i < count; ++i)
+            cuts[i] = static_cast<std::size_t>(pieces_[i].text.data() - text.data());
+        std::vector<ColumnOrigins::Sample> samples(count, ColumnOrigins::Sample(origins_));
+        sample_block(text, options_.block_bytes, cuts, table_.schema, options_.max_line_bytes, samples);
+        for (std::size_t i = 0; i < count; ++i) {
+            pieces_[i].origins = stream_->next(samples[i]);
+            stream_->keep(samples[i]);
+        }
+        origins_ = pieces_[count - 1].origins;
+    } else {
+        for (std::size_t i = 0; i < count; ++i) pieces_[i].origins = origins_;
+    }
+    // The pieces write their rows straight into the columns' spare room,
+    // made their elements once joined. Columns short of room grow by half
+    // (a block of a streamed input read past the estimate), or to the room
+    // exactly when it is more.
+    std::vector<std::vector<float>*> columns;
+    for (auto* v : this->columns())
+        if (v != nullptr) columns.push_back(v);
     for (auto* v : columns) {
         if (v->capacity() < room) vexlor_core::reserve_big(*v, std::max(room, v->capacity() + v->capacity() / 2));
-        spans.emplace_back(reinterpret_cast<char*>(v->data() + first), reinterpret_cast<char*>(v->data() + room));
+        (void)vexlor_core::spare_room(*v, room - first);
     }
-    prefault(spans, parallel ? threads : 1);
-    for (auto* v : columns) v->resize(room);
     run([&](Piece& p) { parse_piece(p); });
 
     // In input order: the first piece that failed holds the earliest bad
@@ -279,17 +330,18 @@ std::size_t TableBuilder::rows(std::string_view text, std::size_t base) {
             break;
         }
         if (at != p.start)
-            for (auto* v : columns) std::memmove(v->data() + at, v->data() + p.start, p.read.rows * sizeof(double));
+            for (auto* v : columns) std::memmove(v->data() + at, v->data() + p.start, p.read.rows * sizeof(float));
+        if (block) stream_->record(at, p.origins);
         at += p.read.rows;
         newlines += p.lines - 1;
     }
-    for (auto* v : columns) v->resize(at);
     if (ncols < 2) {
         if (keeps_x())
             number_rows(first, at, parallel ? threads : 1);
         else
             table_.schema.next_index += at - first;
     }
+    for (auto* v : columns) vexlor_core::keep_written(*v, at - first);
     return newlines;
 }
 
@@ -299,11 +351,12 @@ void TableBuilder::number_rows(std::size_t from, std::size_t to, unsigned thread
     const std::size_t n = to - from;
     if (n == 0) return;
     const std::size_t index = table_.schema.next_index;
-    double* const xs = table_.xs.data() + from;
+    // The x of a single-column table counts from 0: each row's number as a float.
+    float* const xs = table_.xs.data() + from;
     const std::size_t pieces = std::clamp<std::size_t>((n + PIECE - 1) / PIECE, 1, std::max(threads, 1u));
     const auto fill = [&](std::size_t piece) {
         const std::size_t lo = n * piece / pieces, hi = n * (piece + 1) / pieces;
-        for (std::size_t r = lo; r < hi; ++r) xs[r] = static_cast<double>(index + r);
+        for (std::size_t r = lo; r < hi; ++r) xs[r] = static_cast<float>(index + r);
     };
     if (pieces <= 1)
         fill(0);
@@ -313,28 +366,30 @@ void TableBuilder::number_rows(std::size_t from, std::size_t to, unsigned thread
 }
 
 void TableBuilder::parse_piece(Piece& p) {
-    std::vector<double*> ys;
+    std::vector<float*> ys;
     ys.reserve(table_.ys.size());
     for (auto& s : table_.ys) ys.push_back(s.data() + p.start);
     RowColumns out;
     out.x = keeps_x() && table_.schema.ncols >= 2 ? table_.xs.data() + p.start : nullptr;
     out.ys = ys;
     out.room = p.room;
+    out.origins = p.origins.all();
     p.read = read_rows(table_.schema, p.text, options_.max_line_bytes, out);
 }
 
 }  // namespace detail
 
 std::expected<Table, std::string> detail::parse_with(std::string_view text, const std::optional<std::string>& delimiter,
-                                                     bool header, const ParseOptions& options, XColumn x) {
-    TableBuilder builder(delimiter, header, options, x);
+                                                     bool header, const ParseOptions& options, XColumn x,
+                                                     ValueOrigins values) {
+    TableBuilder builder(delimiter, header, options, x, values);
     builder.feed(text, text.size());
     return std::move(builder).finish();
 }
 
 std::expected<Table, std::string> parse(std::string_view text, const std::optional<std::string>& delimiter, bool header,
-                                        XColumn x) {
-    return detail::parse_with(text, delimiter, header, {}, x);
+                                        XColumn x, ValueOrigins values) {
+    return detail::parse_with(text, delimiter, header, {}, x, values);
 }
 
 }  // namespace vexlor::input

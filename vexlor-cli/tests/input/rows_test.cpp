@@ -79,18 +79,24 @@ TEST(ParseRow, FastPathMatchesTheGeneralReader) {
 }
 
 // Reads `text` with read_rows and with read_rows_reference into columns of
-// its own each (with an x column or without) and expects the same rows, the
-// same bits in every column and the same first bad line.
-void expect_same_rows(const Schema& schema, const std::string& text, std::size_t max_line, bool keep_x) {
+// its own each (with an x column or without), each column counting from an
+// origin of its own (0, or far from the values: `far`), and expects the same
+// rows, the same bits in every column and the same first bad line.
+void expect_same_rows(const Schema& schema, const std::string& text, std::size_t max_line, bool keep_x, bool far) {
     const std::size_t room = text.size() + 1;
-    std::vector<double> x[2] = {std::vector<double>(room, -1.0), std::vector<double>(room, -1.0)};
-    std::vector<std::vector<double>> ys[2];
-    std::vector<double*> ptrs[2];
+    const std::size_t nseries = schema.ncols >= 2 ? schema.ncols - 1 : 1;
+    std::vector<double> origins(1 + nseries, 0.0);
+    if (far)
+        for (std::size_t c = 0; c < origins.size(); ++c)
+            origins[c] = c % 2 ? 1797290000.0 : -0.3125 * static_cast<double>(c);
+    std::vector<float> x[2] = {std::vector<float>(room, -1.0f), std::vector<float>(room, -1.0f)};
+    std::vector<std::vector<float>> ys[2];
+    std::vector<float*> ptrs[2];
     detail::RowsRead read[2];
     for (int k = 0; k < 2; ++k) {
-        ys[k].assign(schema.ncols >= 2 ? schema.ncols - 1 : 1, std::vector<double>(room, -1.0));
+        ys[k].assign(nseries, std::vector<float>(room, -1.0f));
         for (auto& col : ys[k]) ptrs[k].push_back(col.data());
-        const detail::RowColumns out{keep_x ? x[k].data() : nullptr, ptrs[k], room};
+        const detail::RowColumns out{keep_x ? x[k].data() : nullptr, ptrs[k], room, origins};
         read[k] = k == 0 ? detail::read_rows(schema, text, max_line, out)
                          : detail::read_rows_reference(schema, text, max_line, out);
     }
@@ -98,9 +104,9 @@ void expect_same_rows(const Schema& schema, const std::string& text, std::size_t
     ASSERT_EQ(read[0].failed, read[1].failed);
     ASSERT_EQ(read[0].bad_no, read[1].bad_no);
     ASSERT_EQ(read[0].bad_line, read[1].bad_line);
-    const auto bits = [](const std::vector<double>& v, std::size_t rows) {
-        std::vector<std::uint64_t> b(rows);
-        if (rows != 0) std::memcpy(b.data(), v.data(), rows * sizeof(double));
+    const auto bits = [](const std::vector<float>& v, std::size_t rows) {
+        std::vector<std::uint32_t> b(rows);
+        if (rows != 0) std::memcpy(b.data(), v.data(), rows * sizeof(float));
         return b;
     };
     ASSERT_EQ(bits(x[0], read[0].rows), bits(x[1], read[1].rows));
@@ -159,7 +165,7 @@ TEST(ReadRows, MatchesReadingLineByLine) {
         }
         const std::size_t max_line = n % 7 == 0 ? 12 : MAX_LINE_BYTES;
         SCOPED_TRACE(text);
-        expect_same_rows(schema, text, max_line, n % 3 != 0);
+        expect_same_rows(schema, text, max_line, n % 3 != 0, n % 2 == 0);
         if (HasFatalFailure()) return;
     }
 }
@@ -228,7 +234,7 @@ TEST(ReadRows, MatchesReadingLineByLineOnLongTables) {
             if (line > 1 || n % 3 != 0) text += rng() % 6 == 0 ? "\r\n" : "\n";
         }
         const std::size_t max_line = n % 5 == 0 ? 24 : MAX_LINE_BYTES;
-        expect_same_rows(schema, text, max_line, n % 7 != 0);
+        expect_same_rows(schema, text, max_line, n % 7 != 0, n % 2 == 1);
         if (HasFatalFailure()) return;
     }
 }

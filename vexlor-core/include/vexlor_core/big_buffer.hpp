@@ -1,15 +1,22 @@
-// Where big buffers live, and how long lists grow: the one place that
-// decides memory placement. Frames, table columns, the blocks of a table
-// being read and compressed frames are written once from start to end, and
-// faulting them in one 4 KiB page at a time costs more than filling them on
-// some virtual machines. Buffers of BIG_BUFFER_BYTES or more are aligned to
-// a huge page and marked for transparent huge pages, so they fault in a few
-// 2 MiB pages instead; smaller ones come from malloc, with whatever whole
-// huge pages lie inside them marked (none below 2 MiB), so no buffer takes
-// more memory than it asks for short of the big ones' last page. The marking
-// is only advice: where the kernel refuses it, the contents are the same and
-// only the first touch (and the page-table walks of scattered writes) is
-// slower. The byte work on the worker pool is in pool_ops.hpp.
+// Where big buffers live, how their pages are backed, and how long lists
+// grow: the one place that decides memory placement. Frames, table columns,
+// the blocks of a table being read and compressed frames are written once
+// from start to end, and faulting them in one 4 KiB page at a time costs
+// more than filling them on some virtual machines. Buffers of
+// BIG_BUFFER_BYTES or more are aligned to a huge page and marked for
+// transparent huge pages, so they fault in a few 2 MiB pages instead;
+// smaller ones come from malloc, with whatever whole huge pages lie inside
+// them marked (none below 2 MiB), so no buffer takes more memory than it asks
+// for short of the big ones' last page. The marking is only advice: where
+// the kernel refuses it, the contents are the same and only the first touch
+// (and the page-table walks of scattered writes) is slower.
+//
+// The first touch of a fresh page makes the kernel clear it; spread over
+// every core (fault_in_on_pool, copy_on_pool) that costs a fraction of what
+// it costs one thread. Blocks are cut into pieces that end on a multiple of
+// their size (a whole huge page for backing pages, so that no two threads
+// fault in one; an eighth of one for copies); a block shorter than two
+// pieces, or a pool of one thread, is done on the caller in one go.
 #pragma once
 
 #include <algorithm>
@@ -23,14 +30,14 @@
 #include <utility>
 #include <vector>
 
-#include "vexlor_core/pool_ops.hpp"
-
 namespace vexlor_core {
 
-// Buffers at least this big are placed on huge pages.
-inline constexpr std::size_t BIG_BUFFER_BYTES = std::size_t{4} << 20;
+// Bytes in a page as the kernel faults them in (the smallest page).
+inline constexpr std::size_t PAGE_BYTES = 4096;
 // The size of a transparent huge page.
 inline constexpr std::size_t HUGE_PAGE_BYTES = std::size_t{2} << 20;
+// Buffers at least this big are placed on huge pages.
+inline constexpr std::size_t BIG_BUFFER_BYTES = std::size_t{4} << 20;
 
 // `bytes` of uninitialised memory, placed as above. Throws std::bad_alloc
 // when the system has none to give.
@@ -41,6 +48,17 @@ void free_big(void* p) noexcept;
 // pages; for storage that another allocator placed (a std::vector that
 // callers take over, a read block). Call before anything touches the pages.
 void advise_huge_pages(void* p, std::size_t bytes);
+
+// Backs the pages of [p, p + bytes) with memory for writing now, in pieces on
+// the worker pool, so that a block the pool (or one thread) then writes never
+// waits for the kernel to clear its pages one at a time; a block shorter
+// than a huge page is left to its writer. For storage that is about to be
+// overwritten: where the kernel can back pages without a write
+// (MADV_POPULATE_WRITE) the contents are unchanged; elsewhere the first byte
+// of the block and of every later page it reaches is set to 0.
+void fault_in_on_pool(void* p, std::size_t bytes);
+// Copies `bytes` from `from` to `to` (the two apart) in pieces on the pool.
+void copy_on_pool(void* to, const void* from, std::size_t bytes);
 
 // Reserves room for n elements in `v` (as v.reserve), with the whole huge
 // pages of new storage marked before anything is written to them: the
@@ -76,15 +94,56 @@ void resize_big(std::vector<T>& v, std::size_t n) {
     v.resize(n);
 }
 
+// Room for n more elements after the last of `v`, for the caller to write
+// in place (in pieces on the pool, say) before keep_written makes them
+// elements: storage grown as resize_big grows it, its pages faulted in on
+// the pool. Nothing in it is an element yet, and `v` must not change in
+// between. A long list written this way is written once: resize_big's zero
+// fill is the pass it saves.
+template <class T>
+std::span<T> spare_room(std::vector<T>& v, std::size_t n) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    if (n == 0) return {};
+    const std::size_t had = v.size();
+    if (n > v.max_size() - had) throw std::bad_alloc();
+    if (v.capacity() - had < n) reserve_big(v, std::max(had + n, 2 * had));
+    // The storage past the end is the vector's own (reserved above).
+    T* const room = v.data() + had;
+    fault_in_on_pool(room, n * sizeof(T));
+    return {room, n};
+}
+
+// Makes the first k elements of the spare room of `v` (as spare_room gave
+// it, and as the caller wrote them) its last elements. They already lie
+// where elements go: the insert copies the block onto itself, which memmove
+// skips.
+template <class T>
+void keep_written(std::vector<T>& v, std::size_t k) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    if (k == 0) return;
+    T* const room = v.data() + v.size();
+    v.insert(v.end(), room, room + k);
+}
+
+// Appends n elements to `v` that write(span) writes in place, every one of
+// them (spare_room, then keep_written). Should `write` throw, `v` holds what
+// it held.
+template <class T, class Write>
+void append_in_place(std::vector<T>& v, std::size_t n, const Write& write) {
+    const std::span<T> room = spare_room(v, n);
+    if (n == 0) return;
+    write(room);
+    keep_written(v, n);
+}
+
 // Appends `items` to `v`, growing its storage geometrically as resize_big
 // does: a long series grown by big appends lands on huge pages, faulted in
 // and copied in pieces on the worker pool. `items` must not lie in `v`.
 template <class T>
 void append_big(std::vector<T>& v, std::span<const T> items) {
     if constexpr (std::is_trivially_copyable_v<T>) {
-        const std::size_t had = v.size();
-        resize_big(v, had + items.size());
-        if (!items.empty()) copy_on_pool(v.data() + had, items.data(), items.size() * sizeof(T));
+        append_in_place(v, items.size(),
+                        [&](std::span<T> room) { copy_on_pool(room.data(), items.data(), items.size() * sizeof(T)); });
     } else {
         if (v.capacity() - v.size() < items.size()) reserve_big(v, std::max(v.size() + items.size(), 2 * v.size()));
         v.insert(v.end(), items.begin(), items.end());

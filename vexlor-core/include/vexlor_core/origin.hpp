@@ -13,6 +13,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -57,12 +58,41 @@ inline std::size_t bulk_index(std::size_t j, std::size_t n) {
 // How many values bulk_of reads from a list of n.
 inline std::size_t bulk_reads(std::size_t n) { return n < BULK_SAMPLE ? n : BULK_SAMPLE; }
 
+// Calls visit(i) for every index i that the bulk of a list of n reads, in
+// increasing order (at most BULK_SAMPLE of them): for a list that is not
+// held whole, such as a file read by position (its n bytes standing for the
+// list) or several lists taken as one.
+template <class Visit>
+void for_each_bulk_index(std::size_t n, Visit&& visit) {
+    const std::size_t reads = bulk_reads(n);
+    for (std::size_t j = 0; j < reads; ++j) visit(bulk_index(j, n));
+}
+
 // The bulk of the values read (in any order); values that are not finite,
 // or lie outside the f32 range (which a series stores as missing), are
 // passed over. `sample` is reordered.
 Bulk bulk_of_sample(std::span<double> sample);
-// The bulk of a list: its values at bulk_index(j, len) for j < bulk_reads(len).
+// The bulk of a list: its values at the indices for_each_bulk_index visits.
 Bulk bulk_of(std::span<const double> values);
+
+// The bulk of several lists taken as one, their values in turn (the groups
+// of a box series, a band's two edges, the rows of a surface): read where
+// bulk_of reads the joined list, so it costs the same for 3 lists as for
+// 3000, and for 1e3 values as for 1e8. lengths[k] is the length of list k,
+// value(k, i) its value i.
+template <class Value>
+Bulk bulk_of_lists(std::span<const std::size_t> lengths, const Value& value) {
+    std::size_t total = 0;
+    for (const std::size_t n : lengths) total += n;
+    std::vector<double> sample;
+    sample.reserve(bulk_reads(total));
+    std::size_t k = 0, first = 0;  // the list that holds the joined index, and where it starts
+    for_each_bulk_index(total, [&](std::size_t i) {
+        while (i >= first + lengths[k]) first += lengths[k++];
+        sample.push_back(value(k, i - first));
+    });
+    return bulk_of_sample(sample);
+}
 
 // ---- the origin of a whole list --------------------------------------------
 
@@ -168,6 +198,30 @@ private:
 // the plain conversion static_cast<float>(a), bit for bit.
 float offset_f32(double a, double b);
 
+// offset_f32(a, origin), bit for bit, without a branch: the form for loops
+// over many values (a table's fields as they are read, whole arrays), which
+// it lets run at memory speed. Round to odd, then to f32: the rounded
+// difference s is nudged one double ulp towards the exact value whenever it
+// is inexact and its last bit is even, which keeps a sticky bit that the f32
+// rounding then sees (53 bits carry more than 24 + 2, so the two roundings
+// give the exact value's f32).
+[[gnu::always_inline]] inline float offset_f32_branchless(double a, double origin) {
+    const double s = a - origin;
+    // TwoSum of a and -origin: s + err == a - origin exactly whenever s is finite.
+    const double bb = s - a;
+    const double err = (a - (s - bb)) + (-origin - bb);
+    const auto u = std::bit_cast<std::uint64_t>(s);
+    const auto eu = std::bit_cast<std::uint64_t>(err);
+    constexpr std::uint64_t EXP = 0x7FF0000000000000ull;
+    // All ones where s is finite, err != 0 (NaN only where s is not finite)
+    // and s's last bit is even.
+    const std::uint64_t nudge =
+        -static_cast<std::uint64_t>((u & EXP) != EXP) & -static_cast<std::uint64_t>((eu << 1) != 0) & ((u & 1u) - 1u);
+    // Towards the exact value: +1 (up in magnitude) when err has s's sign, else -1.
+    const std::uint64_t step = (((u ^ eu) >> 63) * ~std::uint64_t{1}) + 1u;
+    return static_cast<float>(std::bit_cast<double>(u + (nudge & step)));
+}
+
 // offset_f32(values[i], origin) into out[i] for every i < len(values);
 // `out` must be at least as long. Branch-free per value, so that long lists
 // convert at memory speed.
@@ -177,7 +231,8 @@ void offsets_f32_on_pool(std::span<const double> values, double origin, std::spa
 
 // Appends offset_f32(values[i], origin) to `list` for every i, written once
 // in pieces on the worker pool into storage grown as resize_big grows it
-// (big_buffer.hpp). Should growing fail, `list` is as it was.
+// (append_in_place, big_buffer.hpp). Should growing fail, `list` is as it
+// was.
 void append_offsets(std::vector<float>& list, std::span<const double> values, double origin);
 
 // The value an offset stands for: origin + offset in f64, and the offset
@@ -187,6 +242,9 @@ inline double with_origin(double offset, double origin) { return origin == 0.0 ?
 // The offset that an offset `offset` from `from` becomes when it counts from
 // `to` instead: the correctly rounded f32 of from + offset - to.
 float moved_offset(float offset, double from, double to);
+// moved_offset of every offset of `list`, in place, in pieces on the worker
+// pool; nothing when the two origins are the same.
+void move_offsets_on_pool(std::span<float> list, double from, double to);
 
 namespace detail {
 // offsets_f32 one value at a time through offset_f32: the reference that

@@ -19,6 +19,12 @@ inline constexpr unsigned MAX_WORKER_THREADS = 64;
 // Most threads the automatic count uses.
 inline constexpr unsigned AUTO_WORKER_THREADS_MAX = 16;
 
+// Values (samples, points, list entries) per piece of work where a loop over
+// a long list is cut up for the pool: big enough that handing out a piece
+// costs nothing next to it, small enough that a list of a few million values
+// keeps every thread busy. Lists shorter than two pieces stay on the caller.
+inline constexpr std::size_t POOL_PIECE = std::size_t{1} << 16;
+
 // Threads that may run pieces at once, the caller included (1: everything
 // runs on the calling thread, in order). Unless set_worker_threads chose it,
 // the first call reads VEXLOR_THREADS once: a whole number from 1 sets the

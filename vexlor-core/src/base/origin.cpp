@@ -47,10 +47,9 @@ Bulk bulk_of_sample(std::span<double> sample) {
 }
 
 Bulk bulk_of(std::span<const double> values) {
-    const std::size_t n = values.size();
-    const std::size_t reads = bulk_reads(n);
-    std::vector<double> sample(reads);
-    for (std::size_t j = 0; j < reads; ++j) sample[j] = values[bulk_index(j, n)];
+    std::vector<double> sample;
+    sample.reserve(bulk_reads(values.size()));
+    for_each_bulk_index(values.size(), [&](std::size_t i) { sample.push_back(values[i]); });
     return bulk_of_sample(sample);
 }
 
@@ -178,52 +177,21 @@ float offset_f32(double a, double b) {
 // Built for AVX2 beside the base instruction set: the base set has no
 // 64-bit integer compare, so only the AVX2 build runs four values a step.
 VEXLOR_AVX2_CLONES void offsets_f32(std::span<const double> values, double origin, std::span<float> out) {
-    // Round to odd, then to f32: s is nudged one double ulp towards the
-    // exact value whenever it is inexact and its last bit is even, which
-    // keeps a sticky bit that the f32 rounding then sees (53 bits carry more
-    // than 24 + 2, so the two roundings give the exact value's f32). Only
-    // integer and float operations on masks, no branch: the loop vectorises.
+    // Only integer and float operations on masks, no branch: the loop vectorises.
     const std::size_t n = values.size();
     const double* in = values.data();
     float* dst = out.data();
-    for (std::size_t i = 0; i < n; ++i) {
-        const double a = in[i];
-        const double s = a - origin;
-        const double err = difference_error(a, origin, s);
-        const auto u = std::bit_cast<std::uint64_t>(s);
-        const auto eu = std::bit_cast<std::uint64_t>(err);
-        constexpr std::uint64_t EXP = 0x7FF0000000000000ull;
-        // All ones where s is finite, err != 0 (NaN only where s is not
-        // finite) and s's last bit is even.
-        const std::uint64_t nudge = -static_cast<std::uint64_t>((u & EXP) != EXP) &
-                                    -static_cast<std::uint64_t>((eu << 1) != 0) & ((u & 1u) - 1u);
-        // Towards the exact value: +1 (up in magnitude) when err has s's
-        // sign, else -1.
-        const std::uint64_t step = (((u ^ eu) >> 63) * ~std::uint64_t{1}) + 1u;
-        dst[i] = static_cast<float>(std::bit_cast<double>(u + (nudge & step)));
-    }
+    for (std::size_t i = 0; i < n; ++i) dst[i] = offset_f32_branchless(in[i], origin);
 }
 
-namespace {
-// Values converted per piece of work on the worker pool: big enough that
-// handing out a piece costs nothing next to it.
-constexpr std::size_t POOL_PIECE = std::size_t{1} << 16;
-}  // namespace
-
 void offsets_f32_on_pool(std::span<const double> values, double origin, std::span<float> out) {
-    const std::size_t n = values.size();
-    const std::size_t pieces = (n + POOL_PIECE - 1) / POOL_PIECE;
-    if (pieces < 2) return offsets_f32(values, origin, out);
-    parallel_for(pieces, [&](std::size_t q) {
-        const std::size_t from = q * POOL_PIECE, k = std::min(POOL_PIECE, n - from);
-        offsets_f32(values.subspan(from, k), origin, out.subspan(from, k));
+    parallel_ranges(values.size(), POOL_PIECE, [&](std::size_t from, std::size_t to) {
+        offsets_f32(values.subspan(from, to - from), origin, out.subspan(from, to - from));
     });
 }
 
 void append_offsets(std::vector<float>& list, std::span<const double> values, double origin) {
-    const std::size_t had = list.size();
-    resize_big(list, had + values.size());
-    offsets_f32_on_pool(values, origin, std::span<float>(list).subspan(had));
+    append_in_place(list, values.size(), [&](std::span<float> room) { offsets_f32_on_pool(values, origin, room); });
 }
 
 float moved_offset(float offset, double from, double to) {
@@ -231,6 +199,13 @@ float moved_offset(float offset, double from, double to) {
     // rounded as origin_of_bulk rounds them at magnitudes less than 2^53
     // steps apart; offset_f32 then rounds the exact value once.
     return offset_f32(static_cast<double>(offset), to - from);
+}
+
+void move_offsets_on_pool(std::span<float> list, double from, double to) {
+    if (from == to) return;
+    parallel_ranges(list.size(), POOL_PIECE, [&](std::size_t a, std::size_t b) {
+        for (std::size_t i = a; i < b; ++i) list[i] = moved_offset(list[i], from, to);
+    });
 }
 
 void detail::offsets_f32_reference(std::span<const double> values, double origin, std::span<float> out) {

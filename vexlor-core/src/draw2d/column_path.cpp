@@ -122,8 +122,6 @@ namespace {
 
 // How far from a run's extreme (in samples) its flank is looked for.
 constexpr std::size_t EXTREME_REACH = 16;
-// Samples per piece of a walk on the pool, at least.
-constexpr std::size_t PARALLEL_SAMPLES = std::size_t{1} << 16;
 
 // Walks the summary's groups in sample order and gathers runs of them.
 class PathWalk {
@@ -283,7 +281,7 @@ void column_path(const ColumnSummary& c, std::span<const float> xs, std::span<co
     // starts a cell, so that they gather the runs of the walk as a whole. A
     // sample that is not finite (a break) keeps the walk in one piece.
     const bool finite = !c.levels.empty() && (c.levels.back()[0] & ColumnSummary::FINITE) != 0;
-    const std::size_t pieces = std::min<std::size_t>(2 * std::size_t{threads}, len / PARALLEL_SAMPLES);
+    const std::size_t pieces = std::min<std::size_t>(2 * std::size_t{threads}, len / POOL_PIECE);
     if (threads <= 1 || pieces < 2 || !finite) return PathWalk(c, xs, ys, map, span, cells, path).walk();
     const auto cell_of = [&](std::size_t i) { return cells.cell(map.x_px(static_cast<double>(xs[i]))); };
     std::vector<std::size_t> cut(pieces + 1);

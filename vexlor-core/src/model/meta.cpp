@@ -20,9 +20,6 @@ namespace {
 
 using detail::widen_xyz_finite;
 
-// Box samples from which the groups' statistics are computed on the worker pool.
-constexpr std::size_t PARALLEL_BOX_SAMPLES = std::size_t{1} << 16;
-
 TraceMeta xyz_meta(std::span<const P3> pts, bool nodes) {
     TraceMeta m;
     const detail::PointScan s = detail::scan_points(pts, nodes);
@@ -142,7 +139,7 @@ TraceMeta meta_of(const Box2d& t) {
     const std::size_t groups = t.group_starts.size();
     m.boxes.resize(groups);
     const auto one = [&](std::size_t i) { m.boxes[i] = box_stats(box_group(t, i)); };
-    if (groups > 1 && t.samples.size() >= PARALLEL_BOX_SAMPLES && worker_threads() > 1)
+    if (groups > 1 && t.samples.size() >= POOL_PIECE && worker_threads() > 1)
         parallel_for(groups, one);
     else
         for (std::size_t i = 0; i < groups; ++i) one(i);

@@ -14,9 +14,6 @@ namespace vexlor_core::detail {
 
 namespace {
 
-// Samples summed up per piece of work on the pool.
-constexpr std::size_t PARALLEL_SAMPLES = std::size_t{1} << 16;
-
 // One run of the summary.
 struct Run {
     float lo = std::numeric_limits<float>::infinity();
@@ -228,7 +225,7 @@ void sum_runs(Overview& o, std::span<const float> xs, std::span<const float> ys,
     keep_runs(o, runs, kind);
     const std::size_t count = runs - std::min(from, runs);
     const std::size_t pieces =
-        count * o.bucket >= 2 * PARALLEL_SAMPLES ? std::min<std::size_t>(count * o.bucket / PARALLEL_SAMPLES, 64) : 1;
+        count * o.bucket >= 2 * POOL_PIECE ? std::min<std::size_t>(count * o.bucket / POOL_PIECE, 64) : 1;
     parallel_for(pieces, [&](std::size_t q) {
         for (std::size_t j = from + count * q / pieces, e = from + count * (q + 1) / pieces; j < e; ++j) {
             const std::size_t a = j * o.bucket, b = std::min(n, (j + 1) * o.bucket);

@@ -14,9 +14,6 @@ namespace vexlor_core::detail {
 
 namespace {
 
-// Samples per piece of work on the pool (256 KiB of each list).
-constexpr std::size_t PIECE = std::size_t{1} << 16;
-
 // What one piece of pairs adds: the smallest and largest finite x and y of
 // its finite pairs with the first zero of each (indices within the piece),
 // and the order of its non-NaN x values.
@@ -100,18 +97,18 @@ VEXLOR_AVX2_CLONES Piece scan_piece(const float* xs, const float* ys, std::size_
 
 void scan_pairs_and_order(std::span<const float> xs, std::span<const float> ys, ExtentXy& e, XOrder& order) {
     const std::size_t n = xs.size();
-    const std::size_t pieces = (n + PIECE - 1) / PIECE;
+    const std::size_t pieces = (n + POOL_PIECE - 1) / POOL_PIECE;
     std::vector<Piece> parts(pieces);
     parallel_for(pieces, [&](std::size_t q) {
-        const std::size_t a = q * PIECE;
-        parts[q] = scan_piece(xs.data() + a, ys.data() + a, std::min(PIECE, n - a));
+        const std::size_t a = q * POOL_PIECE;
+        parts[q] = scan_piece(xs.data() + a, ys.data() + a, std::min(POOL_PIECE, n - a));
     });
     FirstMinMax x, y;
     for (std::size_t q = 0; q < pieces; ++q) {
         Piece& p = parts[q];
         // The pieces' zeros as indices into the whole lists.
         for (FirstMinMax* m : {&p.x, &p.y})
-            if (m->zero_at != SIZE_MAX) m->zero_at += q * PIECE;
+            if (m->zero_at != SIZE_MAX) m->zero_at += q * POOL_PIECE;
         x.take(p.x);
         y.take(p.y);
         if (!p.any) continue;

@@ -15,9 +15,6 @@ namespace vexlor_core::detail {
 
 namespace {
 
-// Points per piece of work on the pool (768 KiB).
-constexpr std::size_t PIECE = std::size_t{1} << 16;
-
 // What one piece adds: per axis the smallest and largest coordinate that
 // counts with the first zero among them (indices within the piece), the
 // points that count, and whether every coordinate of the piece is finite.
@@ -102,10 +99,10 @@ PointScan scan_points_in_turn(std::span<const P3> pts, bool per_axis) {
 
 PointScan scan_points(std::span<const P3> pts, bool per_axis) {
     const std::size_t n = pts.size();
-    const std::size_t pieces = (n + PIECE - 1) / PIECE;
+    const std::size_t pieces = (n + POOL_PIECE - 1) / POOL_PIECE;
     std::vector<Piece> parts(pieces);
     parallel_for(pieces, [&](std::size_t q) {
-        const std::size_t a = q * PIECE, len = std::min(PIECE, n - a);
+        const std::size_t a = q * POOL_PIECE, len = std::min(POOL_PIECE, n - a);
         parts[q] = scan_piece(pts.data() + a, len);
         if (!per_axis && !parts[q].all_finite) parts[q] = scan_piece_whole(pts.data() + a, len);
     });
@@ -114,7 +111,7 @@ PointScan scan_points(std::span<const P3> pts, bool per_axis) {
     for (std::size_t q = 0; q < pieces; ++q) {
         for (std::size_t axis = 0; axis < 3; ++axis) {
             FirstMinMax& m = parts[q].axis[axis];
-            if (m.zero_at != SIZE_MAX) m.zero_at += q * PIECE;
+            if (m.zero_at != SIZE_MAX) m.zero_at += q * POOL_PIECE;
             all[axis].take(m);
         }
         out.counted += parts[q].counted;

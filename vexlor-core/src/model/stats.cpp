@@ -340,11 +340,10 @@ std::vector<float> select_values(std::span<const float> v, std::span<const std::
 }  // namespace
 
 std::size_t detail::stat_pieces(std::size_t n) {
-    // Below a few pieces of this size the pool's hand-off costs more than it saves.
-    constexpr std::size_t MIN_PIECE = std::size_t{1} << 16;
+    // Below two pieces of POOL_PIECE values the pool's hand-off costs more than it saves.
     const std::size_t threads = worker_threads();
-    if (threads <= 1 || n < 2 * MIN_PIECE) return 1;
-    return std::min(threads, n / MIN_PIECE);
+    if (threads <= 1 || n < 2 * POOL_PIECE) return 1;
+    return std::min(threads, n / POOL_PIECE);
 }
 
 HistBins detail::bin_values_split(std::span<const float> values, Bins rule, std::size_t pieces, Range* finite) {

@@ -86,14 +86,13 @@ template <class Py>
 std::vector<double> points_per_row(std::size_t n, const WriteBox& box, const Py& py) {
     if (box.empty()) return {};
     const auto height = static_cast<std::size_t>(static_cast<std::int64_t>(box.y1) - box.y0 + 1);
-    constexpr std::size_t PIECE = std::size_t{1} << 16;
-    const std::size_t pieces = (n + PIECE - 1) / PIECE;
+    const std::size_t pieces = (n + POOL_PIECE - 1) / POOL_PIECE;
     std::vector<std::vector<std::uint32_t>> counts(pieces);
     parallel_for(pieces, [&](std::size_t p) {
         std::vector<std::uint32_t>& c = counts[p];
         c.assign(height, 0);
         const double lo = static_cast<double>(box.y0), hi = static_cast<double>(box.y1) + 1.0;
-        for (std::size_t i = p * PIECE; i < std::min(n, (p + 1) * PIECE); ++i) {
+        for (std::size_t i = p * POOL_PIECE; i < std::min(n, (p + 1) * POOL_PIECE); ++i) {
             const double y = py(i);
             if (y >= lo && y < hi) ++c[static_cast<std::size_t>(y - lo)];
         }

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "vexlor_core/parallel.hpp"
-#include "vexlor_core/pool_ops.hpp"
 
 namespace vexlor_core {
 namespace {
@@ -143,8 +142,9 @@ TEST(ReserveBig, ReservesLikeReserveAndKeepsTheElements) {
 TEST(OnPool, FaultInAndCopyWriteExactlyTheirBytesInPieces) {
     // Starts and lengths about the pieces' ends (an eighth of a huge page)
     // and the pages', on one thread and several: a copy writes every byte
-    // inside, a fault-in the first byte inside and that of every later page
-    // (0), and neither writes a byte outside.
+    // inside, a fault-in leaves every byte as it was or sets the first byte
+    // inside and that of every later page to 0 (where it cannot back pages
+    // without writing), and neither writes a byte outside.
     constexpr std::size_t PIECE = HUGE_PAGE_BYTES / 8;
     const unsigned before = worker_threads();
     // Both on a page boundary, so that offsets into them are offsets into pages.
@@ -169,11 +169,9 @@ TEST(OnPool, FaultInAndCopyWriteExactlyTheirBytesInPieces) {
                     for (std::size_t i = 0; i < block.size(); ++i) {
                         const bool inside = i >= start && i < start + length;
                         const bool page_first = i == start || i % PAGE_BYTES == 0;
-                        const unsigned char want = !inside      ? 0xAB
-                                                   : copy       ? source[i - start + 5]
-                                                   : page_first ? 0
-                                                                : 0xAB;
-                        wrong += block[i] != want;
+                        const unsigned char want = !inside ? 0xAB : copy ? source[i - start + 5] : 0xAB;
+                        const bool zeroed = !copy && inside && page_first && block[i] == 0;
+                        wrong += block[i] != want && !zeroed;
                     }
                     EXPECT_EQ(wrong, 0u);
                 }
@@ -181,6 +179,37 @@ TEST(OnPool, FaultInAndCopyWriteExactlyTheirBytesInPieces) {
         }
     }
     set_worker_threads(before);
+}
+
+TEST(AppendInPlace, AppendsWhatIsWrittenInPlaceAndNothingOnAThrow) {
+    // Long enough for huge pages and pieces on the pool.
+    std::vector<float> v = {1.0f, 2.0f};
+    constexpr std::size_t N = (std::size_t{6} << 20) / 4 + 3;
+    append_in_place(v, N, [&](std::span<float> room) {
+        ASSERT_EQ(room.size(), N);
+        parallel_ranges(room.size(), POOL_PIECE, [&](std::size_t a, std::size_t b) {
+            for (std::size_t i = a; i < b; ++i) room[i] = static_cast<float>(i) + 0.5f;
+        });
+    });
+    ASSERT_EQ(v.size(), N + 2);
+    EXPECT_EQ(v[0], 1.0f);
+    EXPECT_EQ(v[1], 2.0f);
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < N; ++i) wrong += v[2 + i] != static_cast<float>(i) + 0.5f;
+    EXPECT_EQ(wrong, 0u);
+
+    const std::vector<float> kept = v;
+    EXPECT_THROW(append_in_place(v, 10, [](std::span<float>) { throw std::bad_alloc(); }), std::bad_alloc);
+    EXPECT_EQ(v, kept);
+
+    // Room for more than is kept: only the first ones written become elements.
+    const std::span<float> room = spare_room(v, 100);
+    room[0] = 7.0f;
+    room[1] = 8.0f;
+    keep_written(v, 2);
+    ASSERT_EQ(v.size(), kept.size() + 2);
+    EXPECT_EQ(v[kept.size()], 7.0f);
+    EXPECT_EQ(v.back(), 8.0f);
 }
 
 TEST(AppendBig, AppendsLongAndShortListsAsInsertWould) {

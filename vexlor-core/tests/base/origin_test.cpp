@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -327,6 +328,68 @@ TEST(OffsetsF32, OriginZeroIsThePlainConversion) {
         const float plain = static_cast<float>(values[i]);
         if (std::isnan(plain)) continue;
         ASSERT_EQ(bits(out[i]), bits(plain)) << std::hexfloat << values[i];
+    }
+}
+
+TEST(MoveOffsetsOnPool, EveryOffsetTakesTheExactDifferenceFromTheNewOrigin) {
+    // Long enough for several pieces on the pool; origins rounded as the
+    // rule rounds them, so that their difference is exact.
+    std::mt19937_64 rng(12);
+    std::uniform_real_distribution<double> spread(-4000.0, 4000.0);
+    std::vector<float> list(300001);
+    for (float& f : list) f = static_cast<float>(spread(rng));
+    list[7] = std::numeric_limits<float>::quiet_NaN();
+    list[8] = std::numeric_limits<float>::infinity();
+    const std::vector<float> before = list;
+    const double from = 1797289984.0, to = 1797291008.0;
+    move_offsets_on_pool(list, from, to);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const float want = exact_difference_f32(static_cast<double>(before[i]), to - from);
+        if (std::isnan(want)) {
+            ASSERT_TRUE(std::isnan(list[i])) << i;
+            continue;
+        }
+        ASSERT_EQ(bits(list[i]), bits(want)) << i << ": " << before[i];
+    }
+    std::vector<float> same = before;
+    move_offsets_on_pool(same, from, from);
+    EXPECT_EQ(std::memcmp(same.data(), before.data(), before.size() * sizeof(float)), 0);
+}
+
+TEST(BulkOfLists, ReadsTheJoinedListWhereBulkOfDoesAndNoMore) {
+    // The joined list built by hand is the oracle: several lists, empty ones
+    // among them, read as one, whatever their number.
+    struct Case {
+        const char* name;
+        std::vector<std::size_t> lengths;
+    };
+    const Case cases[] = {
+        {"one list", {5000}},
+        {"a short first list and a long one", {3, 9000}},
+        {"empty lists between", {0, 2000, 0, 0, 2500, 1}},
+        {"fewer values than the sample", {10, 20, 30}},
+        {"the rows of a 3000 x 3000 surface", std::vector<std::size_t>(3000, 3000)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<double> joined;
+        for (std::size_t k = 0; k < c.lengths.size(); ++k)
+            for (std::size_t i = 0; i < c.lengths[k]; ++i)
+                joined.push_back(1e6 * static_cast<double>(k % 7) + static_cast<double>((i * 7919) % 1000));
+        std::size_t reads = 0;
+        std::vector<std::size_t> firsts(c.lengths.size(), 0);
+        for (std::size_t k = 1; k < c.lengths.size(); ++k) firsts[k] = firsts[k - 1] + c.lengths[k - 1];
+        const Bulk got = bulk_of_lists(c.lengths, [&](std::size_t k, std::size_t i) {
+            ++reads;
+            return joined[firsts[k] + i];
+        });
+        const Bulk want = bulk_of(joined);
+        EXPECT_EQ(got.lo, want.lo);
+        EXPECT_EQ(got.mid, want.mid);
+        EXPECT_EQ(got.hi, want.hi);
+        EXPECT_EQ(got.count, want.count);
+        EXPECT_LE(reads, BULK_SAMPLE);
+        EXPECT_EQ(reads, std::min(joined.size(), BULK_SAMPLE));
     }
 }
 
