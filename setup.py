@@ -6,6 +6,7 @@ _vexlor.abi3.so inside the package. Nothing is downloaded.
 """
 
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -15,6 +16,16 @@ from setuptools import Extension, setup
 from setuptools.command.build_ext import build_ext
 
 ROOT = Path(__file__).resolve().parent
+
+
+def limited_api_tag():
+    """The wheel's Python tag, "cp311" for 3.11: the oldest CPython whose stable
+    ABI the module is built for, read from the Py_LIMITED_API value the CMake
+    build compiles it with, so that the wheel installs on that version and
+    every later one."""
+    text = (ROOT / "vexlor-py" / "CMakeLists.txt").read_text()
+    hexversion = int(re.search(r"Py_LIMITED_API=0x([0-9A-Fa-f]{8})", text).group(1), 16)
+    return f"cp{hexversion >> 24}{(hexversion >> 16) & 0xFF}"
 
 
 class CMakeExtension(Extension):
@@ -41,4 +52,5 @@ class CMakeBuild(build_ext):
         return os.path.join(*fullname.split(".")) + ".abi3.so"
 
 
-setup(ext_modules=[CMakeExtension()], cmdclass={"build_ext": CMakeBuild})
+setup(ext_modules=[CMakeExtension()], cmdclass={"build_ext": CMakeBuild},
+      options={"bdist_wheel": {"py_limited_api": limited_api_tag()}})

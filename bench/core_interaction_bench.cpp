@@ -60,7 +60,7 @@ Plot line_1e6() {
 
 // A pointer position over the middle of the graph, on a node's box.
 std::pair<float, float> node_pixel(const Plot& p, std::size_t i) {
-    const auto boxes = graph2d_boxes(*p.traces[0].as<Graph2d>(), layout_2d(p, W, H));
+    const auto boxes = graph2d_boxes(p.traces, 0, layout_2d(p, W, H));
     return {static_cast<float>(boxes[i].cx), static_cast<float>(boxes[i].cy)};
 }
 

@@ -1,5 +1,6 @@
-// The 2D frame: whole charts rendered by render_at, the layout alone, and
-// the graph scale floor that every gesture on a graph plot recomputes.
+// The 2D frame: whole charts rendered by render_at, the layout alone, the
+// graph scale floor that every gesture on a graph plot recomputes, and the
+// legend and readout of long names fitted to a narrow window.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -7,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "vexlor_core/draw2d.hpp"
+#include "vexlor_core/frame_geometry.hpp"
 #include "vexlor_core/layout2d.hpp"
 #include "vexlor_core/plot.hpp"
 #include "vexlor_core/render.hpp"
@@ -253,5 +256,56 @@ void graph_layout(benchmark::State& state) {
     }
 }
 BENCHMARK(graph_layout)->Name("core/render2d/layout_graph_1e4_1600x1000")->Unit(benchmark::kMillisecond);
+
+// Six series of 1e4 samples named as on a dashboard (four share their first
+// 20 characters), in a window of 27 x 24 cells of 12 x 24 pixels: too narrow
+// for the names, which are shortened apart.
+Plot dashboard_1e4() {
+    Plot p;
+    const char* names[] = {"requests_per_second_eu_west",
+                           "requests_per_second_eu_east",
+                           "requests_per_second_us_west",
+                           "requests_per_second_us_east",
+                           "errors",
+                           "p99_latency_ms"};
+    for (int k = 0; k < 6; ++k) {
+        std::vector<float> xs(10'000), ys(10'000);
+        for (std::size_t i = 0; i < xs.size(); ++i) {
+            xs[i] = static_cast<float>(i);
+            ys[i] = 1000.0f - 150.0f * static_cast<float>(k) +
+                    100.0f * std::sin(static_cast<float>(i) * 0.01f + static_cast<float>(k));
+        }
+        p.add_line2d(std::move(xs), std::move(ys), p.resolve_color(std::nullopt), 2.0f, std::string(names[k]),
+                     YAxis::Y);
+    }
+    return p;
+}
+
+// The frame geometry (layout and legend) of the narrow window: what every
+// change of the chart or the window's size recomputes.
+void narrow_geometry(benchmark::State& state) {
+    const Plot p = dashboard_1e4();
+    for (auto _ : state) {
+        FrameGeometry g = frame_geometry(p, 324, 576);
+        benchmark::DoNotOptimize(g.legend);
+    }
+}
+BENCHMARK(narrow_geometry)->Name("core/render2d/geometry_six_long_names_324x576")->Unit(benchmark::kMicrosecond);
+
+// The crosshair readout over the finished chart in the narrow window: what
+// a pointer move that snaps to another sample draws.
+void narrow_readout(benchmark::State& state) {
+    Plot p = dashboard_1e4();
+    const FrameGeometry g = frame_geometry(p, 324, 576);
+    Framebuffer base(1, 1), fb(1, 1);
+    render_2d_into(p, base, g, false);
+    p.hover2d = static_cast<float>(g.layout.map.x_px(5000.0));
+    for (auto _ : state) {
+        fb = base;
+        draw_crosshair(p, fb, g);
+        benchmark::DoNotOptimize(fb.color().data());
+    }
+}
+BENCHMARK(narrow_readout)->Name("core/render2d/readout_six_long_names_324x576")->Unit(benchmark::kMicrosecond);
 
 }  // namespace

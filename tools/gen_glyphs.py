@@ -2,7 +2,7 @@
 """Generates the engine's two built-in faces.
 
   vexlor-core/src/raster/glyphs_data.cpp  the outline font (GLYPHS, CONTOUR_ENDS, POINTS)
-  vexlor-core/src/raster/bitmap_5x7.cpp   the 5 x 7 bitmap face (BITMAP_5X7)
+  vexlor-core/src/raster/bitmap_5x7.cpp   the 5 x 7 bitmap face (BITMAP_5X7, BITMAP_DESCENDERS)
   vexlor-core/data/DejaVu-LICENSE  the licence of the font the outlines come from
 
 The outlines are converted from DejaVu Sans Mono (Debian package
@@ -19,7 +19,8 @@ the same form the engine stores, so the conversion is a change of units:
     shapes, and the colon, semicolon and middle dot reuse the full stop's
     round dot.
 
-The bitmap face is drawn below as 7 rows of 5 pixels per character.
+The bitmap face is drawn below as 7 rows of 5 pixels per character, and two
+rows more under the baseline for the letters with descenders.
 
 Run with Debian's python3 (needs python3-fonttools):
     /usr/bin/python3 tools/gen_glyphs.py
@@ -186,10 +187,11 @@ def semicolon(font):
 # The 5 x 7 bitmap face: 7 rows of 5 pixels, '#' set. Rows 0-6 from the top;
 # capitals and digits fill all 7 rows. Lower case letters start at row 2 (the
 # x-height; ascenders and the dots of i and j reach up to row 0) and stand on
-# row 6. The cell has no row below that, so g, p, q and y keep their bodies
-# in rows 2-4 and their descenders in rows 5-6: a body as high as the other
-# lower case letters with a stroke below it is what tells p from P and g and
-# q from 9. l ends in a foot to the right, unlike 1 and I.
+# row 6, the baseline. g, j, p, q and y have bodies as tall as the other lower
+# case letters and descenders in rows 7 and 8, below the baseline (text rows
+# leave at least three free rows under a line): hanging below the line is
+# what tells p from P and g and q from 9 at this size. l ends in a foot to the
+# right, unlike 1 and I.
 
 BITMAP = {
     " ": ".....|.....|.....|.....|.....|.....|.....",
@@ -263,17 +265,17 @@ BITMAP = {
     "d": "....#|....#|.##.#|#..##|#...#|#...#|.####",
     "e": ".....|.....|.###.|#...#|#####|#....|.###.",
     "f": "..##.|.#..#|.#...|###..|.#...|.#...|.#...",
-    "g": ".....|.....|.####|#...#|.####|....#|.###.",
+    "g": ".....|.....|.####|#...#|#...#|#...#|.####|....#|.###.",
     "h": "#....|#....|#.##.|##..#|#...#|#...#|#...#",
     "i": "..#..|.....|.##..|..#..|..#..|..#..|.###.",
-    "j": "...#.|.....|..##.|...#.|...#.|#..#.|.##..",
+    "j": "...#.|.....|..##.|...#.|...#.|...#.|...#.|#..#.|.##..",
     "k": "#....|#....|#..#.|#.#..|##...|#.#..|#..#.",
     "l": ".##..|..#..|..#..|..#..|..#..|..#..|...##",
     "m": ".....|.....|##.#.|#.#.#|#.#.#|#...#|#...#",
     "n": ".....|.....|#.##.|##..#|#...#|#...#|#...#",
     "o": ".....|.....|.###.|#...#|#...#|#...#|.###.",
-    "p": ".....|.....|####.|#...#|####.|#....|#....",
-    "q": ".....|.....|.####|#...#|.####|....#|....#",
+    "p": ".....|.....|####.|#...#|#...#|#...#|####.|#....|#....",
+    "q": ".....|.....|.####|#...#|#...#|#...#|.####|....#|....#",
     "r": ".....|.....|#.##.|##..#|#....|#....|#....",
     "s": ".....|.....|.####|#....|.###.|....#|####.",
     "t": ".#...|.#...|###..|.#...|.#...|.#..#|..##.",
@@ -281,7 +283,7 @@ BITMAP = {
     "v": ".....|.....|#...#|#...#|#...#|.#.#.|..#..",
     "w": ".....|.....|#...#|#...#|#.#.#|#.#.#|.#.#.",
     "x": ".....|.....|#...#|.#.#.|..#..|.#.#.|#...#",
-    "y": ".....|.....|#...#|#...#|.####|....#|.###.",
+    "y": ".....|.....|#...#|#...#|#...#|#...#|.####|....#|.###.",
     "z": ".....|.....|#####|...#.|..#..|.#...|#####",
     "{": "...#.|..#..|..#..|.#...|..#..|..#..|...#.",
     "|": "..#..|..#..|..#..|..#..|..#..|..#..|..#..",
@@ -302,18 +304,38 @@ BITMAP_FIXED = {
 }
 
 
-def bitmap_columns(ch):
+# The letters drawn with two more rows, under the baseline.
+DESCENDERS = "gjpqy"
+
+
+def bitmap_rows(ch):
     rows = BITMAP[ch].split("|")
-    if len(rows) != 7 or any(len(r) != 5 or set(r) - set(".#") for r in rows):
-        sys.exit(f"bitmap for {ch!r} is not 7 rows of 5 pixels")
+    height = 9 if ch in DESCENDERS else 7
+    if len(rows) != height or any(len(r) != 5 or set(r) - set(".#") for r in rows):
+        sys.exit(f"bitmap for {ch!r} is not {height} rows of 5 pixels")
+    if ch in DESCENDERS and "#" not in rows[7] + rows[8]:
+        sys.exit(f"bitmap for {ch!r} has no descender")
+    return rows
+
+
+def column_bytes(rows, first, count):
+    """Bit k of column c's byte is row first + k."""
     cols = []
     for c in range(5):
         byte = 0
-        for k in range(7):
-            if rows[k][c] == "#":
+        for k in range(count):
+            if first + k < len(rows) and rows[first + k][c] == "#":
                 byte |= 1 << k
         cols.append(byte)
     return cols
+
+
+def bitmap_columns(ch):
+    return column_bytes(bitmap_rows(ch), 0, 7)
+
+
+def descender_columns(ch):
+    return column_bytes(bitmap_rows(ch), 7, 2)
 
 
 def c_char_comment(ch):
@@ -405,7 +427,8 @@ def write_bitmap():
     out = []
     out.append("// Generated by tools/gen_glyphs.py (the pictures are drawn there); do not edit by hand.")
     out.append("// One entry per character U+0020..U+007E: five column bytes, left to right;")
-    out.append("// bit k of a byte is row k from the top.")
+    out.append("// bit k of a byte is row k from the top (BITMAP_5X7), or row 7 + k, under the")
+    out.append("// baseline (BITMAP_DESCENDERS).")
     out.append('#include "vexlor_core/font.hpp"')
     out.append("")
     out.append("namespace vexlor_core::font {")
@@ -417,6 +440,13 @@ def write_bitmap():
         if ch in BITMAP_FIXED and cols != BITMAP_FIXED[ch]:
             sys.exit(f"bitmap for {ch!r} must be {BITMAP_FIXED[ch]}, drawn as {cols}")
         body = ", ".join(f"0x{c:02X}" for c in cols)
+        out.append(f"    {{{body}}},  // {c_char_comment(ch)}")
+    out.append("}};")
+    out.append("")
+    out.append("constinit const std::array<std::array<std::uint8_t, 5>, 95> BITMAP_DESCENDERS = {{")
+    for cp in range(0x20, 0x7F):
+        ch = chr(cp)
+        body = ", ".join(f"0x{c:02X}" for c in descender_columns(ch))
         out.append(f"    {{{body}}},  // {c_char_comment(ch)}")
     out.append("}};")
     out.append("")

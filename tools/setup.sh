@@ -8,7 +8,7 @@ PACKAGES=(
   libfmt-dev zlib1g-dev libisal-dev libcli11-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   python3 python3-dev python3-numpy python3-pytest python3-hypothesis
-  python3-venv python3-pip python3-setuptools
+  python3-venv python3-pip python3-setuptools python3-wheel
   ffmpeg tmux clang-format
 )
 

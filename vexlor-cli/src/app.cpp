@@ -13,6 +13,7 @@
 
 #include "vexlor/build.hpp"
 #include "vexlor/dag.hpp"
+#include "vexlor/error_line.hpp"
 #include "vexlor/examples.hpp"
 #include "vexlor/follow.hpp"
 #include "vexlor/input.hpp"
@@ -65,8 +66,8 @@ int run_chart(const build::ChartKind& kind, const Args& args) {
     if (args.follow) {
         if (auto refusal = follow_refusal(kind, args)) return usage_failure(*refusal);
         if (args.file && *args.file != "-")
-            return usage_failure(
-                fmt::format("--follow reads a stream, not a file — pipe one in: tail -f {} | vexlor …", *args.file));
+            return usage_failure(fmt::format("--follow reads a stream, not a file — pipe one in: tail -f {} | vexlor …",
+                                             vexlor_core::quote(*args.file, vexlor_core::QuoteStyle::Typed)));
         if (!::isatty(STDOUT_FILENO))
             return usage_failure("--follow needs a terminal to draw into; stdout is redirected");
         if (::isatty(STDIN_FILENO))
@@ -94,12 +95,7 @@ int run_chart(const build::ChartKind& kind, const Args& args) {
 
 void print_unsupported_notice() { (void)write_all(STDERR_FILENO, UNSUPPORTED_NOTICE); }
 
-void print_error(std::string_view message) {
-    // Messages carry file names and values as typed: their control characters
-    // are escaped so that the message stays one line and sends no escapes.
-    (void)write_all(STDERR_FILENO,
-                    fmt::format("vexlor: {}\n", vexlor_core::quote(message, vexlor_core::QuoteStyle::Bare)));
-}
+void print_error(std::string_view message) { (void)write_all(STDERR_FILENO, error_line(message)); }
 
 std::optional<build::ChartKind> chart_kind_of(const Chart& chart) {
     return std::visit(

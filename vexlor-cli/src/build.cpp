@@ -65,14 +65,6 @@ Offsets convert(Column& values) {
     return out;
 }
 
-// The same for a column drawn from zero (bar heights): origin 0.
-template <class Column>
-std::vector<float> convert_from_zero(Column& values) {
-    std::vector<float> out = offsets_of(values, 0.0);
-    release(values);
-    return out;
-}
-
 // One trace per series, in series order; `add` appends the trace for series
 // k with its colour and name.
 template <class TableRef, class Add>
@@ -159,16 +151,18 @@ vexlor_core::Plot build(const ChartKind& chart, TableRef& table) {
             } else if constexpr (std::is_same_v<K, kind::Bar>) {
                 // The positions (the x column) lie on the axis the bars
                 // stand on, y for horizontal bars, with their origin and
-                // date epoch; the heights count from zero.
+                // date epoch; each series' heights lie on the other axis,
+                // with an origin of their own.
                 (k.horizontal ? plot.y_epoch : plot.x_epoch) = table.x_epoch;
                 plot.barmode = k.mode;
                 const auto orientation =
                     k.horizontal ? vexlor_core::Orientation::Horizontal : vexlor_core::Orientation::Vertical;
                 convert_x();
-                const Origin3 origin = k.horizontal ? Origin3{0.0, x.origin, 0.0} : Origin3{x.origin, 0.0, 0.0};
                 add_series(plot, table, [&](std::size_t i, vexlor_core::Rgb c, const auto& name) {
-                    plot.add_bar2d_oriented(xs_for(i), convert_from_zero(table.ys[i]), c, orientation, name, YAxis::Y,
-                                            origin);
+                    Offsets h = convert(table.ys[i]);
+                    const Origin3 origin =
+                        k.horizontal ? Origin3{h.origin, x.origin, 0.0} : Origin3{x.origin, h.origin, 0.0};
+                    plot.add_bar2d_oriented(xs_for(i), std::move(h.list), c, orientation, name, YAxis::Y, origin);
                 });
             } else if constexpr (std::is_same_v<K, kind::Hist>) {
                 // The histogram reads only the values; its x axis shows their

@@ -12,6 +12,7 @@
 #include <thread>
 #include <utility>
 
+#include "vexlor/error_line.hpp"
 #include "vexlor_core/render.hpp"
 #include "vexlor_core/utf8.hpp"
 
@@ -23,13 +24,16 @@ namespace {
 // Errors writing to standard error are dropped: there is nowhere left to report them.
 void print_stderr(std::string_view text) { (void)write_all(STDERR_FILENO, text); }
 
-// The output path as the confirmation line shows it: control characters
-// escaped, everything else as given.
-std::string shown_path(std::string_view path) { return vexlor_core::quote(path, vexlor_core::QuoteStyle::Bare); }
+// The output path as messages and the confirmation line show it: control
+// characters escaped, everything else as given, cut after
+// vexlor_core::QUOTED_CHARS_MAX characters.
+std::string shown_path(std::string_view path) { return vexlor_core::quote(path, vexlor_core::QuoteStyle::Typed); }
 
 IoError message(std::string text) { return IoError{std::move(text)}; }
 
-IoError failed_writing(std::string_view path) { return message(fmt::format("ffmpeg failed writing {}", path)); }
+IoError failed_writing(std::string_view path) {
+    return message(fmt::format("ffmpeg failed writing {}", shown_path(path)));
+}
 
 // After a failed frame write: the stream ends and the child is reaped, or
 // killed when it lingers past the grace period. When ffmpeg itself failed
@@ -47,8 +51,8 @@ IoError after_write_error(FfmpegChild& child, std::string_view path, IoError wri
 
 std::expected<Container, IoError> container(std::string_view path) {
     const auto refuse = [&] {
-        return std::unexpected(
-            message(fmt::format("can't tell the output format from '{}' (use .mp4, .webm, .gif, or .png)", path)));
+        return std::unexpected(message(
+            fmt::format("can't tell the output format from '{}' (use .mp4, .webm, .gif, or .png)", shown_path(path))));
     };
     std::string_view name = path;
     while (name.size() > 1 && name.back() == '/') name.remove_suffix(1);
@@ -243,11 +247,13 @@ void frame_rgba_into(const vexlor_core::Plot& plot, std::size_t w, std::size_t h
 std::expected<void, IoError> record_static(const vexlor_core::Plot& plot, std::string_view path, std::size_t w,
                                            std::size_t h) {
     const auto c = container(path);
-    if (!c) return std::unexpected(message(fmt::format("can't tell the output format from '{}' (use .png)", path)));
+    if (!c)
+        return std::unexpected(
+            message(fmt::format("can't tell the output format from '{}' (use .png)", shown_path(path))));
     if (*c != Container::Png)
         return std::unexpected(message(fmt::format(
             "'{}' is a video format; this plot is a single frame \u2014 use .png (animated examples can record video)",
-            path)));
+            shown_path(path))));
     if (w < 2 || h < 2)
         return std::unexpected(message(fmt::format("the export frame must be at least 2x2 pixels, got {}x{}", w, h)));
     w &= ~std::size_t{1};
@@ -279,8 +285,8 @@ std::expected<AnimationPlan, IoError> plan_animation(const RecordTarget& target)
             message(fmt::format("the frame rate must be at most {} fps, got {}", MAX_FPS, target.fps)));
     AnimationPlan plan{*c, target.width & ~std::size_t{1}, target.height & ~std::size_t{1}};
     if (plan.width != target.width || plan.height != target.height)
-        print_stderr(fmt::format("vexlor: rounding size to {}x{} (video encoders need even dimensions)\n", plan.width,
-                                 plan.height));
+        print_stderr(error_line(
+            fmt::format("rounding size to {}x{} (video encoders need even dimensions)", plan.width, plan.height)));
     return plan;
 }
 

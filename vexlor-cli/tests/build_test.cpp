@@ -12,6 +12,7 @@
 #include "vexlor_core/crosshair.hpp"
 #include "vexlor_core/frame_geometry.hpp"
 #include "vexlor_core/layout2d.hpp"
+#include "vexlor_core/render.hpp"
 #include "vexlor_core/ticks.hpp"
 #include "vexlor_testing/render.hpp"
 
@@ -69,7 +70,7 @@ TEST(BuildPlot, OneTracePerSeriesWithTheChartsLook) {
             } else if (const auto* b = tr.as<vexlor_core::Bar2d>()) {
                 EXPECT_EQ(std::string(c.name), "bar");
                 EXPECT_EQ(values_of(b->xs, tr.x_origin()), xs);
-                EXPECT_EQ(values_of(b->heights, 0.0), t.ys[k]);
+                EXPECT_EQ(values_of(b->heights, tr.y_origin()), t.ys[k]);
                 EXPECT_EQ(b->orientation, vexlor_core::Orientation::Vertical);
             } else {
                 ADD_FAILURE() << "unexpected trace kind";
@@ -296,19 +297,19 @@ TEST(BuildPlot, HorizontalBarsPutTheDatesOnTheirPositionAxis) {
     for (const auto& l : layout.y_labels) EXPECT_NE(l.find('-'), std::string::npos) << l;  // "01-18", "2024-01-04"
     ASSERT_FALSE(layout.x_labels.empty());
     for (const auto& l : layout.x_labels) EXPECT_TRUE(input::read_number(l).has_value()) << l;
-    // Far positions too: they count from an origin on y, the heights from zero.
+    // Far positions too: they count from an origin on y, the heights from
+    // one of their own on x.
     const Plot far =
         build_plot(kind::Bar{true, vexlor_core::BarMode::Overlay}, table_of("1797290000,5\n1797290001,7", false));
     const vexlor_core::Trace& bars = far.traces[0];
-    EXPECT_EQ(bars.x_origin(), 0.0);
     EXPECT_NE(bars.y_origin(), 0.0);
     EXPECT_EQ(values_of(bars.as<vexlor_core::Bar2d>()->xs, bars.y_origin()),
               (std::vector<double>{1797290000, 1797290001}));
-    EXPECT_EQ(bars.as<vexlor_core::Bar2d>()->heights, (std::vector<float>{5, 7}));
+    EXPECT_EQ(values_of(bars.as<vexlor_core::Bar2d>()->heights, bars.x_origin()), (std::vector<double>{5, 7}));
 }
 
 // Each column keeps its own origin, on the axis it lies on: the x column
-// one for every series, each value column its own, bar heights and the
+// one for every series, each value column (bar heights too) its own, the
 // positions of boxes none; every value is stored to the nearest f32 of its
 // difference from its origin.
 TEST(BuildPlot, EachColumnKeepsItsOwnOrigin) {
@@ -320,7 +321,7 @@ TEST(BuildPlot, EachColumnKeepsItsOwnOrigin) {
     };
     const Case cases[] = {
         {"line", kind::Line{}, {true, true}, {true, false}},
-        {"bar heights count from zero", kind::Bar{}, {true, true}, {false, false}},
+        {"bar heights on y, each series its own", kind::Bar{}, {true, true}, {true, false}},
         {"histogram values on x", kind::Hist{}, {true, false}, {false, false}},
         {"box samples on y, one origin for all", kind::Box{}, {false}, {false}},
     };
@@ -354,6 +355,66 @@ TEST(BuildPlot, EachColumnKeepsItsOwnOrigin) {
     EXPECT_GT(box.traces[0].y_origin(), 4e9);
     EXPECT_EQ(values_of(box.traces[0].as<vexlor_core::Box2d>()->samples, box.traces[0].y_origin()),
               (std::vector<double>{5e9, 5000000001.5, 5000000007, 5000000008}));
+}
+
+// Bar heights far from zero keep their own origin on the value axis: three
+// meters over twelve days, grouped, in a pinned range of 1400 around them,
+// are stored and read at their values and drawn rising day by day, and ten
+// horizontal bars just above 4 GiB keep ten lengths.
+TEST(BuildPlot, BarHeightsFarFromZeroKeepTheirValues) {
+    std::string text = "day,a,b,c\n";
+    std::vector<std::vector<double>> meters(3);
+    for (std::size_t d = 0; d < 12; ++d) {
+        const double t = static_cast<double>(d);
+        const double v[] = {1718000001.0 + 37 * t, 1718000042.0 + 33 * t, 1718000078.0 + 30 * t};
+        text += fmt::format("{},{},{},{}\n", d, v[0], v[1], v[2]);
+        for (std::size_t k = 0; k < 3; ++k) meters[k].push_back(v[k]);
+    }
+    Plot p = build_plot(kind::Bar{false, vexlor_core::BarMode::Group}, table_of(text, true));
+    p.y_range = vexlor_core::Window{1717999800.0, 1718001200.0};
+    p.legend_visible = false;
+    ASSERT_EQ(p.traces.size(), 3u);
+    for (std::size_t k = 0; k < 3; ++k)
+        EXPECT_EQ(values_of(p.traces[k].as<vexlor_core::Bar2d>()->heights, p.traces[k].y_origin()), meters[k]);
+    const auto geom = vexlor_core::frame_geometry(p, 1280, 720);
+    const vexlor_core::Layout2d& layout = geom.layout;
+    vexlor_core::Framebuffer fb(1280, 720);
+    vexlor_core::render_at(p, fb, 1280, 720, 1.0);
+    for (std::size_t k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        const vexlor_core::Rgb c = DEFAULT_COLORWAY[k];
+        std::int32_t last = layout.y1;
+        for (std::size_t d = 0; d < 12; ++d) {
+            // The middle of the bar's slot, a third of 0.8 wide.
+            const double centre = static_cast<double>(d) - 0.4 + (static_cast<double>(k) + 0.5) * 0.8 / 3.0;
+            const auto x = static_cast<std::size_t>(std::lround(layout.map.x_px(centre)));
+            std::int32_t top = layout.y1;
+            for (std::int32_t y = layout.y0 + 1; y < layout.y1; ++y)
+                if (fb.is_drawn(x, static_cast<std::size_t>(y)) && fb.pixel(x, static_cast<std::size_t>(y)) == c) {
+                    top = y;
+                    break;
+                }
+            EXPECT_NEAR(top, layout.map.y_px(meters[k][d]), 0.5 + 1e-6) << "day " << d;
+            EXPECT_LT(top, last) << "day " << d;
+            last = top;
+        }
+    }
+    for (std::size_t d = 0; d < 12; ++d) {
+        p.hover2d = static_cast<float>(layout.map.x_px(static_cast<double>(d)));
+        const auto ro = vexlor_core::crosshair_readout(p, layout);
+        ASSERT_TRUE(ro.has_value());
+        ASSERT_EQ(ro->rows.size(), 3u);
+        for (std::size_t k = 0; k < 3; ++k) EXPECT_EQ(ro->rows[k].value, meters[k][d]) << "day " << d;
+    }
+
+    std::string sizes;
+    std::vector<double> gib;
+    for (int i = 1; i <= 10; ++i) {
+        gib.push_back(4294967296.0 + 97.0 * i);
+        sizes += fmt::format("{},{}\n", i, gib.back());
+    }
+    const Plot h = build_plot(kind::Bar{true, vexlor_core::BarMode::Overlay}, table_of(sizes, false));
+    EXPECT_EQ(values_of(h.traces[0].as<vexlor_core::Bar2d>()->heights, h.traces[0].x_origin()), gib);
 }
 
 // A value past the f32 range reads as a finite double but is stored as an

@@ -36,6 +36,7 @@ TEST(ParseSize, Table) {
     struct Case {
         std::string text;
         std::optional<std::pair<std::uint16_t, std::uint16_t>> expected;
+        std::string shown = "";  // the text as the message quotes it, when not as typed
     };
     const Case cases[] = {
         {"800x600", {{800, 600}}},
@@ -46,7 +47,7 @@ TEST(ParseSize, Table) {
         {"65535x65535", {{65535, 65535}}},
         {"0800x0600", {{800, 600}}},
         {"\u00a0800x600\u3000", {{800, 600}}},  // Unicode spaces are whitespace too
-        {"800x600\xff", std::nullopt},
+        {"800x600\xff", std::nullopt, "800x600\\xff"},
         {"800x", std::nullopt},
         {"x600", std::nullopt},
         {"1x600", std::nullopt},
@@ -68,7 +69,7 @@ TEST(ParseSize, Table) {
             EXPECT_EQ(*r, *c.expected);
         } else {
             ASSERT_FALSE(r.has_value());
-            EXPECT_EQ(r.error(), "expected WxH (e.g. 1280x720), got '" + c.text + "'");
+            EXPECT_EQ(r.error(), "expected WxH (e.g. 1280x720), got '" + (c.shown.empty() ? c.text : c.shown) + "'");
         }
     }
 }
@@ -362,8 +363,9 @@ TEST(ParseCli, UsageErrors) {
 }
 
 TEST(ParseCli, MessagesNameWhatWasTypedInPlainWords) {
-    // Each row: the command line and the whole message line (status 2,
-    // nothing on stdout, the pointer to --help after the line).
+    // Each row: the command line and the message of the whole line "vexlor:
+    // {message}" (status 2, nothing on stdout, the pointer to --help after
+    // the line).
     const std::string commands = "the commands are line, scatter, bar, step, hist, box, dag, example and help";
     const std::string huge(131000, '\x01');
     std::string huge_shown;
@@ -410,6 +412,13 @@ TEST(ParseCli, MessagesNameWhatWasTypedInPlainWords) {
         {{"dag", "-V"}, "dag has no option -V"},
         {{"--bogus", "line"}, "vexlor has no option --bogus"},
         {{"--", "line"}, "'--' is not a command; " + commands},
+        // "--" ends the options; what follows a FILE is still the extra word.
+        {{"line", "--", "a.csv", "b.csv"}, "unexpected argument 'b.csv': line takes one FILE"},
+        {{"line", "--static", "a.csv", "--", "x"}, "unexpected argument 'x': line takes one FILE"},
+        // The first thing wrong in the order it was typed.
+        {{"x", "dag", "-h"}, "'x' is not a command; " + commands},
+        {{"line", "--bogus", "-w", "abc"}, "line has no option --bogus"},
+        {{"line", "-w", "abc", "--bogus"}, "--width: expected a whole number from 0 to 65535, got 'abc'"},
         // Values the program reads itself.
         {{"line", "-w", "70000"}, "--width: expected a whole number from 0 to 65535, got '70000'"},
         {{"line", "--window", "010x"}, "--window: expected a whole number, got '010x'"},
@@ -429,7 +438,7 @@ TEST(ParseCli, MessagesNameWhatWasTypedInPlainWords) {
         ASSERT_FALSE(r.has_value());
         EXPECT_EQ(r.error().status, 2);
         EXPECT_EQ(r.error().out, "");
-        EXPECT_EQ(r.error().err, c.message + "\nRun with --help for more information.\n");
+        EXPECT_EQ(r.error().err, "vexlor: " + c.message + "\nRun with --help for more information.\n");
     }
 }
 
@@ -601,8 +610,10 @@ TEST(ParseCli, SubcommandHelpShowsEveryOptionTextInOrder) {
         expect_in_order(help, {texts.front(), texts[1]});
         expect_in_order(help.substr(options), Strings(texts.begin() + 2, texts.end()));
         EXPECT_NE(help.find("--help"), std::string::npos);
-        // `help NAME` prints the same.
+        // `help NAME` prints the same, and so does --help anywhere on the line.
         EXPECT_EQ(help_text({"help", c.name}), help);
+        EXPECT_EQ(help_text({"--help", c.name}), help);
+        EXPECT_EQ(help_text({c.name, "--bogus", "--help"}), help);
     }
     const std::string both = help_text({"help", "bar", "hist"});
     EXPECT_NE(both.find("Bar chart"), std::string::npos);
@@ -612,9 +623,10 @@ TEST(ParseCli, SubcommandHelpShowsEveryOptionTextInOrder) {
 // ---------------------------------------------------------------------------
 // Seeded random command lines. Whatever comes in, the answer is sound: a
 // parsed line whose texts were typed, help or version on stdout with status
-// 0, or an error with status 2 on stderr: one message line with every typed
-// text escaped, then the library's pointer to --help. Every argument the
-// message names was typed, as it stands or as the option it spells.
+// 0, or an error with status 2 on stderr: one "vexlor: " message line with
+// every typed text escaped, then the library's pointer to --help. Every
+// argument the message names was typed, as it stands or as the option it
+// spells.
 
 // The options that have a short name, and the long name messages use.
 constexpr std::pair<char, std::string_view> SHORT_NAMES[] = {
@@ -714,6 +726,7 @@ void expect_sound_answer(const Strings& args, const std::expected<Cli, ParseExit
     ASSERT_NE(end, std::string::npos) << e.err;
     EXPECT_EQ(e.err.substr(end), "\nRun with --help for more information.\n") << e.err;
     const std::string_view line = std::string_view(e.err).substr(0, end);
+    EXPECT_TRUE(line.starts_with("vexlor: ") && !line.starts_with("vexlor: vexlor: ")) << line;
     EXPECT_EQ(vexlor_core::quote(line, vexlor_core::QuoteStyle::Bare), line) << "raw control in " << line;
     expect_named_arguments_typed(args, line);
 }

@@ -433,17 +433,19 @@ TEST(FollowDrain, ACountPastTwoToTheTwentyFourStaysExact) {
 
 // Bar heights count from zero whatever they are; the positions follow
 // their own values.
-TEST(FollowDrain, BarHeightsKeepOriginZero) {
+TEST(FollowDrain, BarHeightsFollowTheirOwnOrigin) {
     Fed f = started("1797290000,3000000000\n", build::kind::Bar{});
     std::string rows;
     for (int i = 1; i < 300; ++i) rows += fmt::format("{}.5,{}\n", 1797290000 + i, 3000000000 + i);
     ASSERT_TRUE(f.tx.send(rows));
     EXPECT_TRUE(f.follower.drain(f.plot));
     const vexlor_core::Trace& t = f.plot.traces[0];
-    EXPECT_EQ(t.y_origin(), 0.0);
+    EXPECT_NE(t.y_origin(), 0.0);
     const auto* b = t.as<vexlor_core::Bar2d>();
     ASSERT_EQ(b->heights.size(), 300u);
-    EXPECT_EQ(b->heights[299], static_cast<float>(3000000299.0));
+    // Heights one apart near 3e9 stay one apart (a 32-bit float steps by 256 there).
+    for (std::size_t i = 250; i < 300; ++i)
+        EXPECT_EQ(vexlor_core::with_origin(b->heights[i], t.y_origin()), 3000000000.0 + static_cast<double>(i));
     EXPECT_EQ(vexlor_core::with_origin(b->xs[299], t.x_origin()), 1797290299.5);
 }
 

@@ -768,6 +768,72 @@ TEST_F(Program, AnFfmpegThatStopsReadingNeverHoldsTheExport) {
     }
 }
 
+TEST_F(Program, EveryMessageHasOnePrefixAndQuotesTypedTextShort) {
+    // Each row: argv and the whole of stderr. Typed text (file names, example
+    // names, paths, words) is quoted with its first 200 characters and "…",
+    // whatever its length, and every error line begins with one "vexlor: ".
+    const std::string long_name(5000, 'a');
+    const std::string cut = std::string(200, 'a') + "\u2026";
+    std::string escs_cut;
+    for (int i = 0; i < 200; ++i) escs_cut += "\\u{1b}";
+    escs_cut += "\u2026";
+    const std::string too_long = ": File name too long (os error 36)\n";
+    const std::string more = "\nRun with --help for more information.\n";
+    const std::string commands = "the commands are line, scatter, bar, step, hist, box, dag, example and help";
+    struct Case {
+        const char* name;
+        Strings args;
+        int status;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"a 5,000-character FILE", {"line", "--static", long_name}, 2, "vexlor: " + cut + too_long},
+        {"a 128 KiB FILE of ESC bytes",
+         {"line", "--static", std::string(131071, '\x1b')},
+         2,
+         "vexlor: " + escs_cut + too_long},
+        {"a 5,000-character DOT file", {"dag", "--static", long_name}, 2, "vexlor: " + cut + too_long},
+        {"a 5,000-character example name",
+         {"example", long_name},
+         2,
+         "vexlor: unknown example '" + cut + "' (run `vexlor example` to list them)\n"},
+        {"a 5,000-character FILE to follow",
+         {"line", "-f", long_name},
+         2,
+         "vexlor: --follow reads a stream, not a file \u2014 pipe one in: tail -f " + cut + " | vexlor \u2026\n"},
+        {"a 5,000-character --out",
+         {"line", data(), "--out", long_name + ".mp4"},
+         1,
+         "vexlor: '" + cut +
+             "' is a video format; this plot is a single frame \u2014 use .png (animated examples can record "
+             "video)\n"},
+        {"a 5,000-character --out without an extension",
+         {"line", data(), "--out", long_name},
+         1,
+         "vexlor: can't tell the output format from '" + cut + "' (use .png)\n"},
+        // After "--" a second FILE is the extra argument, whatever came before.
+        {"-- then two files",
+         {"line", "--", "a.csv", "b.csv"},
+         2,
+         "vexlor: unexpected argument 'b.csv': line takes one FILE" + more},
+        {"a word after FILE --",
+         {"line", "--static", data(), "--", "x"},
+         2,
+         "vexlor: unexpected argument 'x': line takes one FILE" + more},
+        // The parser's own messages carry the prefix too.
+        {"a missing value", {"line", "--width"}, 2, "vexlor: --width needs a value" + more},
+        {"an unknown option", {"line", "--bogus"}, 2, "vexlor: line has no option --bogus" + more},
+        {"an unknown command", {"lien"}, 2, "vexlor: 'lien' is not a command; " + commands + more},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = run_vexlor(c.args, NO_KITTY);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "");
+    }
+}
+
 TEST_F(Program, ExportConfirmationEscapesThePath) {
     const std::filesystem::path png = dir_ / "x\x01y\u202E.png";
     auto r = run_vexlor({"line", data(), "--out", png.string(), "--size", "64x48"}, NO_KITTY);

@@ -29,6 +29,7 @@ TEST(Container, FromTheLastComponentsExtension) {
     struct Case {
         std::string path;
         std::optional<Container> c;
+        std::string shown = "";  // the path as the message quotes it, when not as typed
     };
     const Case cases[] = {
         {"chart.PNG", Container::Png},
@@ -43,7 +44,7 @@ TEST(Container, FromTheLastComponentsExtension) {
         {"dir/.png", {}},
         {"dir.png/chart", {}},
         {"chart.", {}},
-        {"chart.p\xFFng", {}},
+        {"chart.p\xFFng", {}, "chart.p\\xffng"},
         {"", {}},
         {"..", {}},
     };
@@ -55,8 +56,9 @@ TEST(Container, FromTheLastComponentsExtension) {
             EXPECT_EQ(*got, *c.c);
         } else {
             ASSERT_FALSE(got.has_value());
-            EXPECT_EQ(got.error().message,
-                      "can't tell the output format from '" + c.path + "' (use .mp4, .webm, .gif, or .png)");
+            EXPECT_EQ(got.error().message, "can't tell the output format from '" +
+                                               (c.shown.empty() ? c.path : c.shown) +
+                                               "' (use .mp4, .webm, .gif, or .png)");
         }
     }
 }

@@ -8,11 +8,12 @@
 
 namespace vexlor_core {
 
-void render_at(const Plot& plot, Framebuffer& fb, std::size_t w, std::size_t h, double scale) {
+void render_at(const Plot& plot, Framebuffer& fb, std::size_t w, std::size_t h, double scale,
+               std::int32_t legend_grid) {
     if (plot.takes_3d_pass()) {
-        detail::render_3d_into(plot, fb, w, h, scale);
+        detail::render_3d_into(plot, fb, w, h, scale, scale == 1.0 ? legend_grid : 0);
     } else {
-        render_2d_into(plot, fb, frame_geometry(plot, w, h), true);
+        render_2d_into(plot, fb, frame_geometry(plot, w, h, legend_grid), true);
     }
 }
 

@@ -27,7 +27,7 @@ std::string rgb_failure(PyObject* o) {
 
 }  // namespace
 
-ColorArg ColorArg::from(PyObject* o, const char* what) {
+ColorArg ColorArg::from(PyObject* o, const ArgName& what) {
     const std::string rgb_reason = rgb_failure(o);
     if (rgb_reason.empty()) {
         std::uint8_t ch[3];
@@ -49,7 +49,7 @@ vexlor_core::Rgb ColorArg::rgb() const {
     return *parsed;
 }
 
-ElementArg ElementArg::from(PyObject* o, const char* what) {
+ElementArg ElementArg::from(PyObject* o, const ArgName& what) {
     if (PyIndex_Check(o) && !PyBool_Check(o)) return {to_usize(o, what)};
     if (PyTuple_Check(o) && PyTuple_Size(o) == 2 && PyUnicode_Check(PyTuple_GetItem(o, 0)) &&
         PyIndex_Check(PyTuple_GetItem(o, 1))) {
@@ -69,11 +69,12 @@ std::optional<vexlor_core::Element> to_element(const std::optional<ElementArg>& 
     value_error(fmt::format("element kind must be 'node' or 'edge', got {}", vexlor_bind::quote(kind)));
 }
 
-ColorwayArg ColorwayArg::from(PyObject* o, const char* what) {
+ColorwayArg ColorwayArg::from(PyObject* o, const ArgName& what) {
     if (PyUnicode_Check(o)) return {to_string(o, what)};
     if (PySequence_Check(o)) {
         std::vector<ColorArg> colors;
-        for_each_item(o, what, [&](PyObject* item, std::size_t) { colors.push_back(ColorArg::from(item, what)); });
+        for_each_item(o, what,
+                      [&](PyObject* item, std::size_t i) { colors.push_back(ColorArg::from(item, what.item(i))); });
         return {std::move(colors)};
     }
     type_error(fmt::format("{} must be a palette name (str) or a sequence of colours, not {}", what, type_name(o)));

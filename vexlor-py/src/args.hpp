@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "convert.hpp"
 #include "py.hpp"
 #include "vexlor_core/color.hpp"
 #include "vexlor_core/trace.hpp"
@@ -21,7 +22,7 @@ struct ColorArg {
     std::variant<vexlor_core::Rgb, std::string> value;
 
     // Tries the tuple, then the text; TypeError naming both forms otherwise.
-    static ColorArg from(PyObject* o, const char* what);
+    static ColorArg from(PyObject* o, const ArgName& what);
     // The RGB triple; a text that is no colour raises ValueError with the colour message.
     vexlor_core::Rgb rgb() const;
 };
@@ -30,7 +31,7 @@ struct ColorArg {
 struct ElementArg {
     std::variant<std::size_t, std::pair<std::string, std::size_t>> value;
 
-    static ElementArg from(PyObject* o, const char* what);
+    static ElementArg from(PyObject* o, const ArgName& what);
 };
 // None for none; a kind other than "node" or "edge" raises ValueError.
 std::optional<vexlor_core::Element> to_element(const std::optional<ElementArg>& element);
@@ -39,7 +40,7 @@ std::optional<vexlor_core::Element> to_element(const std::optional<ElementArg>& 
 struct ColorwayArg {
     std::variant<std::string, std::vector<ColorArg>> value;
 
-    static ColorwayArg from(PyObject* o, const char* what);
+    static ColorwayArg from(PyObject* o, const ArgName& what);
 };
 
 }  // namespace vexlor_py

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "errors.hpp"
+#include "numpy.hpp"
 
 namespace vexlor_py {
 
@@ -22,6 +23,11 @@ bool is_text_like(PyObject* o) { return PyUnicode_Check(o) || PyBytes_Check(o) |
 bool has_float_slot(PyObject* o) { return PyType_GetSlot(Py_TYPE(o), Py_nb_float) != nullptr; }
 
 }  // namespace
+
+std::string ArgName::str() const {
+    if (parent_ == nullptr) return name_ != nullptr ? name_ : "";
+    return fmt::format("{}[{}]", parent_->str(), index_);
+}
 
 void bind_args(const char* function, PyObject* args, PyObject* kwargs, std::span<const Param> params,
                std::span<PyObject*> out) {
@@ -57,9 +63,23 @@ void bind_args(const char* function, PyObject* args, PyObject* kwargs, std::span
     }
 }
 
-std::uint64_t to_unsigned(PyObject* o, const char* what, std::uint64_t max) {
+namespace {
+
+// o as a Python int. A NumPy array has __index__ but refuses it unless it
+// holds a single integer: that is a value of the wrong type, said as such.
+Ref index_of(PyObject* o, const ArgName& what) {
     if (!PyIndex_Check(o)) type_error(fmt::format("{} must be an int, not {}", what, type_name(o)));
-    Ref index = owned(PyNumber_Index(o));
+    Ref index(PyNumber_Index(o));
+    if (index) return index;
+    if (!PyErr_ExceptionMatches(PyExc_TypeError)) throw Raised{};
+    PyErr_Clear();
+    type_error(fmt::format("{} must be an int, not {}", what, type_name(o)));
+}
+
+}  // namespace
+
+std::uint64_t to_unsigned(PyObject* o, const ArgName& what, std::uint64_t max) {
+    Ref index = index_of(o, what);
     const unsigned long long v = PyLong_AsUnsignedLongLong(index.get());
     if (v == static_cast<unsigned long long>(-1) && PyErr_Occurred()) {
         PyErr_Clear();
@@ -70,9 +90,8 @@ std::uint64_t to_unsigned(PyObject* o, const char* what, std::uint64_t max) {
     return v;
 }
 
-std::int64_t to_signed(PyObject* o, const char* what, std::int64_t min, std::int64_t max) {
-    if (!PyIndex_Check(o)) type_error(fmt::format("{} must be an int, not {}", what, type_name(o)));
-    Ref index = owned(PyNumber_Index(o));
+std::int64_t to_signed(PyObject* o, const ArgName& what, std::int64_t min, std::int64_t max) {
+    Ref index = index_of(o, what);
     const long long v = PyLong_AsLongLong(index.get());
     if (v == -1 && PyErr_Occurred()) {
         PyErr_Clear();
@@ -104,32 +123,36 @@ bool is_numpy_scalar(PyObject* o, std::initializer_list<std::string_view> names)
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-bool to_flag(PyObject* o, const char* what) {
+bool to_flag(PyObject* o, const ArgName& what) {
     if (PyBool_Check(o)) return o == Py_True;
     if (is_numpy_scalar(o, {"bool_", "bool"})) return check(PyObject_IsTrue(o)) == 1;
     type_error(fmt::format("{} must be a bool, not {}", what, type_name(o)));
 }
 
-double to_f64(PyObject* o, const char* what) {
+double to_f64(PyObject* o, const ArgName& what) {
     if (PyFloat_Check(o)) return PyFloat_AsDouble(o);
     if (PyLong_Check(o)) {
         const double v = PyLong_AsDouble(o);
-        if (v == -1.0 && PyErr_Occurred()) throw Raised{};
+        if (v == -1.0 && PyErr_Occurred()) {
+            if (!PyErr_ExceptionMatches(PyExc_OverflowError)) throw Raised{};
+            PyErr_Clear();
+            overflow_error(fmt::format("{} out of range: the int is too large to convert to float", what));
+        }
         return v;
     }
     if (!is_text_like(o) && has_float_slot(o)) {
         Ref f = owned(PyNumber_Float(o));
         return PyFloat_AsDouble(f.get());
     }
-    type_error(fmt::format("{} must be a float, not {}", what, type_name(o)));
+    refuse_type(fmt::format("{} must be a float, not {}", what, type_name(o)));
 }
 
-std::string to_string(PyObject* o, const char* what) {
+std::string to_string(PyObject* o, const ArgName& what) {
     if (!PyUnicode_Check(o)) type_error(fmt::format("{} must be a str, not {}", what, type_name(o)));
     return std::string(utf8_view(o));
 }
 
-void refuse_none(PyObject* o, const char* what) {
+void refuse_none(PyObject* o, const ArgName& what) {
     if (o == Py_None) type_error(fmt::format("{} must not be None", what));
 }
 
@@ -139,7 +162,7 @@ namespace {
 // dimensions, or a structured format such as NumPy's records) raises
 // NotImplementedError on item access: a value of the wrong type, so a
 // TypeError that says which.
-void refuse_unreadable_memoryview(PyObject* view, Py_ssize_t n, const char* what) {
+void refuse_unreadable_memoryview(PyObject* view, Py_ssize_t n, const ArgName& what) {
     const Ref ndim = owned(PyObject_GetAttrString(view, "ndim"));
     const long dims = PyLong_AsLong(ndim.get());
     if (dims == -1 && PyErr_Occurred()) throw Raised{};
@@ -155,21 +178,42 @@ void refuse_unreadable_memoryview(PyObject* view, Py_ssize_t n, const char* what
                            vexlor_bind::quote(PyUnicode_Check(format.get()) ? utf8_view(format.get()) : "?")));
 }
 
+// A sequence whose length failed (the error is set): a zero-dimensional
+// NumPy array has none (NumPy's "len() of unsized object" names no
+// argument), and a length too large to count is one that no list could
+// hold. Anything else, such as an error of a sequence's own __len__, stands.
+[[noreturn]] void refuse_unsized(PyObject* seq, const ArgName& what) {
+    if (PyErr_ExceptionMatches(PyExc_OverflowError)) {
+        PyErr_Clear();
+        memory_error(fmt::format("{} has more items than fit in memory", what));
+    }
+    if (!PyErr_ExceptionMatches(PyExc_TypeError) || !is_ndarray(seq)) throw Raised{};
+    PyErr_Clear();
+    const Ref ndim = owned(PyObject_GetAttrString(seq, "ndim"));
+    const long dims = PyLong_AsLong(ndim.get());
+    if (dims == -1 && PyErr_Occurred()) throw Raised{};
+    type_error(fmt::format("{} must be a sequence, not a {}-dimensional array", what, dims));
+}
+
 }  // namespace
 
-std::size_t sequence_length(PyObject* seq, const char* what) {
+std::size_t sequence_length(PyObject* seq, const ArgName& what) {
     // bytes, bytearray and memoryview are sequences of their ints like any
     // other; only a str is refused, never split into characters.
     if (PyUnicode_Check(seq) || !PySequence_Check(seq)) {
         type_error(fmt::format("{} must be a sequence, not {}", what, type_name(seq)));
     }
     const Py_ssize_t n = PySequence_Size(seq);
-    if (n < 0) throw Raised{};
+    if (n < 0) refuse_unsized(seq, what);
     if (PyMemoryView_Check(seq)) refuse_unreadable_memoryview(seq, n, what);
     return static_cast<std::size_t>(n);
 }
 
-void for_each_item(PyObject* seq, const char* what, const std::function<void(PyObject*, std::size_t)>& f) {
+void too_many_items(const ArgName& what, std::size_t n) {
+    memory_error(fmt::format("{} has {} items, more than fit in memory", what, n));
+}
+
+void for_each_item(PyObject* seq, const ArgName& what, const std::function<void(PyObject*, std::size_t)>& f) {
     const std::size_t n = sequence_length(seq, what);
     if (PyList_Check(seq)) {
         // Items are read one at a time: the list may change under a callback,
@@ -186,7 +230,7 @@ void for_each_item(PyObject* seq, const char* what, const std::function<void(PyO
     }
 }
 
-std::vector<PyObject*> tuple_items(PyObject* o, const char* what, std::size_t n) {
+std::vector<PyObject*> tuple_items(PyObject* o, const ArgName& what, std::size_t n) {
     if (!PyTuple_Check(o) || PyTuple_Size(o) != static_cast<Py_ssize_t>(n)) {
         type_error(fmt::format("{} must be a tuple of {} items, not {}", what, n, type_name(o)));
     }
@@ -195,29 +239,30 @@ std::vector<PyObject*> tuple_items(PyObject* o, const char* what, std::size_t n)
     return items;
 }
 
-std::vector<std::pair<std::uint32_t, std::uint32_t>> to_edges(PyObject* o, const char* what) {
+std::vector<std::pair<std::uint32_t, std::uint32_t>> to_edges(PyObject* o, const ArgName& what) {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> edges;
-    edges.reserve(sequence_length(o, what));
-    for_each_item(o, what, [&](PyObject* item, std::size_t) {
-        const auto ends = tuple_items(item, "an edge", 2);
-        const std::uint32_t from = to_u32(ends[0], "an edge end");
-        const std::uint32_t to = to_u32(ends[1], "an edge end");
+    reserve_items(edges, sequence_length(o, what), what);
+    for_each_item(o, what, [&](PyObject* item, std::size_t i) {
+        const ArgName edge = what.item(i);
+        const auto ends = tuple_items(item, edge, 2);
+        const std::uint32_t from = to_u32(ends[0], edge.item(0));
+        const std::uint32_t to = to_u32(ends[1], edge.item(1));
         edges.emplace_back(from, to);
     });
     return edges;
 }
 
-std::vector<std::uint32_t> to_u32_list(PyObject* o, const char* what) {
+std::vector<std::uint32_t> to_u32_list(PyObject* o, const ArgName& what) {
     std::vector<std::uint32_t> values;
-    values.reserve(sequence_length(o, what));
-    for_each_item(o, what, [&](PyObject* item, std::size_t) { values.push_back(to_u32(item, what)); });
+    reserve_items(values, sequence_length(o, what), what);
+    for_each_item(o, what, [&](PyObject* item, std::size_t i) { values.push_back(to_u32(item, what.item(i))); });
     return values;
 }
 
-std::vector<std::string> to_string_list(PyObject* o, const char* what) {
+std::vector<std::string> to_string_list(PyObject* o, const ArgName& what) {
     std::vector<std::string> values;
-    values.reserve(sequence_length(o, what));
-    for_each_item(o, what, [&](PyObject* item, std::size_t) { values.push_back(to_string(item, what)); });
+    reserve_items(values, sequence_length(o, what), what);
+    for_each_item(o, what, [&](PyObject* item, std::size_t i) { values.push_back(to_string(item, what.item(i))); });
     return values;
 }
 

@@ -20,6 +20,12 @@ void raise(PyObject* type, std::string_view message) {
     throw Raised{};
 }
 
+void refuse_type(std::string_view message) {
+    PyErr_SetObject(PyExc_TypeError,
+                    Ref(PyUnicode_FromStringAndSize(message.data(), static_cast<Py_ssize_t>(message.size()))).get());
+    throw Refused{};
+}
+
 void too_many_nodes(std::uint64_t n, std::string_view taker, std::uint64_t limit) {
     memory_error(fmt::format("the graph has {} nodes; {} takes at most {}", n, taker, limit));
 }

@@ -24,6 +24,8 @@ namespace vexlor_py {
 [[noreturn]] void raise(PyObject* type, std::string_view message);
 [[noreturn]] inline void value_error(std::string_view message) { raise(PyExc_ValueError, message); }
 [[noreturn]] inline void type_error(std::string_view message) { raise(PyExc_TypeError, message); }
+// TypeError for a value refused for its type, thrown as Refused.
+[[noreturn]] void refuse_type(std::string_view message);
 [[noreturn]] inline void overflow_error(std::string_view message) { raise(PyExc_OverflowError, message); }
 [[noreturn]] inline void runtime_error(std::string_view message) { raise(PyExc_RuntimeError, message); }
 // MemoryError with a text: a size refused before allocation, named with its limit.

@@ -120,15 +120,17 @@ inline Numbers values_arg(PyObject* o, const char* what) {
     return Numbers::from(o, what);
 }
 
-// Rows of numbers (a 2D array row by row), each row read by `read`; a str
-// is refused at either level.
+// Rows of numbers (a 2D array row by row), each row read by `read` under
+// its own name ("zs[2]"); a str is refused at either level.
 template <class Row>
 std::vector<Row> rows_of(PyObject* o, const char* what, Row (*read)(PyObject*, const char*)) {
     refuse_none(o, what);
     if (PyUnicode_Check(o)) type_error(fmt::format("{} must be a sequence of sequences of numbers, not str", what));
+    const ArgName name(what);
     std::vector<Row> rows;
-    rows.reserve(sequence_length(o, what));
-    for_each_item(o, what, [&](PyObject* row, std::size_t) { rows.push_back(read(row, what)); });
+    reserve_items(rows, sequence_length(o, name), name);
+    for_each_item(o, name,
+                  [&](PyObject* row, std::size_t i) { rows.push_back(read(row, name.item(i).str().c_str())); });
     return rows;
 }
 // Rows of values that go onto a 2D axis.
@@ -190,9 +192,10 @@ inline std::size_t usize(PyObject* o, const char* what) {
 // None or an (lo, hi) tuple of numbers.
 inline std::optional<std::pair<double, double>> opt_pair(PyObject* o, const char* what) {
     if (absent(o)) return std::nullopt;
-    const auto items = tuple_items(o, what, 2);
-    const double lo = to_f64(items[0], what);
-    const double hi = to_f64(items[1], what);
+    const ArgName name(what);
+    const auto items = tuple_items(o, name, 2);
+    const double lo = to_f64(items[0], name.item(0));
+    const double hi = to_f64(items[1], name.item(1));
     return std::pair{lo, hi};
 }
 

@@ -32,25 +32,30 @@ void over_pieces(std::size_t n, const Fn& fn) {
     vexlor_core::parallel_ranges(n, POOL_PIECE, [&](std::size_t from, std::size_t to) { fn(from, to - from); });
 }
 
-// The numeric sequence path: each element converted to f64 in order. NumPy
-// time and complex scalars are refused (float() would read a raw count, or
-// drop the imaginary part with a warning).
+// The numeric sequence path: each element converted to f64 once, in order;
+// a refusal names the element. NumPy time, record and complex scalars are
+// refused (float() would read a raw count, fail on a tuple, or drop the
+// imaginary part with a warning).
 std::vector<double> sequence_to_f64(PyObject* o, const char* what) {
     if (PyUnicode_Check(o)) type_error(fmt::format("{} must be a sequence of numbers, not str", what));
+    const ArgName name(what);
     std::vector<double> out;
-    out.reserve(sequence_length(o, what));
-    for_each_item(o, what, [&](PyObject* item, std::size_t i) {
+    reserve_items(out, sequence_length(o, name), name);
+    for_each_item(o, name, [&](PyObject* item, std::size_t i) {
         if (PyFloat_Check(item)) {
             out.push_back(PyFloat_AsDouble(item));
             return;
         }
-        if (is_numpy_scalar(item, {"datetime64", "timedelta64"})) {
-            type_error(fmt::format("{}[{}] is a NumPy {}, not a number", what, i, type_name(item)));
+        // A Python int is no NumPy scalar: no need to look at its type's module.
+        if (!PyLong_Check(item) && is_numpy_scalar(item, {"datetime64", "timedelta64", "void", "complex64",
+                                                          "complex128", "clongdouble", "complex256"})) {
+            const std::string type = type_name(item);
+            if (type == "void") refuse_type(fmt::format("{}[{}] is a NumPy record, not a number", what, i));
+            if (type.starts_with("datetime") || type.starts_with("timedelta"))
+                refuse_type(fmt::format("{}[{}] is a NumPy {}, not a number", what, i, type));
+            refuse_type(fmt::format("{}[{}] is a NumPy {}, not a real number", what, i, type));
         }
-        if (is_numpy_scalar(item, {"complex64", "complex128", "clongdouble", "complex256"})) {
-            type_error(fmt::format("{}[{}] is a NumPy {}, not a real number", what, i, type_name(item)));
-        }
-        out.push_back(to_f64(item, what));
+        out.push_back(to_f64(item, name.item(i)));
     });
     return out;
 }

@@ -40,14 +40,16 @@ std::optional<std::string> colormap_arg(PyObject* o) {
 // Triangles: sequences of exactly three vertex indices (u32 each).
 std::vector<std::array<std::uint32_t, 3>> triangles_arg(PyObject* o, const char* what) {
     refuse_none(o, what);
+    const ArgName name(what);
     std::vector<std::array<std::uint32_t, 3>> tris;
-    tris.reserve(sequence_length(o, what));
-    for_each_item(o, what, [&](PyObject* tri, std::size_t i) {
-        const std::size_t n = sequence_length(tri, "a triangle");
-        if (n != 3) type_error(fmt::format("triangle {} must have exactly 3 vertex indices, got {}", i, n));
+    reserve_items(tris, sequence_length(o, name), name);
+    for_each_item(o, name, [&](PyObject* tri, std::size_t i) {
+        const ArgName triangle = name.item(i);
+        const std::size_t n = sequence_length(tri, triangle);
+        if (n != 3) type_error(fmt::format("{} must have exactly 3 vertex indices, got {}", triangle, n));
         std::array<std::uint32_t, 3> t{};
-        for_each_item(tri, "a triangle", [&](PyObject* index, std::size_t k) {
-            if (k < 3) t[k] = to_u32(index, "a triangle index");
+        for_each_item(tri, triangle, [&](PyObject* index, std::size_t k) {
+            if (k < 3) t[k] = to_u32(index, triangle.item(k));
         });
         tris.push_back(t);
     });

@@ -9,6 +9,7 @@
 #include "method_support.hpp"
 #include "numbers.hpp"
 #include "plot_methods.hpp"
+#include "points.hpp"
 #include "times.hpp"
 #include "vexlor_bind/series_ops.hpp"
 
@@ -27,14 +28,11 @@ void raise_if(const std::expected<void, vexlor_bind::BindError>& r) {
 
 std::size_t handle_arg(PyObject* o, const char* what) { return to_usize(o, what); }
 
-// A list of numbers, or none for an absent or None argument (an empty list).
+// A list of numbers, or none for an absent or None argument (an empty
+// list): the forms and refusals of every other list of numbers.
 std::vector<float> numbers_or_empty(PyObject* o, const char* what) {
     if (o == nullptr || is_none(o)) return {};
-    if (PyUnicode_Check(o)) type_error(fmt::format("{} must be a sequence of numbers, not str", what));
-    std::vector<float> out;
-    out.reserve(sequence_length(o, what));
-    for_each_item(o, what, [&](PyObject* item, std::size_t) { out.push_back(to_f32(item, what)); });
-    return out;
+    return to_coords(o, what);
 }
 
 PyObject* extend(PyObject* self, PyObject* args, PyObject* kwargs) {
@@ -110,8 +108,7 @@ PyObject* set_point_styles(PyObject* self, PyObject* args, PyObject* kwargs) {
         std::vector<ColorArg> colors;
         if (a[1] != nullptr && !is_none(a[1])) {
             if (PyUnicode_Check(a[1])) type_error("colors must be a sequence of colours, not str");
-            for_each_item(a[1], "colors",
-                          [&](PyObject* item, std::size_t) { colors.push_back(ColorArg::from(item, "colors")); });
+            colors = to_color_list(a[1], "colors");
         }
         const auto sizes = numbers_or_empty(a[2], "sizes");
         std::vector<std::string> shapes;
@@ -131,8 +128,9 @@ PyObject* set_line_dash(PyObject* self, PyObject* args, PyObject* kwargs) {
         const std::size_t handle = handle_arg(a[0], "trace");
         std::optional<std::pair<float, float>> dash;
         if (!is_none(a[1])) {
-            const auto items = tuple_items(a[1], "dash", 2);
-            dash = std::pair{to_f32(items[0], "dash"), to_f32(items[1], "dash")};
+            const ArgName name("dash");
+            const auto items = tuple_items(a[1], name, 2);
+            dash = std::pair{to_f32(items[0], name.item(0)), to_f32(items[1], name.item(1))};
         }
         if (auto r = plot.set_line_dash(handle, dash); !r) trace_to_py(r.error());
         return none();

@@ -17,14 +17,15 @@
 
 namespace vexlor_py {
 
-std::vector<ColorArg> to_color_list(PyObject* o, const char* what) {
+std::vector<ColorArg> to_color_list(PyObject* o, const ArgName& what) {
     std::vector<ColorArg> colors;
-    colors.reserve(sequence_length(o, what));
-    for_each_item(o, what, [&](PyObject* item, std::size_t) { colors.push_back(ColorArg::from(item, what)); });
+    reserve_items(colors, sequence_length(o, what), what);
+    for_each_item(o, what,
+                  [&](PyObject* item, std::size_t i) { colors.push_back(ColorArg::from(item, what.item(i))); });
     return colors;
 }
 
-std::optional<std::vector<ColorArg>> opt_color_list(PyObject* o, const char* what) {
+std::optional<std::vector<ColorArg>> opt_color_list(PyObject* o, const ArgName& what) {
     if (o == nullptr || is_none(o)) return std::nullopt;
     return to_color_list(o, what);
 }
@@ -41,16 +42,18 @@ std::optional<std::vector<vexlor_core::Rgb>> rgb_list(const std::optional<std::v
     return rgb_list(*colors);
 }
 
-std::vector<std::vector<vexlor_core::P2>> to_routes(PyObject* o, const char* what) {
-    std::vector<std::vector<vexlor_core::P2>> routes;
-    routes.reserve(sequence_length(o, what));
-    for_each_item(o, what, [&](PyObject* route, std::size_t) {
-        std::vector<vexlor_core::P2> points;
-        points.reserve(sequence_length(route, "a route"));
-        for_each_item(route, "a route", [&](PyObject* point, std::size_t) {
-            const auto xy = tuple_items(point, "a route waypoint", 2);
-            const float x = to_f32(xy[0], "a route waypoint");
-            const float y = to_f32(xy[1], "a route waypoint");
+std::vector<std::vector<Waypoint>> to_routes(PyObject* o, const ArgName& what) {
+    std::vector<std::vector<Waypoint>> routes;
+    reserve_items(routes, sequence_length(o, what), what);
+    for_each_item(o, what, [&](PyObject* route, std::size_t i) {
+        const ArgName route_name = what.item(i);
+        std::vector<Waypoint> points;
+        reserve_items(points, sequence_length(route, route_name), route_name);
+        for_each_item(route, route_name, [&](PyObject* point, std::size_t k) {
+            const ArgName waypoint = route_name.item(k);
+            const auto xy = tuple_items(point, waypoint, 2);
+            const double x = to_f64(xy[0], waypoint.item(0));
+            const double y = to_f64(xy[1], waypoint.item(1));
             points.push_back({x, y});
         });
         routes.push_back(std::move(points));
@@ -58,11 +61,24 @@ std::vector<std::vector<vexlor_core::P2>> to_routes(PyObject* o, const char* wha
     return routes;
 }
 
+std::vector<std::vector<vexlor_core::P2>> route_offsets(const std::vector<std::vector<Waypoint>>& routes,
+                                                        const vexlor_core::Origin3& origin) {
+    std::vector<std::vector<vexlor_core::P2>> out;
+    out.reserve(routes.size());
+    for (const auto& route : routes) {
+        std::vector<vexlor_core::P2> points;
+        points.reserve(route.size());
+        for (const Waypoint& w : route)
+            points.push_back({vexlor_core::offset_f32(w[0], origin[0]), vexlor_core::offset_f32(w[1], origin[1])});
+        out.push_back(std::move(points));
+    }
+    return out;
+}
+
 namespace {
 
 using methods::Borrow;
 using methods::call;
-using methods::coords_arg;
 using methods::f32_or;
 using methods::flag_or;
 using methods::none;
@@ -72,6 +88,7 @@ using methods::pick_color;
 using methods::point_lists_arg;
 using methods::points_arg;
 using methods::value_or_raise;
+using methods::values_arg;
 
 using vexlor_core::Plot;
 using vexlor_core::Rgb;
@@ -109,8 +126,8 @@ PyObject* add_graph2d(PyObject* self, PyObject* args, PyObject* kwargs) {
                                   {"routes", true},
                                   {"name", true}};
     return call<Borrow::Exclusive>("add_graph2d", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
-        const auto xs = coords_arg(a[0], "xs");
-        const auto ys = coords_arg(a[1], "ys");
+        const auto xs = values_arg(a[0], "xs");
+        const auto ys = values_arg(a[1], "ys");
         auto edges = edges_arg(a[2], "edges");
         const auto labels = opt_texts(a[3], "labels");
         const bool directed = flag_or(a[4], "directed", true);
@@ -118,14 +135,17 @@ PyObject* add_graph2d(PyObject* self, PyObject* args, PyObject* kwargs) {
         const auto color = opt_color(a[6], "color");
         const auto shape_words = opt_texts(a[7], "node_shapes");
         const auto edge_colors = opt_color_list(a[8], "edge_colors");
-        std::optional<std::vector<std::vector<vexlor_core::P2>>> routes;
+        std::optional<std::vector<std::vector<Waypoint>>> routes;
         if (a[9] != nullptr && !is_none(a[9])) routes = to_routes(a[9], "routes");
         auto name = opt_text(a[10], "name");
 
         const Rgb uniform = pick_color(plot, color);
         const std::size_t n = std::min(xs.size(), ys.size());
+        // Positions and waypoints count from the origins of the positions.
+        const vexlor_core::Origin3 origin{origin_of(xs), origin_of(ys), 0.0};
         std::vector<vexlor_core::P2> positions(n);
-        for (std::size_t i = 0; i < n; ++i) positions[i] = {xs[i], ys[i]};
+        for (std::size_t i = 0; i < n; ++i)
+            positions[i] = {vexlor_core::offset_f32(xs[i], origin[0]), vexlor_core::offset_f32(ys[i], origin[1])};
         std::vector<std::string> node_labels(n);
         if (labels) {
             for (std::size_t i = 0; i < n && i < labels->size(); ++i) node_labels[i] = (*labels)[i];
@@ -138,13 +158,13 @@ PyObject* add_graph2d(PyObject* self, PyObject* args, PyObject* kwargs) {
         if (shape_words) shapes = value_or_raise(vexlor_bind::parse_node_shapes(*shape_words));
         std::optional<std::pair<std::vector<vexlor_core::P2>, std::vector<std::uint32_t>>> flat;
         if (routes) {
-            auto f = value_or_raise(vexlor_bind::flatten_routes(*routes));
+            auto f = value_or_raise(vexlor_bind::flatten_routes(route_offsets(*routes, origin)));
             check_bind(vexlor_bind::check_routes(edges.size(), f.starts));
             flat.emplace(std::move(f.points), std::move(f.starts));
         }
-        const auto h =
-            plot.add_graph2d(std::move(positions), std::move(node_labels), std::move(colors), std::move(edges),
-                             directed, std::move(shapes), std::move(edge_rgb), std::move(flat), std::move(name));
+        const auto h = plot.add_graph2d(std::move(positions), std::move(node_labels), std::move(colors),
+                                        std::move(edges), directed, std::move(shapes), std::move(edge_rgb),
+                                        std::move(flat), std::move(name), origin);
         return py_int(h);
     });
 }
@@ -211,13 +231,18 @@ PyObject* set_graph_positions(PyObject* self, PyObject* args, PyObject* kwargs) 
     return call<Borrow::Exclusive>("set_graph_positions", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
         const std::size_t h = handle_arg(a[0]);
         const auto lists = point_lists_arg(a[1], a[2], a[3]);
-        // A 3D graph's new positions count from origins of their own, which
-        // it takes with them; a 2D graph's count from zero.
-        vexlor_core::Trace* graph3d =
-            h < plot.traces.size() && plot.traces[h].as<vexlor_core::Graph3d>() ? &plot.traces[h] : nullptr;
-        const vexlor_core::Origin3 origin = graph3d ? lists.origins() : vexlor_core::Origin3{};
+        // New positions count from origins of their own, which the graph
+        // takes with them: a 3D graph as it takes the positions, a 2D graph
+        // (whose route points move along to the new origins) first, once the
+        // positions are known to fit.
+        vexlor_core::Trace* trace = h < plot.traces.size() ? &plot.traces[h] : nullptr;
+        vexlor_core::Trace* graph3d = trace && trace->as<vexlor_core::Graph3d>() ? trace : nullptr;
+        const auto* graph2d = trace ? trace->as<vexlor_core::Graph2d>() : nullptr;
+        vexlor_core::Origin3 origin = graph3d || graph2d ? lists.origins() : vexlor_core::Origin3{};
+        if (graph2d) origin[2] = 0.0;
         const auto points = lists.points(origin);
         if (!graph3d) {
+            if (graph2d && points.size() == graph2d->positions.size()) plot.rebase_series(h, origin);
             check_trace(plot.set_graph_positions(h, points));
             return none();
         }
@@ -277,7 +302,9 @@ PyObject* set_graph_routes(PyObject* self, PyObject* args, PyObject* kwargs) {
         refuse_none(a[1], "routes");
         const auto routes = to_routes(a[1], "routes");
 
-        auto flat = value_or_raise(vexlor_bind::flatten_routes(routes));
+        // Waypoints count from the graph's origins.
+        const vexlor_core::Origin3 origin = h < plot.traces.size() ? plot.traces[h].origin : vexlor_core::Origin3{};
+        auto flat = value_or_raise(vexlor_bind::flatten_routes(route_offsets(routes, origin)));
         check_trace(plot.set_graph_routes(h, std::move(flat.points), std::move(flat.starts)));
         return none();
     });

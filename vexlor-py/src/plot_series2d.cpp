@@ -17,13 +17,11 @@ namespace {
 
 using methods::Borrow;
 using methods::call;
-using methods::coords_arg;
 using methods::f32_or;
 using methods::flag_or;
 using methods::opt_color;
 using methods::opt_text;
 using methods::pick_color;
-using methods::rows_arg;
 using methods::value_or_raise;
 using methods::value_rows_arg;
 using methods::values_arg;
@@ -40,9 +38,10 @@ XCoords x_arg(PyObject* o, const char* what) {
 // (on, off) as a tuple of two numbers; absent or None: solid.
 std::optional<std::pair<float, float>> dash_arg(PyObject* o) {
     if (o == nullptr || is_none(o)) return std::nullopt;
-    const auto items = tuple_items(o, "dash", 2);
-    const float on = to_f32(items[0], "dash");
-    const float off = to_f32(items[1], "dash");
+    const ArgName name("dash");
+    const auto items = tuple_items(o, name, 2);
+    const float on = to_f32(items[0], name.item(0));
+    const float off = to_f32(items[1], name.item(1));
     return std::pair{on, off};
 }
 
@@ -128,7 +127,7 @@ PyObject* add_bar(PyObject* self, PyObject* args, PyObject* kwargs) {
                                   {"name", true}, {"axis", true}};
     return call<Borrow::Exclusive>("add_bar", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
         auto xs = x_arg(a[0], "xs");
-        auto heights = coords_arg(a[1], "heights");
+        const auto heights = values_arg(a[1], "heights");
         const auto color = opt_color(a[2], "color");
         const std::string orientation = word_or(a[3], "orientation", "vertical");
         auto name = opt_text(a[4], "name");
@@ -137,14 +136,16 @@ PyObject* add_bar(PyObject* self, PyObject* args, PyObject* kwargs) {
         const Rgb rgb = pick_color(plot, color);
         const auto orient = value_or_raise(vexlor_bind::parse_orient(orientation));
         const auto y_axis = value_or_raise(vexlor_bind::parse_axis(axis));
-        // The positions (and their date epoch) go with the axis they lie on;
-        // the heights count from zero.
+        // The positions (and their date epoch) go with the axis they lie on,
+        // the heights with the other one, each with an origin of its own.
         const bool vertical = orient == vexlor_core::Orientation::Vertical;
         const auto x = resolve_x(plot, std::move(xs), vertical ? std::nullopt : std::optional(y_axis));
+        const std::size_t on = vertical ? 0 : 1, off = vertical ? 1 : 0;
         Origin3 origin{};
-        origin[vertical ? 0 : 1] = origin_of(x.values);
-        const auto h = plot.add_bar2d_oriented(x.values.offsets(origin[vertical ? 0 : 1]), std::move(heights), rgb,
-                                               orient, std::move(name), y_axis, origin);
+        origin[on] = origin_of(x.values);
+        origin[off] = origin_of(heights);
+        const auto h = plot.add_bar2d_oriented(x.values.offsets(origin[on]), heights.offsets(origin[off]), rgb, orient,
+                                               std::move(name), y_axis, origin);
         commit_epoch(plot, x);
         return handle(h);
     });
@@ -228,19 +229,24 @@ PyObject* add_heatmap(PyObject* self, PyObject* args, PyObject* kwargs) {
     static constexpr Param P[] = {{"xs"},          {"ys"},        {"zs"}, {"colormap", true}, {"colorbar", true},
                                   {"label", true}, {"name", true}};
     return call<Borrow::Exclusive>("add_heatmap", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
-        auto xs = coords_arg(a[0], "xs");
-        auto ys = coords_arg(a[1], "ys");
-        const auto zs = rows_arg(a[2], "zs");
+        const auto xs = values_arg(a[0], "xs");
+        const auto ys = values_arg(a[1], "ys");
+        const auto z_rows = value_rows_arg(a[2], "zs");
         const std::string colormap = word_or(a[3], "colormap", "viridis");
         const bool colorbar = flag_or(a[4], "colorbar", true);
         auto label = opt_text(a[5], "label");
         auto name = opt_text(a[6], "name");
 
+        // Cell centres and cell values each count from an origin of their own.
+        const Origin3 origin{origin_of(xs), origin_of(ys), origin_of(z_rows)};
+        std::vector<std::vector<float>> zs;
+        zs.reserve(z_rows.size());
+        for (const auto& row : z_rows) zs.push_back(row.offsets(origin[2]));
         auto values = value_or_raise(vexlor_bind::flatten_surface_grid(xs.size(), ys.size(), zs));
         // A heatmap always has a colormap: the word cannot be "no colormap" here.
         const auto cmap = value_or_raise(vexlor_bind::parse_colormap(std::string_view(colormap)));
-        const auto h = plot.add_heatmap2d(std::move(xs), std::move(ys), std::move(values),
-                                          cmap.value_or(vexlor_core::Colormap::Viridis), std::move(name));
+        const auto h = plot.add_heatmap2d(xs.offsets(origin[0]), ys.offsets(origin[1]), std::move(values),
+                                          cmap.value_or(vexlor_core::Colormap::Viridis), std::move(name), origin);
         if (colorbar) {
             if (const auto range = plot.heatmap_range(h)) {
                 plot.colorbar =

@@ -153,10 +153,11 @@ PyObject* set_colorway(PyObject* self, PyObject* args, PyObject* kwargs) {
 // An (r, g, b) tuple of ints 0..255 (no colour names here).
 std::optional<Rgb> chrome_color(PyObject* o, const char* what) {
     if (absent(o)) return std::nullopt;
-    const auto items = tuple_items(o, what, 3);
-    const auto r = static_cast<std::uint8_t>(to_unsigned(items[0], what, 255));
-    const auto g = static_cast<std::uint8_t>(to_unsigned(items[1], what, 255));
-    const auto b = static_cast<std::uint8_t>(to_unsigned(items[2], what, 255));
+    const ArgName name(what);
+    const auto items = tuple_items(o, name, 3);
+    const auto r = static_cast<std::uint8_t>(to_unsigned(items[0], name.item(0), 255));
+    const auto g = static_cast<std::uint8_t>(to_unsigned(items[1], name.item(1), 255));
+    const auto b = static_cast<std::uint8_t>(to_unsigned(items[2], name.item(2), 255));
     return Rgb{r, g, b};
 }
 
@@ -185,10 +186,12 @@ PyObject* set_keep_out(PyObject* self, PyObject* args, PyObject* kwargs) {
     return call<Borrow::Exclusive>("set_keep_out", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
         refuse_none(a[0], "rects");
         std::vector<vexlor_core::KeepOut> rects;
-        for_each_item(a[0], "rects", [&](PyObject* item, std::size_t) {
-            const auto v = tuple_items(item, "rects", 4);
-            rects.push_back(
-                {to_f32(v[0], "rects"), to_f32(v[1], "rects"), to_f32(v[2], "rects"), to_f32(v[3], "rects")});
+        const ArgName name("rects");
+        for_each_item(a[0], name, [&](PyObject* item, std::size_t i) {
+            const ArgName rect = name.item(i);
+            const auto v = tuple_items(item, rect, 4);
+            rects.push_back({to_f32(v[0], rect.item(0)), to_f32(v[1], rect.item(1)), to_f32(v[2], rect.item(2)),
+                             to_f32(v[3], rect.item(3))});
         });
         bool changed = rects.size() != plot.keep_out.size();
         for (std::size_t i = 0; !changed && i < rects.size(); ++i)
@@ -218,10 +221,11 @@ PyObject* set_show_box(PyObject* self, PyObject* args, PyObject* kwargs) {
     });
 }
 
-std::optional<vexlor_core::P3> corner(PyObject* o, const char* what) {
+std::optional<std::array<double, 3>> corner(PyObject* o, const char* what) {
     if (absent(o)) return std::nullopt;
-    const auto v = tuple_items(o, what, 3);
-    return vexlor_core::P3{to_f32(v[0], what), to_f32(v[1], what), to_f32(v[2], what)};
+    const ArgName name(what);
+    const auto v = tuple_items(o, name, 3);
+    return std::array<double, 3>{to_f64(v[0], name.item(0)), to_f64(v[1], name.item(1)), to_f64(v[2], name.item(2))};
 }
 
 PyObject* set_bounds(PyObject* self, PyObject* args, PyObject* kwargs) {
@@ -229,11 +233,14 @@ PyObject* set_bounds(PyObject* self, PyObject* args, PyObject* kwargs) {
     return call<Borrow::Exclusive>("set_bounds", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
         const auto lo = corner(a[0], "lo");
         const auto hi = corner(a[1], "hi");
-        // The corners are kept as given; the 3D pass copes with any frame.
-        if (lo && hi)
-            plot.bounds = vexlor_core::Bounds3d{*lo, *hi};
-        else
+        // The corners are kept as given (as offsets from origins of their
+        // own); the 3D pass copes with any frame.
+        if (lo && hi) {
+            plot.pin_bounds(*lo, *hi);
+        } else {
             plot.bounds.reset();
+            plot.bounds_origin = {};
+        }
         return none();
     });
 }
@@ -282,19 +289,22 @@ PyObject* set_legend_entries(PyObject* self, PyObject* args, PyObject* kwargs) {
     return call<Borrow::Exclusive>("set_legend_entries", P, self, args, kwargs, [](PyObject** a, Plot& plot) {
         refuse_none(a[0], "entries");
         std::vector<vexlor_core::LegendEntry> entries;
-        for_each_item(a[0], "entries", [&](PyObject* item, std::size_t) {
-            const auto v = tuple_items(item, "entries", 5);
+        const ArgName name("entries");
+        for_each_item(a[0], name, [&](PyObject* item, std::size_t i) {
+            // (label, swatch, color, border, visible)
+            const ArgName entry = name.item(i);
+            const auto v = tuple_items(item, entry, 5);
             vexlor_core::LegendEntry e;
-            e.label = to_string(v[0], "label");
-            const std::string swatch = to_string(v[1], "swatch");
+            e.label = to_string(v[0], entry.item(0));
+            const std::string swatch = to_string(v[1], entry.item(1));
             const auto parsed = vexlor_core::parse_keyword<vexlor_core::Swatch>(swatch);
             if (!parsed)
                 value_error(fmt::format("swatch must be one of square, line, disc, ring, star, not {}",
                                         vexlor_bind::quote(swatch)));
             e.swatch = *parsed;
-            e.color = ColorArg::from(v[2], "color").rgb();
-            if (!is_none(v[3])) e.border = ColorArg::from(v[3], "border").rgb();
-            e.visible = to_flag(v[4], "visible");
+            e.color = ColorArg::from(v[2], entry.item(2)).rgb();
+            if (!is_none(v[3])) e.border = ColorArg::from(v[3], entry.item(3)).rgb();
+            e.visible = to_flag(v[4], entry.item(4));
             entries.push_back(std::move(e));
         });
         plot.legend_entries = std::move(entries);

@@ -17,6 +17,11 @@ namespace vexlor_py {
 // Thrown after a Python exception has been set; the call boundary
 // (`guarded`) turns it into a null return so the interpreter raises it.
 struct Raised {};
+// Raised for a value refused for its type before any code of its own ran
+// (the TypeError is set): a caller that can read the argument another way
+// (x values that may be dates) may clear the error and try that. Anything
+// else raised while converting a value stands.
+struct Refused : Raised {};
 
 // An owned reference: released when the Ref goes. Null means "none".
 class Ref {

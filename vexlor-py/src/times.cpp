@@ -144,32 +144,42 @@ auto read_counts(const BufferView& buffer, Conv conv) {
 
 // datetime64 (any unit): the raw counts through NumPy's own cast to int64,
 // then the instants from the counts and the unit. None when `o` does not
-// become a datetime64 array.
-std::optional<Times> read_datetime64(PyObject* o) {
+// become a datetime64 array; TypeError naming `what` when it becomes one of
+// other than one dimension (a lone datetime64 is no sequence).
+std::optional<Times> read_datetime64(PyObject* o, const char* what) {
     PyObject* numpy = loaded_numpy();
     if (numpy == nullptr) return std::nullopt;
+    // What NumPy cannot make an array of is no datetime64 array; an
+    // interrupt (or anything else not an Exception) raised meanwhile stands.
+    const auto not_an_array = [] {
+        if (!PyErr_ExceptionMatches(PyExc_Exception)) throw Raised{};
+        PyErr_Clear();
+        return std::nullopt;
+    };
     Ref arr(PyObject_CallMethod(numpy, "asarray", "O", o));
-    if (!arr) {
-        PyErr_Clear();
-        return std::nullopt;
-    }
+    if (!arr) return not_an_array();
     Ref dtype(PyObject_GetAttrString(arr.get(), "dtype"));
-    if (!dtype) {
-        PyErr_Clear();
-        return std::nullopt;
-    }
+    if (!dtype) return not_an_array();
     if (!attr_text_is(dtype.get(), "kind", "M")) return std::nullopt;
+    const Ref ndim = owned(PyObject_GetAttrString(arr.get(), "ndim"));
+    const long dims = PyLong_AsLong(ndim.get());
+    if (dims == -1 && PyErr_Occurred()) throw Raised{};
+    if (dims == 0) type_error(fmt::format("{} must be a sequence, not {}", what, type_name(o)));
+    if (dims != 1) {
+        type_error(
+            fmt::format("{} must be a one-dimensional sequence, not a {}-dimensional datetime64 array", what, dims));
+    }
     Ref data = owned(PyObject_CallMethod(numpy, "datetime_data", "O", dtype.get()));
     const auto unit_and_multiplier = tuple_items(data.get(), "datetime64 unit", 2);
     const std::string unit_code = to_string(unit_and_multiplier[0], "datetime64 unit");
     const auto unit =
         time_unit(unit_code, to_signed(unit_and_multiplier[1], "datetime64 unit multiplier", 1, INT32_MAX));
-    if (!unit) type_error(fmt::format("datetime64 x values have the unknown unit {}", unit_code));
+    if (!unit) type_error(fmt::format("{} holds datetime64 values of the unknown unit {}", what, unit_code));
     Ref ints = owned(PyObject_CallMethod(arr.get(), "astype", "s", "int64"));
     BufferView buffer(ints.get());
     const char element = buffer.native_code();
     if (!((element == 'q' || element == 'l') && buffer.view().itemsize == 8)) {
-        type_error("datetime64 x values must form a one-dimensional array");
+        type_error(fmt::format("{} must be a one-dimensional sequence of datetime64 values", what));
     }
     bool exact = true;
     auto ns = read_counts(buffer, [&](std::int64_t count) {
@@ -186,10 +196,10 @@ std::optional<Times> read_datetime64(PyObject* o) {
 
 // A sequence of datetime.datetime (naive ones read as UTC). None when the
 // sequence is empty or does not start with a datetime.
-std::optional<Times> read_datetimes(PyObject* o) {
+std::optional<Times> read_datetimes(PyObject* o, const char* what) {
     Ref module = owned(PyImport_ImportModule("datetime"));
     Ref datetime = owned(PyObject_GetAttrString(module.get(), "datetime"));
-    const std::size_t n = sequence_length(o, "x");
+    const std::size_t n = sequence_length(o, what);
     if (n == 0) return std::nullopt;
     {
         Ref first = owned(PySequence_GetItem(o, 0));
@@ -198,8 +208,8 @@ std::optional<Times> read_datetimes(PyObject* o) {
     Ref timezone = owned(PyObject_GetAttrString(module.get(), "timezone"));
     Ref utc = owned(PyObject_GetAttrString(timezone.get(), "utc"));
     std::vector<double> out;
-    out.reserve(n);
-    for_each_item(o, "x", [&](PyObject* item, std::size_t) {
+    reserve_items(out, n, what);
+    for_each_item(o, what, [&](PyObject* item, std::size_t) {
         if (check(PyObject_IsInstance(item, datetime.get())) != 1) value_error(MIXED_X);
         Ref tz = owned(PyObject_GetAttrString(item, "tzinfo"));
         Ref aware;
@@ -308,22 +318,32 @@ XCoords XCoords::from(PyObject* o, const char* what) {
     };
     // A datetime64 array (even an empty one) holds times, never numbers.
     if (is_ndarray(o)) {
-        if (auto t = read_datetime64(o)) return times(std::move(t));
+        if (auto t = read_datetime64(o, what)) return times(std::move(t));
     }
-    const bool is_str = PyUnicode_Check(o);
-    if (!is_str && PySequence_Check(o)) {
+    const bool sequence = !PyUnicode_Check(o) && PySequence_Check(o);
+    // Each element is converted once. Only an element refused for its type
+    // (a datetime, say) lets the dates be tried; whatever an element's own
+    // conversion raises (KeyboardInterrupt included) ends the call.
+    Ref numeric_type, numeric_value, numeric_traceback;
+    if (sequence) {
         try {
             x.numeric = Numbers::from(o, what);
             return x;
-        } catch (const Raised&) {
-            PyErr_Clear();  // not numbers: datetimes are tried next
+        } catch (const Refused&) {
+            PyObject *type = nullptr, *value = nullptr, *traceback = nullptr;
+            PyErr_Fetch(&type, &value, &traceback);
+            numeric_type = Ref(type), numeric_value = Ref(value), numeric_traceback = Ref(traceback);
         }
     }
-    if (auto t = read_datetime64(o)) return times(std::move(t));
-    if (!is_str && PySequence_Check(o)) {
-        if (auto t = read_datetimes(o)) return times(std::move(t));
+    if (auto t = read_datetime64(o, what)) return times(std::move(t));
+    if (sequence) {
+        if (auto t = read_datetimes(o, what)) return times(std::move(t));
     }
-    // Neither numbers nor times: report the numeric conversion's own error.
+    // Neither numbers nor times: the numeric conversion's own error.
+    if (numeric_type) {
+        PyErr_Restore(numeric_type.release(), numeric_value.release(), numeric_traceback.release());
+        throw Raised{};
+    }
     x.numeric = Numbers::from(o, what);
     return x;
 }

@@ -225,7 +225,7 @@ def test_unreadable_memoryviews_are_type_errors():
         ("2-D as a 3D axis", lambda p: p.add_scatter3d([0, 1, 2, 3], grid, [0, 1, 2, 3]),
          "ys must be a one-dimensional sequence, not a 2-dimensional memoryview"),
         ("2-D as x", lambda p: p.add_line(grid, [0, 1, 2, 3]),
-         "x must be a one-dimensional sequence, not a 2-dimensional memoryview"),
+         "xs must be a one-dimensional sequence, not a 2-dimensional memoryview"),
         ("2-D as edges", lambda p: p.add_graph2d([0, 1], [0, 1], grid),
          "edges must be a one-dimensional sequence, not a 2-dimensional memoryview"),
     ]
@@ -240,7 +240,7 @@ def test_unreadable_memoryviews_are_type_errors():
             ("records as zs", lambda p: p.add_scatter3d([0, 1, 2], [0, 1, 2], records),
              'zs must be a sequence of numbers, not a memoryview of format "T{f:a:i:b:}"'),
             ("records as x", lambda p: p.add_scatter(records, [0, 1, 2]),
-             'x must be a sequence of numbers, not a memoryview of format "T{f:a:i:b:}"'),
+             'xs must be a sequence of numbers, not a memoryview of format "T{f:a:i:b:}"'),
         ]
     for name, call, message in cases:
         p = vx.Plot()
@@ -298,7 +298,7 @@ def test_masked_dates_and_histogram_values_are_left_out():
     (lambda np: np.array([1 + 2j, 3j]), "{} must be a sequence of real numbers, not an array of complex128"),
     (lambda np: np.ones(1_000_000, np.complex64), "{} must be a sequence of real numbers, not an array of complex64"),
     (lambda np: [np.complex128(1 + 1j)], "{}[0] is a NumPy complex128, not a real number"),
-    (lambda np: [1 + 1j], "{} must be a float, not complex"),
+    (lambda np: [1 + 1j], "{}[0] must be a float, not complex"),
     (lambda np: np.zeros((2, 2)), "{} must be a one-dimensional sequence, not a 2-dimensional array"),
     (lambda np: np.zeros((3, 1)), "{} must be a one-dimensional sequence, not a 2-dimensional array"),
     (lambda np: np.array(3.0), "{} must be a one-dimensional sequence, not a 0-dimensional array"),

@@ -155,7 +155,7 @@ def test_3d_points_stop_at_the_shortest_array():
 
 @pytest.mark.parametrize("bad, message", [
     (np.zeros((2, 2)), "ys must be a one-dimensional sequence, not a 2-dimensional array"),
-    (np.array(["a", "b"]), "ys must be a float, not str_"),
+    (np.array(["a", "b"]), "ys[0] must be a float, not str_"),
     (np.array([0, "2024-01-01"], dtype="datetime64[D]"), "ys[0] is a NumPy datetime64, not a number"),
 ])
 def test_arrays_of_other_shapes_and_types_keep_their_errors(bad, message):

@@ -5,6 +5,9 @@ import base64
 import re
 import zlib
 from collections import Counter
+from pathlib import Path
+
+import pytest
 
 from vexlor import _vexlor as vx
 
@@ -56,7 +59,8 @@ def test_interactive_session():
                 if x != px and p.hover2d_snap_px(W, H, x) == p.hover2d_snap_px(W, H, px))
     assert p.set_hover2d(same, W, H) is False
 
-    # Wheel zoom about the pointer, then a drag to the right: the view moves to smaller x.
+    # An x-window zoom about the pointer (the viewer's wheel once a window is
+    # set), then a drag to the right: the view moves to smaller x.
     assert p.zoom_x_window(W, H, px, 2.0) is True
     lo, hi = p.x_window()
     assert p.pan_x_window(W, H, 3 * CELL_W) is True
@@ -99,3 +103,25 @@ def test_interactive_session():
     assert p.set_legend_hover(W, H) is True
     p.reset()
     assert p.x_window() == (lo2, hi2)
+
+
+def test_the_readme_turns_the_wheel_into_what_the_viewer_does():
+    """The README's front-end example: without an x window the wheel zooms the
+    whole view about its centre; with one, the x window about the pointer."""
+    readme = (Path(__file__).resolve().parents[2] / "README.md").read_text()
+    block = next(b for b in re.findall(r"```python\n(.*?)```", readme, re.S) if "zoom_x_window" in b)
+    start = block.index("if p.x_window() is None:")
+    wheel = block[start:block.index("p.pan_x_window", start)]
+    scope = {}
+    exec(block[:start], scope)
+    exec(wheel, scope)
+    p, w, h = scope["p"], scope["w"], scope["h"]
+    assert p.x_window() is None
+    assert p.camera_state()[2] == pytest.approx(1.1)
+    p.set_x_window((10.0, 50.0))
+    before = p.camera_state()
+    exec(wheel, scope)
+    lo, hi = p.x_window()
+    assert p.camera_state() == before
+    assert hi - lo == pytest.approx(40.0 / 1.1)
+    assert 10.0 < lo and hi < 50.0

@@ -86,7 +86,7 @@ PlotState::Change PlotState::camera_change(const vexlor_core::Camera& before) co
 const vexlor_core::FrameGeometry& PlotState::geometry(std::size_t px_w, std::size_t px_h) {
     const ChartKey key{&plot_, chart_generation_, px_w, px_h};
     if (!geometry_key_ || *geometry_key_ != key) {
-        geometry_ = vexlor_core::frame_geometry(plot_, px_w, px_h);
+        geometry_ = vexlor_core::frame_geometry(plot_, px_w, px_h, legend_grid());
         geometry_key_ = key;
     }
     return geometry_;
@@ -176,7 +176,7 @@ void PlotState::ensure_frame(std::uint16_t cols, std::uint16_t rows) {
         return;
     }
     const vexlor_term::policy::ScaledDims dims = vexlor_term::compose::frame_dims(request);
-    vexlor_core::render_at(plot_, pixels_, dims.w, dims.h, dims.scale);
+    vexlor_core::render_at(plot_, pixels_, dims.w, dims.h, dims.scale, legend_grid());
     encode_into_frame(pixels_, request);
 }
 

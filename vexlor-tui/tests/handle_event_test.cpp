@@ -39,7 +39,7 @@ Cellxy empty_cell(const PlotState& s) {
     return cell_where(s, [&](std::size_t w, std::size_t h, float x, float y) {
         return !vexlor_core::pick_element(s.plot(), vexlor_core::frame_geometry(s.plot(), w, h), x, y,
                                           static_cast<float>(CELL_H), 0.75f * CELL_H) &&
-               !vexlor_core::legend_hit(s.plot(), vexlor_core::frame_geometry(s.plot(), w, h), x, y);
+               !vexlor_core::legend_hit(s.plot(), vexlor_core::frame_geometry(s.plot(), w, h, s.legend_grid()), x, y);
     });
 }
 
@@ -175,7 +175,7 @@ TEST(HandleEvent, WindowKeys) {
 TEST(HandleEvent, LegendPressTogglesMuting) {
     PlotState s = make_state(two_lines());
     const Cellxy row = cell_where(s, [&](std::size_t w, std::size_t h, float x, float y) {
-        return vexlor_core::legend_hit(s.plot(), vexlor_core::frame_geometry(s.plot(), w, h), x, y) ==
+        return vexlor_core::legend_hit(s.plot(), vexlor_core::frame_geometry(s.plot(), w, h, s.legend_grid()), x, y) ==
                std::optional<std::size_t>(1);
     });
     EXPECT_EQ(s.handle_event(mouse(MK::Down, row)), (PlotEvent{PlotEvent::LegendToggled{1, false}}));
@@ -190,6 +190,64 @@ TEST(HandleEvent, LegendPressTogglesMuting) {
     // Again: the trace comes back, reported with the muted flag it had.
     EXPECT_EQ(s.handle_event(mouse(MK::Down, row)), (PlotEvent{PlotEvent::LegendToggled{1, true}}));
     EXPECT_TRUE(s.plot().is_shown(1));
+}
+
+// Every legend row the viewer draws toggles its series when it is clicked,
+// whatever the cell size: a press in the cell under the middle of the row's
+// name, and one in the cell under its swatch, report that row's series (the
+// terminal reports the cell, the viewer takes its centre). Eight series in
+// a terminal of 100 x 14 cells (rows 12 px apart at text scale 1 once let
+// only every other row be hit with cells 15 px or taller), and long names
+// in 22 x 30 cells of 12 x 24 (264 x 720 px, where only rows 0, 2 and 4
+// could be hit).
+TEST(HandleEvent, EveryLegendRowCanBeClicked) {
+    struct Case {
+        const char* name;
+        std::size_t series;
+        const char* stem;
+        std::uint16_t cols, rows, cell_w, cell_h;
+    };
+    const Case cases[] = {
+        {"eight series, 100 x 14 cells of 12 x 24", 8, "series_", 100, 14, 12, 24},
+        {"eight series, 100 x 14 cells of 10 x 30", 8, "series_", 100, 14, 10, 30},
+        {"eight series, 100 x 14 cells of 10 x 20", 8, "series_", 100, 14, 10, 20},
+        {"eight series, 100 x 40 cells of 8 x 16", 8, "series_", 100, 40, 8, 16},
+        {"long names, 22 x 30 cells of 12 x 24", 6, "request_latency_milliseconds_gateway_", 22, 30, 12, 24},
+        {"long names, 30 x 40 cells of 10 x 30", 6, "request_latency_milliseconds_gateway_", 30, 40, 10, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vexlor_core::Plot p;
+        for (std::size_t i = 0; i < c.series; ++i) {
+            const auto v = static_cast<float>(i);
+            p.add_line2d({0.0f, 1.0f}, {v, v + 0.5f}, vexlor_core::Rgb{200, 80, static_cast<std::uint8_t>(20 * i)},
+                         2.0f, c.stem + std::to_string(i), vexlor_core::YAxis::Y);
+        }
+        state::PlotStateOptions o = options();
+        o.cell_px = std::pair{c.cell_w, c.cell_h};
+        PlotState s(std::move(p), o);
+        s.area = Rect{0, 0, c.cols, c.rows};
+        const std::size_t w = std::size_t{c.cols} * c.cell_w, h = std::size_t{c.rows} * c.cell_h;
+        const vexlor_core::FrameGeometry g = vexlor_core::frame_geometry(s.plot(), w, h, s.legend_grid());
+        ASSERT_TRUE(g.legend);
+        const vexlor_core::LegendBox b = *g.legend;
+        ASSERT_EQ(b.rows.size(), c.series);
+        for (std::size_t i = 0; i < b.rows.size(); ++i) {
+            SCOPED_TRACE(b.rows[i].label);
+            const std::int64_t text_y = b.cell_top(i) + b.text_dy + 7 * b.scale / 2;
+            const std::int64_t swatch_x = b.cell_left(i) + b.pad_x + b.swatch / 2;
+            const std::int64_t text_x =
+                swatch_x + 2 * b.swatch + static_cast<std::int64_t>(b.rows[i].label.size()) * 3 * b.scale;
+            for (const std::int64_t x : {swatch_x, text_x}) {
+                const Cellxy cell{static_cast<std::uint16_t>(x / c.cell_w),
+                                  static_cast<std::uint16_t>(text_y / c.cell_h)};
+                EXPECT_EQ(s.handle_event(mouse(MK::Down, cell)),
+                          (PlotEvent{PlotEvent::LegendToggled{b.rows[i].index, false}}));
+                EXPECT_EQ(s.handle_event(mouse(MK::Down, cell)),
+                          (PlotEvent{PlotEvent::LegendToggled{b.rows[i].index, true}}));
+            }
+        }
+    }
 }
 
 TEST(HandleEvent, PressAndReleaseOnANodeIsAClick) {

@@ -6,6 +6,7 @@ with keys and mouse reports, and what it writes to the terminal is checked.
 Usage: pty_viewer.py /path/to/vexlor
 Prints one line per case and a closing "N passed, N failed" line.
 """
+import base64
 import errno
 import fcntl
 import os
@@ -18,6 +19,7 @@ import tempfile
 import termios
 import time
 import traceback
+import zlib
 
 VEXLOR = sys.argv[1] if len(sys.argv) > 1 else "vexlor"
 
@@ -60,10 +62,11 @@ SETTLE = 0.4
 class Viewer:
     """vexlor running on the slave side of a pty whose master we hold."""
 
-    def __init__(self, args, env_extra=None, env_drop=("TMUX",)):
+    def __init__(self, args, env_extra=None, env_drop=("TMUX",), cells=(80, 24, 12, 24)):
         self.master, self.slave = os.openpty()
-        # 80 columns x 24 rows of 12 x 24 pixel cells.
-        fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 80, 960, 576))
+        # By default 80 columns x 24 rows of 12 x 24 pixel cells.
+        cols, rows, cell_w, cell_h = cells
+        fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, cols * cell_w, rows * cell_h))
         self.saved_modes = termios.tcgetattr(self.slave)
         env = {k: v for k, v in os.environ.items() if k not in env_drop}
         env.update({"TERM": "xterm-256color", "VEXLOR_RENDER": "placeholder"})
@@ -404,6 +407,107 @@ def still_frame_is_direct(version, delay=0.0):
     return run
 
 
+# One graphics escape: its keys and its share of the base64 payload.
+APC = re.compile(rb"\x1b_G([^;\x1b]*)(?:;([^\x1b]*))?\x1b\\")
+
+
+def last_frame(b):
+    """The pixels of the last image transmitted in b: (width, height, RGBA bytes)."""
+    start = b.rfind(b"\x1b_G", 0, b.rfind(TRANSMIT))
+    expect(start >= 0 and TRANSMIT in b, "no image transmitted")
+    payload, width, height = b"", None, None
+    for keys, data in APC.findall(b[start:]):
+        fields = dict(kv.split(b"=", 1) for kv in keys.split(b",") if b"=" in kv)
+        if width is None:
+            width, height = int(fields[b"s"]), int(fields[b"v"])
+        payload += data
+        if fields.get(b"m", b"0") == b"0":
+            break
+    raw = zlib.decompress(base64.b64decode(payload))
+    expect(len(raw) == width * height * 4, f"{len(raw)} bytes for a {width}x{height} image")
+    return width, height, raw
+
+
+def swatches(frame):
+    """The boxes of the strongly coloured pixels of a frame, by colour: with
+    every line outside the y range, the legend's swatches are all there is."""
+    width, height, raw = frame
+    boxes, counts = {}, {}
+    for y in range(height):
+        row = raw[y * width * 4:(y + 1) * width * 4]
+        for x in range(width):
+            r, g, b = row[4 * x], row[4 * x + 1], row[4 * x + 2]
+            if max(r, g, b) - min(r, g, b) < 80:
+                continue
+            x0, y0, x1, y1 = boxes.get((r, g, b), (x, y, x, y))
+            boxes[(r, g, b)] = (min(x0, x), min(y0, y), max(x1, x), max(y1, y))
+            counts[(r, g, b)] = counts.get((r, g, b), 0) + 1
+    # Anti-aliased rims take in-between colours, a few pixels each: a
+    # swatch's own colour fills most of its box.
+    return {c: box for c, box in boxes.items()
+            if counts[c] * 2 >= (box[2] - box[0] + 1) * (box[3] - box[1] + 1) and counts[c] >= 9}
+
+
+def centre_colours(frame, boxes):
+    """The colour at the centre of each box."""
+    width, _, raw = frame
+    out = []
+    for x0, y0, x1, y1 in boxes:
+        at = 4 * (((y0 + y1) // 2) * width + (x0 + x1) // 2)
+        out.append(tuple(raw[at:at + 3]))
+    return out
+
+
+def legend_data(names):
+    fd, path = tempfile.mkstemp(suffix=".csv")
+    with os.fdopen(fd, "w") as f:
+        f.write("x," + ",".join(names) + "\n")
+        for i in range(20):
+            f.write(f"{i}," + ",".join(str(k + (i % 3)) for k in range(len(names))) + "\n")
+    return path
+
+
+def legend_rows_toggle(cells, names):
+    """Every legend row toggles its series when the cell under its name is
+    clicked, in a terminal of these cells (cols, rows, cell width and height
+    in pixels): a press there turns its swatch grey and leaves the others,
+    a second press brings it back. The lines lie outside the y range, so the
+    swatches are the only coloured pixels."""
+    def run():
+        cols, rows, cell_w, cell_h = cells
+        path = legend_data(names)
+        v = Viewer(["line", "-H", path, "--y-range", "100:200"], cells=cells)
+        try:
+            first = v.read_until(frame_sent)
+            shown = sorted(swatches(last_frame(first)).items(), key=lambda item: item[1][1])
+            expect(len(shown) == len(names), f"{len(shown)} swatches for {len(names)} series")
+            colours = [c for c, _ in shown]
+            boxes = [box for _, box in shown]
+            for k, (x0, y0, x1, y1) in enumerate(boxes):
+                size = x1 - x0 + 1
+                # The name starts two swatches right of the swatch; its fourth character.
+                x, y = x0 + 2 * size + 3 * size, (y0 + y1) // 2
+                cell = b"%d;%d" % (x // cell_w + 1, y // cell_h + 1)
+                for press, there in ((1, False), (2, True)):
+                    v.send(b"\x1b[<0;" + cell + b"M")
+                    after = centre_colours(last_frame(v.read_until(frame_sent, settle=False)), boxes)
+                    v.send(b"\x1b[<0;" + cell + b"m")
+                    want = [c if (j != k or there) else None for j, c in enumerate(colours)]
+                    got = [c if c == colours[j] else None for j, c in enumerate(after)]
+                    expect(got == want, f"press {press} on the row of swatch {k} at ({x}, {y}) in {cell_w}x{cell_h} "
+                                        f"cells: swatches {got}")
+            v.send(b"q")
+            expect_exit_ok(v, v.wait())
+        finally:
+            v.close()
+            os.unlink(path)
+    return run
+
+
+EIGHT = [f"series_{k}" for k in range(8)]
+LONG_NAMES = [f"request_latency_milliseconds_gateway_{k}" for k in range(6)]
+
+
 def case_not_asked():
     # VEXLOR_RENDER decides alone; inside tmux the answer would be tmux's;
     # other terminals' rules need no answer.
@@ -446,6 +550,11 @@ CASES = [
      still_frame_is_direct(b"0.26.5", 0.5)),
     ("a kitty whose answer never arrives: the still frame is placed directly", still_frame_is_direct(SILENT)),
     ("forced paths, tmux and other terminals are not asked", case_not_asked),
+    ("every legend row toggles: 100 x 14 cells of 12 x 24", legend_rows_toggle((100, 14, 12, 24), EIGHT)),
+    ("every legend row toggles: 90 x 16 cells of 10 x 30", legend_rows_toggle((90, 16, 10, 30), EIGHT)),
+    ("every legend row toggles: 80 x 30 cells of 11 x 22", legend_rows_toggle((80, 30, 11, 22), EIGHT)),
+    ("every legend row toggles: long names in 22 x 30 cells of 12 x 24",
+     legend_rows_toggle((22, 30, 12, 24), LONG_NAMES)),
 ]
 
 

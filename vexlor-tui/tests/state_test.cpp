@@ -10,6 +10,7 @@
 #include "state_fixtures.hpp"
 #include "vexlor_core/interact.hpp"
 #include "vexlor_core/layout2d.hpp"
+#include "vexlor_core/render.hpp"
 #include "vexlor_protocol/kitty.hpp"
 #include "vexlor_term/ids.hpp"
 
@@ -335,7 +336,9 @@ std::string frame_bytes(const vexlor_term::compose::FrameOutput& f) {
 }
 
 // The frame composed afresh for what the state shows at cols x rows cells,
-// under the held frame's id, taking the place of the image `retired`.
+// under the held frame's id, taking the place of the image `retired`: the
+// plot rendered whole, its legend rows on the viewer's cell grid, and
+// encoded.
 vexlor_term::compose::FrameOutput fresh_frame(const PlotState& s, std::uint16_t cols, std::uint16_t rows,
                                               std::optional<std::uint32_t> retired) {
     vexlor_term::compose::FrameRequest r;
@@ -348,7 +351,10 @@ vexlor_term::compose::FrameOutput fresh_frame(const PlotState& s, std::uint16_t 
     r.cell_h = s.cell_h;
     r.mode = s.mode;
     r.in_tmux = s.in_tmux;
-    return vexlor_term::compose::compose_frame(s.plot(), r);
+    const vexlor_term::policy::ScaledDims dims = vexlor_term::compose::frame_dims(r);
+    vexlor_core::Framebuffer fb(1, 1);
+    vexlor_core::render_at(s.plot(), fb, dims.w, dims.h, dims.scale, s.legend_grid());
+    return vexlor_term::compose::encode_frame(fb, r);
 }
 
 // ensure_frame, keeping `retired` up to date: a newly composed frame takes
@@ -378,7 +384,8 @@ TEST(PlotState, HeldFramesMatchAFreshComposition) {
         {"legend row toggled",
          [](PlotState& s) {
              const auto cell = find_cell(s, [&](std::size_t w, std::size_t h, float x, float y) {
-                 return vexlor_core::legend_hit(s.plot(), vexlor_core::frame_geometry(s.plot(), w, h), x, y)
+                 return vexlor_core::legend_hit(s.plot(), vexlor_core::frame_geometry(s.plot(), w, h, s.legend_grid()),
+                                                x, y)
                      .has_value();
              });
              ASSERT_TRUE(cell);

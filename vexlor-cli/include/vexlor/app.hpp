@@ -39,9 +39,8 @@ inline constexpr std::string_view UNSUPPORTED_NOTICE =
 
 // Writes UNSUPPORTED_NOTICE to stderr.
 void print_unsupported_notice();
-// Writes "vexlor: {message}\n" to stderr in one write, the message's control
-// characters (and other line-breaking or invisible ones) escaped as in
-// vexlor_core::quote's Bare style.
+// Writes error_line(message) ("vexlor: {message}\n", escaped to one line;
+// vexlor/error_line.hpp) to stderr in one write.
 void print_error(std::string_view message);
 
 // The engine's frame limit: anything larger is refused as a usage error

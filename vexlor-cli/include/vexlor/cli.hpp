@@ -23,26 +23,9 @@
 #include <variant>
 
 #include "vexlor/chart_kind.hpp"
+#include "vexlor/values.hpp"
 
 namespace vexlor {
-
-// The export frame size in pixels when --size is not given, and the same
-// size as the help and the messages write it.
-inline constexpr std::pair<std::uint16_t, std::uint16_t> DEFAULT_EXPORT_SIZE{1280, 720};
-inline constexpr std::string_view DEFAULT_EXPORT_SIZE_TEXT = "1280x720";
-
-namespace detail {
-// The number a run of decimal digits writes.
-constexpr std::uint32_t decimal(std::string_view text) {
-    std::uint32_t v = 0;
-    for (const char c : text) v = v * 10 + static_cast<std::uint32_t>(c - '0');
-    return v;
-}
-}  // namespace detail
-static_assert(detail::decimal(DEFAULT_EXPORT_SIZE_TEXT.substr(0, DEFAULT_EXPORT_SIZE_TEXT.find('x'))) ==
-                  DEFAULT_EXPORT_SIZE.first &&
-              detail::decimal(DEFAULT_EXPORT_SIZE_TEXT.substr(DEFAULT_EXPORT_SIZE_TEXT.find('x') + 1)) ==
-                  DEFAULT_EXPORT_SIZE.second);
 
 // Version printed by -V / --version ("vexlor 0.6.0"): the file VERSION, through CMake.
 inline constexpr std::string_view VERSION = VEXLOR_VERSION;
@@ -184,7 +167,7 @@ concept ChartCommand = requires(const C& c) {
 // The whole parsed command line.
 struct Cli {
     Chart chart;
-    bool help = false;  // --help was given (the parser has already answered it)
+    bool help = false;  // the own --help flag: false in every parsed line (the parser answers --help itself)
 };
 
 // The common options of a chart subcommand; nullptr for dag and example.
@@ -200,31 +183,17 @@ struct ParseExit {
     std::string err;
 };
 
-// Parses the arguments after the program name with CLI11, which owns the
-// syntax and the help layout; the parser's own errors are worded here, in the
-// words the user typed. Pure: reads no environment, writes nothing; the
+// Parses the arguments after the program name with CLI11, which reads the
+// line (subcommand, "--name=value", short clusters such as "-Hf" and "-Hw80",
+// "--") and owns the help layout; the usage errors are worded in the words
+// the user typed, each as one "vexlor: " line (vexlor/error_line.hpp) and
+// CLI11's pointer to --help. Pure: reads no environment, writes nothing; the
 // caller prints a ParseExit and exits with its status. A separate value may
 // not begin with "-" (attach it: --x-range=-5:5), "--title=" is the empty
 // value, a flag takes no value ("--header=1", "-H=1" and "-Vx" are refused),
-// and a cluster of short options holds only short options of the subcommand
-// ("-Hf", "-Hw80"). A typed text is quoted with at most its first
-// vexlor_core::QUOTED_CHARS_MAX characters.
+// and a typed text is quoted with at most its first
+// vexlor_core::QUOTED_CHARS_MAX characters. The values are read by
+// vexlor/values.hpp.
 std::expected<Cli, ParseExit> parse_cli(std::span<const std::string> args);
-
-// ---- value parsers (each gives the value or the message shown as the cause
-// of the usage error; the message quotes the argument, cut after
-// vexlor_core::QUOTED_CHARS_MAX characters) ----
-
-// "WxH" (either "x" or "X"; spaces around each number allowed) in pixels,
-// each 2..65535. Error: "expected WxH (e.g. 1280x720), got '{text}'".
-std::expected<std::pair<std::uint16_t, std::uint16_t>, std::string> parse_size(std::string_view text);
-
-// A positive finite span in x units: a number with an optional lower-case
-// suffix s, m, h or d (x1, x60, x3600, x86400).
-std::expected<double, std::string> parse_span(std::string_view text);
-
-// "LO:HI", split at the first ":", each side a decimal float (inf and NaN
-// read); order and finiteness are checked where the range is applied.
-std::expected<std::pair<double, double>, std::string> parse_range(std::string_view text);
 
 }  // namespace vexlor

@@ -15,6 +15,7 @@
 #include "vexlor/pipeline.hpp"
 #include "vexlor/protein.hpp"
 #include "vexlor/record.hpp"
+#include "vexlor_core/utf8.hpp"
 
 namespace vexlor::examples {
 
@@ -89,7 +90,8 @@ std::uint8_t run(const ExampleArgs& args, const Drivers& drivers) {
     }
     const Example* scene = find_example(*args.name);
     if (!scene) {
-        print_error(fmt::format("unknown example '{}' (run `vexlor example` to list them)", *args.name));
+        print_error(fmt::format("unknown example '{}' (run `vexlor example` to list them)",
+                                vexlor_core::quote(*args.name, vexlor_core::QuoteStyle::Typed)));
         return EXIT_USAGE;
     }
     const output::Request request = output::request(args);

@@ -128,28 +128,32 @@ std::expected<std::string, std::string> read_all(int fd, std::size_t max_bytes) 
     return std::string(b.data.get(), b.used);
 }
 
+// The path as the reader's messages name it: cut after QUOTED_CHARS_MAX
+// characters, control characters escaped.
+std::string shown_path(std::string_view path) { return vexlor_core::quote(path, vexlor_core::QuoteStyle::Typed); }
+
 // Opens the file at `path` (as typed) for reading; the failure is
 // "{path}: {description} (os error {n})".
 std::expected<int, std::string> open_input(const std::string& path) {
     if (path.find('\0') != std::string::npos)
-        return std::unexpected(fmt::format("{}: {}", path, io_error_from_errno(EINVAL).message));
+        return std::unexpected(fmt::format("{}: {}", shown_path(path), io_error_from_errno(EINVAL).message));
     int fd;
     do fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     while (fd < 0 && errno == EINTR);
-    if (fd < 0) return std::unexpected(fmt::format("{}: {}", path, io_error_from_errno(errno).message));
+    if (fd < 0) return std::unexpected(fmt::format("{}: {}", shown_path(path), io_error_from_errno(errno).message));
     return fd;
 }
 
 // Runs `read(fd, name)` on standard input when `path` is none or "-", else
 // on the file at `path`, closed after; `name` is "stdin" or the path as
-// typed, for the reader's messages. A file that cannot be opened gives
+// shown_path writes it, for the reader's messages. A file that cannot be opened gives
 // open_input's message.
 template <class Read>
 auto read_input(const std::optional<std::string>& path, Read&& read) -> decltype(read(0, std::string_view())) {
     if (!path || *path == "-") return read(STDIN_FILENO, "stdin");
     const auto opened = open_input(*path);
     if (!opened) return std::unexpected(opened.error());
-    auto result = read(*opened, *path);
+    auto result = read(*opened, shown_path(*path));
     ::close(*opened);
     return result;
 }

@@ -23,6 +23,7 @@ namespace vexlor_core {
 
 class Plot;
 struct Layout2d;
+struct FrameGeometry;
 
 // An inclusive pixel rectangle.
 struct PixelRect {
@@ -31,13 +32,14 @@ struct PixelRect {
 
 // One readout row: label, value text, swatch colour, the value used for
 // ordering and the marker (a value on the series' y axis, not an offset),
-// and the series' y axis.
+// the series' y axis and its trace handle.
 struct ReadoutRow {
     std::string label;
     std::string value_text;
     Rgb color;
     double value = 0.0;
     YAxis axis = YAxis::Y;
+    std::size_t handle = 0;
 };
 
 // A marker drawn on the guide: its pixel y and the series colour.
@@ -53,7 +55,9 @@ struct ReadoutMarker {
 struct Readout {
     std::int32_t gx = 0;
     double snapped = 0.0;  // the x value of the sample the guide snapped to
-    std::string header;
+    std::string header;    // x_name, two spaces and x_text
+    std::string x_name;    // the header's name: the readout's x label, the x title or "x" (also for a name without ink)
+    std::string x_text;    // the snapped x as the header shows it
     std::vector<ReadoutRow> rows;
     std::vector<std::size_t> rules_before;
     std::vector<ReadoutMarker> markers;
@@ -68,8 +72,37 @@ std::optional<double> hover2d_snap(const Plot& plot, double x);
 
 // Builds the readout for the layout's frame: none when hover2d is unset, no
 // sample is near it, or the snapped x falls outside the plot rectangle. The
-// result may have no rows (the guide alone is drawn then).
+// result may have no rows (the guide alone is drawn then). Row labels are
+// the series' names made readable as the legend makes them (readable_names,
+// text_fit.hpp).
 std::optional<Readout> crosshair_readout(const Plot& plot, const Layout2d& layout);
+
+// The readout's panel as it is drawn: its text scale, the texts fitted to
+// the plot rectangle and its place.
+struct ReadoutPanel {
+    std::int32_t scale = 1;          // text scale t of the panel's sizes and texts
+    bool tight = false;              // as much padding beside the texts as above them (a narrow plot rectangle)
+    std::string header;              // "name  value", the name shortened where needed
+    std::vector<std::string> texts;  // the rows shown, aligned (align_readout_rows), names shortened where needed
+    std::size_t more = 0;            // rows not shown, counted in a last row
+    std::string more_text;           // "+N more", or "+N" where the words do not fit; empty when more = 0
+    std::int32_t x = 0, y = 0;       // top-left corner; the panel covers x..x + pw, y..y + ph
+    std::int32_t pw = 0, ph = 0;
+};
+
+// Fits the panel of `readout` (rows not empty) into the plot rectangle of
+// the frame `geom` describes, clear of its legend and the plot's keep-out
+// boxes as far as readout_slot can: whole texts at the layout's text scale,
+// else whole at a smaller one (down to smallest_name_scale), else with the
+// series' names shortened apart (shorten_apart, text_fit.hpp) and the
+// header's name cut, at the largest scale where every value then shows
+// whole; in the narrowest rectangles, at scale 1 with tight paddings, the
+// names shortened or else each the series' number "#N" (the header its
+// value alone). A panel that cannot fit even so (values wider than the
+// plot rectangle) keeps its values whole and stays inside the frame. Rows
+// that do not fit the height end in "+N more" (fit_readout_rows). None when
+// not even the header and that row fit the height at text scale 1.
+std::optional<ReadoutPanel> readout_panel(const Plot& plot, const FrameGeometry& geom, const Readout& readout);
 
 // The row texts: every label padded with spaces on the right to the longest
 // label's character count, then two spaces and the value text.

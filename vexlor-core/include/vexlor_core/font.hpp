@@ -28,8 +28,13 @@ struct Edge {
 };
 
 // The 5 x 7 bitmap face for U+0020..U+007E: five column bytes per character,
-// left to right; bit k (0-6) is row k from the top, bit 7 is clear.
+// left to right; bit k (0-6) is row k from the top, bit 7 is clear. Row 6 is
+// the baseline.
 extern const std::array<std::array<std::uint8_t, 5>, 95> BITMAP_5X7;
+// The same characters' rows under the baseline, drawn with them: bit k (0-1)
+// of a column byte is row 7 + k. Only the descenders of g, j, p, q and y ink
+// them; a line of text leaves those rows free.
+extern const std::array<std::array<std::uint8_t, 5>, 95> BITMAP_DESCENDERS;
 
 // Outline text at `size` pixels per 800 font units (the cap height); the pen
 // advances 0.875 x size per character.
@@ -44,12 +49,14 @@ void draw(Framebuffer& fb, std::int32_t x, std::int32_t y, std::string_view text
 
 // Horizontal text at a text scale, (x, y) the top-left: scale >= 2 uses the
 // outline font at size 6 x scale x 800 / 700 (advance exactly 6 x scale);
-// scale <= 1 uses the bitmap face, 6 pixels per character, rows y..y+6.
+// scale <= 1 uses the bitmap face, 6 pixels per character, rows y..y+6 (the
+// descenders of g, j, p, q and y reach rows y+7 and y+8).
 void draw_text(Framebuffer& fb, std::int32_t x, std::int32_t y, std::string_view text, std::int32_t scale, float depth,
                Rgb color);
 
 // The same text rotated to read bottom to top, (x, y) the bottom-left corner;
-// at scale <= 1 the bitmap face occupies columns x..x+6.
+// at scale <= 1 the bitmap face occupies columns x..x+6 (descenders x+7 and
+// x+8).
 void draw_text_rot90(Framebuffer& fb, std::int32_t x, std::int32_t y, std::string_view text, std::int32_t scale,
                      float depth, Rgb color);
 

@@ -6,11 +6,12 @@
 // to drawing, picking and the view operations; one pixel then means the same
 // data value in all of them.
 //
-// The legend's row labels borrow from the plot: a geometry is valid only
-// while the plot it was made from is alive and unchanged.
+// A geometry describes the plot as it was when it was made: it is valid only
+// while the plot is unchanged.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 
 #include "vexlor_core/layout2d.hpp"
@@ -22,6 +23,7 @@ struct FrameGeometry {
     std::size_t width = 1;  // frame pixels, as given (0 is kept; the frame itself is at least 1)
     std::size_t height = 1;
     bool frame_3d = false;            // drawn by the 3D scene pass: a 3D trace, or no trace at all
+    std::int32_t legend_grid = 0;     // the legend's rows lie on bands this many pixels high (0: off the grid)
     Layout2d layout;                  // the 2D frame's layout; left at its default for a 3D frame
     std::optional<LegendBox> legend;  // the legend the frame draws, none without one
 };

@@ -167,44 +167,55 @@ double graph_scale_floor(const Plot& plot, std::int32_t s);
 // The geometry of a full-resolution w x h frame: the 2D layout (for a plot
 // without 3D traces) and the legend the frame draws. What layout_2d and
 // legend_box give for that frame; computed once, it serves drawing, picking
-// and the view operations until the plot or the size changes.
-FrameGeometry frame_geometry(const Plot& plot, std::size_t w, std::size_t h);
+// and the view operations until the plot or the size changes. A
+// `legend_grid` above 0 lays the legend's rows on that grid of pixel rows
+// (LegendArea::row_grid): the viewer passes its cell height so that every
+// row can be clicked.
+FrameGeometry frame_geometry(const Plot& plot, std::size_t w, std::size_t h, std::int32_t legend_grid = 0);
 
 // ---- legend boxes (legend_box.cpp) ----
 
 // Where a legend is laid out (frame pixels, bounds inclusive): the plot
-// area whose top corner holds the panel, the frame's width, the text scale s
-// and which traces may have rows.
+// area whose top corner holds the panel, the text scale s and which traces
+// may have rows.
 struct LegendArea {
     std::int32_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;  // the plot area's left, right, top and bottom edges
     std::int32_t scale = 1;                       // text scale s
     bool frame_3d = false;                        // 3D traces have rows (2D traces when false)
-    // The frame spans columns 0..frame_w - 1: a panel too wide for the plot
-    // area may spread over the rest of it (0: the frame ends at x1).
-    std::int32_t frame_w = 0;
+    // Above 0: each row takes a whole number of bands this many pixels high,
+    // counted from the frame's top, with its text centred in them, so that
+    // the row is all of the terminal cells it covers (a click on any of them
+    // reports the cell's centre, which then lies on the row). 0: rows are
+    // pitched as the sizes say.
+    std::int32_t row_grid = 0;
 };
 
 // The legend of `area`: the host's legend entries, else the named visible
-// traces of the frame's kind. Rows that do not fit above y1 take more
-// columns, and where x0..x1 cannot hold those, end in a "+N more" cell. A
-// legend with rows is always laid out; one too wide for the plot area
-// spreads over the frame and is shortened only as far as the frame needs,
-// never so far that two different names read the same (legend.hpp). None
-// when the legend is hidden or has no rows.
+// traces of the frame's kind, each name made readable (text_fit.hpp). Rows
+// that do not fit above y1 take more columns, and where x0..x1 cannot hold
+// those, end in a "+N more" cell. The panel stays inside the plot area: a
+// legend too wide for it takes a smaller text scale (down to
+// smallest_name_scale) where its names then show whole, and else has its
+// names shortened apart to the room (legend.hpp). None when the legend is
+// hidden or has no rows.
 std::optional<LegendBox> legend_box(const Plot& plot, const LegendArea& area);
 // The legend of a 3D frame w x h: the whole frame (at least one pixel wide
 // and high) is its plot area and its text scale follows the frame's own
-// height.
-std::optional<LegendBox> legend_box_3d(const Plot& plot, std::size_t w, std::size_t h);
+// height; rows on a grid of `row_grid` pixels as in LegendArea.
+std::optional<LegendBox> legend_box_3d(const Plot& plot, std::size_t w, std::size_t h, std::int32_t row_grid = 0);
 
 // ---- 2D graph boxes and edge paths (graph2d_geom.cpp) ----
 
-// The box of every node of a 2D graph in frame pixels, in node order: centre
-// through the layout's primary mapping, half sizes from the label length at
-// the layout's text scale.
-std::vector<NodeBox> graph2d_boxes(const Graph2d& graph, const Layout2d& layout);
+// The mapping of a 2D graph trace's node positions and route points: the
+// layout's primary mapping, taking the offsets they store from the trace's
+// origins.
+AxisMap graph2d_map(const Trace& trace, const Layout2d& layout);
+// The box of every node of 2D graph trace `handle` in frame pixels, in node
+// order: centre through graph2d_map, half sizes from the label length at
+// the layout's text scale. Empty for a handle that names no 2D graph.
+std::vector<NodeBox> graph2d_boxes(std::span<const Trace> traces, std::size_t handle, const Layout2d& layout);
 // The pixel path of edge `edge` of 2D graph trace `handle`: from the outline
-// of its from-box through its mapped route points to the outline of its
+// of its from-box through its route points (mapped by graph2d_map) to the outline of its
 // to-box, the end pulled back by `pull_back` pixels when the last segment is
 // longer, corners rounded. None for a trace that is no 2D graph, a bad edge
 // index, a self edge, an end past the nodes or boxes, or an end with a

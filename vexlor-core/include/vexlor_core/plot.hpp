@@ -178,7 +178,10 @@ public:
     std::optional<Element> hovered;
     InputMap input_map;
     Camera camera;
-    std::optional<Bounds3d> bounds;  // pinned 3D data frame
+    // Pinned 3D data frame: its corners as offsets from bounds_origin (0
+    // unless set by pin_bounds), none to fit the frame to the data.
+    std::optional<Bounds3d> bounds;
+    Origin3 bounds_origin{};
     bool show_box = true;
 
     // ---- colours ----
@@ -222,12 +225,13 @@ public:
     // from; the extenders below that take values choose and move them.
     //
     // Appends values to a Scatter2d or Line2d (xs and ys, each whole even
-    // when their lengths differ) or a Bar2d (ys are heights), as extend_xy
-    // does with offsets. Each coordinate that keeps an origin
-    // (Trace::origin_axes) takes the origin the whole list would, as far as
-    // that is cheap (OriginFollower, origin.hpp): the new values are stored
-    // from it, and when it moves, everything stored before moves with it
-    // (the newest values exactly, from the values kept). The same errors as
+    // when their lengths differ) or a Bar2d (xs are positions, ys heights,
+    // each on its own axis), as extend_xy does with offsets. Each coordinate
+    // that keeps an origin (Trace::origin_axes) takes the origin the whole
+    // list would, as far as that is cheap (OriginFollower, origin.hpp): the
+    // new values are stored from it, and when it moves, everything stored
+    // before moves with it (the newest values exactly, from the values
+    // kept). The same errors as
     // extend_xy; on any error, and should storing the values throw, the
     // plot is as it was.
     std::expected<void, TraceError> extend_xy_f64(std::size_t handle, std::span<const double> xs,
@@ -238,12 +242,26 @@ public:
     // three appended to a Scatter3d or Line3d (extend_pts).
     std::expected<void, TraceError> extend_pts_f64(std::size_t handle, std::span<const double> xs,
                                                    std::span<const double> ys, std::span<const double> zs);
+    // Moves series `handle` to count from origins `to` on the axes where it
+    // keeps origins (Trace::origin_axes; the others stay 0): each stored
+    // offset becomes the correctly rounded f32 of (old origin + offset - new
+    // origin) and the metadata is recomputed (O(values)). A bad handle is a
+    // fatal internal error.
+    void rebase_series(std::size_t handle, const Origin3& to);
     // The precision to which series `handle` holds the value stored as
     // `offset` at `index` of its coordinate on `axis` (0 x, 1 y, 2 z): the
     // f32 step of the offset (offset_step), or the coarser step it had from
     // an origin it was moved from, when an origin moved after it was stored
     // and before it was among the newest values kept exactly.
     double held_step(std::size_t handle, std::size_t axis, std::size_t index, float offset) const;
+
+    // ---- pinned 3D frame (projection.cpp) ----
+    // Pins the 3D data frame to the corners `lo` and `hi` (values, taken as
+    // given: any order, any numbers). Each axis counts from the origin the
+    // one rule (origin_of_bulk) gives the two corners, so that a frame pinned
+    // far from zero draws as the same frame near zero does; a frame that
+    // reaches zero within its size keeps origin 0 and its corners' f32 values.
+    void pin_bounds(const std::array<double, 3>& lo, const std::array<double, 3>& hi);
 
     // ---- palette (plot.cpp) ----
     // The palette of traces added without a colour of their own; never empty.
@@ -275,15 +293,18 @@ public:
     std::size_t add_band2d(std::vector<float> xs, std::vector<float> lo, std::vector<float> hi, Rgb color,
                            std::optional<std::string> name, YAxis axis, const Origin3& origin = {});
     // A Heatmap2d (zs row-major, len(ys) rows of len(xs) expected; the caller
-    // checks the grid).
+    // checks the grid): cell centres counting from origin[0] and origin[1],
+    // cell values from origin[2].
     std::size_t add_heatmap2d(std::vector<float> xs, std::vector<float> ys, std::vector<float> zs, Colormap colormap,
-                              std::optional<std::string> name);
+                              std::optional<std::string> name, const Origin3& origin = {});
+    // A Graph2d: node positions and route points counting from origin[0]
+    // and origin[1].
     std::size_t add_graph2d(std::vector<P2> positions, std::vector<std::string> labels, std::vector<Rgb> node_colors,
                             std::vector<EdgeIdx> edges, bool directed,
                             std::optional<std::vector<NodeShape>> node_shapes,
                             std::optional<std::vector<Rgb>> edge_colors,
                             std::optional<std::pair<std::vector<P2>, std::vector<std::uint32_t>>> routes,
-                            std::optional<std::string> name);
+                            std::optional<std::string> name, const Origin3& origin = {});
     std::size_t add_scatter3d(std::vector<P3> points, Rgb color, float size, std::optional<std::string> name,
                               const Origin3& origin = {});
     std::size_t add_line3d(std::vector<P3> points, Rgb color, float width, std::optional<std::string> name,
@@ -409,9 +430,12 @@ public:
     // <= 0 on a log axis are skipped.
     Bounds2d bounds_2d_in(std::optional<Window> window) const;
     // (position lo, position hi, value lo, value hi) of one bar of trace
-    // `handle` under the bar mode, in data units: grouped bars share 2w in
-    // slots, stacked bars start on the earlier shown series' bars of the same
-    // sign at this exact position. Rescans earlier series (use for one bar).
+    // `handle` under the bar mode, `position` and `height` as the trace
+    // stores them: grouped bars share 2w in slots, stacked bars start on the
+    // earlier shown series' bars of the same sign at this exact position.
+    // Positions come out as offsets from the trace's position origin, value
+    // ends as values (the value origin added in f64). Rescans earlier
+    // series (use for one bar).
     std::array<double, 4> bar_geometry(std::size_t handle, float position, double height, double half_width) const;
 
 private:

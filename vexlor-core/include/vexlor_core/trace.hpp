@@ -149,7 +149,7 @@ struct Histogram2d {
 
 struct Bar2d {
     std::vector<float> xs;       // bar positions
-    std::vector<float> heights;  // bars run from 0 to the height
+    std::vector<float> heights;  // bars run from 0 to the height (origin + offset on the value axis)
     std::optional<std::string> name;
     Orientation orientation = Orientation::Vertical;
     YAxis axis = YAxis::Y;
@@ -186,8 +186,10 @@ struct Trace {
     // lie on: a coordinate on x stands for origin[0] + its stored offset
     // (with_origin, origin.hpp), on y for origin[1] + offset, on z for
     // origin[2] + offset. Coordinates that count from zero whatever their
-    // axis keep origin 0 there: bar heights, histogram counts, box
-    // positions, heatmap cells and 2D graph positions (origin_axes).
+    // axis keep origin 0 there: histogram counts and box positions
+    // (origin_axes). A bar's height is a value on its value axis (y for
+    // upright bars, x for horizontal ones) like any other: the bar runs from
+    // 0 to origin + offset. A heatmap's cell values count from origin[2].
     Origin3 origin{};
 
     Trace() = default;
@@ -206,9 +208,10 @@ struct Trace {
     // True for Scatter3d, Graph3d, Line3d, Surface3d and Mesh3d.
     bool is_3d() const;
     // The axes on which the series may keep a non-zero origin, as a bit
-    // mask (bit 0 x, bit 1 y, bit 2 z): both 2D axes of a scatter, line or
-    // band; the position axis of bars, the value axis of boxes, x of a
-    // histogram; every axis of a 3D kind; none for heatmaps and 2D graphs.
+    // mask (bit 0 x, bit 1 y, bit 2 z): both 2D axes of a scatter, line,
+    // band, bar series (positions and heights) and 2D graph; the value axis
+    // of boxes, x of a histogram; x, y and the cell values (z) of a heatmap;
+    // every axis of a 3D kind.
     unsigned origin_axes() const;
     // The origin of the series' x (y) coordinates in 2D: origin[0] (origin[1]).
     double x_origin() const { return origin[0]; }

@@ -117,18 +117,21 @@ bool is_escaped_in_quotes(char32_t c);
 // names show as typed. Every other character stays as given.
 enum class QuoteStyle {
     Quoted,  // in double quotes, with a backslash before `"` and `\` as well: a value in a message
-    Bare,    // no quotes, `"` and `\` as given: a file name or a whole message line
+    Typed,   // escaped as Bare and cut as Quoted: a file name, a word or a value as typed, inside a message
+    Bare,    // no quotes, `"` and `\` as given, never cut: a whole message line
 };
 
-// Most characters of a value that the Quoted style writes: a longer value
-// is cut after them and ends with "…" inside the quotes, so that a
-// 5 MB table field still gives a one-line message. (Each malformed
-// sequence counts as one character, however many \xhh it is written as.)
+// Most characters of a value that the Quoted and Typed styles write: a
+// longer value is cut after them and ends with "…" (inside the quotes), so
+// that a 5 MB table field or a 128 KiB argument still gives a one-line
+// message. (Each malformed sequence counts as one character, however many
+// \xhh it is written as.)
 inline constexpr std::size_t QUOTED_CHARS_MAX = 200;
 
 // `text` in the given style, safe to write to a terminal as part of one line.
-// Quoted values longer than QUOTED_CHARS_MAX characters are cut; Bare text
-// is written whole.
+// Quoted and Typed text longer than QUOTED_CHARS_MAX characters is cut; Bare
+// text is written whole. Bare applied to Typed or Bare output changes
+// nothing, so a message line may quote its typed parts and be written Bare.
 std::string quote(std::string_view text, QuoteStyle style = QuoteStyle::Quoted);
 
 // True when `a` and `b` are equal once ASCII letters are lower-cased (every

@@ -213,9 +213,9 @@ bool is_escaped_in_quotes(char32_t c) {
 
 std::string quote(std::string_view text, QuoteStyle style) {
     const bool quoted = style == QuoteStyle::Quoted;
-    // A quoted value keeps its first QUOTED_CHARS_MAX characters; at most
-    // four bytes of UTF-8 each, so the cut can be found from the length.
-    const std::size_t chars_max = quoted ? QUOTED_CHARS_MAX : text.size();
+    // A quoted or typed value keeps its first QUOTED_CHARS_MAX characters;
+    // at most four bytes of UTF-8 each, so the cut can be found from the length.
+    const std::size_t chars_max = style == QuoteStyle::Bare ? text.size() : QUOTED_CHARS_MAX;
     std::string out;
     out.reserve(std::min(text.size(), 4 * chars_max) + 2);
     if (quoted) out += '"';

@@ -128,14 +128,16 @@ constexpr std::size_t PARALLEL_SAMPLES = std::size_t{1} << 16;
 // Walks the summary's groups in sample order and gathers runs of them.
 class PathWalk {
 public:
+    // `starts` and `ends`: whether the span begins and ends the line (rather
+    // than a piece of a longer walk).
     PathWalk(const ColumnSummary& c, std::span<const float> xs, std::span<const float> ys, const AxisMap& map,
-             IndexSpan span, const StrokeCells& cells, ColumnPath& out)
-        : c_(c), xs_(xs), ys_(ys), map_(map), span_(span), cells_(cells), out_(out) {}
+             IndexSpan span, const StrokeCells& cells, ColumnPath& out, bool starts = true, bool ends = true)
+        : c_(c), xs_(xs), ys_(ys), map_(map), span_(span), cells_(cells), out_(out), at_start_(starts), ends_(ends) {}
 
     void walk() {
         if (c_.levels.empty()) return;
         visit(c_.levels.size() - 1, 0);
-        flush();
+        flush(ends_);
     }
 
 private:
@@ -161,9 +163,18 @@ private:
     // (a spike's flanks) are kept as the line's own: the samples on each side
     // of each extreme, and on each side the first piece that crosses the
     // run's middle y (within EXTREME_REACH samples).
-    void flush() {
+    //
+    // A run at an end of the line (the span's, or beside a break) that
+    // grazes a column keeps every sample: no other run reaches the outer
+    // column it grazes, so whether that column is inked at all is up to
+    // exactly where its own stamps fall (`at_end`: the line ends after it).
+    void flush(bool at_end = false) {
         if (!open_) return;
         open_ = false;
+        if (run_cell_.grazes() && (run_starts_ || at_end)) {
+            for (std::size_t i = first_; i <= last_; ++i) emit(i);
+            return;
+        }
         std::array<std::size_t, 2 + 2 * 7> at;
         std::size_t n = 0;
         at[n++] = first_, at[n++] = last_;
@@ -206,6 +217,7 @@ private:
         }
         flush();
         open_ = true;
+        run_starts_ = at_start_, at_start_ = false;
         run_cell_ = cell;
         first_ = a, last_ = b, low_ = low, high_ = high;
     }
@@ -216,8 +228,9 @@ private:
             const double x = px(i);
             return take(i, i, i, i, open_ && in(run_cell_, x) ? run_cell_ : cells_.cell(x));
         }
-        flush();
+        flush(true);
         emit(i);
+        at_start_ = true;
     }
 
     void visit(std::size_t k, std::size_t j) {
@@ -252,6 +265,8 @@ private:
     const StrokeCells& cells_;
     ColumnPath& out_;
     bool open_ = false;
+    bool at_start_, ends_;     // the next run begins the line; the span ends it
+    bool run_starts_ = false;  // the open run begins the line
     StrokeCells::Cell run_cell_;
     std::size_t first_ = 0, last_ = 0, low_ = 0, high_ = 0;
     bool emitted_any_ = false;
@@ -293,7 +308,8 @@ void column_path(const ColumnSummary& c, std::span<const float> xs, std::span<co
     }
     std::vector<ColumnPath> parts(pieces);
     parallel_for(pieces, [&](std::size_t p) {
-        if (cut[p] < cut[p + 1]) PathWalk(c, xs, ys, map, {cut[p], cut[p + 1]}, cells, parts[p]).walk();
+        if (cut[p] < cut[p + 1])
+            PathWalk(c, xs, ys, map, {cut[p], cut[p + 1]}, cells, parts[p], p == 0, p + 1 == pieces).walk();
     });
     for (const ColumnPath& part : parts) {
         path.xs.insert(path.xs.end(), part.xs.begin(), part.xs.end());

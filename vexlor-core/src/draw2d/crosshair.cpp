@@ -20,6 +20,7 @@
 #include "vexlor_core/origin.hpp"
 #include "vexlor_core/panel.hpp"
 #include "vexlor_core/plot.hpp"
+#include "vexlor_core/text_fit.hpp"
 #include "vexlor_core/ticks.hpp"
 #include "vexlor_core/utf8.hpp"
 
@@ -42,7 +43,9 @@ struct Metrics {
     std::int32_t half = 0;    // half pitch: the extra room a group rule takes
     float font = 1.0f;        // outline font size f
 
-    explicit Metrics(std::int32_t s) {
+    // Tight: as much padding beside the texts as above them, for a narrow
+    // plot rectangle.
+    explicit Metrics(std::int32_t s, bool tight = false) {
         h = 7 * s;
         const float hf = static_cast<float>(h);
         const auto size = [&](float k) { return std::max(round_i32(k * hf), 1); };
@@ -52,10 +55,23 @@ struct Metrics {
         swatch = size(0.75f);
         half = pitch / 2;
         font = std::max(hf - static_cast<float>(s) / 2.0f, 1.0f);
+        if (tight) pad_x = pad_y;
     }
     // round(characters x 0.875 f): the outline font's advance is 700 of its 800 units.
-    std::int64_t text_width(std::string_view text) const {
-        return round_i64(static_cast<float>(count_scalars(text)) * font * 0.875f);
+    std::int64_t chars_width(std::size_t chars) const { return round_i64(static_cast<float>(chars) * font * 0.875f); }
+    std::int64_t text_width(std::string_view text) const { return chars_width(count_scalars(text)); }
+    // The most characters whose width stays within `room` pixels (widths
+    // grow with the count), up to `most`.
+    std::size_t chars_within(std::int64_t room, std::size_t most) const {
+        std::size_t lo = 0, hi = most;
+        while (lo < hi) {
+            const std::size_t mid = lo + (hi - lo + 1) / 2;
+            if (chars_width(mid) <= room)
+                lo = mid;
+            else
+                hi = mid - 1;
+        }
+        return lo;
     }
 };
 
@@ -566,6 +582,7 @@ std::optional<Readout> crosshair_readout(const Plot& plot, const Layout2d& layou
         if (plot.traces[h].is_3d() || !plot.is_shown(h)) continue;
         auto row = row_of(plot, h, sv, scratch);
         if (!row || !std::isfinite(row->value)) continue;
+        row->handle = h;
         const bool marker = !plot.traces[h].as<Band2d>();
         if (marker) {
             const std::int32_t my = round_i32(layout.map_for(row->axis).y_px(row->value));
@@ -573,17 +590,149 @@ std::optional<Readout> crosshair_readout(const Plot& plot, const Layout2d& layou
         }
         out.rows.push_back(std::move(*row));
     }
+    // Names as the legend shows them: none blank, none reading like another.
+    {
+        std::vector<std::string_view> names;
+        std::vector<std::size_t> numbers;
+        for (const ReadoutRow& r : out.rows) {
+            names.push_back(r.label);
+            numbers.push_back(r.handle + 1);
+        }
+        std::vector<std::string> readable = readable_names(names, numbers);
+        for (std::size_t i = 0; i < out.rows.size(); ++i) out.rows[i].label = std::move(readable[i]);
+    }
     order_rows(plot, out.rows, out.rules_before);
 
     const std::string name = plot.readout_x_label ? *plot.readout_x_label : plot.x_title ? *plot.x_title : "x";
-    out.header = fmt::format("{}  {}", name, header_value(plot, sv));
+    // A name the font draws nothing of reads as the plain "x".
+    out.x_name = has_ink(name) ? name : "x";
+    out.x_text = header_value(plot, sv);
+    out.header = fmt::format("{}  {}", out.x_name, out.x_text);
     return out;
+}
+
+namespace {
+
+// How the panel's texts are fitted.
+enum class Texts {
+    Whole,    // as they are
+    Shorten,  // names shortened apart so that the values show whole
+    Numbers,  // each name its series number, "#N"
+    Force,    // shortened as far as names go, however wide the values are
+};
+
+// The panel's texts and size at text scale t in a plot rectangle `room_w` x
+// `room_h` pixels (x1 - x0, y1 - y0), not yet placed; none when they do not
+// fit (Force: only when the rows do not fit the height).
+std::optional<ReadoutPanel> panel_at(const Readout& ro, std::int32_t t, bool tight, std::int64_t room_w,
+                                     std::int64_t room_h, Texts how) {
+    const Metrics mt(t, tight);
+    const auto fit = fit_readout_rows(ro.rows.size(), ro.rules_before, t, room_h);
+    if (!fit) return std::nullopt;
+    // The panel spans at most x0 + 1 .. x1: its text what padding and swatch leave.
+    const std::int64_t text_room = room_w - 1 - 2 * std::int64_t{mt.pad_x} - 2 * std::int64_t{mt.swatch};
+    const std::span<const ReadoutRow> shown(ro.rows.data(), fit->shown);
+    ReadoutPanel p;
+    p.scale = t;
+    p.tight = tight;
+    p.more = fit->more;
+    p.more_text = fit->more > 0 ? more_text(fit->more) : std::string();
+    if (how == Texts::Whole) {
+        p.header = ro.header;
+        p.texts = align_readout_rows(shown);
+    } else {
+        // Values whole: the names have what the widest value and the two
+        // spaces before it leave, and the header's name what its value leaves.
+        std::size_t longest = count_scalars(ro.header);
+        std::size_t value_chars = 0;
+        for (const ReadoutRow& r : shown) {
+            const std::size_t v = count_scalars(r.value_text);
+            value_chars = std::max(value_chars, v);
+            longest = std::max(longest, count_scalars(r.label) + 2 + v);
+        }
+        const std::size_t chars = mt.chars_within(text_room, longest);
+        const auto room_beside = [&](std::size_t value) { return chars > value + 2 ? chars - value - 2 : 0; };
+        std::vector<ReadoutRow> rows(shown.begin(), shown.end());
+        if (how == Texts::Numbers) {
+            for (ReadoutRow& r : rows) r.label = fmt::format("#{}", r.handle + 1);
+        } else {
+            std::vector<std::string> names;
+            std::vector<std::size_t> numbers;
+            for (const ReadoutRow& r : shown) {
+                names.push_back(r.label);
+                numbers.push_back(r.handle + 1);
+            }
+            const std::vector<std::string> fitted = shorten_apart(names, numbers, room_beside(value_chars));
+            for (std::size_t i = 0; i < rows.size(); ++i) rows[i].label = fitted[i];
+        }
+        p.texts = align_readout_rows(rows);
+        const std::string x_name[] = {ro.x_name};
+        const std::size_t x_number[] = {0};
+        const std::size_t name_room = room_beside(count_scalars(ro.x_text));
+        // Without room for a cut name the header is its value alone.
+        p.header = how == Texts::Force || name_room >= 4 || count_scalars(ro.x_name) <= name_room
+                       ? shorten_apart(x_name, x_number, name_room)[0] + "  " + ro.x_text
+                       : ro.x_text;
+        if (p.more > 0 && count_scalars(p.more_text) > chars) p.more_text = "+" + std::to_string(p.more);
+    }
+    std::int64_t tw = std::max(mt.text_width(p.header), mt.text_width(p.more_text));
+    for (const std::string& text : p.texts) tw = std::max(tw, mt.text_width(text));
+    if (how != Texts::Force && tw > text_room) return std::nullopt;
+    const auto rules = static_cast<std::int64_t>(
+        std::count_if(ro.rules_before.begin(), ro.rules_before.end(), [&](std::size_t r) { return r < fit->shown; }));
+    const std::int64_t panel_rows = static_cast<std::int64_t>(p.texts.size()) + (p.more > 0 ? 1 : 0);
+    p.pw = sat_i32(tw + 2 * std::int64_t{mt.pad_x} + 2 * std::int64_t{mt.swatch});
+    p.ph = sat_i32(std::int64_t{mt.h} + 2 * std::int64_t{mt.pad_y} + panel_rows * mt.pitch + rules * mt.half);
+    return p;
+}
+
+}  // namespace
+
+std::optional<ReadoutPanel> readout_panel(const Plot& plot, const FrameGeometry& geom, const Readout& readout) {
+    if (readout.rows.empty()) return std::nullopt;
+    const Layout2d& layout = geom.layout;
+    const auto s = static_cast<std::int32_t>(layout.scale);
+    const std::int64_t room_w = std::int64_t{layout.x1} - layout.x0;
+    const std::int64_t room_h = std::int64_t{layout.y1} - layout.y0;
+    // Whole texts at the frame's scale, or a little smaller; else names
+    // shortened at the largest scale from there that shows every value
+    // whole; else, at scale 1 with tight paddings, names shortened, then
+    // the series' numbers; else names as short as they go.
+    const std::int32_t smallest = smallest_name_scale(s);
+    const std::int32_t one = std::min(smallest, 1);
+    std::optional<ReadoutPanel> panel;
+    for (std::int32_t t = s; t >= smallest && !panel; --t)
+        panel = panel_at(readout, t, false, room_w, room_h, Texts::Whole);
+    for (std::int32_t t = smallest; t >= 1 && !panel; --t)
+        panel = panel_at(readout, t, false, room_w, room_h, Texts::Shorten);
+    for (const Texts how : {Texts::Shorten, Texts::Numbers, Texts::Force})
+        if (!panel) panel = panel_at(readout, one, true, room_w, room_h, how);
+    if (!panel) return std::nullopt;
+
+    // Obstacles: the legend, then the host's keep-out boxes (frame fractions).
+    std::vector<PixelRect> obstacles;
+    if (geom.legend) obstacles.push_back({geom.legend->x0, geom.legend->y0, geom.legend->x1, geom.legend->y1});
+    const auto fw = static_cast<float>(geom.width), fh = static_cast<float>(geom.height);
+    for (const KeepOut& k : plot.keep_out)
+        obstacles.push_back({floor_i32(k[0] * fw), floor_i32(k[1] * fh), ceil_i32(k[2] * fw), ceil_i32(k[3] * fh)});
+    std::vector<std::int32_t> marker_ys;
+    for (const ReadoutMarker& m : readout.markers) marker_ys.push_back(m.y);
+    const PixelRect plot_rect{layout.x0, layout.y0, layout.x1, layout.y1};
+    const auto [x, y] = readout_slot(plot_rect, obstacles, readout.gx, panel->pw, panel->ph,
+                                     Metrics(panel->scale, panel->tight).pad_x, marker_ys);
+    panel->x = x;
+    panel->y = y;
+    // Wider than the plot rectangle (values too long for it): inside the frame.
+    if (std::int64_t{panel->pw} > room_w - 1) {
+        const std::int64_t right = static_cast<std::int64_t>(std::min<std::size_t>(geom.width, INT32_MAX)) - 1;
+        panel->x = sat_i32(std::max<std::int64_t>(std::min<std::int64_t>(x, right - panel->pw), 0));
+    }
+    return panel;
 }
 
 void draw_crosshair(const Plot& plot, Framebuffer& fb, const FrameGeometry& geom) {
     const Rgb bg = plot.bg, frame = plot.frame, ink = plot.ink, ink_bright = plot.ink_bright;
     const Layout2d& layout = geom.layout;
-    const std::optional<LegendBox>& legend = geom.legend;
     const auto ro = crosshair_readout(plot, layout);
     if (!ro) return;
     const std::int32_t s = static_cast<std::int32_t>(layout.scale);
@@ -598,43 +747,22 @@ void draw_crosshair(const Plot& plot, Framebuffer& fb, const FrameGeometry& geom
         fb.disc(fx, static_cast<float>(m.y), 0.0f, 1.7f * sf, m.color);
     }
     if (ro->rows.empty()) return;
-
-    // The panel stays inside the plot rectangle: rows that do not fit below
-    // the header give way to a last row "+N more"; without room for even
-    // that, the guide and markers stand alone.
-    const auto fit = fit_readout_rows(ro->rows.size(), ro->rules_before, s, std::int64_t{layout.y1} - layout.y0);
-    if (!fit) return;
-    const Metrics mt(s);
-    const std::span<const ReadoutRow> shown(ro->rows.data(), fit->shown);
-    const std::vector<std::string> texts = align_readout_rows(shown);
-    const std::string more = fit->more > 0 ? more_text(fit->more) : std::string();
-    std::int64_t tw = std::max(mt.text_width(ro->header), mt.text_width(more));
-    for (const std::string& t : texts) tw = std::max(tw, mt.text_width(t));
-    const auto rules = static_cast<std::int64_t>(
-        std::count_if(ro->rules_before.begin(), ro->rules_before.end(), [&](std::size_t r) { return r < fit->shown; }));
-    const std::int64_t panel_rows = static_cast<std::int64_t>(texts.size()) + (fit->more > 0 ? 1 : 0);
-    const std::int32_t pw = sat_i32(tw + 2 * std::int64_t{mt.pad_x} + 2 * std::int64_t{mt.swatch});
-    const std::int32_t ph =
-        sat_i32(std::int64_t{mt.h} + 2 * std::int64_t{mt.pad_y} + panel_rows * mt.pitch + rules * mt.half);
-
-    // Obstacles: the legend, then the host's keep-out boxes (frame fractions).
-    std::vector<PixelRect> obstacles;
-    if (legend) obstacles.push_back({legend->x0, legend->y0, legend->x1, legend->y1});
-    const float fw = static_cast<float>(fb.width()), fh = static_cast<float>(fb.height());
-    for (const KeepOut& k : plot.keep_out)
-        obstacles.push_back({floor_i32(k[0] * fw), floor_i32(k[1] * fh), ceil_i32(k[2] * fw), ceil_i32(k[3] * fh)});
-    std::vector<std::int32_t> marker_ys;
-    for (const ReadoutMarker& m : ro->markers) marker_ys.push_back(m.y);
-    const PixelRect plot_rect{layout.x0, layout.y0, layout.x1, layout.y1};
-    const auto [x, y] = readout_slot(plot_rect, obstacles, gx, pw, ph, mt.pad_x, marker_ys);
+    const auto panel = readout_panel(plot, geom, *ro);
+    if (!panel) return;
+    const std::int32_t t = panel->scale;
+    const float tf = static_cast<float>(t);
+    const Metrics mt(t, panel->tight);
+    const std::vector<std::string>& texts = panel->texts;
+    const std::string& more = panel->more_text;
+    const std::int32_t x = panel->x, y = panel->y, pw = panel->pw, ph = panel->ph;
 
     const float hf = static_cast<float>(mt.h);
-    rounded_panel(fb, x, y, sat_i32(std::int64_t{x} + pw), sat_i32(std::int64_t{y} + ph), bg, 0.42f * hf, sf, 0.0f,
+    rounded_panel(fb, x, y, sat_i32(std::int64_t{x} + pw), sat_i32(std::int64_t{y} + ph), bg, 0.42f * hf, tf, 0.0f,
                   frame);
     const std::int64_t text_x = std::int64_t{x} + mt.pad_x + 2 * std::int64_t{mt.swatch};
     const float advance = mt.font * 0.875f;
     font::draw(fb, sat_i32(text_x), sat_i32(std::int64_t{y} + mt.pad_y),
-               visible_part(ro->header, text_x, advance, fb.width()), mt.font, 0.0f, ink, bg, false);
+               visible_part(panel->header, text_x, advance, fb.width()), mt.font, 0.0f, ink, bg, false);
 
     std::int64_t d = 0;
     std::size_t next_rule = 0;
@@ -645,12 +773,12 @@ void draw_crosshair(const Plot& plot, Framebuffer& fb, const FrameGeometry& geom
             const std::int64_t ry =
                 std::int64_t{y} + mt.pad_y + mt.h + ((mt.pitch - mt.h) + mt.half) / 2 + row * mt.pitch + d;
             fb.rect_fill(sat_i32(std::int64_t{x} + mt.pad_x), sat_i32(ry), sat_i32(std::int64_t{x} + pw - mt.pad_x),
-                         sat_i32(ry + s - 1), frame, 0.0f);
+                         sat_i32(ry + t - 1), frame, 0.0f);
             d += mt.half;
             ++next_rule;
         }
         const std::int64_t ty = std::int64_t{y} + mt.pad_y + (row + 1) * mt.pitch + d;
-        const std::int64_t sy = ty + (8 * std::int64_t{s} - mt.swatch) / 2;
+        const std::int64_t sy = ty + (8 * std::int64_t{t} - mt.swatch) / 2;
         const Rgb c = ro->rows[i].color;
         rounded_panel(fb, sat_i32(std::int64_t{x} + mt.pad_x), sat_i32(sy),
                       sat_i32(std::int64_t{x} + mt.pad_x + mt.swatch - 1), sat_i32(sy + mt.swatch - 1), c,
@@ -659,7 +787,7 @@ void draw_crosshair(const Plot& plot, Framebuffer& fb, const FrameGeometry& geom
                    ink_bright, bg, false);
     }
     // The rows that did not fit, counted in the last row, without a swatch.
-    if (fit->more > 0) {
+    if (panel->more > 0) {
         const std::int64_t ty =
             std::int64_t{y} + mt.pad_y + (static_cast<std::int64_t>(texts.size()) + 1) * mt.pitch + d;
         font::draw(fb, sat_i32(text_x), sat_i32(ty), more, mt.font, 0.0f, ink, bg, false);

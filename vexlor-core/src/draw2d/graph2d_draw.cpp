@@ -93,7 +93,8 @@ void detail::draw_graph2d(const Plot& plot, Framebuffer& fb, std::size_t handle,
     const double s = static_cast<double>(layout.scale);
     const std::size_t node_base = flat_node_offset(traces, handle);
     const std::size_t edge_base = flat_edge_offset(traces, handle);
-    const std::vector<NodeBox> boxes = graph2d_boxes(*g, layout);
+    const std::vector<NodeBox> boxes = graph2d_boxes(traces, handle, layout);
+    const AxisMap map = graph2d_map(traces[handle], layout);
     const double arrow = g->directed ? 0.9 * 4.0 * s : 0.0;
 
     const auto is = [](const std::optional<Element>& el, Element::Kind kind, std::size_t index) {
@@ -116,8 +117,7 @@ void detail::draw_graph2d(const Plot& plot, Framebuffer& fb, std::size_t handle,
 
     // Edges, dim ones first so the brightest lie on top.
     for (const std::uint32_t e : graph2d_edge_order(*g)) {
-        if (const auto b = graph2d_edge_bounds(*g, e, boxes, layout.map);
-            b && off_frame((*b)[0], (*b)[1], (*b)[2], (*b)[3]))
+        if (const auto b = graph2d_edge_bounds(*g, e, boxes, map); b && off_frame((*b)[0], (*b)[1], (*b)[2], (*b)[3]))
             continue;
         const auto path = graph2d_edge_path(traces, handle, boxes, arrow, layout, e);
         if (!path) continue;

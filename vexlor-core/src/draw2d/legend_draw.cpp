@@ -59,7 +59,8 @@ void draw_legend(const Plot& plot, Framebuffer& fb, const std::optional<LegendBo
     for (std::size_t i = 0; i < b.rows.size(); ++i) {
         const LegendRow& row = b.rows[i];
         const std::int32_t cx = sat(b.cell_left(i) + b.pad_x);
-        const std::int32_t ry = sat(b.cell_top(i));
+        // The row's text top; the band it lies in is centred on it.
+        const std::int32_t ry = sat(b.cell_top(i) + b.text_dy);
         if (plot.legend_hover && *plot.legend_hover == i) {
             // The lit band spans the row's column inside the border.
             const std::int32_t half = (b.pitch - h) / 2;
@@ -111,8 +112,8 @@ void draw_legend(const Plot& plot, Framebuffer& fb, const std::optional<LegendBo
     // The rows that did not fit, counted in the next cell, without a swatch.
     if (b.more > 0) {
         const std::size_t i = b.rows.size();
-        font::draw(fb, text_left(i), sat(b.cell_top(i)), b.more_label, std::max(b.font_size, 1.0f), depth, ink, bg,
-                   false);
+        font::draw(fb, text_left(i), sat(b.cell_top(i) + b.text_dy), b.more_label, std::max(b.font_size, 1.0f), depth,
+                   ink, bg, false);
     }
 }
 

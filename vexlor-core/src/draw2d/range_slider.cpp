@@ -76,7 +76,7 @@ struct StripTrace {
     const Plot& plot;
     std::size_t handle;
     Framebuffer& fb;
-    AxisMap map;  // the strip's mapping of the trace's y axis, taking the offsets it stores
+    AxisMap map;  // the strip's mapping of the trace's y axis, taking the offsets it stores (bar_map for bars)
     std::int32_t s;
     bool dim;
     detail::BarPlanner& bars;  // fed every shown bar series of this overview so far
@@ -259,7 +259,7 @@ struct StripTrace {
         const std::size_t n = std::min(t.xs.size(), t.heights.size());
         // The same rectangles as bar_geometry, without rescanning the earlier
         // series for every bar (stacked charts would cost bars squared).
-        const double origin = detail::position_origin(plot.traces[handle]);
+        const detail::BarOrigins origin = detail::bar_origins(plot.traces[handle]);
         const detail::SeriesBars geometry = bars.series(handle, t, bar_half_width(t, &plot.meta[handle]), origin);
         const auto bar = [&](std::size_t i) {
             if (!std::isfinite(t.xs[i]) || !std::isfinite(t.heights[i])) return;
@@ -322,7 +322,9 @@ void detail::draw_range_slider(const Plot& plot, Framebuffer& fb, const Layout2d
             for (std::size_t i = 0; i < traces.size(); ++i) {
                 const Trace& t = traces[i];
                 if (t.is_3d() || !plot.is_shown(i)) continue;
-                const AxisMap map = sl.map_for(t.axis()).for_origins(t.x_origin(), t.y_origin());
+                const AxisMap own = sl.map_for(t.axis()).for_origins(t.x_origin(), t.y_origin());
+                const auto* bar = t.as<Bar2d>();
+                const AxisMap map = bar ? detail::bar_map(own, *bar) : own;
                 std::visit(StripTrace{plot, i, fb, map, s, dim, bars, sl.x1 - sl.x0 + 1}, t.kind);
             }
         };

@@ -170,9 +170,9 @@ void draw_bar2d(const Bar2d& t, const SeriesFrame& f) {
     // The planner of the pass when it has one, else one fed up to this series.
     std::optional<BarPlanner> own;
     BarPlanner& planner = f.bars ? *f.bars : own.emplace(BarPlanner::up_to(f.plot, f.handle));
-    const double origin = position_origin(f.plot.traces[f.handle]);
+    const BarOrigins origin = bar_origins(f.plot.traces[f.handle]);
     const SeriesBars geometry = planner.series(f.handle, t, bar_half_width(t, f.meta), origin);
-    const AxisMap& m = f.map;
+    const AxisMap m = bar_map(f.map, t);
     // Past a few hundred bars they crowd the pixel columns (rows): gather
     // their union and write each pixel once.
     // Upright bars whose positions are in order, on a linear x axis: only
@@ -193,6 +193,9 @@ void draw_bar2d(const Bar2d& t, const SeriesFrame& f) {
         const float h = t.heights[i];
         if (!std::isfinite(x) || !std::isfinite(h)) continue;
         const auto [p0, p1, v0, v1] = geometry(x, h);
+        // Corners past any pixel integer (a bar standing on a 0 billions of
+        // pixels below a pinned range) saturate as they are rounded, so the
+        // bar still fills the rows it covers.
         const auto r = vertical ? windowed_rect(f, m.x_px(p0), m.y_px(v0), m.x_px(p1), m.y_px(v1))
                                 : windowed_rect(f, m.x_px(v0), m.y_px(p0), m.x_px(v1), m.y_px(p1));
         if (!r) continue;

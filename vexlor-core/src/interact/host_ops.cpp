@@ -27,7 +27,7 @@ std::optional<std::size_t> row_under(const std::optional<LegendBox>& box, float 
     if (!box || box->rows.empty()) return std::nullopt;
     const std::int32_t x = round_i32(px), y = round_i32(py);
     if (x < box->x0 || x > box->x1 || y < box->y0 || y > box->y1) return std::nullopt;
-    const std::int64_t top = static_cast<std::int64_t>(box->y0) + box->pad_y;
+    const std::int64_t top = box->row_top;
     const std::int64_t pitch = std::max(box->pitch, 1);
     const std::int64_t column_rows = std::max(box->column_rows, 1);
     const std::int64_t row = std::min<std::int64_t>(std::max<std::int64_t>(y - top, 0) / pitch, column_rows - 1);
@@ -55,7 +55,7 @@ std::optional<std::size_t> legend_row_at(const Plot& plot, const FrameGeometry& 
                               .y0 = l.y0,
                               .y1 = l.y1,
                               .scale = static_cast<std::int32_t>(l.scale),
-                              .frame_w = static_cast<std::int32_t>(std::min<std::size_t>(geom.width, INT32_MAX))};
+                              .row_grid = geom.legend_grid};
         return row_under(legend_box(plot, area), px, py);
     }
     return row_under(geom.legend, px, py);
@@ -96,7 +96,8 @@ std::vector<P3> project_nodes(const Plot& plot, const FrameGeometry& geom) {
             if (const auto* s = t.as<Scatter3d>()) nodes = &s->points;
             if (const auto* g = t.as<Graph3d>()) nodes = &g->positions;
             if (const auto* g2 = t.as<Graph2d>()) {
-                for (const P2& p : g2->positions) points.push_back(proj.project({p[0], p[1], 0.0f}));
+                const Projector own = proj.for_origin({t.origin[0], t.origin[1], 0.0});
+                for (const P2& p : g2->positions) points.push_back(own.project({p[0], p[1], 0.0f}));
                 continue;
             }
             if (!nodes) continue;
@@ -114,8 +115,9 @@ std::vector<P3> project_nodes(const Plot& plot, const FrameGeometry& geom) {
     for (const Trace& t : plot.traces) {
         const auto* g = t.as<Graph2d>();
         if (g == nullptr) continue;
+        const AxisMap map = graph2d_map(t, layout);
         for (const P2& p : g->positions)
-            out.push_back({static_cast<float>(layout.map.x_px(p[0])), static_cast<float>(layout.map.y_px(p[1])), 0.0f});
+            out.push_back({static_cast<float>(map.x_px(p[0])), static_cast<float>(map.y_px(p[1])), 0.0f});
     }
     return out;
 }

@@ -64,7 +64,7 @@ std::optional<std::size_t> pick_nodes_2d(const Plot& plot, const Layout2d& layou
         const auto* g = plot.traces[h].as<Graph2d>();
         if (!g) continue;
         if (plot.is_shown(h)) {
-            const std::vector<NodeBox> boxes = graph2d_boxes(*g, layout);
+            const std::vector<NodeBox> boxes = graph2d_boxes(plot.traces, h, layout);
             for (std::size_t i = 0; i < boxes.size(); ++i)
                 if (finite2(g->positions[i])) near.offer(box_dist2(boxes[i], x, y), base + i);
         }
@@ -82,11 +82,12 @@ std::optional<std::size_t> pick_edges_2d(const Plot& plot, const Layout2d& layou
         const auto* g = traces[h].as<Graph2d>();
         if (!g) continue;
         if (plot.is_shown(h)) {
-            const std::vector<NodeBox> boxes = graph2d_boxes(*g, layout);
+            const std::vector<NodeBox> boxes = graph2d_boxes(traces, h, layout);
+            const AxisMap map = graph2d_map(traces[h], layout);
             for (std::size_t e = 0; e < g->edges.size(); ++e) {
                 // Most edges are far away: rule them out before building paths.
                 const double reach = std::sqrt(static_cast<double>(near.best));
-                if (std::isfinite(reach) && edge_out_of_reach(*g, e, boxes, layout.map, px, py, reach)) continue;
+                if (std::isfinite(reach) && edge_out_of_reach(*g, e, boxes, map, px, py, reach)) continue;
                 const auto path = graph2d_edge_path(traces, h, boxes, 0.0, layout, e);
                 if (!path) continue;
                 for (std::size_t k = 0; k + 1 < path->size(); ++k) {
@@ -206,10 +207,11 @@ std::optional<std::pair<float, float>> drag_node(Plot& plot, const FrameGeometry
     const P2 old = g->positions[local];
     if (!finite2(old)) return std::nullopt;
 
-    const Layout2d& l1 = geom.layout;
-    const double p_x = l1.map.x_px(old[0]), p_y = l1.map.y_px(old[1]);
-    const auto nx = static_cast<float>(l1.map.x_value(p_x + dx));
-    const auto ny = static_cast<float>(l1.map.y_value(p_y + dy));
+    // Positions are offsets from the graph's origins, through its own mapping.
+    const AxisMap m1 = graph2d_map(traces[handle], geom.layout);
+    const double p_x = m1.x_px(old[0]), p_y = m1.y_px(old[1]);
+    const auto nx = static_cast<float>(m1.x_value(p_x + dx));
+    const auto ny = static_cast<float>(m1.y_value(p_y + dy));
     if (!std::isfinite(nx) || !std::isfinite(ny)) return std::nullopt;
 
     g->positions[local] = {nx, ny};
@@ -217,13 +219,16 @@ std::optional<std::pair<float, float>> drag_node(Plot& plot, const FrameGeometry
 
     // The new extent may move and rescale the frame; the pan takes up the
     // shift it gives the old position so the rest of the graph stays put.
-    const Layout2d l2 = layout_2d(plot, geom.width, geom.height);
-    const double sx = l2.map.x_px(old[0]) - p_x, sy = l2.map.y_px(old[1]) - p_y;
+    const AxisMap m2 = graph2d_map(traces[handle], layout_2d(plot, geom.width, geom.height));
+    const double sx = m2.x_px(old[0]) - p_x, sy = m2.y_px(old[1]) - p_y;
     if (std::isfinite(sx) && std::isfinite(sy)) {
         plot.camera.pan_x -= sx;
         plot.camera.pan_y -= sy;
     }
-    return std::pair{nx, ny};
+    // The value the node now stands at (its offset itself for a graph counting from 0).
+    const Trace& t = traces[handle];
+    return std::pair{static_cast<float>(with_origin(nx, t.x_origin())),
+                     static_cast<float>(with_origin(ny, t.y_origin()))};
 }
 
 }  // namespace vexlor_core

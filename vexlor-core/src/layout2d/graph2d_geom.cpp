@@ -93,7 +93,16 @@ std::pair<float, float> node_size_units(std::string_view label) {
     return {w, 13.0f / 6.0f};
 }
 
-std::vector<NodeBox> graph2d_boxes(const Graph2d& graph, const Layout2d& layout) {
+AxisMap graph2d_map(const Trace& trace, const Layout2d& layout) {
+    return layout.map.for_origins(trace.x_origin(), trace.y_origin());
+}
+
+std::vector<NodeBox> graph2d_boxes(std::span<const Trace> traces, std::size_t handle, const Layout2d& layout) {
+    if (handle >= traces.size()) return {};
+    const Graph2d* g = traces[handle].as<Graph2d>();
+    if (!g) return {};
+    const Graph2d& graph = *g;
+    const AxisMap map = graph2d_map(traces[handle], layout);
     const double s = static_cast<double>(layout.scale);
     const double s6 = 6.0 * std::max(s, 1.0);
     const double hh = 13.0 * s / 2.0;
@@ -103,7 +112,7 @@ std::vector<NodeBox> graph2d_boxes(const Graph2d& graph, const Layout2d& layout)
         const P2& p = graph.positions[i];
         const double n = i < graph.labels.size() ? static_cast<double>(count_scalars(graph.labels[i])) : 0.0;
         const double bw = std::max(8.0 * s, 8.0 * s + n * s6);
-        out.push_back(NodeBox{layout.map.x_px(p[0]), layout.map.y_px(p[1]), bw / 2.0, hh});
+        out.push_back(NodeBox{map.x_px(p[0]), map.y_px(p[1]), bw / 2.0, hh});
     }
     return out;
 }
@@ -121,6 +130,7 @@ std::optional<std::vector<PointPx>> graph2d_edge_path(std::span<const Trace> tra
 
     std::vector<PointPx> path;
     path.push_back(centre(boxes[from]));
+    const AxisMap map = graph2d_map(traces[handle], layout);
     if (edge < g->route_starts.size()) {
         const std::size_t start = g->route_starts[edge];
         const std::size_t end = edge + 1 < g->route_starts.size() ? g->route_starts[edge + 1] : g->route_points.size();
@@ -128,8 +138,8 @@ std::optional<std::vector<PointPx>> graph2d_edge_path(std::span<const Trace> tra
             path.reserve(end - start + 2);
             for (std::size_t k = start; k < end; ++k) {
                 const P2& r = g->route_points[k];
-                const double x = layout.map.x_px(r[0]);
-                const double y = layout.map.y_px(r[1]);
+                const double x = map.x_px(r[0]);
+                const double y = map.y_px(r[1]);
                 if (std::isfinite(x) && std::isfinite(y)) path.push_back({x, y});
             }
         }

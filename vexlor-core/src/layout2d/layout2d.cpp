@@ -103,13 +103,15 @@ std::vector<FloorNode> floor_nodes(const Plot& plot, std::int32_t s) {
     for (std::size_t i = 0; i < plot.traces.size(); ++i) {
         const auto* g = plot.traces[i].as<Graph2d>();
         if (!g || !plot.is_shown(i)) continue;
+        const double xo = plot.traces[i].x_origin(), yo = plot.traces[i].y_origin();
         for (std::size_t n = 0; n < g->positions.size(); ++n) {
             const P2& p = g->positions[n];
             if (!std::isfinite(p[0]) || !std::isfinite(p[1])) continue;
             const double c = n < g->labels.size() ? static_cast<double>(count_scalars(g->labels[n])) : 0.0;
             const double pad = static_cast<double>(NODE_BOX_PAD) * s;
             const double bw = std::max(pad, pad + c * s6);
-            out.push_back({p[0], p[1], bw / 2.0});
+            // Centres as the values they stand for: graphs may count from different origins.
+            out.push_back({with_origin(p[0], xo), with_origin(p[1], yo), bw / 2.0});
         }
     }
     return out;
@@ -422,8 +424,9 @@ private:
                 if (!g || !plot_.is_shown(i)) continue;
                 const auto [bx, by] = graph_box(*g);
                 if (bx.empty() || by.empty()) continue;
-                gbx_.take(bx);
-                gby_.take(by);
+                const Trace& t = plot_.traces[i];
+                gbx_.take_lo_hi(with_origin(bx.lo, t.x_origin()), with_origin(bx.hi, t.x_origin()));
+                gby_.take_lo_hi(with_origin(by.lo, t.y_origin()), with_origin(by.hi, t.y_origin()));
             }
             fitting_ = !gbx_.empty() && !gby_.empty();
         }
@@ -452,12 +455,8 @@ private:
     // at text scale sc.
     std::int64_t legend_reserve(std::int32_t sc, std::int64_t x0, std::int64_t x1, std::int64_t y0,
                                 std::int64_t y1) const {
-        const auto box = legend_box(plot_, LegendArea{.x0 = sat_i32(x0),
-                                                      .x1 = sat_i32(x1),
-                                                      .y0 = sat_i32(y0),
-                                                      .y1 = sat_i32(y1),
-                                                      .scale = sc,
-                                                      .frame_w = sat_i32(w_)});
+        const auto box = legend_box(
+            plot_, LegendArea{.x0 = sat_i32(x0), .x1 = sat_i32(x1), .y0 = sat_i32(y0), .y1 = sat_i32(y1), .scale = sc});
         if (!box) return 0;
         return static_cast<std::int64_t>(box->x1) - box->x0 + box->margin;
     }

@@ -11,16 +11,27 @@
 #include <cstdint>
 #include <vector>
 
+#include "vexlor_core/layout2d.hpp"
 #include "vexlor_core/plot.hpp"
 
 namespace vexlor_core::detail {
 
-// The origin the positions of a bar series count from: that of the axis
-// they lie on (x for upright bars, y for horizontal ones).
-inline double position_origin(const Trace& t) {
-    const auto* b = t.as<Bar2d>();
-    return b && b->orientation == Orientation::Horizontal ? t.origin[1] : t.origin[0];
+// The origins a bar series counts from: its positions from that of the axis
+// they lie on (x for upright bars, y for horizontal ones), its heights from
+// that of the other axis, the value axis.
+struct BarOrigins {
+    double position = 0.0;
+    double value = 0.0;
+};
+inline BarOrigins bar_origins_of(const Bar2d& b, const Origin3& origin) {
+    if (b.orientation == Orientation::Horizontal) return {origin[1], origin[0]};
+    return {origin[0], origin[1]};
 }
+inline BarOrigins bar_origins(const Trace& t) {
+    const auto* b = t.as<Bar2d>();
+    return b ? bar_origins_of(*b, t.origin) : BarOrigins{t.origin[0], t.origin[1]};
+}
+inline double position_origin(const Trace& t) { return bar_origins(t).position; }
 
 // Per-position sums of stacked heights: position value (f64, what the stored
 // offset stands for) -> (sum of heights >= 0, sum of heights < 0). The sums
@@ -90,31 +101,44 @@ private:
     int shift_ = 64;
 };
 
+// (position lo, position hi, value lo, value hi) of a bar from its position
+// span, the value it stands on (`base`) and its height, both values in f64:
+// the value ends are values, min/max(base, base + h), so that a bar of
+// 1718000500 ends where that value lies (not at its f32 neighbour) and a
+// bar whose height a float holds ends exactly where it always did.
+inline std::array<double, 4> bar_rect(double p0, double p1, double base, double h) {
+    return {p0, p1, std::min(base, base + h), std::max(base, base + h)};
+}
+
+// The mapping bars are drawn with, from the series' own mapping `m` (taking
+// the offsets it stores on both axes): positions as offsets, as there; value
+// ends as values, the value axis counting from 0. For heights counting from
+// 0 that is `m` itself, so such bars map exactly as they always have.
+inline AxisMap bar_map(const AxisMap& m, const Bar2d& bar) {
+    return bar.orientation == Orientation::Horizontal ? m.for_origins(0.0, m.y_origin) : m.for_origins(m.x_origin, 0.0);
+}
+
 // The geometry of the bars of one series, as bar_geometry computes it, with
 // everything that does not depend on the bar worked out once.
 struct SeriesBars {
     BarMode mode = BarMode::Overlay;
     double w = 0.0;
-    double origin = 0.0;                  // the series' position origin
+    BarOrigins origin;                    // what the series' positions and heights count from
     double slot_lo = 0.0, slot_hi = 0.0;  // Group: n * slot and (n + 1) * slot
     const PositionSums* below = nullptr;  // Stack: sums of the earlier series
 
     // (position lo, position hi, value lo, value hi) of a bar with a finite
-    // position and height: positions as offsets from the series' position
-    // origin, values (which count from zero) as they are.
-    std::array<double, 4> operator()(float position, double h) const {
+    // position and height (both offsets, as stored): positions as offsets
+    // from the series' position origin, value ends as values (bar_rect).
+    std::array<double, 4> operator()(float position, float height) const {
         const double p = position;
-        if (mode == BarMode::Group) return assemble(p - w + slot_lo, p - w + slot_hi, 0.0, h);
+        const double h = with_origin(height, origin.value);
+        if (mode == BarMode::Group) return bar_rect(p - w + slot_lo, p - w + slot_hi, 0.0, h);
         double base = 0.0;
         if (mode == BarMode::Stack && below) {
-            if (const auto* s = below->find(with_origin(position, origin))) base = h >= 0.0 ? s->pos : s->neg;
+            if (const auto* s = below->find(with_origin(position, origin.position))) base = h >= 0.0 ? s->pos : s->neg;
         }
-        return assemble(p - w, p + w, base, h);
-    }
-
-private:
-    static std::array<double, 4> assemble(double p0, double p1, double base, double h) {
-        return {p0, p1, std::min(base, base + h), std::max(base, base + h)};
+        return bar_rect(p - w, p + w, base, h);
     }
 };
 
@@ -143,14 +167,14 @@ public:
         if (planner.mode_ != BarMode::Stack) return planner;
         for (std::size_t i = 0; i < handle && i < plot.traces.size(); ++i) {
             const auto* b = plot.traces[i].as<Bar2d>();
-            if (b && plot.is_shown(i)) planner.commit(*b, position_origin(plot.traces[i]));
+            if (b && plot.is_shown(i)) planner.commit(*b, bar_origins(plot.traces[i]));
         }
         return planner;
     }
 
-    // The geometry of the bars of Bar2d trace `handle` (which is `bar`, its
-    // positions counting from `origin`), half width w.
-    SeriesBars series(std::size_t handle, const Bar2d& bar, double w, double origin) const {
+    // The geometry of the bars of Bar2d trace `handle` (which is `bar`,
+    // counting from `origin`), half width w.
+    SeriesBars series(std::size_t handle, const Bar2d& bar, double w, BarOrigins origin) const {
         SeriesBars out;
         out.mode = mode_;
         out.w = w;
@@ -166,17 +190,18 @@ public:
         return out;
     }
 
-    // Adds the heights of a series whose bars are done (its positions
-    // counting from `origin`) to the stacked sums.
-    void commit(const Bar2d& bar, double origin) {
+    // Adds the heights (as values) of a series whose bars are done
+    // (counting from `origin`) to the stacked sums.
+    void commit(const Bar2d& bar, BarOrigins origin) {
         if (mode_ != BarMode::Stack) return;
         PositionSums& sums = families_[key(bar)].sums;
         const std::size_t n = std::min(bar.xs.size(), bar.heights.size());
         for (std::size_t j = 0; j < n; ++j) {
             const float x = bar.xs[j];
-            const double hj = bar.heights[j];
-            if (std::isnan(x) || !std::isfinite(hj)) continue;  // a NaN position equals nothing
-            auto& s = sums.at(with_origin(x, origin));
+            const float offset = bar.heights[j];
+            if (std::isnan(x) || !std::isfinite(offset)) continue;  // a NaN position equals nothing
+            const double hj = with_origin(offset, origin.value);
+            auto& s = sums.at(with_origin(x, origin.position));
             if (hj >= 0.0)
                 s.pos += hj;
             else

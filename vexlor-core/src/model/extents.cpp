@@ -31,10 +31,6 @@ SignClass sign_class(double h) {
     return SignClass::None;
 }
 
-std::array<double, 4> assemble(std::pair<double, double> pos, double base, double h) {
-    return {pos.first, pos.second, std::min(base, base + h), std::max(base, base + h)};
-}
-
 // A log filter: whether an axis is logarithmic, and the origin a series'
 // offsets on it count from (an offset v stands for origin + v, and only a
 // positive value has a logarithm).
@@ -203,14 +199,22 @@ struct Computed {
 
     void operator()(const Bar2d& b) {
         const bool vertical = b.orientation == Orientation::Vertical;
-        const double origin = vertical ? xlog.origin : ylog.origin;
+        const detail::BarOrigins origin =
+            vertical ? detail::BarOrigins{xlog.origin, ylog.origin} : detail::BarOrigins{ylog.origin, xlog.origin};
         const detail::SeriesBars plan = bars.series(handle, b, bar_half_width(b, &meta), origin);
+        // Positions are offsets; value ends are values (origin 0 on their axis).
+        const LogFilter pos_filter = vertical ? xlog : ylog;
+        const LogFilter val_filter{vertical ? ylog.log : xlog.log, 0.0};
+        Range& pos_range = vertical ? acc.x : yr;
+        Range& val_range = vertical ? yr : acc.x;
         const std::size_t n = std::min(b.xs.size(), b.heights.size());
         for (std::size_t k = 0; k < n; ++k) {
             if (!std::isfinite(b.xs[k]) || !std::isfinite(b.heights[k])) continue;
             const auto g = plan(b.xs[k], b.heights[k]);
-            oriented_corner(vertical, g[0], g[2]);
-            oriented_corner(vertical, g[1], g[3]);
+            for (const std::size_t e : {std::size_t{0}, std::size_t{1}}) {
+                take_if(pos_range, g[e], pos_filter);
+                take_if(val_range, g[2 + e], val_filter);
+            }
         }
         bars.commit(b, origin);
     }
@@ -335,7 +339,8 @@ struct Windowed {
 
     void operator()(const Bar2d& s) {
         const bool vertical = s.orientation == Orientation::Vertical;
-        const double origin = vertical ? xo : ylog.origin;
+        const detail::BarOrigins origin =
+            vertical ? detail::BarOrigins{xo, ylog.origin} : detail::BarOrigins{ylog.origin, xo};
         const detail::SeriesBars plan = bars.series(handle, s, bar_half_width(s, &meta), origin);
         const std::size_t n = std::min(s.xs.size(), s.heights.size());
         // Upright bars in order: those whose position span can meet the
@@ -346,13 +351,16 @@ struct Windowed {
             if (const auto r =
                     detail::rising_range(s.xs, n, a - xo - 2.0 * std::fabs(plan.w), b - xo + 2.0 * std::fabs(plan.w)))
                 first = r->first, last = r->second;
+        // Value ends are values: on y (upright bars) they count from 0, on x
+        // they meet the window as they are.
+        const LogFilter values{ylog.log, 0.0};
         for (std::size_t k = first; k < last; ++k) {
             if (!std::isfinite(s.xs[k]) || !std::isfinite(s.heights[k])) continue;
             const auto g = plan(s.xs[k], s.heights[k]);
             if (vertical && over(g[0], g[1])) {
-                take(g[2]);
-                take(g[3]);
-            } else if (!vertical && over(g[2], g[3])) {
+                take_if(yr, g[2], values);
+                take_if(yr, g[3], values);
+            } else if (!vertical && g[2] <= b && g[3] >= a) {
                 take(g[0]);
                 take(g[1]);
             }
@@ -448,7 +456,12 @@ std::array<double, 4> Plot::bar_geometry(std::size_t handle, float position, dou
     const double p = position;
     const double w = half_width;
     const Bar2d* bar = handle < traces.size() ? traces[handle].as<Bar2d>() : nullptr;
-    if (!bar || barmode == BarMode::Overlay) return assemble({p - w, p + w}, 0.0, height);
+    const double vo = bar ? detail::bar_origins(traces[handle]).value : 0.0;
+    const double value = with_origin(height, vo);
+    const auto assemble = [&](std::pair<double, double> pos, double base) {
+        return detail::bar_rect(pos.first, pos.second, base, value);
+    };
+    if (!bar || barmode == BarMode::Overlay) return assemble({p - w, p + w}, 0.0);
 
     auto in_family = [&](std::size_t i) {
         const auto* b = traces[i].as<Bar2d>();
@@ -461,25 +474,27 @@ std::array<double, 4> Plot::bar_geometry(std::size_t handle, float position, dou
             ++k;
             if (i < handle) ++n;
         }
-        return assemble(group_span(p, w, n, std::max<std::size_t>(k, 1)), 0.0, height);
+        return assemble(group_span(p, w, n, std::max<std::size_t>(k, 1)), 0.0);
     }
 
     // Stack: grow away from zero on the earlier series' bars at this
-    // position (the same value, whatever origin each series counts from).
+    // position (the same value, whatever origin each series counts from),
+    // adding the heights as the values they stand for.
     double base = 0.0;
-    const SignClass c = sign_class(height);
+    const SignClass c = sign_class(value);
     const double at = with_origin(position, detail::position_origin(traces[handle]));
     for (std::size_t i = 0; i < handle && c != SignClass::None; ++i) {
         if (!in_family(i)) continue;
         const auto& b = *traces[i].as<Bar2d>();
-        const double origin = detail::position_origin(traces[i]);
+        const detail::BarOrigins origin = detail::bar_origins(traces[i]);
         const std::size_t n = std::min(b.xs.size(), b.heights.size());
         for (std::size_t j = 0; j < n; ++j) {
-            const double hj = b.heights[j];
-            if (with_origin(b.xs[j], origin) == at && std::isfinite(hj) && sign_class(hj) == c) base += hj;
+            if (!std::isfinite(b.heights[j])) continue;
+            const double hj = with_origin(b.heights[j], origin.value);
+            if (with_origin(b.xs[j], origin.position) == at && sign_class(hj) == c) base += hj;
         }
     }
-    return assemble({p - w, p + w}, base, height);
+    return assemble({p - w, p + w}, base);
 }
 
 Bounds2d Plot::bounds_2d_in(std::optional<Window> window) const {

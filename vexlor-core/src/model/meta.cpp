@@ -1,7 +1,9 @@
 // compute_meta: the cached extent, bins and counts of one trace.
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
+#include "model/bar_series.hpp"
 #include "model/column_summary.hpp"
 #include "model/meta_detail.hpp"
 #include "model/overview.hpp"
@@ -116,16 +118,17 @@ ExtentXyPadded oriented(const Range& pos, const Range& val, double pad, bool ver
     return e;
 }
 
-TraceMeta meta_of(const Bar2d& t) {
+TraceMeta meta_of(const Bar2d& t, const Origin3& origin) {
+    const double value_origin = detail::bar_origins_of(t, origin).value;
     TraceMeta m;
     TraceMeta::BarScan scan;
-    detail::scan_bars(scan, t, 0, 0, std::min(t.xs.size(), t.heights.size()));
+    detail::scan_bars(scan, t, 0, 0, std::min(t.xs.size(), t.heights.size()), value_origin);
     m.x_order.take(t.xs);
     // Positions in order need no sort for their smallest step.
     const double h = m.x_order.rising ? detail::scanned_half_width(scan) : bar_halfwidth(t.xs);
     m.extent = detail::bar_extent(scan, h, t.orientation == Orientation::Vertical);
     m.bar_scan = scan;
-    m.summaries.overview() = detail::overview_of(t.xs, t.heights, detail::OverviewKind::Bar);
+    m.summaries.overview() = detail::overview_of(t.xs, t.heights, detail::bar_overview_kind(value_origin));
     return m;
 }
 
@@ -191,7 +194,14 @@ TraceMeta meta_of(const Graph2d& t) {
 }  // namespace
 
 TraceMeta compute_meta(const Trace& trace) {
-    return std::visit([](const auto& t) { return meta_of(t); }, trace.kind);
+    return std::visit(
+        [&](const auto& t) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(t)>, Bar2d>)
+                return meta_of(t, trace.origin);
+            else
+                return meta_of(t);
+        },
+        trace.kind);
 }
 
 const HistBins& histogram_bins(const Histogram2d& hist, const TraceMeta* meta, HistBins& scratch) {

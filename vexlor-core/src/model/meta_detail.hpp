@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <span>
 
+#include "model/overview.hpp"
 #include "vexlor_core/trace.hpp"
 
 namespace vexlor_core::detail {
@@ -60,9 +61,11 @@ void widen_xy_pairs(const Series& s, std::size_t from, std::size_t to, ExtentXy&
 
 // Takes a bar series' positions xs[xs_from ..] (the steps between finite
 // positions in list order) and its pairs pairs_from .. pairs_to - 1 (the
-// finite positions and heights) into the scan.
+// finite positions and heights) into the scan. Heights are offsets from
+// `value_origin`, and so is the 0 the bars stand on that the value range
+// takes in.
 inline void scan_bars(TraceMeta::BarScan& s, const Bar2d& t, std::size_t xs_from, std::size_t pairs_from,
-                      std::size_t pairs_to) {
+                      std::size_t pairs_to, double value_origin) {
     for (std::size_t k = xs_from; k < t.xs.size(); ++k) {
         const float x = t.xs[k];
         if (!std::isfinite(x)) continue;
@@ -74,14 +77,23 @@ inline void scan_bars(TraceMeta::BarScan& s, const Bar2d& t, std::size_t xs_from
         }
         s.last = x;
     }
+    const double zero = value_origin == 0.0 ? 0.0 : -value_origin;
     for (std::size_t k = pairs_from; k < pairs_to; ++k) {
         const float p = t.xs[k];
         const float v = t.heights[k];
         if (!std::isfinite(p) || !std::isfinite(v)) continue;
         s.pos.take(p);
-        s.val.take(std::min(static_cast<double>(v), 0.0));
-        s.val.take(std::max(static_cast<double>(v), 0.0));
+        s.val.take(std::min(static_cast<double>(v), zero));
+        s.val.take(std::max(static_cast<double>(v), zero));
     }
+}
+
+// The overview a bar series keeps for the range-slider strip: from 0 to each
+// height when its heights count from 0; from a non-zero origin the 0 they
+// stand on is no offset worth keeping, and the lowest and highest heights
+// (the lines' overview) find the same bars.
+inline OverviewKind bar_overview_kind(double value_origin) {
+    return value_origin == 0.0 ? OverviewKind::Bar : OverviewKind::Line;
 }
 
 // The bar half width of a scan over positions that never decrease: with the

@@ -1,10 +1,17 @@
-// Appending values to a series whose origins follow the whole list, as a
-// whole list of the same values would choose them (OriginFollower).
+// The value origins of the series: moving a series to new origins, and
+// appending values whose origins follow the whole list, as a whole list of
+// the same values would choose them (OriginFollower).
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <tuple>
+#include <type_traits>
+#include <variant>
 
 #include "vexlor_core/big_buffer.hpp"
+#include "vexlor_core/fatal.hpp"
 #include "vexlor_core/parallel.hpp"
 #include "vexlor_core/plot.hpp"
 
@@ -14,6 +21,44 @@ namespace {
 
 // Values per piece of work on the worker pool (moving a list, writing points).
 constexpr std::size_t POOL_PIECE = std::size_t{1} << 16;
+
+// Calls lists(list, axis) for each list of offsets the trace (Trace or const
+// Trace) stores, with the axis its values lie on (0 x, 1 y, 2 z), and
+// points(list) for a list of 2D or 3D points. Lists that count from zero
+// (histogram counts, box positions) and error bars (lengths) are not
+// offsets.
+template <class T, class Lists, class Points>
+void for_each_list(T& trace, Lists&& lists, Points&& points) {
+    std::visit(
+        [&](auto& s) {
+            using S = std::decay_t<decltype(s)>;
+            if constexpr (std::is_same_v<S, Scatter2d> || std::is_same_v<S, Line2d>) {
+                lists(s.xs, 0), lists(s.ys, 1);
+            } else if constexpr (std::is_same_v<S, Band2d>) {
+                lists(s.xs, 0), lists(s.lo, 1), lists(s.hi, 1);
+            } else if constexpr (std::is_same_v<S, Bar2d>) {
+                const bool vertical = s.orientation == Orientation::Vertical;
+                lists(s.xs, vertical ? 0 : 1), lists(s.heights, vertical ? 1 : 0);
+            } else if constexpr (std::is_same_v<S, Heatmap2d>) {
+                lists(s.xs, 0), lists(s.ys, 1), lists(s.zs, 2);
+            } else if constexpr (std::is_same_v<S, Graph2d>) {
+                points(s.positions), points(s.route_points);
+            } else if constexpr (std::is_same_v<S, Box2d>) {
+                lists(s.samples, s.orientation == Orientation::Vertical ? 1 : 0);
+            } else if constexpr (std::is_same_v<S, Histogram2d>) {
+                lists(s.values, 0);
+            } else if constexpr (std::is_same_v<S, Surface3d>) {
+                lists(s.xs, 0), lists(s.ys, 1), lists(s.zs, 2);
+            } else if constexpr (std::is_same_v<S, Scatter3d> || std::is_same_v<S, Line3d>) {
+                points(s.points);
+            } else if constexpr (std::is_same_v<S, Graph3d>) {
+                points(s.positions);
+            } else if constexpr (std::is_same_v<S, Mesh3d>) {
+                points(s.vertices);
+            }
+        },
+        trace.kind);
+}
 
 // One coordinate of a stored list: offsets[i] of a list of f32 offsets, or
 // points[i][axis] of a list of 3D points.
@@ -26,11 +71,15 @@ struct Coords {
     float& operator[](std::size_t i) const { return points.empty() ? offsets[i] : points[i][axis]; }
 };
 
-// Moves the offsets [0, n) of a coordinate from counting from `from` to
-// counting from `to`.
-void move_coords(const Coords& c, std::size_t n, double from, double to) {
+// Moves the offsets at(0) .. at(n - 1) (float references) from counting
+// from `from` to counting from `to`.
+template <class At>
+void move_offsets(std::size_t n, const At& at, double from, double to) {
     parallel_ranges(n, POOL_PIECE, [&](std::size_t a, std::size_t b) {
-        for (std::size_t i = a; i < b; ++i) c[i] = moved_offset(c[i], from, to);
+        for (std::size_t i = a; i < b; ++i) {
+            float& o = at(i);
+            o = moved_offset(o, from, to);
+        }
     });
 }
 
@@ -86,7 +135,8 @@ bool Plot::finish_growth(std::size_t handle, Growth& g, std::span<float> offsets
         // What was stored before the batch moves to the new origin, its
         // newest values exactly; the older ones keep the step they had.
         const Coords c{offsets, points, g.axis};
-        move_coords(c, had, t.origin[g.axis], g.plan.origin);
+        move_offsets(
+            had, [&](std::size_t i) -> float& { return c[i]; }, t.origin[g.axis], g.plan.origin);
         restore_newest(c, had, *g.follower, g.plan.origin);
         const std::size_t kept = std::min(had, g.follower->recent_count());
         if (had > kept) followers_[handle].moved[g.axis].push_back({had - kept, t.origin[g.axis]});
@@ -105,13 +155,43 @@ double Plot::held_step(std::size_t handle, std::size_t axis, std::size_t index, 
     return step;
 }
 
+void Plot::rebase_series(std::size_t handle, const Origin3& to) {
+    if (handle >= traces.size())
+        fatal(fmt::format("rebase_series: trace handle {} out of range ({} traces)", handle, traces.size()));
+    Trace& t = traces[handle];
+    const unsigned keeps = t.origin_axes();
+    Origin3 target{};
+    for (std::size_t a = 0; a < 3; ++a)
+        if ((keeps >> a & 1u) != 0) target[a] = to[a];
+    if (target == t.origin) return;
+    const Origin3 from = t.origin;
+    for_each_list(
+        t,
+        [&](std::vector<float>& v, std::size_t a) {
+            if (from[a] != target[a])
+                move_offsets(
+                    v.size(), [&](std::size_t i) -> float& { return v[i]; }, from[a], target[a]);
+        },
+        [&](auto& v) {
+            using P = typename std::decay_t<decltype(v)>::value_type;
+            for (std::size_t a = 0; a < std::tuple_size_v<P>; ++a)
+                if (from[a] != target[a])
+                    move_offsets(
+                        v.size(), [&](std::size_t i) -> float& { return v[i][a]; }, from[a], target[a]);
+        });
+    t.origin = target;
+    rebuild_meta(handle);
+}
+
 std::expected<void, TraceError> Plot::extend_xy_f64(std::size_t handle, std::span<const double> xs,
                                                     std::span<const double> ys) {
     if (handle >= traces.size()) return std::unexpected(TraceError::UnknownTrace);
     Trace& t = traces[handle];
     std::vector<float>* lx = nullptr;
     std::vector<float>* ly = nullptr;
-    std::size_t ax = 0, ay = 1;  // the axes the two lists lie on
+    // The axes the xs and the ys lie on: a horizontal bar's positions lie
+    // on y and its heights (values like any other) on x.
+    std::size_t ax = 0, ay = 1;
     if (auto* s = t.as<Scatter2d>()) {
         lx = &s->xs, ly = &s->ys;
     } else if (auto* l = t.as<Line2d>()) {

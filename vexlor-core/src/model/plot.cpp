@@ -150,17 +150,19 @@ std::size_t Plot::add_graph2d(std::vector<P2> positions, std::vector<std::string
                               std::optional<std::vector<NodeShape>> node_shapes,
                               std::optional<std::vector<Rgb>> edge_colors,
                               std::optional<std::pair<std::vector<P2>, std::vector<std::uint32_t>>> routes,
-                              std::optional<std::string> name) {
-    return push_trace(Graph2d{.positions = std::move(positions),
-                              .labels = std::move(labels),
-                              .node_colors = std::move(node_colors),
-                              .edges = std::move(edges),
-                              .route_points = routes ? std::move(routes->first) : std::vector<P2>{},
-                              .route_starts = routes ? std::move(routes->second) : std::vector<std::uint32_t>{},
-                              .node_shapes = std::move(node_shapes),
-                              .edge_colors = std::move(edge_colors),
-                              .name = std::move(name),
-                              .directed = directed});
+                              std::optional<std::string> name, const Origin3& origin) {
+    return push_trace(
+        with_origin3(Graph2d{.positions = std::move(positions),
+                             .labels = std::move(labels),
+                             .node_colors = std::move(node_colors),
+                             .edges = std::move(edges),
+                             .route_points = routes ? std::move(routes->first) : std::vector<P2>{},
+                             .route_starts = routes ? std::move(routes->second) : std::vector<std::uint32_t>{},
+                             .node_shapes = std::move(node_shapes),
+                             .edge_colors = std::move(edge_colors),
+                             .name = std::move(name),
+                             .directed = directed},
+                     origin));
 }
 
 std::size_t Plot::add_band2d(std::vector<float> xs, std::vector<float> lo, std::vector<float> hi, Rgb color,
@@ -175,9 +177,13 @@ std::size_t Plot::add_band2d(std::vector<float> xs, std::vector<float> lo, std::
 }
 
 std::size_t Plot::add_heatmap2d(std::vector<float> xs, std::vector<float> ys, std::vector<float> zs, Colormap colormap,
-                                std::optional<std::string> name) {
-    return push_trace(Heatmap2d{
-        .xs = std::move(xs), .ys = std::move(ys), .zs = std::move(zs), .name = std::move(name), .colormap = colormap});
+                                std::optional<std::string> name, const Origin3& origin) {
+    return push_trace(with_origin3(Heatmap2d{.xs = std::move(xs),
+                                             .ys = std::move(ys),
+                                             .zs = std::move(zs),
+                                             .name = std::move(name),
+                                             .colormap = colormap},
+                                   origin));
 }
 
 std::size_t Plot::add_surface3d(std::vector<float> xs, std::vector<float> ys, std::vector<float> zs, Rgb color,
@@ -417,10 +423,11 @@ std::expected<void, TraceError> Plot::extend_xy_by(
             rebuild_meta(handle);
             return {};
         }
-        detail::scan_bars(*m.bar_scan, *b, x_from, from, std::min(b->xs.size(), b->heights.size()));
+        const double value_origin = t.origin[b->orientation == Orientation::Vertical ? 1 : 0];
+        detail::scan_bars(*m.bar_scan, *b, x_from, from, std::min(b->xs.size(), b->heights.size()), value_origin);
         m.extent = detail::bar_extent(*m.bar_scan, detail::scanned_half_width(*m.bar_scan),
                                       b->orientation == Orientation::Vertical);
-        detail::extend_overview(m.summaries.overview(), b->xs, b->heights, detail::OverviewKind::Bar);
+        detail::extend_overview(m.summaries.overview(), b->xs, b->heights, detail::bar_overview_kind(value_origin));
         return {};
     }
     if (t.as<Scatter3d>() || t.as<Line3d>() || t.as<Band2d>()) return std::unexpected(TraceError::WrongKind);

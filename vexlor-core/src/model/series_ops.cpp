@@ -22,7 +22,9 @@ std::optional<std::pair<double, double>> Plot::heatmap_range(std::size_t handle)
         }
     }
     if (!any) return std::nullopt;
-    return std::pair<double, double>{lo, hi};
+    // The values the extreme offsets stand for.
+    const double o = traces[handle].origin[2];
+    return std::pair<double, double>{with_origin(lo, o), with_origin(hi, o)};
 }
 
 std::expected<void, TraceError> Plot::set_line_dash(std::size_t handle, std::optional<std::pair<float, float>> dash) {

@@ -26,12 +26,11 @@ unsigned Trace::origin_axes() const {
         [](const auto& t) -> unsigned {
             using T = std::decay_t<decltype(t)>;
             constexpr unsigned X = 1u, Y = 2u;
-            if constexpr (std::is_same_v<T, Scatter2d> || std::is_same_v<T, Line2d> || std::is_same_v<T, Band2d>)
+            if constexpr (std::is_same_v<T, Scatter2d> || std::is_same_v<T, Line2d> || std::is_same_v<T, Band2d> ||
+                          std::is_same_v<T, Bar2d> || std::is_same_v<T, Graph2d>)
                 return X | Y;
-            if constexpr (std::is_same_v<T, Bar2d>) return t.orientation == Orientation::Vertical ? X : Y;
             if constexpr (std::is_same_v<T, Box2d>) return t.orientation == Orientation::Vertical ? Y : X;
             if constexpr (std::is_same_v<T, Histogram2d>) return X;
-            if constexpr (std::is_same_v<T, Heatmap2d> || std::is_same_v<T, Graph2d>) return 0u;
             return X | Y | 4u;
         },
         kind);

@@ -694,10 +694,15 @@ constexpr double MAX_STEEP_STEPS = 4096.0;
 // Every pixel of a disc lies within reach of its centre, so the pixels the
 // run can take lie in the rows and columns within reach of its centres: a
 // narrow band of columns for a steep run. Each unset pixel there is tested
-// with the rule of Framebuffer::disc against every disc whose centre lies
-// within reach of its row (the centres' y only grows, or only shrinks, with
-// j); many unset pixels in a row (new ground) take the discs' runs instead.
-// False (nothing done) when the run is not one this handles.
+// with the rule of Framebuffer::disc against the discs whose centre can
+// reach it: those within its column's height of its row (the centres' y
+// only grows, or only shrinks, with j, and their x stays between the two
+// ends'). A column the centres barely reach (a grazed one) is reached only
+// by the two or three discs nearest its row, and most of its pixels stay
+// unset under every piece that passes: testing them against every disc
+// within reach of the row made most of a dense line's stroke. Many unset
+// pixels in a row (new ground) take the discs' runs instead. False (nothing
+// done) when the run is not one this handles.
 bool DiscUnion::stamp_steep(double ax, double ay, double dx, double dy, double k, float r) {
     r = std::fmax(r, 0.5f);
     if (!(std::fabs(dx) <= 1.0) || !(std::fabs(dy) > 1.0) || !(k <= MAX_STEEP_STEPS) || !(k >= 1.0) ||
@@ -706,18 +711,16 @@ bool DiscUnion::stamp_steep(double ax, double ay, double dx, double dy, double k
     if (box_.empty()) return true;
     const auto n = static_cast<std::size_t>(k) + 1;
     // Centres are worked out when a row with unset pixels asks for them
-    // (most rows of a retraced piece have none): NaN until then.
-    steps_x_.assign(n, std::numeric_limits<float>::quiet_NaN());
-    steps_y_.assign(n, std::numeric_limits<float>::quiet_NaN());
-    const auto centre = [&](std::size_t j) {
-        if (std::isnan(steps_y_[j])) {
-            const double jd = static_cast<double>(j);
-            steps_x_[j] = static_cast<float>(ax + dx * jd / k);
-            steps_y_[j] = static_cast<float>(ay + dy * jd / k);
-        }
+    // (most rows of a retraced piece have none): those of j in
+    // [done_lo, done_hi] are, the others may hold anything.
+    if (steps_x_.size() < n) steps_x_.resize(n), steps_y_.resize(n);
+    const auto centre = [&](std::int64_t j) __attribute__((always_inline)) {
+        const double jd = static_cast<double>(j);
+        steps_x_[static_cast<std::size_t>(j)] = static_cast<float>(ax + dx * jd / k);
+        steps_y_[static_cast<std::size_t>(j)] = static_cast<float>(ay + dy * jd / k);
     };
+    centre(0), centre(static_cast<std::int64_t>(n) - 1);
     // Both coordinates of the centres only grow, or only shrink, with j.
-    centre(0), centre(n - 1);
     const float xmin = std::min(steps_x_[0], steps_x_[n - 1]), xmax = std::max(steps_x_[0], steps_x_[n - 1]);
     // The last disc stamped is the last of the run.
     have_last_ = true, last_x_ = steps_x_[n - 1], last_y_ = steps_y_[n - 1], last_r_ = r;
@@ -733,39 +736,93 @@ bool DiscUnion::stamp_steep(double ax, double ay, double dx, double dy, double k
     const auto first = static_cast<std::size_t>(x0 - box_.x0);
     const std::uint64_t need = (std::uint64_t{2} << (x1 - x0)) - 1;
     const float r2 = r * r;
-    // The discs whose centre lies within reach of row y are those with j
-    // from (y + 0.5 - reach - ay) k / dy to (y + 0.5 + reach - ay) k / dy
-    // (or the other way round); the f32 centres stray from the exact line by
-    // far less than the step to spare each way.
-    const double per_row = k / dy;
+    // The discs whose centre lies within h of row y are those with j from
+    // (y + 0.5 - h - ay) k / dy to (y + 0.5 + h - ay) k / dy (or the other
+    // way round); the f32 centres stray from the exact line by far less than
+    // the step to spare each way. A column's h: how far from its row a
+    // centre can reach a pixel of it, given how near its centre the
+    // centres' x come (within the reach, which bounds the f32 test's error).
+    const double per_row = k / dy, steps_per_px = std::fabs(per_row);
+    std::int64_t reach_j[64];
+    std::int64_t widest = 0;
+    // Columns every centre only grazes (h under half a pixel): a disc can
+    // ink at most one pixel of such a column, the one in the row whose
+    // centre is nearest its own, so these go disc by disc.
+    std::uint64_t grazed = 0;
+    for (std::int32_t c = x0; c <= x1; ++c) {
+        const double cc = static_cast<double>(c) + 0.5;
+        const double gap = std::max({0.0, static_cast<double>(xmin) - cc, cc - static_cast<double>(xmax)});
+        const double h = std::sqrt(std::max(0.0, rad * rad - gap * gap));
+        if (h < 0.5) grazed |= std::uint64_t{1} << (c - x0);
+        reach_j[c - x0] = static_cast<std::int64_t>(std::ceil(h * steps_per_px));
+        widest = std::max(widest, reach_j[c - x0]);
+    }
+    const auto last = static_cast<std::int64_t>(n) - 1;
+    std::int64_t done_lo = 1, done_hi = 0;
+    if (grazed) {
+        for (std::int64_t j = 0; j <= last; ++j) {
+            centre(j);
+            const auto at = static_cast<std::size_t>(j);
+            const std::int32_t y = ifloor(steps_y_[at]);
+            if (y < y0 || y > y1) continue;
+            const std::size_t row = static_cast<std::size_t>(y - box_.y0);
+            const std::uint64_t have = load64(bits_.data() + row * stride_ + first / 8);
+            const float ddy = static_cast<float>(y) + 0.5f - steps_y_[at];
+            std::uint64_t add_bits = 0;
+            for (std::uint64_t miss = grazed & ~(have >> (first % 8)); miss; miss &= miss - 1) {
+                const auto b = std::countr_zero(miss);
+                const float ddx = static_cast<float>(x0 + b) + 0.5f - steps_x_[at];
+                if (ddx * ddx + ddy * ddy <= r2) add_bits |= std::uint64_t{1} << b;
+            }
+            if (add_bits) set_row_bits(row, first, have, add_bits);
+        }
+        done_lo = 0, done_hi = last;
+    }
+    const std::uint64_t row_need = need & ~grazed;
+    if (!row_need) return true;
     for (std::int32_t y = y0; y <= y1; ++y) {
         const std::size_t row = static_cast<std::size_t>(y - box_.y0);
         std::uint8_t* bits = bits_.data() + row * stride_;
         const std::uint64_t have = load64(bits + first / 8);
-        std::uint64_t miss = need & ~(have >> (first % 8));
+        std::uint64_t miss = row_need & ~(have >> (first % 8));
         if (!miss) continue;
-        const double yc = static_cast<double>(y) + 0.5;
-        double ja = (yc - rad - ay) * per_row, jb = (yc + rad - ay) * per_row;
-        if (ja > jb) std::swap(ja, jb);
-        const auto j_lo = static_cast<std::size_t>(std::clamp(std::floor(ja) - 1.0, 0.0, k));
-        const auto j_hi = static_cast<std::size_t>(std::clamp(std::ceil(jb) + 1.0, 0.0, k));
+        // The step whose centre lies on the row's centre line, rounded down:
+        // the discs within h of the row are among tj - h - 1 .. tj + h + 2.
+        const double t = (static_cast<double>(y) + 0.5 - ay) * per_row;
+        auto tj = static_cast<std::int64_t>(t);
+        if (static_cast<double>(tj) > t) --tj;
+        const std::int64_t row_lo = std::clamp<std::int64_t>(tj - widest - 1, 0, last);
+        const std::int64_t row_hi = std::clamp<std::int64_t>(tj + widest + 2, 0, last);
+        if (done_lo > done_hi || row_hi + 1 < done_lo || row_lo > done_hi + 1) {
+            for (std::int64_t j = row_lo; j <= row_hi; ++j) centre(j);
+            done_lo = row_lo, done_hi = row_hi;
+        } else {
+            for (std::int64_t j = row_lo; j < done_lo; ++j) centre(j);
+            for (std::int64_t j = done_hi + 1; j <= row_hi; ++j) centre(j);
+            done_lo = std::min(done_lo, row_lo), done_hi = std::max(done_hi, row_hi);
+        }
         std::uint64_t add_bits = 0;
         if ((miss >> std::countr_zero(miss)) < 16) {
+            const float py = static_cast<float>(y) + 0.5f;
             for (; miss; miss &= miss - 1) {
                 const auto b = std::countr_zero(miss);
-                const float px = static_cast<float>(x0 + b) + 0.5f, py = static_cast<float>(y) + 0.5f;
-                for (std::size_t j = j_lo; j <= j_hi; ++j) {
-                    centre(j);
-                    const float ddx = px - steps_x_[j], ddy = py - steps_y_[j];
-                    if (ddx * ddx + ddy * ddy <= r2) {
-                        add_bits |= std::uint64_t{1} << b;
-                        break;
-                    }
-                }
+                const std::int64_t j_lo = std::max(tj - reach_j[b] - 1, row_lo);
+                const std::int64_t j_hi = std::min(tj + reach_j[b] + 2, row_hi);
+                const float px = static_cast<float>(x0 + b) + 0.5f;
+                const auto inks = [&](std::int64_t j) __attribute__((always_inline)) {
+                    const auto at = static_cast<std::size_t>(j);
+                    const float ddx = px - steps_x_[at], ddy = py - steps_y_[at];
+                    return ddx * ddx + ddy * ddy <= r2;
+                };
+                // Most unset pixels are new ground that the discs nearest
+                // the row ink: those first.
+                bool in = false;
+                for (std::int64_t j = std::max(tj, j_lo), e = std::min(tj + 1, j_hi); j <= e && !in; ++j) in = inks(j);
+                for (std::int64_t j = j_lo; j <= j_hi && !in; ++j) in = inks(j);
+                if (in) add_bits |= std::uint64_t{1} << b;
             }
         } else {
-            for (std::size_t j = j_lo; j <= j_hi; ++j) {
-                centre(j);
+            for (auto j = static_cast<std::size_t>(row_lo); j <= static_cast<std::size_t>(row_hi); ++j) {
                 const float ddy = static_cast<float>(y) + 0.5f - steps_y_[j];
                 std::int32_t lo, hi;
                 if (!disc_row_run(steps_x_[j], ddy * ddy, r2, lo, hi)) continue;

@@ -405,9 +405,12 @@ void draw_bitmap(Framebuffer& fb, std::int32_t x, std::int32_t y, std::string_vi
         const std::int64_t offset = BITMAP_ADVANCE * i;
         if (c >= 0x20 && c <= 0x7E) {
             const auto& columns = BITMAP_5X7[c - 0x20];
+            const auto& below = BITMAP_DESCENDERS[c - 0x20];
             for (std::int64_t col = 0; col < 5; ++col) {
-                const unsigned bits = columns[static_cast<std::size_t>(col)];
-                for (std::int64_t k = 0; k < 7; ++k) {
+                // Rows 0-6 of the cell, then 7-8 under the baseline.
+                const unsigned bits = columns[static_cast<std::size_t>(col)] |
+                                      static_cast<unsigned>(below[static_cast<std::size_t>(col)]) << 7;
+                for (std::int64_t k = 0; k < 9; ++k) {
                     if (((bits >> k) & 1u) == 0) continue;
                     const std::int64_t px = rotated ? x + k : x + offset + col;
                     const std::int64_t py = rotated ? y - offset - col : y + k;

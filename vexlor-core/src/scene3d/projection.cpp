@@ -52,7 +52,7 @@ Projector Projector::make(const Camera& camera, P3 lo, P3 hi, std::size_t w, std
 float mark_scale(std::size_t px_w) { return std::clamp(static_cast<float>(px_w) / 500.0f, 1.0f, 3.0f); }
 
 detail::DataFrame detail::data_frame(const Plot& plot) {
-    if (plot.bounds) return {{}, *plot.bounds};  // pinned: exactly as stored
+    if (plot.bounds) return {plot.bounds_origin, *plot.bounds};  // pinned: exactly as stored
     constexpr double INF64 = std::numeric_limits<double>::infinity();
     std::array<double, 3> lo{INF64, INF64, INF64};
     std::array<double, 3> hi{-INF64, -INF64, -INF64};
@@ -86,6 +86,19 @@ detail::DataFrame detail::data_frame(const Plot& plot) {
         out.box.second[a] = offset_f32(hi[a], out.origin[a]);
     }
     return out;
+}
+
+void Plot::pin_bounds(const std::array<double, 3>& lo, const std::array<double, 3>& hi) {
+    Origin3 origin{};
+    Bounds3d box;
+    for (std::size_t a = 0; a < 3; ++a) {
+        const double l = std::min(lo[a], hi[a]), h = std::max(lo[a], hi[a]);
+        if (std::isfinite(l) && std::isfinite(h)) origin[a] = origin_of_bulk(Bulk{l, l + (h - l) / 2.0, h, 2});
+        box.first[a] = offset_f32(lo[a], origin[a]);
+        box.second[a] = offset_f32(hi[a], origin[a]);
+    }
+    bounds = box;
+    bounds_origin = origin;
 }
 
 Projector projector(const Plot& plot, std::size_t w, std::size_t h, double scale) {

@@ -49,7 +49,7 @@ void for_each_visible_extent_point(const Plot& plot, F&& f) {
 }
 
 // The data frame: its corners (lo, hi) as offsets from its origin. Pinned
-// bounds exactly as stored (origin 0); otherwise the union of the cached
+// bounds exactly as stored (with the origin they count from); otherwise the union of the cached
 // extents of the visible 3D traces, taken as the values they stand for, with
 // origin 0 unless one of those traces counts from a non-zero origin (then
 // the origin that origin_of_bulk gives the frame's extent on each axis); the

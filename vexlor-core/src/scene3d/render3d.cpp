@@ -638,7 +638,8 @@ bool draw_traces3d(Framebuffer& fb, Scene3d& sc, const Plot& plot, unsigned band
     return surface_drawn;
 }
 
-void detail::render_3d_into(const Plot& plot, Framebuffer& fb, std::size_t w, std::size_t h, double scale) {
+void detail::render_3d_into(const Plot& plot, Framebuffer& fb, std::size_t w, std::size_t h, double scale,
+                            std::int32_t legend_grid) {
     fb.reset(w, h);
     if (plot.canvas) {
         // Painted and marked drawn, but at depth +inf so everything covers it.
@@ -651,7 +652,7 @@ void detail::render_3d_into(const Plot& plot, Framebuffer& fb, std::size_t w, st
     if (surface_drawn && plot.show_box) draw_floor3d(fb, sc);
 
     // The legend of a 3D frame sits in front of everything.
-    draw_legend(plot, fb, legend_box_3d(plot, w, h), FRONT_DEPTH);
+    draw_legend(plot, fb, legend_box_3d(plot, w, h, legend_grid), FRONT_DEPTH);
 }
 
 }  // namespace vexlor_core

@@ -179,6 +179,10 @@ TEST(Quote, EscapesWhatCouldHideOrReorderALineInBothStyles) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(quote(c.in), c.quoted);
         EXPECT_EQ(quote(c.in, QuoteStyle::Bare), c.bare);
+        // Short typed text is escaped as bare text, and a line that holds it
+        // is written again unchanged.
+        EXPECT_EQ(quote(c.in, QuoteStyle::Typed), c.bare);
+        EXPECT_EQ(quote(c.bare, QuoteStyle::Bare), c.bare);
     }
 }
 
@@ -192,23 +196,30 @@ TEST(Quote, CutsAQuotedValueAfterItsFirst200Characters) {
     struct Case {
         const char* name;
         std::string in;
-        std::string quoted;
+        std::string typed;  // the Typed style; Quoted writes the same in double quotes
     };
     const Case cases[] = {
-        {"200 characters stay whole", a200, "\"" + a200 + "\""},
-        {"201 are cut", a200 + "b", "\"" + a200 + "\u2026\""},
-        {"5 MB are cut", std::string(5'000'000, 'x'), "\"" + std::string(200, 'x') + "\u2026\""},
-        {"characters, not bytes", e200 + "\xC3\xA9", "\"" + e200 + "\u2026\""},
+        {"200 characters stay whole", a200, a200},
+        {"201 are cut", a200 + "b", a200 + "\u2026"},
+        {"5 MB are cut", std::string(5'000'000, 'x'), std::string(200, 'x') + "\u2026"},
+        {"characters, not bytes", e200 + "\xC3\xA9", e200 + "\u2026"},
         {"an escape as the last character kept", std::string(199, 'a') + "\x1b" + "bc",
-         "\"" + std::string(199, 'a') + "\\u{1b}\u2026\""},
+         std::string(199, 'a') + "\\u{1b}\u2026"},
         {"a malformed sequence counts one", "\xE2\x82" + std::string(199, 'a') + "b",
-         "\"\\xe2\\x82" + std::string(199, 'a') + "\u2026\""},
+         "\\xe2\\x82" + std::string(199, 'a') + "\u2026"},
+        {"128 KiB of ESC", std::string(131071, '\x1b'),
+         [] {
+             std::string s;
+             for (int i = 0; i < 200; ++i) s += "\\u{1b}";
+             return s + "\u2026";
+         }()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(quote(c.in), c.quoted);
+        EXPECT_EQ(quote(c.in), "\"" + c.typed + "\"");
+        EXPECT_EQ(quote(c.in, QuoteStyle::Typed), c.typed);
     }
-    // Bare text (file names, whole message lines) is never cut.
+    // Bare text (whole message lines) is never cut.
     EXPECT_EQ(quote(a200 + "bcd", QuoteStyle::Bare), a200 + "bcd");
 }
 

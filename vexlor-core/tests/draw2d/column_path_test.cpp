@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 
 #include "draw2d/draw_series.hpp"
 #include "model/column_summary.hpp"
+#include "vexlor_core/parallel.hpp"
 #include "vexlor_core/plot.hpp"
 #include "vexlor_testing/render.hpp"
 
@@ -188,9 +190,10 @@ TEST(ColumnPath, FewSamplesToAColumnAreStrokedExactly) {
 }
 
 // Per pixel column, against the exact stroke: pixels that differ, pixels
-// only the path draws, and whether the exact stroke inks a column the path
-// leaves empty; `drawn` counts the exact stroke's pixels (those of its
-// colour).
+// only the path draws, and whether the exact stroke inks a column where the
+// path inks none (pixels of the stroke's colour: an axis or tick in the
+// column must not hide a lost one); `drawn` counts the exact stroke's
+// pixels.
 struct ColumnChange {
     std::size_t drawn = 0, changed = 0, lost_columns = 0, worst_column = 0, worst_extra = 0;
 };
@@ -201,9 +204,10 @@ ColumnChange column_change(const Framebuffer& got, const Framebuffer& want) {
         std::size_t g = 0, w = 0, diff = 0, extra = 0;
         for (std::size_t y = 0; y < want.height(); ++y) {
             const bool a = got.is_drawn(x, y), b = want.is_drawn(x, y);
-            g += a ? 1u : 0u, w += b ? 1u : 0u, diff += a != b ? 1u : 0u, extra += a && !b ? 1u : 0u;
-            s.drawn += b && want.pixel(x, y) == DENSE_COLOR ? 1u : 0u;
+            const bool ink_a = a && got.pixel(x, y) == DENSE_COLOR, ink_b = b && want.pixel(x, y) == DENSE_COLOR;
+            g += ink_a ? 1u : 0u, w += ink_b ? 1u : 0u, diff += a != b ? 1u : 0u, extra += a && !b ? 1u : 0u;
         }
+        s.drawn += w;
         s.changed += diff;
         s.lost_columns += w > 0 && g == 0 ? 1u : 0u;
         s.worst_column = std::max(s.worst_column, diff);
@@ -213,14 +217,17 @@ ColumnChange column_change(const Framebuffer& got, const Framebuffer& want) {
 }
 
 // Dense data of the kinds that stroke unevenly: x rising by uneven steps
-// with jumps, rare spikes over low noise, a random walk, a noisy wave.
-enum class Dense { UnevenX, Spikes, Walk, Wave };
+// with jumps, rare spikes over low noise, a random walk, a noisy wave, each
+// x repeated a few times, and a smooth curve (whose thin stroke has the
+// fewest pixels to spare).
+enum class Dense { UnevenX, Spikes, Walk, Wave, RepeatedX, Smooth };
 void dense_data(Dense kind, std::size_t n, std::mt19937& rng, std::vector<float>& xs, std::vector<float>& ys) {
     std::uniform_real_distribution<float> u(0.0f, 1.0f);
     std::normal_distribution<float> g(0.0f, 1.0f);
     xs.resize(n), ys.resize(n);
     double x = 0.0;
     float walk = 0.0f;
+    const std::size_t repeat = 2 + rng() % 20;
     for (std::size_t i = 0; i < n; ++i) {
         switch (kind) {
             case Dense::UnevenX:
@@ -241,6 +248,14 @@ void dense_data(Dense kind, std::size_t n, std::mt19937& rng, std::vector<float>
                 x = static_cast<double>(i);
                 ys[i] = std::sin(static_cast<float>(i) * 3e-4f) + 0.3f * g(rng);
                 break;
+            case Dense::RepeatedX:
+                x = static_cast<double>(i / repeat);
+                ys[i] = std::sin(static_cast<float>(i) * 1e-3f) + 0.2f * g(rng);
+                break;
+            case Dense::Smooth:
+                x = static_cast<double>(i);
+                ys[i] = std::sin(static_cast<float>(i) * 20.0f / static_cast<float>(n));
+                break;
         }
         xs[i] = static_cast<float>(x);
     }
@@ -248,23 +263,25 @@ void dense_data(Dense kind, std::size_t n, std::mt19937& rng, std::vector<float>
 
 TEST(ColumnPath, RandomDenseViewsLoseNoColumn) {
     // Random views of dense data in every step mode and a few widths and
-    // frame sizes, whole or zoomed: no column the exact stroke inks is left
-    // empty, every pixel that differs lies on the rim of what both draw, and
-    // few differ: 1.2% of the stroke's pixels in the worst of 1,000 such
-    // views (the bound the README gives).
+    // frame sizes (small ones too), whole or zoomed: no column the exact
+    // stroke inks is left empty, every pixel that differs lies on the rim of
+    // what both draw, and few differ: in the worst of 2,400 such views
+    // 2.1% of the stroke's pixels for noisy data and 6.6% for a smooth
+    // curve in a small frame (the README gives 2.5% and 7%).
     std::mt19937 rng(7);
     std::uniform_real_distribution<double> u(0.0, 1.0);
     const StepMode modes[] = {StepMode::Linear, StepMode::Post, StepMode::Pre, StepMode::Mid};
     const float widths[] = {1.0f, 1.5f, 2.0f, 3.0f, 5.0f};
-    const std::size_t sizes[][2] = {{1280, 720}, {200, 120}, {960, 576}, {320, 720}};
+    const std::size_t sizes[][2] = {{1280, 720}, {200, 120}, {960, 576}, {320, 720},
+                                    {301, 43},   {127, 104}, {268, 147}, {1500, 60}};
     for (int k = 0; k < 120; ++k) {
         const std::size_t n = 20000 + rng() % 400000;
-        const auto kind = static_cast<Dense>(k % 4);
+        const auto kind = static_cast<Dense>(k % 6);
         std::vector<float> xs, ys;
         dense_data(kind, n, rng, xs, ys);
         const StepMode step = modes[rng() % 4];
         const float width = widths[rng() % 5];
-        const auto* size = sizes[rng() % 4];
+        const auto* size = sizes[rng() % 8];
         Plot p;
         const double x0 = xs.front(), x1 = xs.back();
         if (rng() % 2) {
@@ -282,8 +299,155 @@ TEST(ColumnPath, RandomDenseViewsLoseNoColumn) {
         const ColumnChange d = column_change(got, want);
         EXPECT_EQ(d.lost_columns, 0u);
         EXPECT_EQ(compare(got, want).off_rim, 0u);
-        EXPECT_LE(static_cast<double>(d.changed), 0.012 * static_cast<double>(d.drawn)) << d.changed << " changed";
+        const double bound = kind == Dense::Smooth ? 0.07 : 0.025;
+        EXPECT_LE(static_cast<double>(d.changed), bound * static_cast<double>(d.drawn)) << d.changed << " changed";
     }
+}
+
+TEST(ColumnPath, RepeatedXKeepsTheColumnsAtItsEnds) {
+    // x = 0 (2,000 times), 1 (2,000 times), ...: in a 627x426 frame the
+    // line's ends fall on pixel edges (89.0 and 589.0), where its stroke of
+    // radius 1.5 reaches columns 87 and 590 by its very rim. The exact
+    // stroke inks a pixel there wherever one of its thousands of stamps at
+    // the end sits on a row's centre (27 and 36 pixels); the column path
+    // must ink those columns too.
+    constexpr std::size_t REPEAT = 2000, DISTINCT = 200;
+    std::mt19937 rng(5);
+    std::normal_distribution<float> g(0.0f, 0.2f);
+    std::vector<float> xs(REPEAT * DISTINCT), ys(REPEAT * DISTINCT);
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+        xs[i] = static_cast<float>(i / REPEAT);
+        ys[i] = std::sin(static_cast<float>(i) * 1e-5f) + g(rng);
+    }
+    Plot p;
+    p.add_line2d(std::move(xs), std::move(ys), DENSE_COLOR, 1.5f, std::nullopt, YAxis::Y);
+    Plot exact = p.clone();
+    drop_column_summaries(exact);
+    const ColumnChange d = column_change(vexlor_testing::render(p, 627, 426), vexlor_testing::render(exact, 627, 426));
+    EXPECT_EQ(d.lost_columns, 0u);
+}
+
+TEST(ColumnPath, KeepsThePiecesAtEachExtremeWhereItsStampsGraze) {
+    // A run of samples in one cell stands for itself by its first, lowest,
+    // highest and last samples; where its stamps graze a column, the pieces
+    // that climb to and fall from each extreme are kept as well (whether a
+    // grazed pixel is inked depends on exactly where they stand): on each
+    // side of the lowest and the highest sample, the sample next to it and
+    // the first piece that crosses the run's middle y, within 16 samples.
+    // The runs and what each must keep are worked out here sample by sample
+    // (the path walks the summary's groups): spikes whose ramps climb over 2
+    // to 24 samples, 300 samples to a pixel, on the pool and on one thread.
+    const std::size_t n = 600000;
+    std::mt19937 rng(8);
+    std::normal_distribution<float> g(0.0f, 0.05f);
+    const std::vector<float> xs = index_xs(n);
+    std::vector<float> ys(n);
+    for (float& y : ys) y = g(rng);
+    std::size_t ramp = 2;
+    for (std::size_t i = 500; i + 60 < n; i += 1009, ramp = ramp % 23 + 2)
+        for (std::size_t j = 0; j < 2 * ramp; ++j) {
+            const std::size_t up = j < ramp ? j + 1 : 2 * ramp - j;
+            ys[i + j] = 10.0f * static_cast<float>(up) / static_cast<float>(ramp) + g(rng);
+        }
+    ColumnSummary summary;
+    detail::extend_column_summary(summary, xs, ys);
+    AxisMap map;
+    map.sx = 1.0 / 300.0, map.ox = 3.37;
+    const detail::StrokeCells cells(1.5f);
+
+    std::vector<std::size_t> want;  // sample indices, in order
+    std::size_t grazing = 0;
+    for (std::size_t first = 0; first < n;) {
+        const detail::StrokeCells::Cell cell = cells.cell(map.x_px(xs[first]));
+        std::size_t last = first;
+        while (last + 1 < n && cells.cell(map.x_px(xs[last + 1])) == cell) ++last;
+        std::size_t low = first, high = first;
+        for (std::size_t i = first; i <= last; ++i) {
+            if (ys[i] < ys[low]) low = i;
+            if (ys[i] > ys[high]) high = i;
+        }
+        std::vector<std::size_t> keep = {first, low, high, last};
+        // The ends of the line keep every sample of a grazing run.
+        if (cell.grazes() && (first == 0 || last + 1 == n)) {
+            keep.clear();
+            for (std::size_t i = first; i <= last; ++i) keep.push_back(i);
+        } else if (cell.grazes()) {
+            ++grazing;
+            const float mid = 0.5f * (ys[low] + ys[high]);
+            for (const auto& [e, above] : {std::pair{low, false}, std::pair{high, true}}) {
+                const auto beyond = [&](std::size_t i) { return above ? ys[i] <= mid : ys[i] >= mid; };
+                if (e > first) keep.push_back(e - 1);
+                if (e < last) keep.push_back(e + 1);
+                for (std::size_t i = e; i > first && e - i < 16; --i)
+                    if (beyond(i - 1)) {
+                        keep.insert(keep.end(), {i - 1, i});
+                        break;
+                    }
+                for (std::size_t i = e; i < last && i - e < 16; ++i)
+                    if (beyond(i + 1)) {
+                        keep.insert(keep.end(), {i, i + 1});
+                        break;
+                    }
+            }
+        }
+        std::sort(keep.begin(), keep.end());
+        keep.erase(std::unique(keep.begin(), keep.end()), keep.end());
+        want.insert(want.end(), keep.begin(), keep.end());
+        first = last + 1;
+    }
+    ASSERT_GT(grazing, 1000u);
+
+    const unsigned before = worker_threads();
+    for (const unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        set_worker_threads(threads);
+        detail::ColumnPath path;
+        detail::column_path(summary, xs, ys, map, {0, n}, cells, path);
+        // x is the sample's index.
+        std::vector<std::size_t> got(path.xs.size());
+        for (std::size_t k = 0; k < got.size(); ++k) got[k] = static_cast<std::size_t>(path.xs[k]);
+        EXPECT_EQ(got, want);
+    }
+    set_worker_threads(before);
+}
+
+TEST(ColumnPath, SamePixelsOnAnyNumberOfThreads) {
+    // A long span is walked in pieces on the pool, as many as the threads
+    // allow; each piece starts where a cell does, so the runs, and the
+    // frame, are those of one walk.
+    struct Case {
+        const char* name;
+        Dense kind;
+        std::size_t n;
+        float width;
+        StepMode step;
+        bool zoomed;
+    };
+    const Case cases[] = {
+        {"walk", Dense::Walk, 2000000, 2.0f, StepMode::Linear, false},
+        {"uneven x, zoomed", Dense::UnevenX, 3000000, 3.0f, StepMode::Post, true},
+        {"spikes, thin", Dense::Spikes, 1500000, 1.0f, StepMode::Linear, false},
+        {"wave, wide", Dense::Wave, 2500000, 5.0f, StepMode::Mid, false},
+    };
+    const unsigned before = worker_threads();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 rng(13);
+        std::vector<float> xs, ys;
+        dense_data(c.kind, c.n, rng, xs, ys);
+        Plot p;
+        if (c.zoomed) p.x_window = Window{xs[c.n / 5], xs[c.n / 2]};
+        p.add_step2d(std::move(xs), std::move(ys), DENSE_COLOR, c.width, c.step, std::string("s"), YAxis::Y);
+        set_worker_threads(1);
+        const Framebuffer one = vexlor_testing::render(p, 700, 300);
+        for (const unsigned threads : {2u, 3u, 5u, 8u, 13u}) {
+            SCOPED_TRACE(testing::Message() << threads << " threads");
+            set_worker_threads(threads);
+            const Framebuffer many = vexlor_testing::render(p, 700, 300);
+            EXPECT_EQ(compare(many, one).changed, 0u);
+        }
+    }
+    set_worker_threads(before);
 }
 
 TEST(ColumnPath, SpikesKeepTheirWidth) {
@@ -300,7 +464,7 @@ TEST(ColumnPath, SpikesKeepTheirWidth) {
         for (std::size_t i = 1000; i + 3 < n; i += 37717)
             for (std::size_t j = 0; j <= i % 3; ++j) ys[i + j] = 10.0f;
         Plot p;
-        p.add_step2d(index_xs(n), std::move(ys), Rgb{200, 30, 60}, 2.0f, StepMode::Post, std::string("s"), YAxis::Y);
+        p.add_step2d(index_xs(n), std::move(ys), DENSE_COLOR, 2.0f, StepMode::Post, std::string("s"), YAxis::Y);
         p.y_range = {-1.0, 11.0};
         const Framebuffer got = vexlor_testing::render(p, w, h);
         Plot exact = p.clone();

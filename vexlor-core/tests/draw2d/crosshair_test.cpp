@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "vexlor_core/frame_geometry.hpp"
 #include "vexlor_core/layout2d.hpp"
 #include "vexlor_core/legend.hpp"
 #include "vexlor_core/origin.hpp"
@@ -502,6 +505,82 @@ TEST(Readout, PanelStaysInsideThePlotRectangle) {
             }
         EXPECT_EQ(outside, 0u);
         EXPECT_GT(inside, 0u);
+    }
+}
+
+// Six series of a dashboard: four request rates whose names share their
+// first 20 characters, an error count and a latency.
+Plot dashboard() {
+    Plot p;
+    const char* names[] = {"requests_per_second_eu_west",
+                           "requests_per_second_eu_east",
+                           "requests_per_second_us_west",
+                           "requests_per_second_us_east",
+                           "errors",
+                           "p99_latency_ms"};
+    for (int k = 0; k < 6; ++k) {
+        std::vector<float> xs, ys;
+        for (int i = 0; i < 60; ++i) {
+            xs.push_back(static_cast<float>(i));
+            ys.push_back(k == 4 ? static_cast<float>(i % 5)
+                                : 1200.0f - 150.0f * static_cast<float>(k) + static_cast<float>((i * 37 + k) % 100));
+        }
+        const Rgb c{static_cast<std::uint8_t>(40 * k + 20), 200, static_cast<std::uint8_t>(230 - 30 * k)};
+        p.add_line2d(xs, ys, c, 2.0f, std::string(names[k]), YAxis::Y);
+    }
+    return p;
+}
+
+// Pixels that differ between two frames outside the plot rectangle widened
+// by m.
+std::size_t changed_outside(const Framebuffer& a, const Framebuffer& b, const Layout2d& l, std::int64_t m) {
+    std::size_t n = 0;
+    for (std::size_t y = 0; y < a.height(); ++y)
+        for (std::size_t x = 0; x < a.width(); ++x) {
+            const auto px = static_cast<std::int64_t>(x), py = static_cast<std::int64_t>(y);
+            const bool in = px >= l.x0 - m && px <= l.x1 + m && py >= l.y0 - m && py <= l.y1 + m;
+            if (!in && a.pixel(x, y) != b.pixel(x, y)) ++n;
+        }
+    return n;
+}
+
+// In narrow windows the readout keeps inside the plot rectangle and shows
+// every value whole, the names told apart and readable: kitty windows of 27
+// columns (rows that read "requests" four times and no value), 60 (names
+// cut at "..._eu_wes" by the frame's edge, no value) and 142 columns of 12 x
+// 24 pixels, 24 and 40 rows high.
+TEST(Readout, NarrowWindowsShowEveryValueWhole) {
+    for (const std::size_t cols : {27u, 40u, 60u, 142u}) {
+        for (const std::size_t rows : {24u, 40u}) {
+            const std::size_t w = 12 * cols, h = 24 * rows;
+            SCOPED_TRACE(std::to_string(cols) + " x " + std::to_string(rows) + " cells");
+            Plot p = dashboard();
+            const Framebuffer plain = vexlor_testing::render(p, w, h);
+            const Layout2d l = layout_2d(p, w, h);
+            p.hover2d = static_cast<float>(l.map.x_px(20.0));
+            const Framebuffer hovered = vexlor_testing::render(p, w, h);
+            // A marker on the rectangle's edge may reach past it by its radius, 2.6s.
+            EXPECT_EQ(changed_outside(plain, hovered, l, 3 * static_cast<std::int64_t>(l.scale)), 0u);
+
+            const auto ro = crosshair_readout(p, l);
+            ASSERT_TRUE(ro);
+            const auto panel = readout_panel(p, frame_geometry(p, w, h), *ro);
+            ASSERT_TRUE(panel);
+            ASSERT_EQ(panel->texts.size(), 6u);
+            EXPECT_GE(panel->x, l.x0);
+            EXPECT_LE(panel->x + panel->pw, l.x1);
+            std::vector<std::string> names;
+            for (std::size_t i = 0; i < 6; ++i) {
+                const std::string& text = panel->texts[i];
+                const std::string value = "  " + ro->rows[i].value_text;
+                ASSERT_TRUE(text.ends_with(value)) << text;
+                const std::string name = text.substr(0, text.find_last_not_of(' ', text.size() - value.size()) + 1);
+                EXPECT_FALSE(name.empty()) << text;
+                EXPECT_TRUE(std::find(names.begin(), names.end(), name) == names.end()) << text;
+                names.push_back(name);
+            }
+            EXPECT_TRUE(panel->header.ends_with("  20")) << panel->header;
+        }
     }
 }
 

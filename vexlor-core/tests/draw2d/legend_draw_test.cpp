@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "vexlor_core/numeric.hpp"
 #include "vexlor_core/panel.hpp"
 #include "vexlor_core/plot.hpp"
+#include "vexlor_core/utf8.hpp"
 #include "vexlor_testing/render.hpp"
 
 namespace vexlor_core {
@@ -117,8 +119,7 @@ Plot empty_series(std::size_t n, const char* stem, bool number_first = false) {
 // Clicks hit the row that is drawn: for every series, a pixel of its swatch
 // in the rendered frame hits that series, in one column or many, with its
 // name whole or shortened; a series whose row is not drawn has no swatch;
-// the "+N more" cell hits nothing. The panel lies inside the plot area, or
-// where that is too narrow, inside the frame.
+// the "+N more" cell hits nothing. The panel lies inside the plot area.
 TEST(LegendHit, EverySwatchDrawnHitsItsSeries) {
     struct Case {
         const char* name;
@@ -127,24 +128,25 @@ TEST(LegendHit, EverySwatchDrawnHitsItsSeries) {
         std::size_t w, h;
         std::int32_t columns;
         bool more;
-        bool cut = false;           // the names end in "..."
+        std::int32_t scale;         // the legend's text scale
+        bool cut = false;           // the names are shortened
         bool number_first = false;  // names differ in their first characters
-        bool spread = false;        // the panel reaches past the plot area
     };
     const Case cases[] = {
-        {"one column", 4, "series_", 800, 450, 1, false},
-        {"twenty series: two columns", 20, "series_", 800, 450, 2, false},
-        {"twenty series in a small frame", 20, "series_", 400, 225, 2, false},
-        {"sixty long names: +N more", 60, "latency_host_", 800, 450, 3, true},
-        // Names that differ only at their ends are never cut, those that
-        // differ at their starts are cut to the frame.
-        {"names wider than the plot: whole", 4, "request_latency_p99_milliseconds_eu_west_1_payment_gateway_", 800, 450,
-         1, false, false, false, true},
-        {"names wider than the frame: shortened", 4,
-         "_request_latency_p99_milliseconds_eu_west_1_payment_gateway_primary", 800, 450, 1, false, true, true, true},
-        {"a narrow frame", 4, "series_", 240, 450, 1, false, false, false, true},
-        {"a narrow frame, many names: +N more", 60, "series_", 240, 450, 1, true, false, false, true},
-        {"a narrow tall frame", 3, "series_", 320, 720, 1, false, false, false, true},
+        {"one column", 4, "series_", 800, 450, 1, false, 2},
+        {"twenty series: two columns", 20, "series_", 800, 450, 2, false, 2},
+        {"twenty series in a small frame", 20, "series_", 400, 225, 2, false, 1},
+        {"sixty long names: +N more", 60, "latency_host_", 800, 450, 3, true, 2},
+        // 61 characters: 694 px at s = 2, too wide for the plot area, whole at s = 1.
+        {"names wider than the plot: a smaller scale", 4, "request_latency_p99_milliseconds_eu_west_1_payment_gateway_",
+         800, 450, 1, false, 1},
+        {"names wider than the plot at every scale: shortened", 4,
+         "_request_latency_p99_milliseconds_eu_west_1_payment_gateway_primary_and_secondary_replicas_of_the_"
+         "database_cluster_in_the_eu_west_region_as_seen_from_the_load_balancer",
+         800, 450, 1, false, 1, true, true},
+        {"a narrow frame", 4, "series_", 240, 450, 1, false, 2},
+        {"a narrow frame, many names: +N more", 60, "series_", 240, 450, 1, true, 2},
+        {"a narrow tall frame", 3, "series_", 320, 720, 1, false, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -154,15 +156,14 @@ TEST(LegendHit, EverySwatchDrawnHitsItsSeries) {
         const LegendBox& b = *g.legend;
         EXPECT_EQ(b.columns, c.columns);
         EXPECT_EQ(b.more > 0, c.more);
-        for (const LegendRow& row : b.rows) EXPECT_EQ(row.label.ends_with("..."), c.cut) << row.label;
-        if (c.spread) {
-            EXPECT_TRUE(b.x0 < g.layout.x0 || b.x1 > g.layout.x1);
-            EXPECT_GE(b.x0, 0);
-            EXPECT_LT(b.x1, static_cast<std::int32_t>(c.w));
-        } else {
-            EXPECT_GT(b.x0, g.layout.x0);
-            EXPECT_LT(b.x1, g.layout.x1);
+        EXPECT_EQ(b.scale, c.scale);
+        for (std::size_t i = 0; i < b.rows.size(); ++i) {
+            const std::string whole =
+                c.number_first ? std::to_string(10 + i) + c.stem : c.stem + std::to_string(10 + i);
+            EXPECT_EQ(b.rows[i].label != whole, c.cut) << b.rows[i].label;
         }
+        EXPECT_GE(b.x0, g.layout.x0);
+        EXPECT_LE(b.x1, g.layout.x1);
         EXPECT_GT(b.y0, g.layout.y0);
         EXPECT_LT(b.y1, g.layout.y1);
         const Framebuffer fb = vexlor_testing::render(p, c.w, c.h);
@@ -229,9 +230,10 @@ Plot three_waves(const std::vector<std::string>& names = {"sine", "cosine", "dam
 }
 
 // Tall narrow frames, where the text is large for the width, keep the
-// legend: 320 x 720 and 312 x 720 show the three names whole, and every
-// frame of 8 to 26 columns of 12 x 24 pixels shows each name whole or cut
-// with "..."; names that share their start stay whole, inside the frame;
+// legend inside the plot area: 320 x 720 and 312 x 720 show the three names
+// whole, and every frame of 8 to 26 columns of 12 x 24 pixels shows each
+// name whole or as its start, "..." and maybe its end, no two alike;
+// names that share their start keep their ends (whole from 20 columns);
 // each swatch drawn hits its series.
 TEST(LegendHit, NarrowTallFramesKeepTheLegend) {
     std::vector<std::string> names{"sine", "cosine", "damped"};
@@ -246,10 +248,18 @@ TEST(LegendHit, NarrowTallFramesKeepTheLegend) {
             if (whole || label == names[i]) {
                 EXPECT_EQ(label, names[i]);
             } else {
-                ASSERT_TRUE(label.ends_with("...")) << label;
-                EXPECT_TRUE(names[i].starts_with(label.substr(0, label.size() - 3))) << label;
+                const auto dots = label.find("...");
+                ASSERT_NE(dots, std::string::npos) << label;
+                EXPECT_TRUE(names[i].starts_with(label.substr(0, dots))) << label;
+                EXPECT_TRUE(names[i].ends_with(label.substr(dots + 3))) << label;
             }
+            for (std::size_t j = 0; j < i; ++j) EXPECT_NE(label, g.legend->rows[j].label);
         }
+        // In 8 columns the plot area is too narrow for even one character
+        // and the dots at the smallest scale; the panel then runs past its
+        // right edge, still inside the frame.
+        EXPECT_GE(g.legend->x0, g.layout.x0);
+        EXPECT_LE(g.legend->x1, w > 96 ? g.layout.x1 : static_cast<std::int32_t>(w) - 1);
         expect_swatches_hit(p, g, w, h, 3);
     };
     check(320, 720, true);
@@ -259,14 +269,8 @@ TEST(LegendHit, NarrowTallFramesKeepTheLegend) {
 
     names = {"signal_a", "signal_b", "signal_c"};
     p = three_waves(names);
-    for (std::size_t columns : {8u, 12u, 16u, 20u, 26u}) {
-        for (std::size_t rows : {10u, 20u, 30u, 40u}) {
-            check(12 * columns, 24 * rows, true);
-            const FrameGeometry g = frame_geometry(p, 12 * columns, 24 * rows);
-            EXPECT_GE(g.legend->x0, 0);
-            EXPECT_LT(g.legend->x1, static_cast<std::int32_t>(12 * columns));
-        }
-    }
+    for (std::size_t columns : {8u, 12u, 16u, 20u, 26u})
+        for (std::size_t rows : {10u, 20u, 30u, 40u}) check(12 * columns, 24 * rows, columns >= 20);
 }
 
 // The same in 3D frames, whose legend lies in the whole frame: two names
@@ -285,6 +289,107 @@ TEST(LegendHit, NarrowThreeDFramesKeepTheLegend) {
             EXPECT_EQ(g.legend->rows[0].label, "signal_a");
             EXPECT_EQ(g.legend->rows[1].label, "signal_b");
             expect_swatches_hit(p, g, w, h, 2);
+        }
+    }
+}
+
+// Lines of the given names, series i at height i + 1 (so the y tick labels
+// read the series' numbers) over x 0..10, each in a colour of its own.
+Plot named_lines(const std::vector<std::string>& names) {
+    Plot p;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const auto v = static_cast<float>(i + 1);
+        const Rgb c{static_cast<std::uint8_t>(40 + 7 * i), static_cast<std::uint8_t>(230 - 5 * i), 90};
+        p.add_line2d({0.0f, 5.0f, 10.0f}, {v, v + 0.3f, v}, c, 2.0f, names[i], YAxis::Y);
+    }
+    return p;
+}
+
+// Pixels that the legend changes outside the plot rectangle (bounds
+// included) of a w x h frame: where it covers tick labels, titles or the
+// frame's edge.
+std::size_t legend_outside_plot(Plot p, std::size_t w, std::size_t h) {
+    const Framebuffer with = vexlor_testing::render(p, w, h);
+    p.legend_visible = false;
+    const Framebuffer without = vexlor_testing::render(p, w, h);
+    const Layout2d l = layout_2d(p, w, h);
+    std::size_t n = 0;
+    for (std::size_t y = 0; y < h; ++y)
+        for (std::size_t x = 0; x < w; ++x) {
+            const auto px = static_cast<std::int32_t>(x), py = static_cast<std::int32_t>(y);
+            const bool inside = px >= l.x0 && px <= l.x1 && py >= l.y0 && py <= l.y1;
+            if (!inside && with.pixel(x, y) != without.pixel(x, y)) ++n;
+        }
+    return n;
+}
+
+// What a text reads as: characters the font has a visible glyph for, every
+// other character a gap, gaps at the ends dropped.
+std::string read_as(const std::string& text) {
+    std::string out;
+    for (const char32_t c : decode_utf8(text)) out.push_back(c > 0x20 && c < 0x7F ? static_cast<char>(c) : ' ');
+    const auto b = out.find_first_not_of(' ');
+    return b == std::string::npos ? std::string() : out.substr(b, out.find_last_not_of(' ') - b + 1);
+}
+
+// Legends of long names stay inside the plot area, over no tick label: three
+// long names at 1200 x 700 (which covered the y labels 600 to 500), twelve
+// series in kitty windows of 27 and 60 columns of 12 x 24 pixels (which hid
+// the y labels 12 to 2 and 3 to 6), four names that share their first 41
+// characters at 171 x 576 (a panel past the frame's right edge), thirty
+// series at 120 x 120. The rows read apart, each text ends inside the
+// panel, and no row reads blank.
+TEST(LegendHit, LongNamesStayInsideThePlotArea) {
+    const auto numbered = [](const std::string& stem, std::size_t n) {
+        std::vector<std::string> out;
+        for (std::size_t i = 0; i < n; ++i) out.push_back(stem + (i < 9 ? "0" : "") + std::to_string(i + 1));
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> names;
+        std::size_t w, h;
+    };
+    const std::vector<std::string> long3 = {"Average request latency over the last five minutes (ms)",
+                                            "Ninety-ninth percentile request latency over the last five minutes (ms)",
+                                            "Requests per second served by the upstream load balancer pool"};
+    const std::vector<std::string> cluster = {
+        "cluster_channel_cpu_west_count_requests_00", "cluster_channel_cpu_west_count_requests_01",
+        "cluster_channel_cpu_west_count_requests_02", "cluster_channel_cpu_west_count_requests_03"};
+    const std::vector<std::string> foreign = {
+        "\xC3\xB1"
+        "andu_requests_total",
+        "\xCE\xB8"
+        "eta_requests_total",
+        "\xD0\xA2\xD0\xB5\xD0\xBC\xD0\xBF requests total"};
+    const Case cases[] = {
+        {"three long names, 1200 x 700", long3, 1200, 700},
+        {"twelve series, 27 columns", numbered("sensor_temperature_", 12), 324, 576},
+        {"twelve series, 60 columns", numbered("sensor_temperature_reading_of_the_north_west_rack_", 12), 720, 576},
+        {"a shared start, 171 x 576", cluster, 171, 576},
+        {"thirty series, 120 x 120", numbered("cluster_channel_cpu_west_count_requests_", 30), 120, 120},
+        {"first letters outside the font, 150 x 300", foreign, 150, 300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Plot p = named_lines(c.names);
+        EXPECT_EQ(legend_outside_plot(p.clone(), c.w, c.h), 0u);
+        const FrameGeometry g = frame_geometry(p, c.w, c.h);
+        ASSERT_TRUE(g.legend);
+        const LegendBox& b = *g.legend;
+        ASSERT_FALSE(b.rows.empty());
+        for (std::size_t i = 0; i < b.rows.size(); ++i) {
+            const std::string& label = b.rows[i].label;
+            SCOPED_TRACE(label);
+            // Ink besides the dots of a cut.
+            std::string kept = label;
+            if (const auto dots = kept.find("..."); dots != std::string::npos) kept.replace(dots, 3, " ");
+            EXPECT_FALSE(read_as(kept).empty());
+            for (std::size_t j = 0; j < i; ++j) EXPECT_NE(read_as(label), read_as(b.rows[j].label));
+            const std::int64_t text_right =
+                b.cell_left(i) + b.pad_x + 2 * std::int64_t{b.swatch} +
+                std::llround(static_cast<double>(count_scalars(label)) * b.font_size * 0.875);
+            EXPECT_LE(text_right, b.cell_left(i) + b.column_pitch);
         }
     }
 }

@@ -33,7 +33,7 @@ std::size_t add_graph(Plot& p, std::vector<P2> pos, std::vector<EdgeIdx> edges =
 
 // Pixel centre and box of node i of graph trace h in a W x H frame.
 NodeBox box_of(const Plot& p, std::size_t h, std::size_t i) {
-    return graph2d_boxes(*p.traces[h].as<Graph2d>(), layout_2d(p, W, H))[i];
+    return graph2d_boxes(p.traces, h, layout_2d(p, W, H))[i];
 }
 
 // ---- 3D ---------------------------------------------------------------------------------
@@ -149,7 +149,7 @@ TEST(Pick2d, EdgeShortcutMatchesFullScan) {
     g->route_starts = {0, 2};
     p.rebuild_meta(0);
     const Layout2d l = layout_2d(p, W, H);
-    const auto boxes = graph2d_boxes(*g, l);
+    const auto boxes = graph2d_boxes(p.traces, 0, l);
     for (int y = 0; y < static_cast<int>(H); y += 7)
         for (int x = 0; x < static_cast<int>(W); x += 7) {
             const float r = 6.0f;

@@ -152,12 +152,8 @@ TEST(FrameGeometry, HoldsTheLayoutAndTheLegendOfTheFrame) {
     EXPECT_EQ(g.layout.x_labels, l.x_labels);
     ASSERT_TRUE(g.layout.slider);
     EXPECT_EQ(g.layout.slider->handle_x0, l.slider->handle_x0);
-    const auto legend = legend_box(flat, {.x0 = l.x0,
-                                          .x1 = l.x1,
-                                          .y0 = l.y0,
-                                          .y1 = l.y1,
-                                          .scale = static_cast<std::int32_t>(l.scale),
-                                          .frame_w = static_cast<std::int32_t>(W)});
+    const auto legend =
+        legend_box(flat, {.x0 = l.x0, .x1 = l.x1, .y0 = l.y0, .y1 = l.y1, .scale = static_cast<std::int32_t>(l.scale)});
     ASSERT_TRUE(g.legend && legend);
     EXPECT_EQ(g.legend->x0, legend->x0);
     EXPECT_EQ(g.legend->y1, legend->y1);

@@ -71,7 +71,7 @@ TEST(Graph2dGeom, SizeUnitsAndBoxes) {
 
     Layout2d l = pixel_layout(2);
     l.map.sx = 10.0, l.map.ox = 100.0, l.map.sy = -10.0, l.map.oy = 200.0;
-    const auto boxes = graph2d_boxes(graph({{1, 2}, {0, 0}}, {}, {"ab"}), l);
+    const auto boxes = graph2d_boxes(one(graph({{1, 2}, {0, 0}}, {}, {"ab"})), 0, l);
     ASSERT_EQ(boxes.size(), 2u);
     // "ab" at s = 2: 16 + 2 x 12 = 40 wide, 26 high; the unlabelled node is 16 wide.
     EXPECT_DOUBLE_EQ(boxes[0].cx, 110.0);
@@ -135,7 +135,7 @@ TEST(Graph2dGeom, EdgePathRejects) {
     const Layout2d l = pixel_layout(1);
     Graph2d g = graph({{10, 10}, {100, 10}, {NAN, 5}}, {{0, 0}, {0, 7}, {0, 2}, {1, 0}});
     const auto traces = one(g);
-    const auto boxes = graph2d_boxes(g, l);
+    const auto boxes = graph2d_boxes(traces, 0, l);
     struct Case {
         const char* name;
         std::size_t handle, edge;
@@ -182,7 +182,7 @@ TEST(Graph2dGeom, EdgePaths) {
         g.route_points = c.route;
         g.route_starts = c.starts;
         const auto traces = one(g);
-        const auto boxes = graph2d_boxes(g, l);
+        const auto boxes = graph2d_boxes(traces, 0, l);
         const auto path = graph2d_edge_path(traces, 0, boxes, c.pull_back, l, 0);
         ASSERT_TRUE(path.has_value());
         if (!c.want.empty()) {
@@ -204,7 +204,7 @@ TEST(Graph2dGeom, EdgePaths) {
     g.route_points = {{50, 80}, {50, 90}};
     g.route_starts = {0, 1};
     const auto traces = one(g);
-    const auto boxes = graph2d_boxes(g, l);
+    const auto boxes = graph2d_boxes(traces, 0, l);
     const auto p1 = graph2d_edge_path(traces, 0, boxes, 0.0, l, 1);
     ASSERT_TRUE(p1.has_value());
     EXPECT_EQ(p1->size(), 2u + 9u);  // one interior vertex at (50, 90)

@@ -672,7 +672,7 @@ TEST(Layout2d, GraphNodesStayClearOfALegendInColumns) {
     ASSERT_TRUE(g.legend);
     EXPECT_GE(g.legend->columns, 2);
     for (std::size_t t = 0; t < p.traces.size(); ++t)
-        for (const NodeBox& b : graph2d_boxes(*p.traces[t].as<Graph2d>(), g.layout))
+        for (const NodeBox& b : graph2d_boxes(p.traces, t, g.layout))
             EXPECT_LT(b.cx + b.hw, g.legend->x0) << "graph " << t;
 }
 

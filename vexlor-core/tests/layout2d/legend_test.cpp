@@ -246,7 +246,9 @@ TEST(LegendBox, Geometry) {
          8,
          489,
          23},
-        {"empty label", {""}, LegendCorner::TopLeft, 0, 500, 0, 1, 8, 4, 5, 12, 11, 2.94f, 1.0f, 6.5f, 11, 8, 37, 23},
+        // A row never reads blank: a name the font draws nothing of is its
+        // series number, "series 1" (8 characters: 46 px).
+        {"empty label", {""}, LegendCorner::TopLeft, 0, 500, 0, 1, 8, 4, 5, 12, 11, 2.94f, 1.0f, 6.5f, 11, 8, 83, 23},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -326,21 +328,20 @@ TEST(LegendBox, RowsThatDoNotFitTakeColumns) {
     EXPECT_EQ(more_text(17), "+17 more");
 }
 
-// A legend wider than the plot area is shortened to the room between the
-// frame's margins (here the frame ends at the plot area's right edge): every
-// text longer than that room ends in "...", never below one character and
-// the dots; a panel that even so does not fit between the margins moves
-// into them. One inside the plot area, even within a margin of its far
-// side, is kept as it is. At s = 1 a character is 5.6875 px, a column's
-// swatch and padding 26 px and the margin 11 px; the plot area 0..x1 leaves
-// x1 - 48 px of text room, and a panel up to x1 - 11 px wide stays inside it.
-TEST(LegendBox, LongRowsAreShortenedToThePlotArea) {
+// A legend stays inside its plot area. At s = 1 a character is 5.6875 px;
+// the natural column adds 26 px (swatch and gap 10, padding 2 x 8) and
+// keeps margins of 11 px; a tight one adds 18 px (padding 2 x 4) and keeps
+// 1 px, its margins sharing what is left up to 11 px each. A legend too wide
+// for the natural sizes takes the tight ones, and where its names are too
+// wide even so they are shortened to the room: the area 0..x1 less 2 px of
+// margin and 18 px leaves x1 - 20 px of text.
+TEST(LegendBox, LongRowsStayInsideThePlotArea) {
     using Rows = std::vector<std::string>;
     constexpr LegendCorner RIGHT = LegendCorner::TopRight, LEFT = LegendCorner::TopLeft;
     const auto a = [](std::size_t n) { return std::string(n, 'a'); };
-    const auto e = [](std::size_t n) {  // n characters of two bytes each
-        std::string out;
-        for (std::size_t i = 0; i < n; ++i) out += "\xC3\xA9";
+    const auto xe = [](std::size_t n) {  // "x" and n - 1 characters of two bytes each
+        std::string out = "x";
+        for (std::size_t i = 1; i < n; ++i) out += "\xC3\xA9";
         return out;
     };
     struct Case {
@@ -353,19 +354,22 @@ TEST(LegendBox, LongRowsAreShortenedToThePlotArea) {
     };
     const Case cases[] = {
         // 28 characters: round(159.25) = 159 px, a 185 px panel from x 4 to 189.
-        {"within the far margin: kept", {a(28)}, 200, RIGHT, {a(28)}, 4, 189},
-        // 29 characters: 165 px, a 191 px panel would start at -2. The room of
-        // 152 px takes 26 characters (148 px; 27 would be 154).
-        {"one character more: cut", {a(29)}, 200, RIGHT, {a(23) + "..."}, 15, 189},
-        {"top left: from the left margin", {a(40), "short"}, 200, LEFT, {a(23) + "...", "short"}, 11, 185},
-        {"characters, not bytes", {e(40)}, 200, RIGHT, {e(23) + "..."}, 15, 189},
-        // 7 characters (40 px) make a 66 px panel, past 71 - 11; the 23 px of
-        // text room take four characters (22.75 -> 23 px).
-        {"one character and the dots", {"abcdefg", "xy"}, 71, RIGHT, {"a...", "xy"}, 11, 60},
-        // 22 px take three characters; the cut keeps four all the same, and
-        // the 49 px panel leaves the margins (59 - 49 < 11) for the frame.
-        {"less room: one character and the dots all the same", {"abcdefg", "xy"}, 70, RIGHT, {"a...", "xy"}, 10, 59},
-        {"short rows in a narrow area: kept", {"xy"}, 70, RIGHT, {"xy"}, 22, 59},
+        {"natural, within the far margin", {a(28)}, 200, RIGHT, {a(28)}, 4, 189},
+        // 29 characters: 165 px; naturally 191 px, past 189; tight 183 px,
+        // with (200 - 183) / 2 = 8 px at each side.
+        {"tight, whole", {a(29)}, 200, RIGHT, {a(29)}, 9, 192},
+        // 40 characters (228 px) are too wide even tight: the 180 px of text
+        // room take 31 characters (176 px; 32 would be 182), a 194 px panel
+        // with 3 px at each side.
+        {"shortened, top left", {a(40), "short"}, 200, LEFT, {a(28) + "...", "short"}, 3, 197},
+        {"characters, not bytes", {xe(40)}, 200, RIGHT, {xe(28) + "..."}, 3, 197},
+        // 7 characters (40 px): naturally 66 px, past 71 - 11; tight 58 px.
+        {"a short name, tight", {"abcdefg", "xy"}, 71, RIGHT, {"abcdefg", "xy"}, 7, 65},
+        // 30 px of text room take five characters (28 px).
+        {"a short name, shortened", {"abcdefg", "xy"}, 50, RIGHT, {"ab...", "xy"}, 2, 48},
+        // 10 px take one character, but a cut keeps one and the dots (23
+        // px): the panel starts at the area's left and runs past its right.
+        {"no room for a cut", {"abcdefg", "xy"}, 30, RIGHT, {"a...", "xy"}, 1, 42},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -383,30 +387,29 @@ TEST(LegendBox, LongRowsAreShortenedToThePlotArea) {
     }
 }
 
-// In a narrow plot area the rows are shortened and the "+N more" cell keeps
-// its count whole: "+N more" while it fits, else "+N", which is never cut.
-// At s = 1 the plot area 0..x1 above y1 = 71 shows three rows and the cell;
-// rows of 13 characters (74 px) make a 100 px column, too wide for x1 < 111.
-// The rows shown differ in their first character.
+// In a narrow plot area the "+N more" cell keeps its count whole: "+N more"
+// while it fits, else "+N", which is never cut. At s = 1 the plot area
+// 0..x1 above y1 = 71 holds five rows of the tight panel (its top 4 px down,
+// rows from 8, the first ending at 19, each further one 12 px on): four
+// rows and the cell. Rows of 13 characters (74 px) make a tight column of
+// 92 px. The rows shown differ in their first character.
 TEST(LegendBox, MoreCellKeepsItsCount) {
     struct Case {
         const char* name;
         std::size_t entries;
         std::int32_t x1;
         std::string row, more;
-        std::int32_t bx0 = 0;
+        std::int32_t bx0 = 0, bx1 = 0;
     };
     const Case cases[] = {
-        // 52 px of text room: nine characters (51.19 -> 51 px).
-        {"room for nine characters", 60, 100, "a_row_...", "+57 more", 12},
-        // 42 px: seven characters, "+57 more" has eight.
-        {"room for seven", 60, 90, "a_ro...", "+57", 13},
-        // 23 px: four characters (22.75 -> 23 px).
-        {"room for four", 60, 71, "a...", "+57", 11},
-        // "+1097" (28 px) widens the column to 54 px, past the left margin.
-        {"room for four, a count of five digits", 1100, 71, "a...", "+1097", 6},
-        // 17 px: three characters; the rows keep four all the same.
-        {"room for three", 60, 65, "a...", "+57", 5},
+        {"tight, whole", 60, 100, "a_row_1000000", "+56 more", 4, 96},
+        // 70 px of text room: twelve characters (68 px).
+        {"room for twelve characters", 60, 90, "a_row_100...", "+56 more", 2, 88},
+        // 51 px: nine characters (51.19 -> 51 px).
+        {"room for nine", 60, 71, "a_row_...", "+56 more", 1, 70},
+        // 30 px: five characters, "+56 more" has eight.
+        {"room for five", 60, 50, "a_...", "+56", 2, 48},
+        {"room for five, a count of four digits", 1100, 50, "a_...", "+1096", 2, 48},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -418,134 +421,107 @@ TEST(LegendBox, MoreCellKeepsItsCount) {
         const auto box = legend_box(p, {.x0 = 0, .x1 = c.x1, .y0 = 0, .y1 = 71, .scale = 1});
         ASSERT_TRUE(box);
         EXPECT_EQ(box->columns, 1);
-        ASSERT_EQ(box->rows.size(), 3u);
+        ASSERT_EQ(box->rows.size(), 4u);
         EXPECT_EQ(box->rows[0].label, c.row);
-        EXPECT_EQ(box->more, c.entries - 3);
+        EXPECT_EQ(box->more, c.entries - 4);
         EXPECT_EQ(box->more_label, c.more);
-        EXPECT_EQ(box->x1, c.x1 - 11);
-        EXPECT_EQ(box->x0, c.bx0);
-    }
-}
-
-// A legend too wide for its plot area spreads over the frame beside it and
-// is cut only where the frame is too narrow as well, never so far that two
-// different names read the same: a cut keeps one character more than the
-// longest start two names share, or leaves both whole. At s = 1 a
-// character is 5.6875 px, a column's swatch and padding 26 px and the margin
-// 11 px; the panel keeps inside the frame's margins where it fits between
-// them, else inside the frame, else starts at the frame's left edge.
-TEST(LegendBox, NarrowAreasKeepNamesApart) {
-    using Rows = std::vector<std::string>;
-    constexpr LegendCorner RIGHT = LegendCorner::TopRight, LEFT = LegendCorner::TopLeft;
-    struct Case {
-        const char* name;
-        Rows labels;
-        std::int32_t x0, x1, frame_w;
-        LegendCorner corner;
-        Rows want;
-        std::int32_t bx0, bx1;
-    };
-    const Case cases[] = {
-        // The room of 22 px takes three characters, but the names share
-        // seven: both stay whole (46 px), in a 72 px panel wider than the frame.
-        {"a shared start: both whole", {"signal_a", "signal_b"}, 0, 70, 0, RIGHT, {"signal_a", "signal_b"}, 0, 72},
-        // 72 px take twelve characters, all of them shared: the cut keeps 13
-        // and the dots (91 px).
-        {"a cut past the shared start",
-         {"temperature_inside", "temperature_outside"},
-         0,
-         120,
-         0,
-         RIGHT,
-         {"temperature_i...", "temperature_o..."},
-         0,
-         117},
-        {"different starts: cut to the room",
-         {"alpha_channel_values", "beta_channel_values"},
-         0,
-         120,
-         0,
-         RIGHT,
-         {"alpha_cha...", "beta_chan..."},
-         15,
-         109},
-        // A 60 px panel in a plot area 50 px wide: it reaches left over the
-        // frame, names whole.
-        {"a narrow plot area spreads over the frame",
-         {"sine", "cosine", "damped"},
-         150,
-         200,
-         320,
-         RIGHT,
-         {"sine", "cosine", "damped"},
-         129,
-         189},
-        {"top left, kept inside the frame's margin",
-         {"sine", "cosine", "damped"},
-         250,
-         300,
-         320,
-         LEFT,
-         {"sine", "cosine", "damped"},
-         248,
-         308},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        Plot p;
-        p.legend_corner = c.corner;
-        for (const auto& l : c.labels) p.legend_entries.push_back({l, Swatch::Square, RED, std::nullopt, true});
-        const auto box = legend_box(p, {.x0 = c.x0, .x1 = c.x1, .y0 = 0, .y1 = 1000, .scale = 1, .frame_w = c.frame_w});
-        ASSERT_TRUE(box);
-        Rows got;
-        for (const auto& r : box->rows) got.push_back(r.label);
-        EXPECT_EQ(got, c.want);
         EXPECT_EQ(box->x0, c.bx0);
         EXPECT_EQ(box->x1, c.bx1);
+        EXPECT_EQ(box->y0, 4);
+        EXPECT_EQ(box->y1, 8 + 4 * 12 + 11);
     }
 }
 
-// A 3D frame is its own plot area: in frames of every width the legend is
-// laid out with both names whole (they share seven characters), at a
-// smaller text scale where the frame's is too large for them, inside the
-// frame where it fits and from its left edge where it does not. The names
-// make a panel 72 px wide at s = 1, 147 px at s = 2 and 219 px at s = 3;
-// at h = 720 (s = 3) it lies inside the margins of 32 px from w = 284.
+// A 3D frame is its own plot area. Two names of 8 characters that share
+// seven take, at h = 720 (s = 3), a natural panel of 219 px (its margin 32
+// px), a tight one of 195 px (margin 3); at s = 2 147 px (margin 21) and
+// 129 px (margin 2); at s = 1 72 px (margin 11) and 64 px (margin 1): the
+// legend takes the first of these that fits the frame, and below that the
+// names are shortened apart (the 66 px frame leaves 45 px of text room:
+// seven characters). A frame of h = 300 starts at s = 1.
 TEST(LegendBox, NarrowThreeDFramesKeepTheLegend) {
     Plot p;
     add_points3d(p, "signal_a");
     add_points3d(p, "signal_b");
-    for (std::size_t h : {300u, 720u, 1200u}) {
-        for (std::size_t w : {1u, 40u, 80u, 120u, 160u, 240u, 283u, 284u, 320u}) {
-            SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
-            const auto box = legend_box_3d(p, w, h);
-            ASSERT_TRUE(box);
-            EXPECT_EQ(rows_of(box), (std::vector<RowView>{{"signal_a", 0, true}, {"signal_b", 1, true}}));
-            const auto right = static_cast<std::int32_t>(w) - 1;
-            if (w > 72) {
-                EXPECT_GE(box->x0, 0);
-                EXPECT_LE(box->x1, right);
-            } else {
-                EXPECT_EQ(box->x0, 0);
-                EXPECT_EQ(box->scale, 1);
-            }
-            if (h == 720 && w >= 284) {
-                EXPECT_EQ(box->x0, right - 32 - 219);
-                EXPECT_EQ(box->x1, right - 32);
-            }
-        }
-    }
     struct Case {
         std::size_t w, h;
         std::int32_t scale;
+        std::int32_t width;  // x1 - x0 of the panel
+        std::vector<std::string> rows;
     };
-    const Case cases[] = {{320, 720, 3}, {220, 720, 3},  {219, 720, 2},  {148, 720, 2},
-                          {147, 720, 1}, {320, 1200, 4}, {147, 1200, 1}, {80, 300, 1}};
+    const std::vector<std::string> whole = {"signal_a", "signal_b"};
+    const Case cases[] = {
+        {320, 720, 3, 219, whole},
+        {252, 720, 3, 219, whole},
+        {251, 720, 3, 195, whole},
+        {202, 720, 3, 195, whole},
+        {201, 720, 2, 147, whole},
+        {169, 720, 2, 147, whole},
+        {168, 720, 2, 129, whole},
+        {134, 720, 2, 129, whole},
+        {133, 720, 1, 72, whole},
+        {67, 720, 1, 64, whole},
+        {66, 300, 1, 58, {"sig...a", "sig...b"}},
+        {40, 300, 1, 41, {"...a", "...b"}},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
         const auto box = legend_box_3d(p, c.w, c.h);
         ASSERT_TRUE(box);
         EXPECT_EQ(box->scale, c.scale);
+        EXPECT_EQ(box->x1 - box->x0, c.width);
+        std::vector<std::string> got;
+        for (const auto& r : box->rows) got.push_back(r.label);
+        EXPECT_EQ(got, c.rows);
+        if (c.w > 40) {
+            EXPECT_GE(box->x0, 0);
+            EXPECT_LE(box->x1, static_cast<std::int32_t>(c.w) - 2);
+        }
+    }
+}
+
+// On a grid of cell rows (the viewer's cell height) every row's band is a
+// whole number of cells, starts on a cell's top and holds its text, so a
+// click anywhere in a row's cells lands on it. Worked example, s = 1 on
+// 24 px cells below y0 = 20: the panel would start at 28; the first band
+// starts on the first cell top at least 2 px below that (48), the panel 2 px
+// above it (46); bands are one cell (24 px, the text 7 px centred 8 px
+// down), and the panel ends 2 px below the last band.
+TEST(LegendBox, RowsOnACellGrid) {
+    Plot p;
+    for (const char* name : {"one", "two", "three"})
+        p.legend_entries.push_back({name, Swatch::Square, RED, std::nullopt, true});
+    const auto box = legend_box(p, {.x0 = 0, .x1 = 500, .y0 = 20, .y1 = 400, .scale = 1, .row_grid = 24});
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->y0, 46);
+    EXPECT_EQ(box->row_top, 48);
+    EXPECT_EQ(box->pitch, 24);
+    EXPECT_EQ(box->text_dy, 8);
+    EXPECT_EQ(box->y1, 48 + 3 * 24 + 1);
+    EXPECT_EQ(box->x0, 435);  // as off the grid: "three" is 28 px, the panel 54
+
+    struct Case {
+        std::int32_t grid, scale;
+        std::int32_t cells;  // per row
+    };
+    // A row needs round(1.4 x 7s) px: 10, 20, 29, 39.
+    const Case cases[] = {{16, 1, 1}, {20, 1, 1}, {24, 1, 1}, {30, 1, 1}, {16, 2, 2}, {20, 2, 1}, {24, 2, 1},
+                          {30, 2, 1}, {24, 3, 2}, {30, 3, 1}, {24, 4, 2}, {30, 4, 2}, {8, 1, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.grid) + " px cells at s = " + std::to_string(c.scale));
+        for (std::int32_t y0 : {0, 7, 23, 100}) {
+            const auto b =
+                legend_box(p, {.x0 = 0, .x1 = 900, .y0 = y0, .y1 = 1000, .scale = c.scale, .row_grid = c.grid});
+            ASSERT_TRUE(b);
+            EXPECT_EQ(b->pitch, c.cells * c.grid);
+            EXPECT_EQ(b->row_top % c.grid, 0);
+            EXPECT_GT(b->row_top, b->y0);
+            EXPECT_GE(b->y0, y0);
+            EXPECT_LT(b->y0, y0 + b->pad_x + c.grid);
+            EXPECT_GE(b->text_dy, 0);
+            EXPECT_LE(b->text_dy + 7 * c.scale, b->pitch);
+            EXPECT_GT(b->y1, b->row_top + 3 * b->pitch - 1);
+        }
     }
 }
 

@@ -157,7 +157,10 @@ TEST(Origins, LogAxesTestTheValues) {
 }
 
 // The axes on which each kind keeps an origin; the builders zero the rest.
-TEST(Origins, CoordinatesCountingFromZeroKeepOriginZero) {
+// Each kind keeps origins on the axes its coordinates lie on; coordinates
+// that count from zero whatever their axis (histogram counts, box
+// positions) keep origin 0 there.
+TEST(Origins, EachKindKeepsOriginsWhereItsCoordinatesLie) {
     const auto bars = [](Orientation o) {
         Bar2d b;
         b.orientation = o;
@@ -174,13 +177,13 @@ TEST(Origins, CoordinatesCountingFromZeroKeepOriginZero) {
         unsigned axes;  // bit 0 x, bit 1 y, bit 2 z
     };
     const Case cases[] = {
-        {"vertical bars: positions on x", bars(Orientation::Vertical), 0b001},
-        {"horizontal bars: positions on y", bars(Orientation::Horizontal), 0b010},
+        {"vertical bars: positions on x, heights on y", bars(Orientation::Vertical), 0b011},
+        {"horizontal bars: positions on y, heights on x", bars(Orientation::Horizontal), 0b011},
         {"vertical boxes: samples on y", boxes(Orientation::Vertical), 0b010},
         {"horizontal boxes: samples on x", boxes(Orientation::Horizontal), 0b001},
         {"histogram: values on x", Histogram2d{}, 0b001},
-        {"heatmap", Heatmap2d{}, 0},
-        {"2D graph", Graph2d{}, 0},
+        {"heatmap: cell centres and values", Heatmap2d{}, 0b111},
+        {"2D graph", Graph2d{}, 0b011},
         {"line", Line2d{}, 0b011},
         {"band", Band2d{}, 0b011},
         {"3D scatter", Scatter3d{}, 0b111},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -155,6 +156,66 @@ TEST(Font, BitmapFaceRowsAndRotation) {
         font::draw_text(fb, 0, 0, "A0", scale, 0.0f, INK);
         EXPECT_TRUE(same_pixels(fb, up)) << "scale " << scale;
     }
+}
+
+// A proof of every printable ASCII character at text scale 1, drawn on one
+// line: g, j, p, q and y hang two rows below the baseline (row 6 of the
+// line), every other character stays on or above it, and each of the five
+// differs on the line from the character it would otherwise read as in at
+// least 8 pixels, allowing a column of offset either way.
+TEST(Font, SmallTextDescendersHangBelowTheBaseline) {
+    std::string line;
+    for (char c = ' '; c <= '~'; ++c) line += c;
+    const int rows = 12;
+    Framebuffer fb(6 * line.size(), rows);
+    font::draw_text(fb, 0, 0, line, 1, 0.0f, INK);
+    const auto cell = [&](char c) {
+        const int x0 = 6 * (c - ' ');
+        return picture(fb, x0, 0, x0 + 5, rows);
+    };
+    const auto lowest_row = [&](char c) {
+        const auto p = cell(c);
+        int lowest = -1;
+        for (int y = 0; y < rows; ++y)
+            if (p[static_cast<std::size_t>(y)].find('#') != std::string::npos) lowest = y;
+        return lowest;
+    };
+    constexpr int BASELINE = 6;
+    const std::string descenders = "gjpqy";
+    for (char c = '!'; c <= '~'; ++c) {
+        SCOPED_TRACE(std::string(1, c));
+        if (descenders.find(c) != std::string::npos)
+            EXPECT_EQ(lowest_row(c), BASELINE + 2);
+        else
+            EXPECT_LE(lowest_row(c), BASELINE);
+    }
+    const auto pixels_apart = [&](char a, char b) {
+        const auto pa = cell(a), pb = cell(b);
+        int best = 5 * rows;
+        for (int dx = -1; dx <= 1; ++dx) {
+            int d = 0;
+            for (int y = 0; y < rows; ++y)
+                for (int x = 0; x < 5; ++x) {
+                    const bool in_b = x - dx >= 0 && x - dx < 5 &&
+                                      pb[static_cast<std::size_t>(y)][static_cast<std::size_t>(x - dx)] == '#';
+                    d += (pa[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] == '#') != in_b ? 1 : 0;
+                }
+            best = std::min(best, d);
+        }
+        return best;
+    };
+    struct Case {
+        char letter, look_alike;
+    };
+    const Case cases[] = {{'g', '9'}, {'q', '9'}, {'p', 'P'}, {'y', 'Y'}, {'j', 'J'}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(1, c.letter) + " / " + c.look_alike);
+        EXPECT_GE(pixels_apart(c.letter, c.look_alike), 8);
+    }
+    // Rotated, the descenders reach the two columns right of the glyph cell.
+    Framebuffer rot(rows, 6);
+    font::draw_text_rot90(rot, 0, 5, "p", 1, 0.0f, INK);
+    EXPECT_TRUE(rot.is_drawn(8, 5) && rot.is_drawn(7, 5));
 }
 
 // A character without a glyph, or a malformed UTF-8 sequence, draws nothing

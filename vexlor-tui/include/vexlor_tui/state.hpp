@@ -12,6 +12,7 @@
 // the readout redraws only the readout.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -165,6 +166,11 @@ public:
     std::optional<NodeDrag> node_drag;
     std::optional<vexlor_core::Element> hover;  // the element hover last reported
     std::optional<vexlor_core::SliderPart> slider_grab;
+
+    // The grid the viewer's frames lay the legend's rows on: one cell height,
+    // so that each row is whole cells and a click, which reports a cell,
+    // lands on the row drawn there (frame_geometry, layout2d.hpp).
+    std::int32_t legend_grid() const { return std::max<std::int32_t>(cell_h, 1); }
 
 private:
     friend struct InputHandling;  // handle_event's steps count their own changes
