@@ -69,6 +69,7 @@ struct Coords {
 
     std::size_t size() const { return points.empty() ? offsets.size() : points.size(); }
     float& operator[](std::size_t i) const { return points.empty() ? offsets[i] : points[i][axis]; }
+    float& operator()(std::size_t i) const { return (*this)[i]; }
 };
 
 // Moves the offsets at(0) .. at(n - 1) (float references) from counting
@@ -135,8 +136,7 @@ bool Plot::finish_growth(std::size_t handle, Growth& g, std::span<float> offsets
         // What was stored before the batch moves to the new origin, its
         // newest values exactly; the older ones keep the step they had.
         const Coords c{offsets, points, g.axis};
-        move_offsets(
-            had, [&](std::size_t i) -> float& { return c[i]; }, t.origin[g.axis], g.plan.origin);
+        move_offsets(had, c, t.origin[g.axis], g.plan.origin);
         restore_newest(c, had, *g.follower, g.plan.origin);
         const std::size_t kept = std::min(had, g.follower->recent_count());
         if (had > kept) followers_[handle].moved[g.axis].push_back({had - kept, t.origin[g.axis]});

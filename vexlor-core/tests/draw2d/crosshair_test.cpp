@@ -276,6 +276,8 @@ TEST(Readout, ValueTexts) {
         {"15 to 25 in thirds", steps_of(15.0, 1.0 / 3.0, 31), 10, "18.3"},
         {"995 to 1005 in thirds", steps_of(995.0, 1.0 / 3.0, 31), 10, "998"},
         {"ordinary small values", steps_of(0.5, 0.01, 100), 37, "0.87"},
+        {"prices of 4.70 to 4.80 count from a non-zero origin", steps_of(4.70, 0.01, 11), 9, "4.79"},
+        {"and 4.72 to 4.80 in thirds of a cent", steps_of(4.72, 0.01 / 3.0, 25), 21, "4.79"},
         {"a counter from 0 to 1e8 keeps the digits an f32 holds", steps_of(0.0, 80486150.0 / 40.0, 51), 40, "80486150"},
         {"far from zero for its spread: every digit held", steps_of(999999.95, 0.001, 101), 87, "1000000.037"},
         {"exact zeros cost only their own digits: 1000000.318", zeros_near_1e6, 100, "1000000.318"},
