@@ -59,7 +59,7 @@ void stream_rows(benchmark::State& state) {
         const std::size_t h = p.add_line2d({}, {}, {1, 2, 3}, 2.0f, std::nullopt, vexlor_core::YAxis::Y);
         for (int i = 0; i < ROWS; ++i) {
             const double x = Alternating && i % 2 ? static_cast<double>(i) : 1.7e9 + i, y = i % 17;
-            (void)p.extend_xy_f64(h, std::span(&x, 1), std::span(&y, 1), false);
+            (void)p.extend_xy_f64(h, std::span(&x, 1), std::span(&y, 1));
         }
         benchmark::DoNotOptimize(p.traces.data());
     }

@@ -62,7 +62,7 @@ std::expected<void, BindError> extend(vexlor_core::Plot& plot, std::size_t handl
     const Trace& t = plot.traces[handle];
     if (t.as<Scatter3d>() || t.as<Line3d>()) {
         if (!zs) return std::unexpected(BindError{"3D trace: extend needs xs, ys and zs", BindErrorKind::Trace});
-        if (auto r = plot.extend_pts_f64(handle, xs, ys, *zs, true); !r) return std::unexpected(trace_error(r.error()));
+        if (auto r = plot.extend_pts_f64(handle, xs, ys, *zs); !r) return std::unexpected(trace_error(r.error()));
         return {};
     }
     if (const auto s = structural(t)) {
@@ -74,13 +74,13 @@ std::expected<void, BindError> extend(vexlor_core::Plot& plot, std::size_t handl
         return std::unexpected(
             BindError{"2D trace: extend takes (xs, ys) \u2014 zs is for 3D traces", BindErrorKind::Trace});
     }
-    if (auto r = plot.extend_xy_f64(handle, xs, ys, true); !r) return std::unexpected(trace_error(r.error()));
+    if (auto r = plot.extend_xy_f64(handle, xs, ys); !r) return std::unexpected(trace_error(r.error()));
     return {};
 }
 
 std::expected<void, BindError> extend_values(vexlor_core::Plot& plot, std::size_t handle,
                                              std::span<const double> values) {
-    if (auto r = plot.extend_values_f64(handle, values, true); !r) {
+    if (auto r = plot.extend_values_f64(handle, values); !r) {
         if (r.error() == vexlor_core::TraceError::WrongKind) {
             return std::unexpected(BindError{
                 "extend_values appends to histogram traces; use extend for coordinate series", BindErrorKind::Trace});

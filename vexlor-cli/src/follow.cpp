@@ -364,16 +364,16 @@ bool Follower::append_collected(vexlor_core::Plot& plot) {
         std::optional<double>& epoch = epoch_on_y ? plot.y_epoch : plot.x_epoch;
         if (!epoch) epoch = schema.epoch;
     }
-    // A pass's rows are part of the stream, not a batch to judge on its
-    // own: how the input happened to be cut into passes means nothing.
-    constexpr bool AS_GROUP = false;
+    // Each series' origins follow its whole list, as a still frame of the
+    // same rows would choose them: how the input happened to be cut into
+    // passes means nothing.
     for (std::size_t k = 0; k < handles.size() && k < ys_.size(); ++k) {
         const std::span<const double> ys = ys_[k];
         if (hist)
-            (void)plot.extend_values_f64(handles[k], ys, AS_GROUP);
+            (void)plot.extend_values_f64(handles[k], ys);
         else
             (void)plot.extend_xy_f64(handles[k], std::span<const double>(xs_).first(std::min(xs_.size(), ys.size())),
-                                     ys, AS_GROUP);
+                                     ys);
         ys_[k].clear();
     }
     xs_.clear();

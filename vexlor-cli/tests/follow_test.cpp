@@ -17,8 +17,10 @@
 #include <vector>
 
 #include "vexlor/build.hpp"
+#include "vexlor_core/crosshair.hpp"
 #include "vexlor_core/frame_geometry.hpp"
 #include "vexlor_core/origin.hpp"
+#include "vexlor_core/render.hpp"
 
 namespace vexlor::follow {
 namespace {
@@ -463,11 +465,26 @@ std::vector<std::pair<double, double>> sample_pixels(const Plot& p, std::size_t 
     return out;
 }
 
+// A followed plot, and whether an origin of its first series moved once it
+// held more values than are kept exactly (so that older values were rounded
+// from another origin).
+struct Followed {
+    Plot plot;
+    bool moved_old = false;
+};
+
 // Follows `text` (the first line as the first rows, the rest in passes of
 // the given sizes, cut anywhere between lines) to the end.
-Plot followed(const std::string& text, std::mt19937_64& rng) {
+Followed followed(const std::string& text, std::mt19937_64& rng) {
     const std::size_t first_nl = text.find('\n');
     Fed f = started(text.substr(0, first_nl + 1));
+    bool moved_old = false;
+    const auto drain = [&] {
+        const vexlor_core::Origin3 before = f.plot.traces[0].origin;
+        const std::size_t had = points_of(f.plot);
+        f.follower.drain(f.plot);
+        if (f.plot.traces[0].origin != before && had > vexlor_core::OriginFollower::RECENT) moved_old = true;
+    };
     std::size_t at = first_nl + 1;
     while (at < text.size()) {
         std::size_t cut = std::min(text.size(), at + 1 + rng() % 40000);
@@ -475,11 +492,11 @@ Plot followed(const std::string& text, std::mt19937_64& rng) {
         cut = cut == std::string::npos ? text.size() : cut + 1;
         EXPECT_TRUE(f.tx.send(text.substr(at, cut - at)));
         at = cut;
-        f.follower.drain(f.plot);
+        drain();
     }
     f.tx.close();
-    while (!f.follower.ended) f.follower.drain(f.plot);
-    return std::move(f.plot);
+    while (!f.follower.ended) drain();
+    return {std::move(f.plot), moved_old};
 }
 
 // The largest distance (px) between where two plots of the same rows draw
@@ -510,9 +527,13 @@ double worst_sample_gap(Plot& still, Plot& follow, std::optional<Window> xr, std
 // Random streams of the kinds that move origins: values near and far from
 // zero and near 2^20, stray rows far off (0 among epoch seconds, a huge
 // spike), rows alternating between two far-apart series, and missing
-// values; with `gaps`, some resume far away after a gap, early enough that
-// the rows after it are part of the bulk (a shorter tail is a run of stray
-// rows to the still frame, which follow mode stores precisely instead).
+// values; with `gaps`, some resume far away after a gap: a tail of fewer
+// than a tenth of the rows (strays to the still frame, and so to follow
+// mode), or in streams of at most 500 rows (all kept exactly) anywhere.
+// Rows after a gap that become the bulk of a longer stream are stored as
+// precisely as the still frame of the rows then stored them, which can be
+// coarser than the still frame of all of them: the newest 512 are kept
+// exactly, the older ones keep the precision they had as strays.
 std::string random_stream(std::mt19937_64& rng, bool gaps) {
     const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
     const auto uniform = [&] { return std::uniform_real_distribution<double>(0.0, 1.0)(rng); };
@@ -524,24 +545,34 @@ std::string random_stream(std::mt19937_64& rng, bool gaps) {
     const double x0 = X0[pick(std::size(X0))], dx = DX[pick(std::size(DX))];
     double y0 = Y0[pick(std::size(Y0))];
     const double amp = AMP[pick(std::size(AMP))];
-    const std::size_t rows = 300 + pick(2700);
+    const bool short_stream = gaps && pick(2) == 0;
+    const std::size_t rows = short_stream ? 300 + pick(200) : 300 + pick(2700);
     const double stray_p = pick(2) == 0 ? 0.0 : 0.002 + 0.05 * uniform();
     const bool alternate = pick(4) == 0;
     const double alt_x0 = X0[pick(std::size(X0))];
-    const std::size_t gap_at = gaps ? pick(rows * 85 / 100) : rows;
+    const std::size_t gap_at = !gaps ? rows : short_stream ? pick(rows) : rows - 1 - pick(rows / 11);
     const double gap = std::pow(10.0, 3.0 + 6.0 * uniform());
     const double nan_p = pick(4) == 0 ? 0.01 : 0.0;
-    std::string s;
+    std::vector<double> xs(rows), ys(rows);
     double xg = 0.0;
     for (std::size_t i = 0; i < rows; ++i) {
         if (i == gap_at) xg = gap, y0 += gap;
-        double x = x0 + xg + static_cast<double>(i) * dx;
-        double y = y0 + amp * std::sin(static_cast<double>(i) * 0.05);
-        if (alternate && i % 2 == 1) x = alt_x0 + static_cast<double>(i) * dx;
-        if (uniform() < stray_p) (pick(2) == 0 ? x : y) = STRAY[pick(std::size(STRAY))];
-        if (uniform() < nan_p) y = std::numeric_limits<double>::quiet_NaN();
-        s += fmt::format("{},{}\n", x, y);
+        xs[i] = x0 + xg + static_cast<double>(i) * dx;
+        ys[i] = y0 + amp * std::sin(static_cast<double>(i) * 0.05);
+        if (alternate && i % 2 == 1) xs[i] = alt_x0 + static_cast<double>(i) * dx;
+        if (uniform() < stray_p) (pick(2) == 0 ? xs[i] : ys[i]) = STRAY[pick(std::size(STRAY))];
+        if (uniform() < nan_p) ys[i] = std::numeric_limits<double>::quiet_NaN();
     }
+    // Chunks of stray rows of any size, each at most a fortieth of the rows
+    // before it (strays of the whole list at every moment).
+    for (std::size_t k = pick(3); k > 0; --k) {
+        const std::size_t from = 40 + pick(rows - 40), len = std::min(rows - from, 1 + pick(from / 40));
+        std::vector<double>& v = pick(2) == 0 ? xs : ys;
+        const double stray = STRAY[pick(std::size(STRAY))];
+        for (std::size_t i = from; i < from + len; ++i) v[i] = stray;
+    }
+    std::string s;
+    for (std::size_t i = 0; i < rows; ++i) s += fmt::format("{},{}\n", xs[i], ys[i]);
     return s;
 }
 
@@ -568,10 +599,64 @@ Window at_least(double lo, double hi, double least) {
     return {mid - least / 2.0, mid + least / 2.0};
 }
 
+// Two readout texts of numbers that differ by at most one unit of the last
+// digit either shows ("-0" and "0" alike).
+bool within_a_last_digit(const std::string& a, const std::string& b) {
+    const auto unit = [](const std::string& t) {
+        const std::size_t point = t.find('.');
+        if (point != std::string::npos) return std::pow(10.0, -static_cast<double>(t.size() - point - 1));
+        std::size_t zeros = 0;
+        while (zeros + 1 < t.size() && t[t.size() - 1 - zeros] == '0') ++zeros;
+        return std::pow(10.0, static_cast<double>(zeros));
+    };
+    const double u = std::max(unit(a), unit(b));
+    return std::fabs(std::strtod(a.c_str(), nullptr) - std::strtod(b.c_str(), nullptr)) <= 1.01 * u;
+}
+
+// The readouts of two plots of the same rows, laid out alike (the same
+// ranges), at a dozen columns across the frame: the same texts. Where the
+// follower moved an origin once it held more values than it keeps exactly
+// (`moved_old`), older values were rounded from another origin: a sample
+// whose x lies apart from every other's reads to within a last digit.
+void expect_same_readouts(Plot& still, Plot& follow, const std::vector<double>& xs, double least_x, bool moved_old) {
+    const auto gs = vexlor_core::frame_geometry(still, FRAME_W, FRAME_H);
+    follow.x_range = still.x_range = Window{gs.layout.map.x_value(gs.layout.x0), gs.layout.map.x_value(gs.layout.x1)};
+    follow.y_range = still.y_range;
+    const auto a = vexlor_core::frame_geometry(still, FRAME_W, FRAME_H);
+    const auto b = vexlor_core::frame_geometry(follow, FRAME_W, FRAME_H);
+    std::vector<double> sorted;
+    for (const double x : xs)
+        if (std::isfinite(x)) sorted.push_back(x);
+    std::sort(sorted.begin(), sorted.end());
+    for (int col = 0; col < 12; ++col) {
+        still.hover2d = follow.hover2d = static_cast<float>(a.layout.x0 + (a.layout.x1 - a.layout.x0) * col / 11);
+        const auto ra = vexlor_core::crosshair_readout(still, a.layout);
+        const auto rb = vexlor_core::crosshair_readout(follow, b.layout);
+        EXPECT_EQ(ra.has_value(), rb.has_value());
+        if (!ra || !rb) continue;
+        ASSERT_EQ(rb->rows.size(), ra->rows.size());
+        if (!moved_old) {
+            EXPECT_EQ(rb->header, ra->header);
+            for (std::size_t k = 0; k < ra->rows.size(); ++k) EXPECT_EQ(rb->rows[k].value_text, ra->rows[k].value_text);
+            continue;
+        }
+        const auto near = std::upper_bound(sorted.begin(), sorted.end(), ra->snapped + least_x) -
+                          std::lower_bound(sorted.begin(), sorted.end(), ra->snapped - least_x);
+        if (near != 1 || std::fabs(ra->snapped - rb->snapped) > least_x) continue;
+        EXPECT_TRUE(within_a_last_digit(rb->header.substr(3), ra->header.substr(3)))
+            << rb->header << " against " << ra->header;
+        for (std::size_t k = 0; k < ra->rows.size(); ++k)
+            EXPECT_TRUE(within_a_last_digit(rb->rows[k].value_text, ra->rows[k].value_text))
+                << rb->rows[k].value_text << " against " << ra->rows[k].value_text;
+    }
+    still.hover2d.reset(), follow.hover2d.reset();
+}
+
 // Follows `streams` random streams and compares the final frame with the
 // still frame of the same rows: the whole stream, then views of a few runs
 // of rows (zoomed in on their own x and y values, as --x-range and
-// --y-range would), at most as far as the precision the values are kept to.
+// --y-range would), at most as far as the precision the values are kept to;
+// and the readouts there.
 void expect_still_frames(std::uint64_t seed, int streams, bool gaps) {
     std::mt19937_64 rng(seed);
     for (int n = 0; n < streams; ++n) {
@@ -583,8 +668,10 @@ void expect_still_frames(std::uint64_t seed, int streams, bool gaps) {
         for (std::size_t i = 0; i < table->xs.size(); ++i) xs.push_back(table->x(i)), ys.push_back(table->y(0, i));
         const double least_x = narrowest_view(xs), least_y = narrowest_view(ys);
         Plot still = build::build_plot(build::kind::Line{}, std::move(*table));
-        Plot follow = followed(text, rng);
+        Followed f = followed(text, rng);
+        Plot& follow = f.plot;
         EXPECT_LE(worst_sample_gap(still, follow, std::nullopt, std::nullopt), 1.0);
+        expect_same_readouts(still, follow, xs, least_x, f.moved_old);
         for (int v = 0; v < 3; ++v) {
             const std::size_t lo = rng() % xs.size(), hi = std::min(xs.size(), lo + 2 + rng() % 200);
             double x_lo = INFINITY, x_hi = -INFINITY, y_lo = INFINITY, y_hi = -INFINITY;
@@ -595,8 +682,9 @@ void expect_still_frames(std::uint64_t seed, int streams, bool gaps) {
             }
             if (!(x_lo <= x_hi && y_lo <= y_hi)) continue;
             SCOPED_TRACE(testing::Message() << "rows " << lo << " to " << hi);
-            EXPECT_LE(worst_sample_gap(still, follow, at_least(x_lo, x_hi, least_x), at_least(y_lo, y_hi, least_y)),
-                      1.0);
+            const Window xr = at_least(x_lo, x_hi, least_x), yr = at_least(y_lo, y_hi, least_y);
+            EXPECT_LE(worst_sample_gap(still, follow, xr, yr), 1.0);
+            expect_same_readouts(still, follow, xs, least_x, f.moved_old);
         }
     }
 }
@@ -673,7 +761,7 @@ TEST(FollowDrain, AStrayRowLeavesTheStreamSmooth) {
     std::mt19937_64 rng(7);
     for (const bool is_follow : {false, true}) {
         SCOPED_TRACE(is_follow ? "follow mode" : "still frame");
-        Plot p = is_follow ? followed(text, rng)
+        Plot p = is_follow ? followed(text, rng).plot
                            : build::build_plot(build::kind::Line{}, *input::parse(text, std::nullopt, false));
         p.x_range = Window{1700000000.0, 1700000020.0};
         const auto geom = vexlor_core::frame_geometry(p, FRAME_W, FRAME_H);
@@ -693,31 +781,116 @@ TEST(FollowDrain, AStrayRowLeavesTheStreamSmooth) {
 }
 
 // A counter that climbs from 0 past a billion and then counts on slowly:
-// the --window 1000 view of its newest samples (y fits them) draws each
-// step where it is; a counter stored from origin 0 steps by 64 there.
-TEST(FollowDrain, ACounterPastABillionStaysPreciseInAWindow) {
+// its bulk spans from near zero to far from it, so the still frame counts
+// it from 0 and keeps about seven significant digits of that span (steps of
+// 128 near 1.2e9). Follow mode stores exactly what the still frame stores,
+// and its --window 1000 view draws each step where the still frame does.
+TEST(FollowDrain, ACounterPastABillionIsStoredAsTheStillFrameStoresIt) {
     Fed f = started("0,0\n");
     f.follower.tail = tail::Samples{1000};
     std::mt19937_64 rng(5);
     std::vector<double> counts{0};
-    std::string rows;
+    std::string text = "0,0\n", rows;
     for (std::size_t i = 1; i < 8000; ++i) {
         counts.push_back(counts.back() + (i < 2000 ? 600000.0 : static_cast<double>(1 + rng() % 10)));
         rows += fmt::format("{},{}\n", i, counts.back());
     }
+    text += rows;
     ASSERT_TRUE(f.tx.send(rows));
     f.tx.close();
     while (!f.follower.ended) f.follower.drain(f.plot);
     ASSERT_TRUE(f.plot.x_window.has_value());
     EXPECT_EQ(*f.plot.x_window, (Window{7000, 7999}));
-    const auto geom = vexlor_core::frame_geometry(f.plot, FRAME_W, FRAME_H);
-    const auto px = sample_pixels(f.plot, 0, geom);
-    double worst = 0.0;
-    for (std::size_t i = 7000; i < 8000; ++i)
-        worst = std::max(worst, std::fabs(px[i].second - geom.layout.map.y_px(counts[i])));
-    EXPECT_LE(worst, 0.5);
-    const auto newest = newest_values(f.plot, 1000);
-    for (std::size_t k = 0; k < 1000; ++k) EXPECT_EQ(newest[k].second, counts[7000 + k]) << k;
+    Plot still = build::build_plot(build::kind::Line{}, *input::parse(text, std::nullopt, false));
+    EXPECT_EQ(still.traces[0].y_origin(), 0.0);
+    EXPECT_EQ(f.plot.traces[0].origin, still.traces[0].origin);
+    EXPECT_EQ(f.plot.traces[0].as<vexlor_core::Line2d>()->ys, still.traces[0].as<vexlor_core::Line2d>()->ys);
+    still.x_window = f.plot.x_window;
+    EXPECT_LE(worst_sample_gap(still, f.plot, std::nullopt, std::nullopt), 1e-9);
+}
+
+// How many pixels two plots' frames differ in.
+std::size_t differing_pixels(const Plot& a, const Plot& b) {
+    vexlor_core::Framebuffer fa(FRAME_W, FRAME_H), fb(FRAME_W, FRAME_H);
+    vexlor_core::render_at(a, fa, FRAME_W, FRAME_H, 1.0);
+    vexlor_core::render_at(b, fb, FRAME_W, FRAME_H, 1.0);
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < fa.color().size(); ++i) n += fa.color()[i] == fb.color()[i] ? 0u : 1u;
+    return n;
+}
+
+// A stray first row "0,0", then 10,000 rows of Unix seconds 10 ms apart with
+// a smooth y, then a run of rows back near x = 0 (a counter restart), all
+// written at once as `tail -n +1 -f` of an existing file sends them: follow
+// mode's first pass takes the stray row, its second all the rest. In the
+// view of the first 20 seconds the frame is the still frame of the same
+// rows, whatever the length of the run (a pass judged by its newest values
+// kept origin 0 for the epoch rows: 128-s steps, one vertical line).
+TEST(FollowDrain, AStrayFirstRowAndACounterRestartDrawAsTheStillFrame) {
+    for (const std::size_t back : {26u, 27u, 100u, 500u}) {
+        SCOPED_TRACE(testing::Message() << back << " rows back near 0");
+        std::string rest;
+        for (std::size_t i = 0; i < 10000; ++i)
+            rest += fmt::format("{:.2f},{:.6f}\n", 1700000000.0 + static_cast<double>(i) * 0.01,
+                                std::sin(static_cast<double>(i) * 0.01));
+        for (std::size_t i = 0; i < back; ++i) rest += fmt::format("{},{:.6f}\n", i, 0.5);
+        Fed f = started("0,0\n");
+        ASSERT_TRUE(f.tx.send(rest));
+        f.tx.close();
+        while (!f.follower.ended) f.follower.drain(f.plot);
+        Plot still = build::build_plot(build::kind::Line{}, *input::parse("0,0\n" + rest, std::nullopt, false));
+        for (Plot* p : {&f.plot, &still}) p->x_range = Window{1700000000.0, 1700000020.0};
+        EXPECT_EQ(f.plot.traces[0].origin, still.traces[0].origin);
+        EXPECT_EQ(differing_pixels(f.plot, still), 0u);
+    }
+}
+
+// 40 rows of an ordinary series followed from the first row alone (as
+// follow mode starts), the rest in passes: with the whole view, --window 10,
+// --last 5 and after f, the frame is the still frame of the same rows pixel
+// for pixel, and the readout reads as the still viewer does: "2.83" for
+// 2.8344088, not the long form.
+TEST(FollowDrain, AStreamBegunWithOneRowIsTheStillFrame) {
+    std::string text;
+    for (std::size_t i = 0; i < 40; ++i)
+        text += fmt::format("{},{:.7f}\n", i, i == 37 ? 2.8344088 : 2.0 + std::sin(static_cast<double>(i) * 0.4));
+    const Tail tails[] = {tail::Off{}, tail::Samples{10}, tail::Span{5.0}};
+    for (const Tail& t : tails) {
+        SCOPED_TRACE(t.index());
+        Fed f = started(text.substr(0, text.find('\n') + 1));
+        f.follower.tail = t;
+        std::size_t at = text.find('\n') + 1;
+        for (const std::size_t rows : {1u, 19u, 19u}) {
+            std::size_t end = at;
+            for (std::size_t k = 0; k < rows; ++k) end = text.find('\n', end) + 1;
+            ASSERT_TRUE(f.tx.send(text.substr(at, end - at)));
+            f.follower.drain(f.plot);
+            at = end;
+        }
+        Plot still = build::build_plot(build::kind::Line{}, *input::parse(text, std::nullopt, false));
+        still.x_window = tail_window(still, t);
+        EXPECT_EQ(f.plot.x_window, still.x_window);
+        EXPECT_EQ(f.plot.traces[0].origin, still.traces[0].origin);
+        EXPECT_EQ(differing_pixels(f.plot, still), 0u);
+        // The view moved away and brought back by the view rule (the key f):
+        // still the same frame.
+        if (!std::holds_alternative<tail::Off>(t)) {
+            f.plot.x_window = Window{0, 5};
+            f.plot.x_window = tail_window(f.plot, t);
+            EXPECT_EQ(differing_pixels(f.plot, still), 0u);
+        }
+        const auto geom = vexlor_core::frame_geometry(still, FRAME_W, FRAME_H);
+        for (Plot* p : {&f.plot, &still}) p->hover2d = static_cast<float>(geom.layout.map.x_px(37.0));
+        const auto ra = vexlor_core::crosshair_readout(still, geom.layout);
+        const auto rb =
+            vexlor_core::crosshair_readout(f.plot, vexlor_core::frame_geometry(f.plot, FRAME_W, FRAME_H).layout);
+        ASSERT_TRUE(ra && rb);
+        ASSERT_EQ(ra->rows.size(), 1u);
+        EXPECT_EQ(ra->rows[0].value_text, "2.83");
+        EXPECT_EQ(rb->rows[0].value_text, "2.83");
+        EXPECT_EQ(rb->header, ra->header);
+        EXPECT_EQ(differing_pixels(f.plot, still), 0u);
+    }
 }
 
 TEST(FollowTail, TheViewRule) {

@@ -106,19 +106,34 @@ def test_a_range_set_before_the_data_keeps_its_values():
     assert first.render_rgba(W, H) == after.render_rgba(W, H)
 
 
-def test_a_later_series_keeps_its_own_values_and_calls_of_new_values_stay_exact():
+def test_a_later_series_keeps_its_own_values_and_calls_of_new_values_are_stored_as_the_whole_list():
     p = epoch_line()
     p.add_scatter(T0 + np.array([0.25, 0.75]), [1.0, 2.0])
     p.set_x_window((T0, T0 + 1))
     assert {p.hover2d_snap_px(W, H, x) for x in range(W)} - {None} == {T0, T0 + 0.25, T0 + 0.75, T0 + 1}
-    # Both series resume over a year later in a call of new values each:
-    # those are stored precisely, not in steps of 4 from the old values.
+    # Both series resume over a year later in a call of new values each.
+    # Twenty values after 601 are strays of the line: stored as one add_line
+    # of all its values stores them, and the values before keep their
+    # precision. The scatter's twenty are most of its values.
     last = T0 + 4e7
     p.extend(0, last + np.arange(20) * 0.5, np.full(20, 7.0))
     p.extend(1, last + 0.25 + np.arange(20) * 0.5, np.full(20, 3.0))
-    p.set_x_window((last, last + 1))
-    snapped = {p.hover2d_snap_px(W, H, x) for x in range(W)} - {None}
-    assert snapped == {last, last + 0.25, last + 0.5, last + 0.75, last + 1}
+    whole = vx.Plot()
+    whole.add_line(np.concatenate([T0 + SECONDS, last + np.arange(20) * 0.5]), np.zeros(621))
+    whole.add_scatter(np.concatenate([T0 + np.array([0.25, 0.75]), last + 0.25 + np.arange(20) * 0.5]), np.zeros(22))
+    for window in ((T0, T0 + 1), (last, last + 1)):
+        p.set_x_window(window)
+        whole.set_x_window(window)
+        assert snapped(p) == snapped(whole)
+    # The line's seconds before the calls are all still there; the scatter's
+    # two first values are now its strays.
+    p.set_visible(1, False)
+    p.set_x_window((T0 + 100, T0 + 110))
+    assert snapped(p) == set(T0 + np.arange(100.0, 111.0))
+
+
+def snapped(plot):
+    return {plot.hover2d_snap_px(W, H, x) for x in range(W)} - {None}
 
 
 def bars_alike(a, b):

@@ -132,14 +132,105 @@ def test_extends_that_end_on_zero_bring_no_sample_back_off():
     (1.7e12 + np.arange(1000.0), 1.7e12 + 86_400_000 + np.arange(40.0)),  # epoch ms, a day later
     (5e8 + np.arange(1000.0), 6e8 + np.arange(40.0)),  # a counter jumping by 1e8
 ], ids=["epoch ms resuming a day later", "a counter jumping by 1e8"])
-def test_the_first_chunk_after_a_gap_is_as_precise_as_in_a_fresh_plot(before, after):
-    grown, fresh = vx.Plot(), vx.Plot()
+def test_the_first_chunk_after_a_gap_is_stored_as_one_call_of_all_the_values_stores_it(before, after):
+    # Forty values after a thousand are strays of the series: one add_line of
+    # all of them keeps them to the precision the whole series' origin gives,
+    # and so does the grown series, whose earlier values keep theirs.
+    grown, whole = vx.Plot(), vx.Plot()
     h = grown.add_line(before, np.zeros(len(before)))
     grown.extend(h, after, np.zeros(len(after)))
-    fresh.add_line(after, np.zeros(len(after)))
-    lo, hi = after[0] - 0.5, after[-1] + 0.5
-    assert len(snapped_in(fresh, lo, hi)) >= 38
-    assert snapped_in(grown, lo, hi) == snapped_in(fresh, lo, hi)
+    whole.add_line(np.concatenate([before, after]), np.zeros(len(before) + len(after)))
+    for lo, hi in ((after[0] - 0.5, after[-1] + 0.5), (before[100] - 0.5, before[140] + 0.5)):
+        assert snapped_in(grown, lo, hi) == snapped_in(whole, lo, hi)
+    assert snapped_in(grown, before[100] - 0.5, before[140] + 0.5) == set(before[100:141])
+    # Once the values after the gap are the bulk, they are precise.
+    more = after[-1] + 1 + np.arange(12000.0)
+    grown.extend(h, more, np.zeros(len(more)))
+    assert snapped_in(grown, more[-41] - 0.5, more[-1] + 0.5) == set(more[-41:])
+
+
+def hovered_frames(plot, columns=(60, 200, 333, 420)):
+    """The frame with the crosshair at each column: the guide, markers and
+    readout texts as drawn."""
+    frames = []
+    for x in columns:
+        plot.set_hover2d(x, W, H)
+        frames.append(plot.render_rgba(W, H))
+    plot.set_hover2d(None, W, H)
+    return frames
+
+
+def test_a_series_begun_with_one_row_draws_and_reads_as_one_add_line():
+    # One row added, then the rest in calls of one row: the frames (the
+    # readout of 4.5967512 reads "4.6", as one add_line of the rows reads it,
+    # not the long form) are those of one add_line, at every step checked.
+    xs = np.arange(1040.0)
+    ys = np.round(4 + np.sin(xs * 0.3), 7)
+    ys[0] = 4.5967512
+    grown = vx.Plot()
+    h = grown.add_line(xs[:1], ys[:1])
+    for i in range(1, len(xs)):
+        grown.extend(h, xs[i:i + 1], ys[i:i + 1])
+        if i in (39, 1039):
+            whole = vx.Plot()
+            whole.add_line(xs[:i + 1], ys[:i + 1])
+            columns = range(0, W, 7)
+            assert hovered_frames(grown, columns) == hovered_frames(whole, columns), i
+
+
+@pytest.mark.parametrize("chunk", ["16 rows stamped 0", "27 rows stamped 0", "150 rows stamped 0",
+                                   "16 rows in milliseconds"])
+def test_a_chunk_of_strays_costs_only_its_own_precision(chunk):
+    # 2000 seconds of epoch seconds, then one extend of a chunk of strays: the
+    # chunk moves nothing, a 200-s window still holds its 201 samples, and the
+    # series is stored as one add_line of the same rows stores it.
+    before = T0 + np.arange(2000.0)
+    n = int(chunk.split()[0])
+    strays = np.zeros(n) if "stamped 0" in chunk else T0 * 1000 + np.arange(n) * 1000.0
+    grown, whole = vx.Plot(), vx.Plot()
+    h = grown.add_line(before, np.sin(np.arange(2000.0)))
+    grown.extend(h, strays, np.zeros(n))
+    whole.add_line(np.concatenate([before, strays]), np.concatenate([np.sin(np.arange(2000.0)), np.zeros(n)]))
+    window = (before[500] - 0.5, before[700] + 0.5)
+    assert snapped_in(grown, *window) == set(before[500:701])
+    assert snapped_in(grown, *window) == snapped_in(whole, *window)
+    # Rows that follow are stored at once as precisely as the rest.
+    after = T0 + 2000 + np.arange(100) * 0.25
+    grown.extend(h, after, np.zeros(100))
+    assert snapped_in(grown, after[0] - 0.1, after[-1] + 0.1) == set(after)
+
+
+def test_strays_on_y_leave_the_stretch_before_them_as_it_was():
+    # y near 1.2e9 in cents; one extend of 16 later rows whose y are 0 (a
+    # sensor dropping out): the old stretch, viewed in its own ranges, is
+    # drawn exactly as before the extend.
+    xs = np.arange(3000.0)
+    ys = 1.2e9 + np.round(50 * np.sin(xs * 0.01), 2)
+    p = vx.Plot()
+    h = p.add_line(xs, ys)
+    p.set_x_range((100, 400))
+    p.set_y_range((1.2e9 - 60, 1.2e9 + 60))
+    before = p.render_rgba(W, H)
+    p.extend(h, 3000 + np.arange(16.0), np.zeros(16))
+    assert p.render_rgba(W, H) == before
+
+
+def test_a_few_zeros_cost_only_their_own_digits():
+    # Latitudes about 52.5200094 with three exact zeros (drop-outs) among
+    # them: the readout of 52.5200094 is the same text as without the zeros
+    # (the frames in the same view, crosshair on it, are the same).
+    lat = np.round(52.5200094 + np.sin(np.arange(60.0)) * 3e-6, 7)
+    lat[30] = 52.5200094
+    with_zeros = lat.copy()
+    with_zeros[[5, 45, 55]] = 0.0
+    frames = []
+    for ys in (lat, with_zeros):
+        p = vx.Plot()
+        p.add_scatter(np.arange(60.0), ys)
+        p.set_x_range((25, 35))
+        p.set_y_range((52.52, 52.520020))
+        frames.append(hovered_frames(p, (W // 2,)))
+    assert frames[0] == frames[1]
 
 
 def answers(plot):
@@ -209,16 +300,25 @@ def test_datetime64_milliseconds_at_23_utc_stay_apart():
     assert np.allclose(sorted(got), seconds, rtol=0, atol=1e-9)
 
 
-def test_a_daily_extended_stream_keeps_its_seconds_for_a_year():
+def test_a_daily_extended_stream_is_stored_as_one_call_of_all_of_it():
+    # A year of one-second samples extended once a day is stored as one call
+    # of all of them stores it. Counted from the first day's midnight the
+    # year spans from zero to 3.1e7 s: about seven significant digits of that
+    # span, so the last days keep every second second, the first days every
+    # second.
     day = np.timedelta64(1, "D")
     start = np.datetime64("2026-01-01T00:00:00", "ns")
     seconds = np.arange(60) * np.timedelta64(1, "s")
-    p = vx.Plot()
+    p, whole = vx.Plot(), vx.Plot()
     h = p.add_line(start + seconds, np.zeros(60))
-    for d in range(1, 401):
+    for d in range(1, 365):
         p.extend(h, start + d * day + seconds, np.full(60, float(d % 7)))
-    last = 400 * 86400.0 + np.arange(60)
-    assert snapped_in(p, last[0] - 0.5, last[-1] + 0.5) == set(last)
+    whole.add_line(np.concatenate([start + d * day + seconds for d in range(365)]), np.zeros(365 * 60))
+    for d in (3, 150, 364):
+        minute = d * 86400.0 + np.arange(60)
+        assert snapped_in(p, minute[0] - 0.5, minute[-1] + 0.5) == snapped_in(whole, minute[0] - 0.5, minute[-1] + 0.5)
+    assert snapped_in(p, 3 * 86400.0 - 0.5, 3 * 86400.0 + 59.5) == set(3 * 86400.0 + np.arange(60))
+    assert len(snapped_in(p, 364 * 86400.0 - 0.5, 364 * 86400.0 + 59.5)) == 30
 
 
 # ---- any magnitude, any spread ------------------------------------------------------
@@ -300,3 +400,44 @@ def test_y_values_are_drawn_where_the_same_values_near_zero_are(drawn):
             red = np.argwhere((rgba[..., 0] == 255) & (rgba[..., 1] == 0))
             rows.append(red[:, 0].mean())
         assert abs(rows[0] - rows[1]) <= 1.0, (values[k], rows)
+
+
+@st.composite
+def stream(draw):
+    """Rows of a stream: x climbing at a magnitude from 0 to 1e12, y at
+    another, smooth or noisy; chunks of strays of any size that stay strays
+    (each at most a fortieth of the rows before it); missing values; and the
+    cuts into calls (the first often a single row)."""
+    n = draw(st.integers(2, 480))
+    x0 = draw(st.sampled_from([0.0, 37.7749231, 1e6, 1.7e9, 1.7e12, -3e5, 5e11]))
+    dx = 10.0 ** draw(st.floats(-3, 2))
+    y0 = draw(st.sampled_from([0.0, 4.6, 1e6, 1.2e9, 52.52, -2e5]))
+    amp = max(abs(y0), 1.0) * 10.0 ** draw(st.floats(-7, 0))
+    t = np.arange(n, dtype=float)
+    xs = x0 + dx * t
+    ys = y0 + amp * (np.sin(t * 0.05) if draw(st.booleans()) else np.cos(t * 1.7) ** 3)
+    for _ in range(draw(st.integers(0, 3))):
+        at = draw(st.integers(0, n - 1))
+        length = draw(st.integers(1, max(1, at // 40)))
+        target = xs if draw(st.booleans()) else ys
+        target[at:at + length] = draw(st.sampled_from([0.0, 1e9, -1e9, 1e15]))
+    if draw(st.booleans()):
+        ys[draw(st.integers(0, n - 1))] = np.nan
+    cuts = sorted(set(draw(st.lists(st.integers(1, n - 1), max_size=12))) | ({1} if draw(st.booleans()) else set()))
+    return xs, ys, cuts
+
+
+@settings(max_examples=60, deadline=None, suppress_health_check=[HealthCheck.too_slow])
+@given(stream())
+def test_any_sequence_of_extends_draws_and_reads_as_one_add_line(drawn):
+    # The rows are all kept exactly while the series is this short: the
+    # grown series stores what one add_line stores, so every frame (with the
+    # crosshair and its readout at several columns) is the same.
+    xs, ys, cuts = drawn
+    whole, grown = vx.Plot(), vx.Plot()
+    whole.add_line(xs, ys)
+    bounds = [0] + cuts + [len(xs)]
+    h = grown.add_line(xs[:bounds[1]], ys[:bounds[1]])
+    for a, b in zip(bounds[1:], bounds[2:]):
+        grown.extend(h, xs[a:b], ys[a:b])
+    assert hovered_frames(grown) == hovered_frames(whole)

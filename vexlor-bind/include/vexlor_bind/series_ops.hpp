@@ -19,8 +19,8 @@ namespace vexlor_bind {
 // Appends values to a trace: (x, y, z) points to a 3D scatter or line (zs
 // needed; up to the shortest of the three lists), xs and ys to a 2D
 // scatter, line, step or bar series (zs refused; lengths may differ). The
-// call's values are one batch whose origins follow the series' recent values
-// (Plot::extend_xy_f64, extend_pts_f64). Structural kinds (graphs, surfaces,
+// series' origins follow its whole list as one call of all its values would
+// choose them (Plot::extend_xy_f64, extend_pts_f64). Structural kinds (graphs, surfaces,
 // meshes, boxes, heatmaps, histograms) are refused with a message saying
 // why; "unknown trace handle {handle}" for a bad handle. On any error, and
 // should storing throw, the plot is as it was.

@@ -190,8 +190,8 @@ struct Follower {
     bool behind() const { return behind_; }
     // The second half: appends the pending rows as values; false when there
     // are none or they are held back. Each series' origins follow its
-    // recent values (Plot::extend_xy_f64, extend_values_f64), the rows of a
-    // pass taken as part of the stream, not as a group of their own. Line,
+    // whole list as a still frame of the same rows chooses them
+    // (Plot::extend_xy_f64, extend_values_f64), whatever the passes. Line,
     // step and scatter series, and bars with
     // positions in order, grow in O(new rows); so do histograms under a
     // count or width rule while new values fall inside the binned ones.

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <utility>
@@ -44,19 +45,26 @@ struct Bulk {
     double spread() const { return hi - lo; }
 };
 
-// Most values a bulk looks at: longer lists are read at this many evenly
-// spaced indices, so a bulk costs the same for 1e3 values as for 1e8.
+// Most values a bulk looks at. A list of n values is read at every 2^k-th
+// index (0, 2^k, 2 x 2^k, ...), k the smallest level at which that is at most
+// BULK_SAMPLE values (between BULK_SAMPLE / 2 and BULK_SAMPLE of them once n
+// passes it), so a bulk costs the same for 1e3 values as for 1e8, and a list
+// that keeps growing can keep the very values a whole list of the same length
+// is read at (OriginFollower).
 inline constexpr std::size_t BULK_SAMPLE = 4096;
 
-// Index j (j < BULK_SAMPLE) of the values that bulk_of reads from a list of
-// n: j itself when n <= BULK_SAMPLE, else j * n / BULK_SAMPLE.
-inline std::size_t bulk_index(std::size_t j, std::size_t n) {
-    if (n <= BULK_SAMPLE) return j;
-    __extension__ using U128 = unsigned __int128;
-    return static_cast<std::size_t>(static_cast<U128>(j) * n / BULK_SAMPLE);
+// The level k of a list of n values: the smallest k with ceil(n / 2^k) <= BULK_SAMPLE.
+inline unsigned bulk_level(std::size_t n) {
+    const std::size_t blocks = n / BULK_SAMPLE + (n % BULK_SAMPLE != 0 ? 1 : 0);
+    return blocks <= 1 ? 0u : static_cast<unsigned>(std::bit_width(blocks - 1));
 }
-// How many values bulk_of reads from a list of n.
-inline std::size_t bulk_reads(std::size_t n) { return n < BULK_SAMPLE ? n : BULK_SAMPLE; }
+// How many values bulk_of reads from a list of n: ceil(n / 2^k).
+inline std::size_t bulk_reads(std::size_t n) {
+    const unsigned k = bulk_level(n);
+    return (n >> k) + ((n & ((std::size_t{1} << k) - 1)) != 0 ? 1 : 0);
+}
+// Index j (j < bulk_reads(n)) of the values bulk_of reads from a list of n: j x 2^k.
+inline std::size_t bulk_index(std::size_t j, std::size_t n) { return j << bulk_level(n); }
 
 // Calls visit(i) for every index i that the bulk of a list of n reads, in
 // increasing order (at most BULK_SAMPLE of them): for a list that is not
@@ -74,6 +82,8 @@ void for_each_bulk_index(std::size_t n, Visit&& visit) {
 Bulk bulk_of_sample(std::span<double> sample);
 // The bulk of a list: its values at the indices for_each_bulk_index visits.
 Bulk bulk_of(std::span<const double> values);
+// The same for the values a list of offsets from `origin` stands for.
+Bulk bulk_of_offsets(std::span<const float> offsets, double origin);
 
 // The bulk of several lists taken as one, their values in turn (the groups
 // of a box series, a band's two edges, the rows of a surface): read where
@@ -114,79 +124,77 @@ bool keeps_precise(double origin, const Bulk& b, double margin);
 // ---- the origin of a growing list ------------------------------------------
 
 // The origin of one coordinate of a series that keeps growing (follow mode,
-// Python's extend). It follows the recent values: a batch of new values
-// whose bulk lies far from the origin (a stream resuming after a gap, a call
-// of new values) moves it before they are stored; a stray value among values
-// that stay near never does, since the recent values' bulk does not move.
-// Values that stay near keep it put however long the list grows, and the
-// newest values are kept exactly, so that a move decided once most recent
-// values lie far stores them exactly from the new origin. Moving costs a
-// pass over the list; a move waits until a quarter of the list has been
-// appended since the last, so the cost stays a constant per value appended.
-// Whether and where it moves depends only on the values in order, except
-// that a batch given as a group is also judged on its own.
+// Python's extend), so that it draws and reads as the whole list given at
+// once would. It keeps the values a whole list of its length is read at
+// (bulk_index), so it knows the origin that list would take
+// (origin_of_bulk) after every batch, before the batch is stored; how the
+// values were cut into batches changes nothing of that. It takes that
+// origin whenever moving to it is paid for: a move is a pass over the list,
+// and the values passed over in all stay within MOVE_BUDGET times the
+// values appended (those of a list it was made from not counted), so the
+// cost stays a constant per value however often the whole list's origin
+// would change. While the list is short (its newest RECENT values, kept
+// exactly, are then all of it) moving is free. An origin that no longer
+// keeps the bulk precise (MOVE_MARGIN) moves in any case. A batch of stray
+// values (a minority of the list, whatever its size) moves nothing, as it
+// moves nothing in a whole list.
 //
 // Use: plan() before storing a batch (it changes nothing), store the batch's
 // offsets from the planned origin, and when that succeeded, commit() the
-// plan and, on a move, re-store the older values (recent()).
+// plan and, on a move, store the older values again (recent()).
 class OriginFollower {
 public:
     // Newest values kept exactly.
     static constexpr std::size_t RECENT = 512;
-    // The newest values whose bulk decides a move, looked at once every
-    // LOOK_EVERY values appended.
-    static constexpr std::size_t WINDOW = 256;
-    static constexpr std::size_t LOOK_EVERY = 32;
-    // A batch of at least this many values given as a group is judged on
-    // its own as well.
-    static constexpr std::size_t GROUP = 16;
-    // A move happens once the recent bulk is offset more than this many
-    // times its spread: well before precision is lost, and far enough from
-    // the moves' target (within about one spread) that the origin never
-    // moves to and fro.
+    // Values moves may pass over, per value appended.
+    static constexpr std::size_t MOVE_BUDGET = 8;
+    // Without a paid move, the origin stays while it keeps the bulk precise
+    // within this many times what the whole list's origin gives.
     static constexpr double MOVE_MARGIN = 16.0;
-    // A move waits until the values appended since the last number at
-    // least 1/MOVE_SHARE of the list.
-    static constexpr std::size_t MOVE_SHARE = 4;
 
-    OriginFollower() = default;
+    OriginFollower();
     // A follower of a list of `stored` values counting from `origin`, whose
-    // newest values are `recent` (oldest first; at most RECENT are kept).
-    OriginFollower(double origin, std::size_t stored, std::span<const double> recent);
+    // value at index i is value_at(i) (read at the sampled indices and the
+    // newest RECENT ones). Holds room for a whole sample, so that commit()
+    // never allocates.
+    OriginFollower(double origin, std::size_t stored, const std::function<double(std::size_t)>& value_at);
 
     double origin() const { return origin_; }
     // The values the list holds.
     std::size_t stored() const { return stored_; }
+    // The bulk of the whole list (bulk_of of it).
+    Bulk bulk() const;
 
-    // What storing a batch does: the origin it is stored from, whether that
-    // is a move, and whether the recent values were looked at.
+    // One sampled value: its value and its place j in the sample (index j x 2^level).
+    struct Sampled {
+        double value = 0.0;
+        std::size_t j = 0;
+    };
+    // What storing a batch does: the origin it is stored from and whether
+    // that is a move (plus what commit() takes over).
     struct Plan {
         double origin = 0.0;
         bool moved = false;
-        bool looked = false;
+        std::optional<std::vector<Sampled>> sample;  // the sample after the batch, when made afresh
     };
-    // The plan for appending `batch` (values, in order). The first values of
-    // a list take the origin a whole list of them would. `as_group`: the
-    // batch is one call's worth of values, judged on its own (by its own
-    // bulk, not the recent values') when it holds at least GROUP of them.
-    Plan plan(std::span<const double> batch, bool as_group) const;
+    // The plan for appending `batch` (values, in order).
+    Plan plan(std::span<const double> batch) const;
     // Records that `batch` was stored under `plan` (which plan() gave for
     // this batch and this follower).
-    void commit(const Plan& plan, std::span<const double> batch);
+    void commit(Plan plan, std::span<const double> batch);
 
-    // The exact values of the newest recent_count() values stored, oldest
-    // first, into `out` (out.size() == recent_count()).
+    // How many of the newest values are kept exactly, and the k-th of them
+    // (k < recent_count(), oldest first).
     std::size_t recent_count() const { return ring_size_; }
-    void recent(std::span<double> out) const;
+    double recent(std::size_t k) const { return ring_[(ring_head_ + RECENT - ring_size_ + k) % RECENT]; }
 
 private:
-    bool may_move(std::size_t batch) const { return MOVE_SHARE * (credit_ + batch) >= stored_ + batch; }
-
     double origin_ = 0.0;
     std::size_t stored_ = 0;
-    std::size_t credit_ = 0;      // values appended since the last move (all of them before the first)
-    std::size_t since_look_ = 0;  // values appended since the recent values were last looked at
-    std::vector<double> ring_;    // the newest values, exact; ring_size_ of them ending before ring_head_
+    std::size_t budget_ = 0;       // values moves may still pass over
+    unsigned level_ = 0;           // bulk_level(stored_)
+    std::vector<Sampled> sorted_;  // the sampled values that count for a bulk, ascending
+    std::vector<double> ring_;     // the newest values, exact; ring_size_ of them ending before ring_head_
     std::size_t ring_head_ = 0, ring_size_ = 0;
 };
 
@@ -234,6 +242,11 @@ void offsets_f32_on_pool(std::span<const double> values, double origin, std::spa
 // (append_in_place, big_buffer.hpp). Should growing fail, `list` is as it
 // was.
 void append_offsets(std::vector<float>& list, std::span<const double> values, double origin);
+
+// The step of the f32 grid at an offset: the gap between the floats of its
+// magnitude (the smallest gap for 0 and subnormals), the precision to which
+// it holds the value it stands for. Infinite for inf and NaN.
+double offset_step(float offset);
 
 // The value an offset stands for: origin + offset in f64, and the offset
 // itself, untouched (-0 stays -0), when the origin is 0.

@@ -226,29 +226,34 @@ public:
     //
     // Appends values to a Scatter2d or Line2d (xs and ys, each whole even
     // when their lengths differ) or a Bar2d (xs are positions, ys heights,
-    // each on its own axis), as extend_xy does with offsets: each coordinate
-    // follows the series' recent values (OriginFollower, origin.hpp;
-    // `as_group`: the call's values are one batch judged on its own), and
-    // when its origin moves, everything stored before moves with it (the
-    // newest values exactly, from the values kept). The same errors as
+    // each on its own axis), as extend_xy does with offsets. Each coordinate
+    // that keeps an origin (Trace::origin_axes) takes the origin the whole
+    // list would, as far as that is cheap (OriginFollower, origin.hpp): the
+    // new values are stored from it, and when it moves, everything stored
+    // before moves with it (the newest values exactly, from the values
+    // kept). The same errors as
     // extend_xy; on any error, and should storing the values throw, the
     // plot is as it was.
     std::expected<void, TraceError> extend_xy_f64(std::size_t handle, std::span<const double> xs,
-                                                  std::span<const double> ys, bool as_group);
+                                                  std::span<const double> ys);
     // The same for a histogram's raw observations (extend_values).
-    std::expected<void, TraceError> extend_values_f64(std::size_t handle, std::span<const double> values,
-                                                      bool as_group);
+    std::expected<void, TraceError> extend_values_f64(std::size_t handle, std::span<const double> values);
     // The same for the points (xs[i], ys[i], zs[i]) up to the shortest of the
     // three appended to a Scatter3d or Line3d (extend_pts).
     std::expected<void, TraceError> extend_pts_f64(std::size_t handle, std::span<const double> xs,
-                                                   std::span<const double> ys, std::span<const double> zs,
-                                                   bool as_group);
+                                                   std::span<const double> ys, std::span<const double> zs);
     // Moves series `handle` to count from origins `to` on the axes where it
     // keeps origins (Trace::origin_axes; the others stay 0): each stored
     // offset becomes the correctly rounded f32 of (old origin + offset - new
     // origin) and the metadata is recomputed (O(values)). A bad handle is a
     // fatal internal error.
     void rebase_series(std::size_t handle, const Origin3& to);
+    // The precision to which series `handle` holds the value stored as
+    // `offset` at `index` of its coordinate on `axis` (0 x, 1 y, 2 z): the
+    // f32 step of the offset (offset_step), or the coarser step it had from
+    // an origin it was moved from, when an origin moved after it was stored
+    // and before it was among the newest values kept exactly.
+    double held_step(std::size_t handle, std::size_t axis, std::size_t index, float offset) const;
 
     // ---- pinned 3D frame (projection.cpp) ----
     // Pins the 3D data frame to the corners `lo` and `hi` (values, taken as
@@ -441,8 +446,26 @@ private:
     // were appended to (extend_*_f64), made on the first such append.
     struct Followers {
         std::array<std::optional<OriginFollower>, 3> axis;
+        // The moves of each coordinate's origin that left older values
+        // rounded from another origin: the values below index `below` were
+        // stored from origin `from` (among others), in the order made.
+        struct Moved {
+            std::size_t below = 0;
+            double from = 0.0;
+        };
+        std::array<std::vector<Moved>, 3> moved;
     };
-    std::optional<OriginFollower>& follower_slot(std::size_t handle, std::size_t axis);
+    // One coordinate's part in an append of values (origins.cpp).
+    struct Growth;
+    // The plan for appending `values` to the coordinate on `axis` of series
+    // `handle`, stored as `offsets` (or the points' axis), from its follower.
+    Growth plan_growth(std::size_t handle, std::size_t axis, std::span<float> offsets, std::span<P3> points,
+                       std::span<const double> values);
+    // After the append of `values` succeeded: moves what was stored before
+    // (the first `had`) where the plan moved the origin, and commits the
+    // plan. True on a move (the metadata must then be rebuilt).
+    bool finish_growth(std::size_t handle, Growth& g, std::span<float> offsets, std::span<P3> points, std::size_t had,
+                       std::span<const double> values);
 
     std::vector<Rgb> colorway_ = default_colorway();  // never empty: set_colorway ignores an empty list
     std::vector<Followers> followers_;                // by handle, made as needed

@@ -64,11 +64,15 @@ std::vector<std::string> with_unit(std::vector<std::string> labels, std::string_
 // (and for 0), 2 - floor(log10|v|) below 1 (at most 12); trailing zeros and
 // a bare point dropped: "12.5", "3", "0.05", "-0". NaN, inf, -inf as such.
 std::string format_value(double v);
-// format_value with at least the decimals that show `resolution` (a
-// positive step below 1; at most 12 decimals), for a value whose series
-// needs finer digits than the short form keeps: 1000000.04998 with
-// resolution 1e-8 gives "1000000.04998". Anything else: format_value.
-std::string format_value_to(double v, double resolution);
+// The decimals of format_value's short form of v: 0, 1, 2, or up to 12 below 1.
+int format_value_decimals(double v);
+// v to `decimals` decimals, or for negative decimals to a multiple of
+// 10^-decimals (80486152 to -1 gives "80486150"), rounded to nearest with
+// ties to even on the exact value; trailing zeros and a bare point dropped
+// as format_value drops them. format_value(v) is
+// format_decimals(v, format_value_decimals(v)). Decimals are taken within
+// -308..12. NaN, inf, -inf as such.
+std::string format_decimals(double v, int decimals);
 
 namespace ticks {
 
@@ -99,6 +103,14 @@ std::string format_log_tick(double v);
 // "YYYY-MM-DD" at midnight, else "YYYY-MM-DD hh:mm:ss", of floor(t) seconds
 // (saturated to the 64-bit range). Non-finite: "NaN", "inf", "-inf".
 std::string format_datetime(double t);
+// A time to a unit of 10^-d seconds (d = 1..9), 1 s, 60 s, 3600 s or a day
+// (86400 s): below a second "YYYY-MM-DD hh:mm:ss.fff" with up to d
+// decimals, t rounded to them; a second: format_datetime(t); a minute or an hour:
+// "YYYY-MM-DD hh:mm" of t rounded to the unit; a day: "YYYY-MM-DD" of t
+// rounded to the day. Trailing zeros of the fraction are dropped, and a time
+// that comes out at midnight shows the date alone. Any other unit counts as
+// a second. Non-finite: as format_datetime.
+std::string format_datetime_to(double t, double unit);
 
 // Days from 1970-01-01 to the given proleptic Gregorian date (negative before
 // it). Never fails: a day past the month's end counts on into the next month,

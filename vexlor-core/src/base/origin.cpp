@@ -53,6 +53,14 @@ Bulk bulk_of(std::span<const double> values) {
     return bulk_of_sample(sample);
 }
 
+Bulk bulk_of_offsets(std::span<const float> offsets, double origin) {
+    const std::size_t n = offsets.size();
+    const std::size_t reads = bulk_reads(n);
+    std::vector<double> sample(reads);
+    for (std::size_t j = 0; j < reads; ++j) sample[j] = with_origin(offsets[bulk_index(j, n)], origin);
+    return bulk_of_sample(sample);
+}
+
 namespace {
 
 // The spread that precision is measured against: the bulk's own, or for a
@@ -85,72 +93,144 @@ bool keeps_precise(double origin, const Bulk& b, double margin) {
 
 // ---- OriginFollower ------------------------------------------------------------
 
-OriginFollower::OriginFollower(double origin, std::size_t stored, std::span<const double> recent)
-    : origin_(origin), stored_(stored), credit_(stored), since_look_(LOOK_EVERY), ring_(RECENT) {
-    if (recent.size() > RECENT) recent = recent.last(RECENT);
-    std::copy(recent.begin(), recent.end(), ring_.begin());
-    ring_size_ = recent.size();
+namespace {
+
+using Sampled = OriginFollower::Sampled;
+
+// Whether a value counts for a bulk (bulk_of_sample's test).
+bool counts(double v) { return std::fabs(v) <= static_cast<double>(std::numeric_limits<float>::max()); }
+
+bool value_less(const Sampled& a, const Sampled& b) { return a.value < b.value; }
+
+// The bulk of a sample's counted values, ascending: bulk_of_sample's ranks.
+Bulk bulk_of_sorted(std::span<const Sampled> s) {
+    const std::size_t n = s.size();
+    if (n == 0) return {};
+    const std::size_t trim = n / 10;
+    return Bulk{s[trim].value, s[(n - 1) / 2].value, s[n - 1 - trim].value, n};
+}
+
+// The r-th smallest (from 0) of the values of `a` and `b`, both ascending,
+// r < len(a) + len(b), `b` short: the split where the r + 1 smallest take t
+// values of b and the rest of a.
+double rank_of_union(std::span<const Sampled> a, std::span<const double> b, std::size_t r) {
+    const std::size_t most = std::min(b.size(), r + 1);
+    for (std::size_t t = 0; t <= most; ++t) {
+        const std::size_t na = r + 1 - t;
+        if (na > a.size()) continue;
+        const bool a_first = t == b.size() || na == 0 || a[na - 1].value <= b[t];
+        const bool b_first = na == a.size() || t == 0 || b[t - 1] <= a[na].value;
+        if (a_first && b_first) {
+            const double from_a = na > 0 ? a[na - 1].value : -std::numeric_limits<double>::infinity();
+            const double from_b = t > 0 ? b[t - 1] : -std::numeric_limits<double>::infinity();
+            return std::max(from_a, from_b);
+        }
+    }
+    return std::numeric_limits<double>::quiet_NaN();  // not reached for r in range
+}
+
+// New sampled values a batch brings in few enough to be judged without a
+// fresh copy of the sample.
+constexpr std::size_t FEW = 16;
+
+}  // namespace
+
+OriginFollower::OriginFollower(double origin, std::size_t stored, const std::function<double(std::size_t)>& value_at)
+    : origin_(origin), stored_(stored), level_(bulk_level(stored)), ring_(RECENT) {
+    const std::size_t reads = bulk_reads(stored);
+    sorted_.reserve(BULK_SAMPLE);
+    for (std::size_t j = 0; j < reads; ++j) {
+        const double v = value_at(j << level_);
+        if (counts(v)) sorted_.push_back({v, j});
+    }
+    std::sort(sorted_.begin(), sorted_.end(), value_less);
+    ring_size_ = std::min(stored, RECENT);
+    for (std::size_t k = 0; k < ring_size_; ++k) ring_[k] = value_at(stored - ring_size_ + k);
     ring_head_ = ring_size_ % RECENT;
 }
 
-void OriginFollower::recent(std::span<double> out) const {
-    const std::size_t start = (ring_head_ + RECENT - ring_size_) % RECENT;
-    for (std::size_t k = 0; k < ring_size_ && k < out.size(); ++k) out[k] = ring_[(start + k) % RECENT];
-}
+OriginFollower::OriginFollower() : OriginFollower(0.0, 0, [](std::size_t) { return 0.0; }) {}
 
-OriginFollower::Plan OriginFollower::plan(std::span<const double> batch, bool as_group) const {
-    Plan p{origin_, false, false};
-    // Moves wait for their share of appended values: nothing to decide
-    // before then.
-    if (batch.empty() || !may_move(batch.size())) return p;
-    std::optional<double> target;
-    if (stored_ == 0 || (as_group && batch.size() >= GROUP)) {
-        // The first values of a list, or a call of values judged on its
-        // own: its bulk alone decides (the first values take the origin a
-        // whole list would; a later call moves only when it lies far).
-        const Bulk b = bulk_of(batch);
-        p.looked = true;
-        if (stored_ == 0)
-            target = origin_of_bulk(b);
-        else if (!keeps_precise(origin_, b, MOVE_MARGIN))
-            target = origin_of_bulk(b);
-    } else if (since_look_ + batch.size() >= LOOK_EVERY) {
-        // The newest WINDOW values as they will be once the batch is in.
-        const std::size_t from_batch = std::min(batch.size(), WINDOW);
-        const std::size_t from_ring = std::min(ring_size_, WINDOW - from_batch);
-        std::vector<double> window(from_ring + from_batch);
-        if (from_ring > 0) {
-            std::vector<double> all(ring_size_);
-            recent(all);
-            std::copy(all.end() - static_cast<std::ptrdiff_t>(from_ring), all.end(), window.begin());
+Bulk OriginFollower::bulk() const { return bulk_of_sorted(sorted_); }
+
+OriginFollower::Plan OriginFollower::plan(std::span<const double> batch) const {
+    Plan p{origin_, false, std::nullopt};
+    if (batch.empty()) return p;
+    const std::size_t total = stored_ + batch.size();
+    const unsigned level = bulk_level(total);
+    const std::size_t stride = std::size_t{1} << level;
+    // The batch's values that a whole list of `total` reads: indices that
+    // are multiples of the stride.
+    const std::size_t first = (stored_ + stride - 1) / stride * stride;
+    const std::size_t fresh = first < total ? (total - 1 - first) / stride + 1 : 0;
+    Bulk b;
+    if (level == level_ && fresh <= FEW) {
+        // A few more values: the ranks of the sample with them, read off
+        // the sorted sample without copying it.
+        double few[FEW];
+        std::size_t k = 0;
+        for (std::size_t i = first; i < total; i += stride)
+            if (counts(batch[i - stored_])) few[k++] = batch[i - stored_];
+        std::sort(few, few + k);
+        const std::size_t n = sorted_.size() + k;
+        if (n > 0) {
+            const std::size_t trim = n / 10;
+            const std::span<const double> added(few, k);
+            b = Bulk{rank_of_union(sorted_, added, trim), rank_of_union(sorted_, added, (n - 1) / 2),
+                     rank_of_union(sorted_, added, n - 1 - trim), n};
         }
-        std::copy(batch.end() - static_cast<std::ptrdiff_t>(from_batch), batch.end(),
-                  window.begin() + static_cast<std::ptrdiff_t>(from_ring));
-        const Bulk b = bulk_of_sample(window);
-        p.looked = true;
-        if (!keeps_precise(origin_, b, MOVE_MARGIN)) target = origin_of_bulk(b);
+    } else {
+        // The sample afresh: the values kept that the new level still
+        // reads, and the batch's.
+        std::vector<Sampled> s;
+        s.reserve(sorted_.size() + fresh);
+        const unsigned up = level - level_;
+        for (const Sampled& e : sorted_)
+            if ((e.j & ((std::size_t{1} << up) - 1)) == 0) s.push_back({e.value, e.j >> up});
+        const std::size_t kept = s.size();
+        for (std::size_t i = first; i < total; i += stride)
+            if (counts(batch[i - stored_])) s.push_back({batch[i - stored_], i >> level});
+        std::sort(s.begin() + static_cast<std::ptrdiff_t>(kept), s.end(), value_less);
+        std::inplace_merge(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(kept), s.end(), value_less);
+        b = bulk_of_sorted(s);
+        p.sample = std::move(s);
     }
-    if (target && *target != origin_) {
-        p.origin = *target;
+    const double target = origin_of_bulk(b);
+    if (target == origin_) return p;
+    // Free while all of the list is kept exactly, else paid from the
+    // budget (with the batch's share); otherwise only for precision.
+    const bool paid = stored_ <= RECENT || budget_ + MOVE_BUDGET * batch.size() >= stored_;
+    if (paid || !keeps_precise(origin_, b, MOVE_MARGIN)) {
+        p.origin = target;
         p.moved = true;
     }
     return p;
 }
 
-void OriginFollower::commit(const Plan& plan, std::span<const double> batch) {
-    if (ring_.size() != RECENT) ring_.assign(RECENT, 0.0);
+void OriginFollower::commit(Plan plan, std::span<const double> batch) {
+    if (batch.empty()) return;
+    const std::size_t total = stored_ + batch.size();
+    if (plan.sample) {
+        sorted_ = std::move(*plan.sample);
+        level_ = bulk_level(total);
+    } else {
+        const std::size_t stride = std::size_t{1} << level_;
+        for (std::size_t i = (stored_ + stride - 1) / stride * stride; i < total; i += stride) {
+            const double v = batch[i - stored_];
+            if (!counts(v)) continue;
+            const Sampled e{v, i >> level_};
+            sorted_.insert(std::upper_bound(sorted_.begin(), sorted_.end(), e, value_less), e);
+        }
+    }
     for (const double v : batch.size() > RECENT ? batch.last(RECENT) : batch) {
         ring_[ring_head_] = v;
         ring_head_ = (ring_head_ + 1) % RECENT;
         ring_size_ = std::min(ring_size_ + 1, RECENT);
     }
-    stored_ += batch.size();
-    credit_ += batch.size();
-    since_look_ = plan.looked ? 0 : since_look_ + batch.size();
-    if (plan.moved) {
-        origin_ = plan.origin;
-        credit_ = batch.size();
-    }
+    budget_ += MOVE_BUDGET * batch.size();
+    if (plan.moved && stored_ > RECENT) budget_ -= std::min(budget_, stored_);
+    stored_ = total;
+    if (plan.moved) origin_ = plan.origin;
 }
 
 float offset_f32(double a, double b) {
@@ -192,6 +272,13 @@ void offsets_f32_on_pool(std::span<const double> values, double origin, std::spa
 
 void append_offsets(std::vector<float>& list, std::span<const double> values, double origin) {
     append_in_place(list, values.size(), [&](std::span<float> room) { offsets_f32_on_pool(values, origin, room); });
+}
+
+double offset_step(float offset) {
+    if (!std::isfinite(offset)) return std::numeric_limits<double>::infinity();
+    const float a = std::fabs(offset);
+    if (a < std::numeric_limits<float>::min()) return std::ldexp(1.0, -149);
+    return std::ldexp(1.0, std::ilogb(a) - 23);
 }
 
 float moved_offset(float offset, double from, double to) {

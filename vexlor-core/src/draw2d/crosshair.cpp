@@ -17,6 +17,7 @@
 #include "vexlor_core/layout2d.hpp"
 #include "vexlor_core/legend.hpp"
 #include "vexlor_core/numeric.hpp"
+#include "vexlor_core/origin.hpp"
 #include "vexlor_core/panel.hpp"
 #include "vexlor_core/plot.hpp"
 #include "vexlor_core/text_fit.hpp"
@@ -122,33 +123,71 @@ struct Snapped {
     double origin = 0.0;
     float offset = 0.0f;
     std::size_t handle = 0;  // the trace it was found in
+    std::size_t index = 0;   // its index in the trace's x list (SIZE_MAX for a histogram bin)
 };
 
-// The finest step a readout of series `handle`'s values on `axis` (0 x,
-// 1 y) shows: a ten-millionth of the spread of its stored values, when the
-// series counts from a non-zero origin there (its values lie far from zero
-// for their spread, and the short form would hide their detail); none
-// otherwise, and the short form stands.
-std::optional<double> readout_step(const Plot& plot, std::size_t handle, std::size_t axis) {
-    if (handle >= plot.traces.size() || handle >= plot.meta.size() || plot.traces[handle].origin[axis] == 0.0)
-        return std::nullopt;
-    const Range r = std::visit(
-        [&](const auto& e) -> Range {
-            if constexpr (requires { e.x.lo; })
-                return axis == 0 ? e.x : e.y;
-            else
-                return Range{};
-        },
-        plot.meta[handle].extent);
-    if (!(r.hi > r.lo)) return std::nullopt;
-    return (r.hi - r.lo) * 1e-7;
+// ---- value texts ----
+
+// The decimals a value held to `step` shows: down to the smallest power of
+// ten at or above the step, so that no digit is shown that the stored value
+// does not keep (a step of 8 gives -1: tens; 2^-20 gives 6). Lower digits
+// would be digits of the rounding, not of the data.
+int held_decimals(double step) {
+    if (!std::isfinite(step)) return 0;
+    return -static_cast<int>(std::ceil(std::log10(step)));
 }
 
-// A value as the readout shows it: the short form, with the decimals the
-// step asks for.
-std::string readout_text(double v, std::optional<double> step) {
-    return step ? format_value_to(v, *step) : format_value(v);
+// The values of series `handle` on `axis` (0 x, 1 y) as stored, each list
+// read where a bulk reads it; empty for a kind without such values.
+Bulk series_bulk(const Plot& plot, std::size_t handle, std::size_t axis) {
+    if (handle >= plot.traces.size()) return {};
+    const Trace& t = plot.traces[handle];
+    const double origin = t.origin[axis];
+    const auto one = [&](std::span<const float> v) { return bulk_of_offsets(v, origin); };
+    if (const auto* s = t.as<Scatter2d>()) return one(axis == 0 ? s->xs : s->ys);
+    if (const auto* l = t.as<Line2d>()) return one(axis == 0 ? l->xs : l->ys);
+    if (const auto* b = t.as<Bar2d>()) return one(axis == 0 ? b->xs : b->heights);
+    if (const auto* h = t.as<Histogram2d>()) return axis == 0 ? one(h->values) : Bulk{};
+    if (const auto* m = t.as<Heatmap2d>()) return axis == 0 ? one(m->xs) : Bulk{};
+    if (const auto* band = t.as<Band2d>()) {
+        if (axis == 0) return one(band->xs);
+        // Both edges count from one origin: their values together.
+        std::vector<double> sample;
+        for (const std::span<const float> v : {std::span<const float>(band->lo), std::span<const float>(band->hi)})
+            for (std::size_t j = 0; j < bulk_reads(v.size()); ++j)
+                sample.push_back(with_origin(v[bulk_index(j, v.size())], origin));
+        return bulk_of_sample(sample);
+    }
+    return {};
 }
+
+// Whether a series with this bulk reads in the long form: the short form's
+// step at the bulk's magnitude (`step` of it) would print the same few
+// texts for most of the series, its bulk spanning less than two such steps
+// (far from zero for its spread, like 1e6 + 0.05 sin, where every value
+// would read 1000000). Every other series keeps the short form.
+bool wants_long_form(const Bulk& b, double step) { return !b.empty() && b.spread() < 2.0 * step; }
+
+// The step of format_value's last digit for the values of a bulk (at its
+// larger end).
+double short_step(const Bulk& b) {
+    const double m = std::max(std::fabs(b.lo), std::fabs(b.hi));
+    return std::pow(10.0, -format_value_decimals(m));
+}
+
+// How a readout writes the values of one series on one axis.
+struct ValueForm {
+    bool long_form = false;
+
+    static ValueForm of(const Bulk& b) { return {wants_long_form(b, short_step(b))}; }
+    // A value held to `step` (Plot::held_step): the short form
+    // (format_value) or every decimal the step holds, and never a digit it
+    // does not hold.
+    std::string text(double v, double step) const {
+        const int held = held_decimals(step);
+        return format_decimals(v, long_form ? held : std::min(format_value_decimals(v), held));
+    }
+};
 
 // The index of the sample of a series (x offsets `xs` from `origin`) at the
 // snapped x, or none. A series counting from the origin the snap was found
@@ -171,13 +210,14 @@ std::optional<ReadoutRow> row_of(const Plot& plot, std::size_t handle, const Sna
     const auto unit = [&]() -> const std::optional<std::string>& { return plot.axis_unit(axis); };
     // Texts and values read what the offsets stand for.
     const auto value = [&](float v) { return with_origin(v, t.y_origin()); };
-    const std::optional<double> step = readout_step(plot, handle, 1);
-    const auto text = [&](float v) { return readout_text(value(v), step); };
+    const ValueForm form = ValueForm::of(series_bulk(plot, handle, 1));
+    // Texts of the values at index j of the series' lists on y.
+    const auto text = [&](float v, std::size_t j) { return form.text(value(v), plot.held_step(handle, 1, j, v)); };
     const auto value_row = [&](std::span<const float> xs, std::span<const float> vs) -> std::optional<ReadoutRow> {
         const auto j = sample_at(xs, t.x_origin(), sv, rising_xs(plot, handle, xs));
         if (!j || *j >= vs.size()) return std::nullopt;
         const float v = vs[*j];
-        return ReadoutRow{series_label(t, handle), append_unit(text(v), unit()), t.color(), value(v), axis};
+        return ReadoutRow{series_label(t, handle), append_unit(text(v, *j), unit()), t.color(), value(v), axis};
     };
     if (const auto* s = t.as<Scatter2d>()) return value_row(s->xs, s->ys);
     if (const auto* l = t.as<Line2d>()) return value_row(l->xs, l->ys);
@@ -191,8 +231,9 @@ std::optional<ReadoutRow> row_of(const Plot& plot, std::size_t handle, const Sna
         const float a = band->lo[*j], b = band->hi[*j];
         if (!std::isfinite(a) || !std::isfinite(b)) return std::nullopt;
         const float lo = std::min(a, b), hi = std::max(a, b);
-        return ReadoutRow{series_label(t, handle), fmt::format("{}\u2013{}{}", text(lo), text(hi), unit().value_or("")),
-                          t.color(), value(hi), axis};
+        return ReadoutRow{series_label(t, handle),
+                          fmt::format("{}\u2013{}{}", text(lo, *j), text(hi, *j), unit().value_or("")), t.color(),
+                          value(hi), axis};
     }
     if (const auto* hist = t.as<Histogram2d>()) {
         // Matched by the same centre hover2d_snap snapped to.
@@ -201,11 +242,14 @@ std::optional<ReadoutRow> row_of(const Plot& plot, std::size_t handle, const Sna
         for (std::size_t j = 0; j < centres.size(); ++j) centres[j] = hist_bin_centre(bins, j);
         const auto j = sample_at(centres, t.x_origin(), sv, false);
         if (!j) return std::nullopt;
-        const double a = with_origin(bins.lo + static_cast<double>(*j) * bins.width, t.x_origin());
-        const double b = with_origin(bins.lo + static_cast<double>(*j + 1) * bins.width, t.x_origin());
-        const std::optional<double> x_step = readout_step(plot, handle, 0);
-        return ReadoutRow{fmt::format("[{}, {})", readout_text(a, x_step), readout_text(b, x_step)),
-                          fmt::format("{}", bins.counts[*j]), t.color(), static_cast<double>(bins.counts[*j]), axis};
+        const double a = bins.lo + static_cast<double>(*j) * bins.width;
+        const double b = bins.lo + static_cast<double>(*j + 1) * bins.width;
+        const ValueForm x_form = ValueForm::of(series_bulk(plot, handle, 0));
+        const auto edge = [&](double offset) {
+            return x_form.text(with_origin(offset, t.x_origin()), offset_step(static_cast<float>(offset)));
+        };
+        return ReadoutRow{fmt::format("[{}, {})", edge(a), edge(b)), fmt::format("{}", bins.counts[*j]), t.color(),
+                          static_cast<double>(bins.counts[*j]), axis};
     }
     return std::nullopt;
 }
@@ -243,8 +287,21 @@ std::string header_value(const Plot& plot, const Snapped& sv) {
             std::fabs(x - static_cast<double>(k)) < 1e-6)
             return (*plot.x_categories)[static_cast<std::size_t>(k)];
     }
-    if (plot.x_epoch) return ticks::format_datetime(x + *plot.x_epoch);
-    return readout_text(x, readout_step(plot, sv.handle, 0));
+    const Bulk b = series_bulk(plot, sv.handle, 0);
+    if (plot.x_epoch) {
+        // Times: to the second (the Part's form) where the seconds are held,
+        // finer where most of the series lies within a second or two, and
+        // rounded to the minute, hour or day where not even the seconds are.
+        const double step = plot.held_step(sv.handle, 0, sv.index, sv.offset);
+        const int held = held_decimals(step);
+        double unit = 1.0;
+        if (held > 0 && wants_long_form(b, 1.0))
+            unit = std::pow(10.0, -std::min(held, 6));
+        else if (held < 0)
+            unit = step <= 60.0 ? 60.0 : step <= 3600.0 ? 3600.0 : 86400.0;
+        return ticks::format_datetime_to(x + *plot.x_epoch, unit);
+    }
+    return ValueForm::of(b).text(x, plot.held_step(sv.handle, 0, sv.index, sv.offset));
 }
 
 // The leading part of `text` that can reach the frame when drawn from x
@@ -453,9 +510,9 @@ std::optional<Snapped> snap(const Plot& plot, double x) {
         if (!std::isfinite(x)) {
             // Every sample is infinitely far: the first one counts.
             if (found) return;
-            for (const float v : xs)
-                if (std::isfinite(v) && f.inside(v)) {
-                    found = Snapped{with_origin(v, origin), origin, v, h};
+            for (std::size_t i = 0; i < xs.size(); ++i)
+                if (std::isfinite(xs[i]) && f.inside(xs[i])) {
+                    found = Snapped{with_origin(xs[i], origin), origin, xs[i], h, i};
                     return;
                 }
             return;
@@ -470,7 +527,7 @@ std::optional<Snapped> snap(const Plot& plot, double x) {
         if (hit && hit->first < best) {
             best = hit->first;
             const float v = xs[hit->second];
-            found = Snapped{with_origin(v, origin), origin, v, h};
+            found = Snapped{with_origin(v, origin), origin, v, h, hit->second};
         }
     };
     HistBins scratch;
@@ -494,6 +551,7 @@ std::optional<Snapped> snap(const Plot& plot, double x) {
             centres.resize(bins.counts.size());
             for (std::size_t k = 0; k < centres.size(); ++k) centres[k] = hist_bin_centre(bins, k);
             scan(centres, o);
+            if (found && found->handle == h) found->index = SIZE_MAX;  // a bin, not a stored value
         }
     }
     return found;

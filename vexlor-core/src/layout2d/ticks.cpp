@@ -481,6 +481,8 @@ int short_decimals(double v) {
 
 }  // namespace
 
+int format_value_decimals(double v) { return short_decimals(v); }
+
 std::string format_value(double v) {
     if (!std::isfinite(v)) return plain_number(v);
     std::string s = fixed(v, short_decimals(v));
@@ -488,14 +490,39 @@ std::string format_value(double v) {
     return s;
 }
 
-std::string format_value_to(double v, double resolution) {
+std::string format_decimals(double v, int decimals) {
     if (!std::isfinite(v)) return plain_number(v);
-    int d = short_decimals(v);
-    if (std::isfinite(resolution) && resolution > 0.0 && resolution < 1.0)
-        d = std::max(d, std::min(-floor_log10(resolution), 12));
-    std::string s = fixed(v, d);
-    strip_fraction(s);
-    return s;
+    decimals = std::clamp(decimals, -POW10_MAX, 12);
+    if (decimals >= 0) {
+        std::string s = fixed(v, decimals);
+        strip_fraction(s);
+        return s;
+    }
+    // To a multiple of 10^m: the leading digits down to that place, rounded
+    // on the exact value (scientific form with that many digits), then
+    // zeros. A value below half of 10^m rounds to zero, keeping its sign as
+    // fixed decimals do; exactly half goes to the even 0.
+    const int m = -decimals;
+    const int digits = floor_log10(std::fabs(v)) + 1 - m;  // digits kept
+    if (digits <= 0) {
+        const double unit = pow10(m);
+        if (digits == 0 && std::fabs(v) > unit / 2.0) return v < 0.0 ? "-" + fixed(unit, 0) : fixed(unit, 0);
+        return v < 0.0 || std::signbit(v) ? "-0" : "0";
+    }
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, digits - 1);
+    const std::string_view text(buf, static_cast<std::size_t>(res.ptr - buf));
+    const std::size_t e = text.find('e');
+    std::string out;
+    for (const char c : text.substr(0, e))
+        if (c != '.') out += c;
+    int exponent = 0;
+    std::from_chars(text.data() + e + 1 + (text[e + 1] == '+' ? 1 : 0), text.data() + text.size(), exponent);
+    // d.ddd x 10^exponent with `digits` digits: zeros up to the units.
+    const int sign = out[0] == '-' ? 1 : 0;
+    const int zeros = exponent + 1 - (static_cast<int>(out.size()) - sign);
+    out.append(static_cast<std::size_t>(std::max(zeros, 0)), '0');
+    return out;
 }
 
 // ---- vexlor_core::ticks ----
@@ -618,6 +645,44 @@ std::string format_datetime(double t) {
     append_2(out, dt.minute);
     out += ':';
     append_2(out, dt.second);
+    return out;
+}
+
+std::string format_datetime_to(double t, double unit) {
+    if (!std::isfinite(t)) return plain_number(t);
+    if (unit == 60.0 || unit == 3600.0 || unit == static_cast<double>(SECONDS_PER_DAY)) {
+        const double rounded = std::round(t / unit) * unit;
+        const DateTime dt = date_time_of(floor_i64(rounded));
+        std::string out = full_date(dt);
+        if (dt.midnight() || unit == static_cast<double>(SECONDS_PER_DAY)) return out;
+        out += ' ';
+        append_2(out, dt.hour);
+        out += ':';
+        append_2(out, dt.minute);
+        return out;
+    }
+    const int d = unit > 0.0 && unit < 1.0 ? std::clamp(-floor_log10(unit), 1, 9) : 0;
+    if (d == 0) return format_datetime(t);
+    // Whole seconds and the fraction rounded to d decimals (which may carry
+    // into the next second).
+    double whole = std::floor(t);
+    std::string fraction = fixed(t - whole, d);  // "0.fff" or "1.000"
+    if (fraction[0] == '1') {
+        whole += 1.0;
+        fraction = fixed(0.0, d);
+    }
+    const DateTime dt = date_time_of(floor_i64(whole));
+    std::string out = full_date(dt);
+    if (dt.midnight() && fraction.find_first_not_of("0.") == std::string::npos) return out;
+    // Trailing zeros go as format_value drops them.
+    out += ' ';
+    append_2(out, dt.hour);
+    out += ':';
+    append_2(out, dt.minute);
+    out += ':';
+    append_2(out, dt.second);
+    strip_fraction(fraction);  // "0.25", or "0" for a whole second
+    if (fraction.size() > 1) out.append(fraction, 1, std::string::npos);
     return out;
 }
 

@@ -1,8 +1,10 @@
 // The value origins of the series: moving a series to new origins, and
-// appending values whose origins follow the series' recent values.
+// appending values whose origins follow the whole list, as a whole list of
+// the same values would choose them (OriginFollower).
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <tuple>
 #include <type_traits>
@@ -16,6 +18,9 @@
 namespace vexlor_core {
 
 namespace {
+
+// Values per piece of work on the worker pool (moving a list, writing points).
+constexpr std::size_t POOL_PIECE = std::size_t{1} << 16;
 
 // Calls lists(list, axis) for each list of offsets the trace (Trace or const
 // Trace) stores, with the axis its values lie on (0 x, 1 y, 2 z), and
@@ -55,59 +60,36 @@ void for_each_list(T& trace, Lists&& lists, Points&& points) {
         trace.kind);
 }
 
-// Values moved per piece of work on the worker pool.
-constexpr std::size_t MOVE_PIECE = std::size_t{1} << 16;
+// One coordinate of a stored list: offsets[i] of a list of f32 offsets, or
+// points[i][axis] of a list of 3D points.
+struct Coords {
+    std::span<float> offsets;
+    std::span<P3> points;
+    std::size_t axis = 0;
 
-// Moves the offsets [0, n) of a list from counting from `from` to counting from `to`.
-void move_list(std::span<float> v, double from, double to) {
-    parallel_ranges(v.size(), MOVE_PIECE, [&](std::size_t a, std::size_t b) {
-        for (std::size_t i = a; i < b; ++i) v[i] = moved_offset(v[i], from, to);
+    std::size_t size() const { return points.empty() ? offsets.size() : points.size(); }
+    float& operator[](std::size_t i) const { return points.empty() ? offsets[i] : points[i][axis]; }
+    float& operator()(std::size_t i) const { return (*this)[i]; }
+};
+
+// Moves the offsets at(0) .. at(n - 1) (float references) from counting
+// from `from` to counting from `to`.
+template <class At>
+void move_offsets(std::size_t n, const At& at, double from, double to) {
+    parallel_ranges(n, POOL_PIECE, [&](std::size_t a, std::size_t b) {
+        for (std::size_t i = a; i < b; ++i) {
+            float& o = at(i);
+            o = moved_offset(o, from, to);
+        }
     });
 }
-template <class P>
-void move_points(std::span<P> v, std::size_t axis, double from, double to) {
-    parallel_ranges(v.size(), MOVE_PIECE, [&](std::size_t a, std::size_t b) {
-        for (std::size_t i = a; i < b; ++i) v[i][axis] = moved_offset(v[i][axis], from, to);
-    });
-}
 
-// The values the newest (at most OriginFollower::RECENT) offsets of a list stand for.
-std::vector<double> newest_values(std::span<const float> v, double origin) {
-    const std::size_t k = std::min(v.size(), OriginFollower::RECENT);
-    std::vector<double> out(k);
-    for (std::size_t i = 0; i < k; ++i) out[i] = with_origin(v[v.size() - k + i], origin);
-    return out;
-}
-std::vector<double> newest_values(std::span<const P3> v, std::size_t axis, double origin) {
-    const std::size_t k = std::min(v.size(), OriginFollower::RECENT);
-    std::vector<double> out(k);
-    for (std::size_t i = 0; i < k; ++i) out[i] = with_origin(v[v.size() - k + i][axis], origin);
-    return out;
-}
-
-// The follower in `slot` for a list of `stored` values counting from
-// `origin`, made afresh (from the list's newest values) when there is none
-// yet or the list has changed since it last looked (appended to as offsets,
-// or moved).
-template <class Newest>
-OriginFollower& follower_for(std::optional<OriginFollower>& slot, double origin, std::size_t stored, Newest newest) {
-    if (!slot || slot->stored() != stored || slot->origin() != origin) slot.emplace(origin, stored, newest());
-    return *slot;
-}
-
-// After a move: the offsets just before `end` of a list whose follower kept
-// their values exactly, stored again from those values.
-void restore_newest(std::span<float> v, std::size_t end, const OriginFollower& f, double origin) {
-    std::vector<double> kept(f.recent_count());
-    f.recent(kept);
-    const std::size_t k = std::min(kept.size(), end);
-    for (std::size_t i = 0; i < k; ++i) v[end - k + i] = offset_f32(kept[kept.size() - k + i], origin);
-}
-void restore_newest(std::span<P3> v, std::size_t axis, std::size_t end, const OriginFollower& f, double origin) {
-    std::vector<double> kept(f.recent_count());
-    f.recent(kept);
-    const std::size_t k = std::min(kept.size(), end);
-    for (std::size_t i = 0; i < k; ++i) v[end - k + i][axis] = offset_f32(kept[kept.size() - k + i], origin);
+// After a move: the offsets just before `end`, whose values the follower
+// kept exactly, stored again from those values.
+void restore_newest(const Coords& c, std::size_t end, const OriginFollower& f, double origin) {
+    const std::size_t kept = f.recent_count();
+    const std::size_t k = std::min(kept, end);
+    for (std::size_t i = 0; i < k; ++i) c[end - k + i] = offset_f32(f.recent(kept - k + i), origin);
 }
 
 TraceError extend_error(const Trace& t) {
@@ -116,9 +98,61 @@ TraceError extend_error(const Trace& t) {
 
 }  // namespace
 
-std::optional<OriginFollower>& Plot::follower_slot(std::size_t handle, std::size_t axis) {
+// One coordinate's part in an append: the follower of its origin and its
+// plan, or none where the kind counts that coordinate from zero.
+struct Plot::Growth {
+    OriginFollower* follower = nullptr;
+    OriginFollower::Plan plan;
+    std::size_t axis = 0;
+
+    double origin() const { return follower ? plan.origin : 0.0; }
+};
+
+Plot::Growth Plot::plan_growth(std::size_t handle, std::size_t axis, std::span<float> offsets, std::span<P3> points,
+                               std::span<const double> values) {
+    Growth g;
+    g.axis = axis;
+    const Trace& t = traces[handle];
+    if ((t.origin_axes() >> axis & 1u) == 0) return g;
     if (followers_.size() < traces.size()) followers_.resize(traces.size());
-    return followers_[handle].axis[axis];
+    std::optional<OriginFollower>& slot = followers_[handle].axis[axis];
+    const Coords c{offsets, points, axis};
+    const double origin = t.origin[axis];
+    // Made afresh from what the list stores when there is no follower yet
+    // or the list changed since it last looked (appended to as offsets).
+    if (!slot || slot->stored() != c.size() || slot->origin() != origin)
+        slot.emplace(origin, c.size(), [&](std::size_t i) { return with_origin(c[i], origin); });
+    g.follower = &*slot;
+    g.plan = slot->plan(values);
+    return g;
+}
+
+bool Plot::finish_growth(std::size_t handle, Growth& g, std::span<float> offsets, std::span<P3> points, std::size_t had,
+                         std::span<const double> values) {
+    if (!g.follower) return false;
+    Trace& t = traces[handle];
+    const bool moved = g.plan.moved;
+    if (moved) {
+        // What was stored before the batch moves to the new origin, its
+        // newest values exactly; the older ones keep the step they had.
+        const Coords c{offsets, points, g.axis};
+        move_offsets(had, c, t.origin[g.axis], g.plan.origin);
+        restore_newest(c, had, *g.follower, g.plan.origin);
+        const std::size_t kept = std::min(had, g.follower->recent_count());
+        if (had > kept) followers_[handle].moved[g.axis].push_back({had - kept, t.origin[g.axis]});
+        t.origin[g.axis] = g.plan.origin;
+    }
+    g.follower->commit(std::move(g.plan), values);
+    return moved;
+}
+
+double Plot::held_step(std::size_t handle, std::size_t axis, std::size_t index, float offset) const {
+    double step = offset_step(offset);
+    if (handle >= followers_.size() || axis >= 3 || handle >= traces.size()) return step;
+    const double value = with_origin(offset, traces[handle].origin[axis]);
+    for (const Followers::Moved& m : followers_[handle].moved[axis])
+        if (index < m.below) step = std::max(step, offset_step(offset_f32(value, m.from)));
+    return step;
 }
 
 void Plot::rebase_series(std::size_t handle, const Origin3& to) {
@@ -134,19 +168,23 @@ void Plot::rebase_series(std::size_t handle, const Origin3& to) {
     for_each_list(
         t,
         [&](std::vector<float>& v, std::size_t a) {
-            if (from[a] != target[a]) move_list(v, from[a], target[a]);
+            if (from[a] != target[a])
+                move_offsets(
+                    v.size(), [&](std::size_t i) -> float& { return v[i]; }, from[a], target[a]);
         },
         [&](auto& v) {
             using P = typename std::decay_t<decltype(v)>::value_type;
             for (std::size_t a = 0; a < std::tuple_size_v<P>; ++a)
-                if (from[a] != target[a]) move_points(std::span<P>(v), a, from[a], target[a]);
+                if (from[a] != target[a])
+                    move_offsets(
+                        v.size(), [&](std::size_t i) -> float& { return v[i][a]; }, from[a], target[a]);
         });
     t.origin = target;
     rebuild_meta(handle);
 }
 
 std::expected<void, TraceError> Plot::extend_xy_f64(std::size_t handle, std::span<const double> xs,
-                                                    std::span<const double> ys, bool as_group) {
+                                                    std::span<const double> ys) {
     if (handle >= traces.size()) return std::unexpected(TraceError::UnknownTrace);
     Trace& t = traces[handle];
     std::vector<float>* lx = nullptr;
@@ -164,62 +202,34 @@ std::expected<void, TraceError> Plot::extend_xy_f64(std::size_t handle, std::spa
     } else {
         return std::unexpected(extend_error(t));
     }
-    OriginFollower& fx = follower_for(follower_slot(handle, ax), t.origin[ax], lx->size(),
-                                      [&] { return newest_values(*lx, t.origin[ax]); });
-    const OriginFollower::Plan px = fx.plan(xs, as_group);
-    OriginFollower* fy = &follower_for(follower_slot(handle, ay), t.origin[ay], ly->size(),
-                                       [&] { return newest_values(*ly, t.origin[ay]); });
-    const OriginFollower::Plan py = fy->plan(ys, as_group);
-    const auto append = [&](std::vector<float>& to_x, std::vector<float>& to_y) {
-        append_offsets(to_x, xs, px.origin);
-        append_offsets(to_y, ys, py.origin);
-    };
-    // The new values go in from the planned origins; on a move, what was
-    // stored before then moves to them (its newest values exactly).
+    Growth gx = plan_growth(handle, ax, *lx, {}, xs);
+    Growth gy = plan_growth(handle, ay, *ly, {}, ys);
     const std::size_t had_x = lx->size(), had_y = ly->size();
-    auto done = extend_xy_by(handle, append);
+    auto done = extend_xy_by(handle, [&](std::vector<float>& to_x, std::vector<float>& to_y) {
+        append_offsets(to_x, xs, gx.origin());
+        append_offsets(to_y, ys, gy.origin());
+    });
     if (!done) return done;
-    if (px.moved) {
-        move_list(std::span<float>(*lx).first(had_x), t.origin[ax], px.origin);
-        restore_newest(*lx, had_x, fx, px.origin);
-        t.origin[ax] = px.origin;
-    }
-    if (py.moved) {
-        move_list(std::span<float>(*ly).first(had_y), t.origin[ay], py.origin);
-        restore_newest(*ly, had_y, *fy, py.origin);
-        t.origin[ay] = py.origin;
-    }
-    if (px.moved || py.moved) rebuild_meta(handle);
-    fx.commit(px, xs);
-    fy->commit(py, ys);
+    const bool moved_x = finish_growth(handle, gx, *lx, {}, had_x, xs);
+    const bool moved_y = finish_growth(handle, gy, *ly, {}, had_y, ys);
+    if (moved_x || moved_y) rebuild_meta(handle);
     return {};
 }
 
-std::expected<void, TraceError> Plot::extend_values_f64(std::size_t handle, std::span<const double> values,
-                                                        bool as_group) {
+std::expected<void, TraceError> Plot::extend_values_f64(std::size_t handle, std::span<const double> values) {
     if (handle >= traces.size()) return std::unexpected(TraceError::UnknownTrace);
-    Trace& t = traces[handle];
-    auto* h = t.as<Histogram2d>();
+    auto* h = traces[handle].as<Histogram2d>();
     if (!h) return std::unexpected(TraceError::WrongKind);
-    OriginFollower& f = follower_for(follower_slot(handle, 0), t.origin[0], h->values.size(),
-                                     [&] { return newest_values(h->values, t.origin[0]); });
-    const OriginFollower::Plan p = f.plan(values, as_group);
+    Growth g = plan_growth(handle, 0, h->values, {}, values);
     const std::size_t had = h->values.size();
-    auto done = extend_values_by(handle, [&](std::vector<float>& to) { append_offsets(to, values, p.origin); });
+    auto done = extend_values_by(handle, [&](std::vector<float>& to) { append_offsets(to, values, g.origin()); });
     if (!done) return done;
-    if (p.moved) {
-        move_list(std::span<float>(h->values).first(had), t.origin[0], p.origin);
-        restore_newest(h->values, had, f, p.origin);
-        t.origin[0] = p.origin;
-        rebuild_meta(handle);
-    }
-    f.commit(p, values);
+    if (finish_growth(handle, g, h->values, {}, had, values)) rebuild_meta(handle);
     return {};
 }
 
 std::expected<void, TraceError> Plot::extend_pts_f64(std::size_t handle, std::span<const double> xs,
-                                                     std::span<const double> ys, std::span<const double> zs,
-                                                     bool as_group) {
+                                                     std::span<const double> ys, std::span<const double> zs) {
     if (handle >= traces.size()) return std::unexpected(TraceError::UnknownTrace);
     Trace& t = traces[handle];
     std::vector<P3>* points = nullptr;
@@ -231,25 +241,18 @@ std::expected<void, TraceError> Plot::extend_pts_f64(std::size_t handle, std::sp
         return std::unexpected(t.is_3d() ? TraceError::Structural : TraceError::WrongKind);
     const std::size_t n = std::min({xs.size(), ys.size(), zs.size()});
     const std::array<std::span<const double>, 3> coords{xs.first(n), ys.first(n), zs.first(n)};
-    std::array<OriginFollower*, 3> f{};
-    std::array<OriginFollower::Plan, 3> p{};
-    bool moved = false;
-    for (std::size_t a = 0; a < 3; ++a) {
-        f[a] = &follower_for(follower_slot(handle, a), t.origin[a], points->size(),
-                             [&] { return newest_values(*points, a, t.origin[a]); });
-        p[a] = f[a]->plan(coords[a], as_group);
-        moved = moved || p[a].moved;
-    }
+    std::array<Growth, 3> g;
+    for (std::size_t a = 0; a < 3; ++a) g[a] = plan_growth(handle, a, {}, *points, coords[a]);
     const auto append = [&](std::vector<P3>& to) {
         const std::size_t had = to.size();
         resize_big(to, had + n);
-        parallel_ranges(n, MOVE_PIECE, [&](std::size_t from, std::size_t end) {
+        parallel_ranges(n, POOL_PIECE, [&](std::size_t from, std::size_t end) {
             constexpr std::size_t STEP = 1024;
             float c[3][STEP];
             for (std::size_t i = from; i < end; i += STEP) {
                 const std::size_t k = std::min(STEP, end - i);
                 for (std::size_t a = 0; a < 3; ++a)
-                    offsets_f32(coords[a].subspan(i, k), p[a].origin, std::span<float>(c[a], k));
+                    offsets_f32(coords[a].subspan(i, k), g[a].origin(), std::span<float>(c[a], k));
                 for (std::size_t j = 0; j < k; ++j) to[had + i + j] = {c[0][j], c[1][j], c[2][j]};
             }
         });
@@ -257,14 +260,9 @@ std::expected<void, TraceError> Plot::extend_pts_f64(std::size_t handle, std::sp
     const std::size_t had = points->size();
     auto done = extend_pts_by(handle, append);
     if (!done) return done;
-    for (std::size_t a = 0; a < 3; ++a) {
-        if (!p[a].moved) continue;
-        move_points(std::span<P3>(*points).first(had), a, t.origin[a], p[a].origin);
-        restore_newest(*points, a, had, *f[a], p[a].origin);
-        t.origin[a] = p[a].origin;
-    }
+    bool moved = false;
+    for (std::size_t a = 0; a < 3; ++a) moved = finish_growth(handle, g[a], {}, *points, had, coords[a]) || moved;
     if (moved) rebuild_meta(handle);
-    for (std::size_t a = 0; a < 3; ++a) f[a]->commit(p[a], coords[a]);
     return {};
 }
 

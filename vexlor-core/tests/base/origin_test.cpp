@@ -127,63 +127,135 @@ TEST(ChooseOrigin, ALongListIsSampledWithTheSameAnswer) {
     const double o = choose_origin(v);
     EXPECT_GE(o, 1.7e9);
     EXPECT_LE(o, 1.7e9 + 1000.0);
-    EXPECT_EQ(bulk_reads(v.size()), BULK_SAMPLE);
-    EXPECT_EQ(bulk_index(BULK_SAMPLE - 1, v.size()), (BULK_SAMPLE - 1) * v.size() / BULK_SAMPLE);
 }
 
-TEST(OriginFollower, MovesForFarBatchesOnlyAndKeepsTheNewestExactly) {
-    const std::vector<double> stored = run(1.7e9, 0.25, 20);
-    OriginFollower f(1.7e9, stored.size(), stored);
-    const std::vector<double> near = run(1.7e9 + 5.0, 0.25, 40);
-    // A call of values near the origin: no move.
-    auto p = f.plan(near, true);
-    EXPECT_FALSE(p.moved);
-    f.commit(p, near);
-    // A call of values far away: judged on its own, a move before storing.
-    const std::vector<double> far = run(1.7e9 + 86400.0, 0.001, 40);
-    p = f.plan(far, true);
-    EXPECT_TRUE(p.moved);
-    EXPECT_GE(p.origin, 1.7e9 + 86400.0);
-    EXPECT_LE(p.origin, 1.7e9 + 86400.04);
-    f.commit(p, far);
-    EXPECT_EQ(f.origin(), p.origin);
-    EXPECT_EQ(f.stored(), 100u);
-    // The newest values, exactly, oldest first.
-    std::vector<double> kept(f.recent_count());
-    f.recent(kept);
-    ASSERT_EQ(kept.size(), 100u);
-    EXPECT_EQ(kept.front(), stored.front());
-    EXPECT_EQ(kept.back(), far.back());
-    // One far value on its own is a stray: no move.
-    const double back = 1.7e9;
-    EXPECT_FALSE(f.plan(std::span(&back, 1), true).moved);
-    EXPECT_FALSE(f.plan(std::span(&back, 1), false).moved);
-}
-
-TEST(OriginFollower, TheFirstValuesTakeTheOriginAWholeListWould) {
-    const std::vector<double> first = run(1.0, 0.001, 100);  // reaches zero only 16 spreads away
-    OriginFollower f;
-    const auto p = f.plan(first, false);
-    EXPECT_EQ(p.moved, choose_origin(first) != 0.0);
-    EXPECT_EQ(p.origin, choose_origin(first));
-}
-
-TEST(OriginFollower, AMoveWaitsForItsShareOfAppendedValues) {
-    // 4000 values stored and the last move just made: a far batch of 40 may
-    // not move the origin until a quarter of the list has come since.
-    OriginFollower f(0.0, 4000, run(0.0, 1.0, 256));
-    const std::vector<double> far = run(1e9, 1.0, 40);
-    auto p = f.plan(far, true);
-    ASSERT_TRUE(p.moved);  // the values stored before count as appended
-    f.commit(p, far);
-    const std::vector<double> back = run(0.0, 1.0, 40);
-    EXPECT_FALSE(f.plan(back, true).moved);
-    for (int i = 0; i < 40; ++i) {
-        const auto p2 = f.plan(far, true);
-        EXPECT_FALSE(p2.moved);
-        f.commit(p2, far);
+// Where the bulk reaches zero: origin 0 while the bulk's largest magnitude is
+// at most twice its spread, a value among it past that. Lists of fewer than
+// ten values are their own bulk (nothing trimmed); the origin past the
+// boundary is the median rounded to a multiple of the power of two at or
+// below the spread, worked out by hand.
+TEST(ChooseOrigin, ZeroExactlyUpToTwiceTheSpread) {
+    struct Case {
+        const char* name;
+        std::vector<double> values;
+        double want;
+    };
+    const Case cases[] = {
+        {"largest 4, spread 2", {2.0, 3.0, 4.0}, 0.0},
+        {"largest -4, spread 2", {-4.0, -3.0, -2.0}, 0.0},
+        {"largest 4.5, spread 2: median 3.25 to a multiple of 2", {2.5, 3.25, 4.5}, 4.0},
+        {"largest -4.5, spread 2", {-4.5, -3.25, -2.5}, -4.0},
+        {"largest 2.5, spread 1: median 1.5 to a multiple of 1", {1.5, 2.5}, 2.0},
+        {"largest 3, spread 1: median 2", {2.0, 3.0}, 2.0},
+        {"largest 2, spread 1", {1.0, 2.0}, 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(choose_origin(c.values), c.want);
     }
-    EXPECT_TRUE(f.plan(back, true).moved);
+}
+
+// ---- OriginFollower --------------------------------------------------------------
+
+// A stream's values: a smooth run far from or near zero, with stray values
+// (single ones and chunks), missing values and a jump, in random lengths.
+std::vector<double> random_stream(std::mt19937_64& rng, std::size_t n) {
+    const auto uniform = [&] { return std::uniform_real_distribution<double>(0.0, 1.0)(rng); };
+    const double at[] = {0.0, 1.7e9, -3e5, 5e11, 37.7749231, 1e6};
+    const double base = at[rng() % std::size(at)];
+    const double step = std::pow(10.0, -3.0 + 6.0 * uniform());
+    std::vector<double> v(n);
+    for (std::size_t i = 0; i < n; ++i) v[i] = base + step * static_cast<double>(i);
+    // Chunks of strays of every size, missing values and a jump.
+    for (int k = static_cast<int>(rng() % 5); k > 0; --k) {
+        const std::size_t from = rng() % n, len = std::min<std::size_t>(n - from, 1 + rng() % (n / 8 + 1));
+        const double stray = (rng() % 2) ? 0.0 : base * 3.0 + 1e9;
+        for (std::size_t i = from; i < from + len; ++i) v[i] = stray;
+    }
+    for (int k = static_cast<int>(rng() % 3); k > 0; --k) v[rng() % n] = NaN;
+    if (rng() % 3 == 0) {
+        const std::size_t from = rng() % n;
+        for (std::size_t i = from; i < n; ++i) v[i] += 1e8;
+    }
+    return v;
+}
+
+// The bulk a follower keeps after every batch is the bulk of the whole list
+// read at once (bulk_of), however the list is cut into batches: the same
+// values, in the same sample.
+TEST(OriginFollower, KnowsTheBulkOfTheWholeListWhateverTheBatches) {
+    std::mt19937_64 rng(57);
+    for (int stream = 0; stream < 60; ++stream) {
+        const std::size_t n = 1 + rng() % (stream < 40 ? 20000 : 300000);
+        const std::vector<double> v = random_stream(rng, n);
+        SCOPED_TRACE(testing::Message() << "stream " << stream << " of " << n);
+        OriginFollower f;
+        std::size_t at = 0;
+        while (at < n) {
+            const std::size_t len = std::min(n - at, std::size_t{1} + rng() % (rng() % 2 ? 40 : 30000));
+            const std::span<const double> batch = std::span(v).subspan(at, len);
+            auto p = f.plan(batch);
+            f.commit(std::move(p), batch);
+            at += len;
+            const Bulk want = bulk_of(std::span(v).first(at)), got = f.bulk();
+            ASSERT_EQ(got.count, want.count) << at;
+            ASSERT_EQ(got.lo, want.lo) << at;
+            ASSERT_EQ(got.mid, want.mid) << at;
+            ASSERT_EQ(got.hi, want.hi) << at;
+        }
+        EXPECT_EQ(f.stored(), n);
+        // The newest values, exactly, oldest first.
+        ASSERT_EQ(f.recent_count(), std::min(n, OriginFollower::RECENT));
+        for (std::size_t k = 0; k < f.recent_count(); ++k) {
+            const double want = v[n - f.recent_count() + k];
+            if (std::isnan(want)) {
+                EXPECT_TRUE(std::isnan(f.recent(k)));
+            } else {
+                EXPECT_EQ(f.recent(k), want);
+            }
+        }
+    }
+}
+
+// A chunk of strays in one batch, whatever its size, is a minority of the
+// list: it moves nothing, as it moves nothing in the whole list. A chunk
+// that makes up most of the list does move it.
+TEST(OriginFollower, AChunkOfStraysMovesNothingWhateverItsSize) {
+    const std::vector<double> history = run(1.7e9, 0.01, 10000);
+    for (const std::size_t len : {1u, 15u, 16u, 27u, 500u, 1000u}) {
+        SCOPED_TRACE(len);
+        OriginFollower f;
+        f.commit(f.plan(history), history);
+        const double before = f.origin();
+        ASSERT_GE(before, 1.7e9);
+        for (const double stray : {0.0, 1.7e12}) {
+            const std::vector<double> chunk(len, stray);
+            EXPECT_FALSE(f.plan(chunk).moved) << stray;
+        }
+    }
+    OriginFollower f;
+    f.commit(f.plan(history), history);
+    const std::vector<double> most = run(0.0, 0.01, 30000);
+    const auto p = f.plan(most);
+    EXPECT_TRUE(p.moved);
+    EXPECT_EQ(p.origin, 0.0);
+}
+
+// A follower made from a stored list (one value a stray, the rest far) takes
+// the whole list's bulk from what it reads there.
+TEST(OriginFollower, MadeFromAStoredListReadsItsBulk) {
+    std::vector<double> stored = run(1.7e9, 0.25, 20000);
+    stored[0] = 0.0;
+    OriginFollower f(0.0, stored.size(), [&](std::size_t i) { return stored[i]; });
+    const Bulk b = f.bulk(), want = bulk_of(stored);
+    EXPECT_EQ(b.lo, want.lo);
+    EXPECT_EQ(b.mid, want.mid);
+    EXPECT_EQ(b.hi, want.hi);
+    // Its origin 0 keeps nothing of the bulk precise: the next values move it.
+    const double next = 1.7e9 + 5000.0;
+    const auto p = f.plan(std::span(&next, 1));
+    EXPECT_TRUE(p.moved);
+    EXPECT_GE(p.origin, 1.7e9);
 }
 
 TEST(OffsetF32, KnownDifferences) {

@@ -15,6 +15,7 @@
 #include "vexlor_core/frame_geometry.hpp"
 #include "vexlor_core/layout2d.hpp"
 #include "vexlor_core/legend.hpp"
+#include "vexlor_core/origin.hpp"
 #include "vexlor_core/plot.hpp"
 #include "vexlor_testing/render.hpp"
 
@@ -231,6 +232,99 @@ TEST(Readout, Header) {
         c.setup(p);
         line(p, c.xs, std::vector<float>(c.xs.size(), 1.0f), std::string("s"));
         const auto r = readout_at(p, c.x);
+        ASSERT_TRUE(r.has_value());
+        EXPECT_EQ(r->header, c.want);
+    }
+}
+
+// ---- value texts ----
+
+// A line of values stored as a whole list is: each coordinate counts from
+// the origin chosen from all its values.
+std::size_t line_of_values(Plot& p, const std::vector<double>& xs, const std::vector<double>& ys, std::string name) {
+    const double ox = choose_origin(xs), oy = choose_origin(ys);
+    std::vector<float> fx(xs.size()), fy(ys.size());
+    offsets_f32(xs, ox, fx);
+    offsets_f32(ys, oy, fy);
+    return p.add_line2d(std::move(fx), std::move(fy), Rgb{10, 20, 30}, 1.0f, std::move(name), YAxis::Y, {ox, oy, 0.0});
+}
+
+std::vector<double> steps_of(double at, double step, std::size_t n) {
+    std::vector<double> v(n);
+    for (std::size_t i = 0; i < n; ++i) v[i] = at + step * static_cast<double>(i);
+    return v;
+}
+
+// Readouts of ordinary series keep the short form of format_value; a series
+// far from zero for its spread reads every digit its stored offsets hold;
+// no readout shows a digit the stored value does not hold. Expected texts
+// are worked out by hand from the values.
+TEST(Readout, ValueTexts) {
+    struct Case {
+        const char* name;
+        std::vector<double> ys;
+        std::size_t at;  // the sample read (x = at)
+        const char* want;
+    };
+    std::vector<double> zeros_near_1e6 = steps_of(999999.6, 0.001, 900);
+    zeros_near_1e6[100] = 1000000.318;
+    zeros_near_1e6[200] = 999999.990;
+    for (const std::size_t k : {5u, 333u, 601u, 877u}) zeros_near_1e6[k] = 0.0;  // sensor drop-outs
+    std::vector<double> no_zeros = zeros_near_1e6;
+    for (const std::size_t k : {5u, 333u, 601u, 877u}) no_zeros[k] = 999999.9;
+    const Case cases[] = {
+        {"15 to 25 in thirds", steps_of(15.0, 1.0 / 3.0, 31), 10, "18.3"},
+        {"995 to 1005 in thirds", steps_of(995.0, 1.0 / 3.0, 31), 10, "998"},
+        {"ordinary small values", steps_of(0.5, 0.01, 100), 37, "0.87"},
+        {"prices of 4.70 to 4.80 count from a non-zero origin", steps_of(4.70, 0.01, 11), 9, "4.79"},
+        {"and 4.72 to 4.80 in thirds of a cent", steps_of(4.72, 0.01 / 3.0, 25), 21, "4.79"},
+        {"a counter from 0 to 1e8 keeps the digits an f32 holds", steps_of(0.0, 80486150.0 / 40.0, 51), 40, "80486150"},
+        {"far from zero for its spread: every digit held", steps_of(999999.95, 0.001, 101), 87, "1000000.037"},
+        {"exact zeros cost only their own digits: 1000000.318", zeros_near_1e6, 100, "1000000.318"},
+        {"and 999999.99", zeros_near_1e6, 200, "999999.99"},
+        {"the zero itself", zeros_near_1e6, 333, "0"},
+        {"without the zeros", no_zeros, 100, "1000000.318"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Plot p;
+        std::vector<double> xs(c.ys.size());
+        for (std::size_t i = 0; i < xs.size(); ++i) xs[i] = static_cast<double>(i);
+        line_of_values(p, xs, c.ys, "s");
+        const auto r = readout_at(p, static_cast<double>(c.at));
+        ASSERT_TRUE(r.has_value());
+        ASSERT_EQ(r->rows.size(), 1u);
+        EXPECT_EQ(r->rows[0].value_text, c.want);
+    }
+}
+
+// The header's x follows the same rules: numbers as the rows, times to the
+// second where the seconds are held, finer where the series lies within a
+// second or two, and rounded to the minute where the seconds are not held.
+TEST(Readout, HeaderValueTexts) {
+    struct Case {
+        const char* name;
+        std::vector<double> xs;
+        std::optional<double> epoch;
+        std::size_t at;
+        const char* want;
+    };
+    // 2024-03-14 00:00:00 UTC.
+    const double day = 1710374400.0;
+    const Case cases[] = {
+        {"ordinary x", steps_of(15.0, 1.0 / 3.0, 31), std::nullopt, 10, "x  18.3"},
+        {"far x", steps_of(1e6 - 0.05, 0.001, 101), std::nullopt, 87, "x  1000000.037"},
+        {"times a second apart", steps_of(4 * 3600 + 9 * 60, 1.0, 100), day, 33, "x  2024-03-14 04:09:33"},
+        {"times a millisecond apart", steps_of(23 * 3600, 0.001, 40), day, 13, "x  2024-03-14 23:00:00.013"},
+        {"nine years of times, a day apart: the minute", steps_of(5950.0, 86400.0 + 3.0, 3300), day, 3000,
+         "x  2032-05-31 04:09"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Plot p;
+        p.x_epoch = c.epoch;
+        line_of_values(p, c.xs, std::vector<double>(c.xs.size(), 1.0), "s");
+        const auto r = readout_at(p, c.xs[c.at]);
         ASSERT_TRUE(r.has_value());
         EXPECT_EQ(r->header, c.want);
     }

@@ -617,6 +617,65 @@ TEST(FormatValue, TiesToEvenOnExactValues) {
     EXPECT_EQ(format_value(125.5), "126");
 }
 
+// format_decimals: format_value's rounding at any number of decimals, and
+// to tens, hundreds, ... for negative ones. The oracle rounds exact
+// rationals num / den with integer arithmetic (negative decimals: to
+// multiples of 10^-decimals).
+std::string oracle_rounded(std::int64_t num, std::int64_t den, int decimals) {
+    if (decimals >= 0) return oracle_fixed(num, den, decimals);
+    std::int64_t unit = den;
+    for (int i = 0; i < -decimals; ++i) unit *= 10;
+    const bool neg = num < 0;
+    const std::int64_t a = neg ? -num : num;
+    std::int64_t q = a / unit;
+    const std::int64_t rem = a - q * unit;
+    if (2 * rem > unit || (2 * rem == unit && q % 2 == 1)) ++q;
+    std::string digits = std::to_string(q);
+    if (q != 0) digits.append(static_cast<std::size_t>(-decimals), '0');
+    return (neg ? "-" : "") + digits;
+}
+
+TEST(FormatDecimals, RoundsOnTheExactValueAtAnyPlace) {
+    struct Case {
+        double v;
+        int decimals;
+        const char* out;
+    };
+    const Case cases[] = {
+        {80486152.0, -1, "80486150"},
+        {80486155.0, -1, "80486160"},  // a tie: to the even ten
+        {80486145.0, -1, "80486140"},
+        {99.7, -1, "100"},
+        {-99.7, -1, "-100"},
+        {7.0, -1, "10"},
+        {5.0, -1, "0"},  // a tie between 0 and 10: the even 0
+        {-3.0, -1, "-0"},
+        {1234567.0, -3, "1235000"},
+        {1000000.318, 7, "1000000.318"},
+        {999999.99, 9, "999999.99"},
+        {18.333334, 1, "18.3"},
+        {2.0, 12, "2"},
+        {0.0, -2, "0"},
+        {NaN, 3, "NaN"},
+        {-INF, -1, "-inf"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.v << " to " << c.decimals);
+        EXPECT_EQ(format_decimals(c.v, c.decimals), c.out);
+    }
+    // Quarters up to 1e6 at places from thousandths to thousands.
+    std::mt19937_64 rng(1070);
+    for (int i = 0; i < 20000; ++i) {
+        const std::int64_t num = static_cast<std::int64_t>(rng() % 4000000000) - 2000000000;
+        const int decimals = static_cast<int>(rng() % 7) - 3;
+        const double v = static_cast<double>(num) / 4.0;
+        ASSERT_EQ(format_decimals(v, decimals), oracle_rounded(num, 4, decimals)) << v << " to " << decimals;
+    }
+    // The short form is format_decimals at format_value's decimals.
+    for (const double v : {12.5, 0.05, -0.0123, 123.4, 1234567.891, 0.00012345})
+        EXPECT_EQ(format_decimals(v, format_value_decimals(v)), format_value(v)) << v;
+}
+
 // ---- dates ----
 
 TEST(FormatDatetime, Forms) {
@@ -701,6 +760,36 @@ TEST(DaysFromCivil, RandomDatesAgainstNaiveCount) {
 
 // The date of a time is the inverse of days_from_civil, for years far outside
 // std::chrono's range as well.
+// A time to a finer or coarser unit than the second: rounded to it, the
+// date alone where it comes out at midnight.
+TEST(FormatDatetimeTo, Units) {
+    const double t = day(2024, 3, 14) + 4 * 3600 + 9 * 60 + 33;  // 04:09:33
+    struct Case {
+        const char* name;
+        double t, unit;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"a second: the Part's form", t + 0.75, 1.0, "2024-03-14 04:09:33"},
+        {"milliseconds", t + 0.0124, 1e-3, "2024-03-14 04:09:33.012"},
+        {"milliseconds carry into the next second", t + 0.9996, 1e-3, "2024-03-14 04:09:34"},
+        {"microseconds", t + 0.25, 1e-6, "2024-03-14 04:09:33.25"},
+        {"tenths at midnight", day(2024, 3, 14) + 0.04, 0.1, "2024-03-14"},
+        {"tenths just after midnight", day(2024, 3, 14) + 0.06, 0.1, "2024-03-14 00:00:00.1"},
+        {"a minute, rounded down", t, 60.0, "2024-03-14 04:10"},
+        {"a minute, rounded up", t - 4.0, 60.0, "2024-03-14 04:09"},
+        {"a minute, to midnight", day(2024, 3, 14) - 20.0, 60.0, "2024-03-14"},
+        {"an hour", t, 3600.0, "2024-03-14 04:00"},
+        {"a day", day(2024, 3, 14) + 13 * 3600, 86400.0, "2024-03-15"},
+        {"any other unit: a second", t + 0.5, 7.0, "2024-03-14 04:09:33"},
+        {"not finite", NaN, 60.0, "NaN"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ticks::format_datetime_to(c.t, c.unit), c.out);
+    }
+}
+
 TEST(FormatDatetime, RandomTimesRoundTrip) {
     std::mt19937_64 rng(86400);
     std::uniform_int_distribution<int> year(-2000000, 2000000), month(1, 12), dayd(1, 31), tod(0, 86399);

@@ -3,6 +3,7 @@
 // frames far from zero are drawn and read where their values lie. Plots are
 // built as the front ends build them: each list's origin chosen from its own
 // values (choose_origin), stored as offsets from it.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -183,7 +184,12 @@ TEST(FarKinds, BarsEndAndReadWhereTheirValuesLie) {
             const auto ro = crosshair_readout(p, g.layout);
             ASSERT_TRUE(ro.has_value());
             ASSERT_EQ(ro->rows.size(), c.heights.size());
-            for (std::size_t k = 0; k < c.heights.size(); ++k) EXPECT_EQ(ro->rows[k].value, c.heights[k][j]);
+            // Every height is a whole number of hundredths: the text is its
+            // shortest decimal form, as the same height near zero reads.
+            for (std::size_t k = 0; k < c.heights.size(); ++k) {
+                EXPECT_EQ(ro->rows[k].value, c.heights[k][j]);
+                EXPECT_EQ(ro->rows[k].value_text, fmt::format("{}", c.heights[k][j]));
+            }
         }
     }
 }

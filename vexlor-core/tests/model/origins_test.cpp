@@ -9,6 +9,7 @@
 #include <cmath>
 #include <random>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -155,30 +156,6 @@ TEST(Origins, LogAxesTestTheValues) {
     EXPECT_EQ(q.bounds_2d_in(std::nullopt).x, (std::pair<double, double>{1.0, 10.0}));  // the default
 }
 
-TEST(Origins, RebasingASeriesKeepsItsValues) {
-    Plot p;
-    p.add_line2d({0.0f, 304.25f, 1048576.0f}, {1.0f, 2.0f, 3.0f}, {1, 2, 3}, 2.0f, std::nullopt, YAxis::Y,
-                 {1797290000.0, 0.0, 0.0});
-    p.add_histogram2d({10.0f, 20.0f}, Bins::with_count(2), {1, 2, 3}, std::nullopt, YAxis::Y2,
-                      {1797290000.0, 5.0, 0.0});
-    EXPECT_EQ(p.traces[1].origin, (Origin3{1797290000.0, 0.0, 0.0}));  // counts count from zero
-    const Bounds2d before = p.bounds_2d_in(std::nullopt);
-    p.rebase_series(0, {1797290000.0 + 1048576.0, 0.0, 0.0});
-    p.rebase_series(1, {1797290000.0 + 1048576.0, 0.0, 0.0});
-    EXPECT_EQ(p.traces[0].x_origin(), 1797290000.0 + 1048576.0);
-    EXPECT_EQ(p.traces[0].as<Line2d>()->xs, (std::vector<float>{-1048576.0f, -1048271.75f, 0.0f}));
-    EXPECT_EQ(p.traces[1].as<Histogram2d>()->values, (std::vector<float>{-1048566.0f, -1048556.0f}));
-    // The cached extents and bins moved too: the chart's ranges are the same values.
-    EXPECT_EQ(std::get<ExtentXy>(p.meta[0].extent).x, (Range{-1048576.0, 0.0}));
-    EXPECT_EQ(p.meta[1].bins->lo, -1048566.0);
-    const Bounds2d after = p.bounds_2d_in(std::nullopt);
-    EXPECT_EQ(after.x, before.x);
-    EXPECT_EQ(after.y, before.y);
-    // y counts from its own origin, untouched.
-    EXPECT_EQ(p.traces[0].y_origin(), 0.0);
-    EXPECT_EQ(p.traces[0].as<Line2d>()->ys, (std::vector<float>{1.0f, 2.0f, 3.0f}));
-}
-
 // The axes on which each kind keeps an origin; the builders zero the rest.
 // Each kind keeps origins on the axes its coordinates lie on; coordinates
 // that count from zero whatever their axis (histogram counts, box
@@ -318,9 +295,6 @@ TEST(Origins, ReadoutsShowTheDigitsASeriesFarFromZeroNeeds) {
         EXPECT_NEAR(std::stod(ro->rows[0].value_text), values[static_cast<std::size_t>(i)], 0.1 * 1e-7);
         EXPECT_EQ(ro->rows[1].value_text, "0.5");
     }
-    EXPECT_EQ(format_value_to(1000000.0499833, 1e-8), "1000000.0499833");
-    EXPECT_EQ(format_value_to(101234.55, 1e-6), "101234.55");
-    EXPECT_EQ(format_value_to(537.2, 2.0), "537");
 }
 
 // ---- a growing series ---------------------------------------------------------
@@ -334,47 +308,83 @@ std::vector<double> values_of(const Plot& p, std::size_t h, bool y = false) {
     return out;
 }
 
-// A line of n samples appended in batches of `batch` through extend_xy_f64.
+// What a list of values stores given whole: offsets from the origin chosen
+// from all of them, read back.
+std::vector<double> stored_whole(std::span<const double> values) {
+    const double o = choose_origin(values);
+    std::vector<float> f(values.size());
+    offsets_f32(values, o, f);
+    std::vector<double> out;
+    for (const float v : f) out.push_back(with_origin(v, o));
+    return out;
+}
+
+// A line of f64 values given whole, as a table or one add_line stores it.
+Plot whole_line(std::span<const double> xs, std::span<const double> ys) {
+    Plot p;
+    const double ox = choose_origin(xs), oy = choose_origin(ys);
+    std::vector<float> fx(xs.size()), fy(ys.size());
+    offsets_f32(xs, ox, fx);
+    offsets_f32(ys, oy, fy);
+    p.add_line2d(std::move(fx), std::move(fy), {1, 2, 3}, 2.0f, "s", YAxis::Y, {ox, oy, 0.0});
+    return p;
+}
+
+// A line of samples appended in batches through extend_xy_f64.
 struct Stream {
     Plot plot;
     std::size_t handle = 0;
-    std::size_t moves = 0;  // times the x origin moved
-    Stream() { handle = plot.add_line2d({}, {}, {1, 2, 3}, 2.0f, std::nullopt, YAxis::Y); }
-    void add(std::span<const double> xs, std::span<const double> ys, bool group) {
-        const double before = plot.traces[handle].x_origin();
-        ASSERT_TRUE(plot.extend_xy_f64(handle, xs, ys, group).has_value());
-        moves += plot.traces[handle].x_origin() != before ? 1u : 0u;
+    std::size_t moves = 0;         // times the x origin moved
+    std::size_t moved_values = 0;  // values stored before each such move, summed
+    bool moved_old = false;        // an origin moved with values older than the exact ring
+    Stream() { handle = plot.add_line2d({}, {}, {1, 2, 3}, 2.0f, "s", YAxis::Y); }
+    void add(std::span<const double> xs, std::span<const double> ys) {
+        const Origin3 before = plot.traces[handle].origin;
+        const std::size_t had = plot.traces[handle].as<Line2d>()->xs.size();
+        ASSERT_TRUE(plot.extend_xy_f64(handle, xs, ys).has_value());
+        const Origin3& now = plot.traces[handle].origin;
+        if (now[0] != before[0]) ++moves, moved_values += had;
+        if (now != before && had > OriginFollower::RECENT) moved_old = true;
+    }
+    // All of `xs` (and `ys`) a row at a time.
+    void add_rows(std::span<const double> xs, std::span<const double> ys) {
+        for (std::size_t i = 0; i < xs.size(); ++i) add(xs.subspan(i, 1), ys.subspan(i, 1));
     }
 };
 
-TEST(Origins, AStreamResumingAfterAGapIsStoredPreciselyFromTheStart) {
-    for (const bool group : {false, true}) {
-        SCOPED_TRACE(group ? "one call of values" : "rows one at a time");
+// A stream that resumes far away after a gap stores what the whole list
+// stores at every moment: a short tail after the gap is a run of strays
+// (coarse, as the whole list keeps it), and once the rows after the gap are
+// the bulk they are stored precisely.
+TEST(Origins, AStreamResumingAfterAGapStoresWhatTheWholeListStores) {
+    for (const bool rows : {false, true}) {
+        SCOPED_TRACE(rows ? "rows one at a time" : "one call of values");
         Stream s;
         std::vector<double> xs;
         for (int i = 0; i < 2000; ++i) xs.push_back(1.7e12 + i * 10.0);            // epoch ms, 10 ms apart
         for (int i = 0; i < 40; ++i) xs.push_back(1.7e12 + 86400000.0 + i * 1.0);  // a day later, 1 ms apart
-        const std::vector<double> ys(xs.size(), 1.0);
-        s.add(std::span(xs).first(2000), std::span(ys).first(2000), group);
-        if (group) {
-            s.add(std::span(xs).subspan(2000), std::span(ys).subspan(2000), true);
-        } else {
-            for (std::size_t i = 2000; i < xs.size(); ++i)
-                s.add(std::span(xs).subspan(i, 1), std::span(ys).subspan(i, 1), false);
-            // Rows one at a time move the origin once the recent values lie far:
-            // more rows at the new place.
-            std::vector<double> more, ones;
-            for (int i = 40; i < 300; ++i) more.push_back(1.7e12 + 86400000.0 + i * 1.0), ones.push_back(1.0);
-            for (std::size_t i = 0; i < more.size(); ++i)
-                s.add(std::span(more).subspan(i, 1), std::span(ones).subspan(i, 1), false);
-            xs.insert(xs.end(), more.begin(), more.end());
-        }
+        const std::vector<double> ys(30000, 1.0);
+        const auto add = [&](std::span<const double> v) {
+            if (rows)
+                s.add_rows(v, std::span(ys).first(v.size()));
+            else
+                s.add(v, std::span(ys).first(v.size()));
+        };
+        add(std::span(xs).first(2000));
+        add(std::span(xs).subspan(2000));
+        EXPECT_EQ(values_of(s.plot, s.handle), stored_whole(xs));
+        // The 40 rows after the gap, a minority: in steps of 16 ms, as the
+        // whole list keeps them, not moved to.
+        const std::vector<double> tail = values_of(s.plot, s.handle);
+        EXPECT_LT(std::set<double>(tail.begin() + 2000, tail.end()).size(), 10u);
+        // 20000 more rows after the gap make them the bulk (the rows before
+        // it fall below a tenth): the last ones, 1 ms apart, are exact.
+        std::vector<double> more;
+        for (int i = 40; i < 20040; ++i) more.push_back(1.7e12 + 86400000.0 + i * 1.0);
+        add(more);
+        xs.insert(xs.end(), more.begin(), more.end());
         const std::vector<double> got = values_of(s.plot, s.handle);
-        // The rows after the gap are exact (1 ms apart, all distinct).
-        for (std::size_t i = 2000; i < xs.size(); ++i) EXPECT_EQ(got[i], xs[i]) << i;
-        // The rows before it keep about seven significant digits of the whole span.
-        for (std::size_t i = 0; i < 2000; ++i) EXPECT_NEAR(got[i], xs[i], 86400000.0 * 1e-7) << i;
-        EXPECT_LE(s.moves, 2u);
+        for (std::size_t i = xs.size() - 500; i < xs.size(); ++i) EXPECT_EQ(got[i], xs[i]) << i;
     }
 }
 
@@ -383,8 +393,7 @@ TEST(Origins, AStrayValueMovesNothingAndCostsOnlyItself) {
     std::vector<double> xs;
     for (int i = 0; i < 3000; ++i) xs.push_back(i == 1500 ? 0.0 : 1700000000.0 + i * 0.01);
     const std::vector<double> ys(xs.size(), 0.5);
-    for (std::size_t i = 0; i < xs.size(); ++i) s.add(std::span(xs).subspan(i, 1), std::span(ys).subspan(i, 1), false);
-    EXPECT_LE(s.moves, 1u);  // the first rows choose it; the stray moves nothing
+    s.add_rows(xs, ys);
     const std::vector<double> got = values_of(s.plot, s.handle);
     for (std::size_t i = 0; i < xs.size(); ++i)
         if (i != 1500) {
@@ -397,29 +406,295 @@ TEST(Origins, AnAlternatingStreamNeverMovesTheOrigin) {
     Stream s;
     for (int i = 0; i < 20000; ++i) {
         const double x = i % 2 ? 1.7e9 + i : static_cast<double>(i), y = 1.0;
-        s.add(std::span(&x, 1), std::span(&y, 1), false);
+        s.add(std::span(&x, 1), std::span(&y, 1));
     }
     EXPECT_LE(s.moves, 2u);
 }
 
-// A counter that keeps climbing moves its origin, but only as often as the
-// series doubles in length or so: the cost of the moves stays a constant per
-// value, and the newest values stay precise.
-TEST(Origins, AClimbingCounterMovesRarelyAndStaysPrecise) {
+// A counter that climbs from 0 past a billion counts from 0 as the whole
+// list does (its bulk reaches zero): the stream stores exactly what the
+// whole list stores, and its origin never moves on the way.
+TEST(Origins, AClimbingCounterStoresWhatTheWholeListStores) {
     Stream s;
     std::vector<double> all, ys(100, 1.0);
     double v = 0.0;
     for (int b = 0; b < 2000; ++b) {
         const std::size_t from = all.size();
-        for (int k = 0; k < 100; ++k) all.push_back(v += 5000.0 + (b % 7));  // past 1e9 in the end
-        s.add(std::span(all).subspan(from), ys, false);
+        for (int k = 0; k < 100; ++k) all.push_back(v += 5000.0 + (b % 7));
+        s.add(std::span(all).subspan(from), ys);
     }
     EXPECT_GT(v, 1e9);
-    EXPECT_LE(s.moves, 16u);  // O(log n), not once per few thousand rows
-    // The newest thousand values (a --window 1000 view, spanning 5e6) to
-    // within 1e-4 of their span.
-    const std::vector<double> got = values_of(s.plot, s.handle);
-    for (std::size_t i = got.size() - 1000; i < got.size(); ++i) EXPECT_NEAR(got[i], all[i], 5e6 * 1e-4) << i;
+    EXPECT_EQ(s.plot.traces[s.handle].x_origin(), 0.0);
+    EXPECT_EQ(values_of(s.plot, s.handle), stored_whole(all));
+}
+
+// Moving costs a pass over the list; the moves of any stream cost a constant
+// per value appended in all: streams that keep changing the whole list's
+// origin (a counter far from zero, rows alternating between two clusters
+// near an origin's rounding boundary, a stream whose bulk keeps jumping).
+TEST(Origins, MovesCostAConstantPerValue) {
+    struct Case {
+        const char* name;
+        double (*x)(std::size_t i);
+    };
+    const Case cases[] = {
+        {"a counter far from zero", [](std::size_t i) { return 1e12 + static_cast<double>(i) * 3.0; }},
+        {"clusters either side of a rounding boundary",
+         [](std::size_t i) { return 1.7e9 + (i % 2 ? 0.01 : -0.01) * static_cast<double>(i % 7); }},
+        {"a bulk that keeps jumping",
+         [](std::size_t i) { return (i / 1000) % 2 ? 1e9 + static_cast<double>(i) : static_cast<double>(i); }},
+        {"epoch milliseconds", [](std::size_t i) { return 1.7e12 + static_cast<double>(i) * 10.0; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Stream s;
+        std::vector<double> xs(100000);
+        for (std::size_t i = 0; i < xs.size(); ++i) xs[i] = c.x(i);
+        const std::vector<double> ys(xs.size(), 1.0);
+        std::mt19937_64 rng(3);
+        for (std::size_t at = 0; at < xs.size();) {
+            const std::size_t len = std::min(xs.size() - at, std::size_t{1} + rng() % 60);
+            s.add(std::span(xs).subspan(at, len), std::span(ys).subspan(at, len));
+            at += len;
+        }
+        EXPECT_LE(s.moved_values, 8 * xs.size()) << s.moves << " moves";
+    }
+}
+
+// Between the moves the budget pays for, the origin still moves at once
+// when it no longer keeps the bulk precise. A list of 10,000 values of a
+// cluster about 1000 (spread about 30) and 10.1% zeros takes origin 0 (its
+// bulk reaches zero); some 100 rows more of the cluster, one at a time, drop
+// the zeros below a tenth: the bulk narrows to the cluster, about 33
+// spreads from origin 0, long before the budget pays for a pass over the
+// list. The new rows are then stored as the whole list stores them (an
+// origin kept at 0 stores them on steps of 6e-5 where the whole list's
+// step by 2e-6).
+TEST(Origins, AnOriginThatNoLongerKeepsTheBulkPreciseMovesAtOnce) {
+    std::vector<double> xs;
+    const auto cluster = [&](std::size_t n) {
+        for (std::size_t k = 0; k < n; ++k) xs.push_back(1000.0 + 16.0 * std::sin(static_cast<double>(xs.size())));
+    };
+    cluster(10000);
+    xs.insert(xs.end(), 1122, 0.0);
+    Plot p = whole_line(xs, std::vector<double>(xs.size(), 1.0));
+    ASSERT_EQ(p.traces[0].x_origin(), 0.0);
+    const std::size_t from = xs.size();
+    cluster(150);
+    for (std::size_t i = from; i < xs.size(); ++i) {
+        const double y = 1.0;
+        ASSERT_TRUE(p.extend_xy_f64(0, std::span(xs).subspan(i, 1), std::span(&y, 1)).has_value());
+    }
+    ASSERT_NE(choose_origin(xs), 0.0);
+    EXPECT_EQ(p.traces[0].x_origin(), choose_origin(xs));
+    const std::vector<double> got = values_of(p, 0), want = stored_whole(xs);
+    for (std::size_t i = from; i < xs.size(); ++i) EXPECT_EQ(got[i], want[i]) << i;
+}
+
+// A histogram whose origin moves when values far from its first ones become
+// its bulk: what was stored before moves with it, so that it bins (and
+// draws) as the same values given at once. 5,000 values near 0, then 50,000
+// near 1e9.
+TEST(Origins, AHistogramWhoseOriginMovesBinsAsTheWholeList) {
+    std::vector<double> values;
+    for (int i = 0; i < 5000; ++i) values.push_back(0.5 + 0.1 * std::sin(i * 0.1));
+    for (int i = 0; i < 50000; ++i) values.push_back(1e9 + 1000.0 * std::sin(i * 0.01));
+    const auto histogram = [](std::span<const double> v, Plot& p) {
+        const double o = choose_origin(v);
+        std::vector<float> f(v.size());
+        offsets_f32(v, o, f);
+        return p.add_histogram2d(std::move(f), Bins::with_count(40), {1, 2, 3}, "h", YAxis::Y, {o, 0.0, 0.0});
+    };
+    Plot whole, grown;
+    histogram(values, whole);
+    const std::size_t h = histogram(std::span(values).first(5000), grown);
+    ASSERT_TRUE(grown.extend_values_f64(h, std::span(values).subspan(5000)).has_value());
+    ASSERT_TRUE(whole.meta[0].bins && grown.meta[h].bins);
+    const HistBins &a = *whole.meta[0].bins, &b = *grown.meta[h].bins;
+    EXPECT_EQ(b.counts, a.counts);
+    EXPECT_EQ(with_origin(b.lo, grown.traces[h].x_origin()), with_origin(a.lo, whole.traces[0].x_origin()));
+    EXPECT_EQ(b.width, a.width);
+    EXPECT_EQ(differing_pixels(whole, grown), 0u);
+}
+
+// ---- a growing series against the whole list -------------------------------
+
+// Where a frame of `p` draws each sample of its first series, through the
+// series' own origins.
+std::vector<std::pair<double, double>> sample_pixels(const Plot& p, const FrameGeometry& g) {
+    const Trace& t = p.traces[0];
+    const auto* l = t.as<Line2d>();
+    const AxisMap m = g.layout.map.for_origins(t.x_origin(), t.y_origin());
+    std::vector<std::pair<double, double>> out;
+    for (std::size_t i = 0; i < l->xs.size() && i < l->ys.size(); ++i)
+        out.push_back({m.x_px(l->xs[i]), m.y_px(l->ys[i])});
+    return out;
+}
+
+// Random streams: a run at a magnitude from 0 to 1e12 (climbing, or
+// wandering about a level), y smooth or noisy, with chunks of strays of
+// every size (from one row to a few hundred, each at most a fortieth of the
+// rows before it, so that they stay strays of the whole list at every
+// moment), sometimes a stray first row, and missing values.
+struct RandomStream {
+    std::vector<double> xs, ys;
+};
+RandomStream random_stream(std::mt19937_64& rng) {
+    const auto uniform = [&] { return std::uniform_real_distribution<double>(0.0, 1.0)(rng); };
+    const auto magnitude = [&] { return rng() % 4 == 0 ? 0.0 : std::pow(10.0, 12.0 * uniform()); };
+    const std::size_t n = 2 + rng() % (rng() % 3 == 0 ? 20000 : 3000);
+    const double x0 = magnitude(), dx = std::pow(10.0, -3.0 + 5.0 * uniform());
+    const double y0 = magnitude(), amp = std::max(y0, 1.0) * std::pow(10.0, -7.0 * uniform());
+    const bool wander = rng() % 3 == 0;
+    RandomStream s;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i);
+        s.xs.push_back(wander ? x0 + dx * 50.0 * std::sin(t * 0.37) : x0 + dx * t);
+        s.ys.push_back(y0 + amp * (rng() % 2 ? std::sin(t * 0.05) : uniform()));
+    }
+    for (int k = static_cast<int>(rng() % 4); k > 0; --k) {
+        auto& v = rng() % 2 ? s.xs : s.ys;
+        const std::size_t from = rng() % n, len = std::min<std::size_t>(n - from, 1 + rng() % (from / 40 + 1));
+        if (from < 40) continue;
+        const double stray = rng() % 2 ? 0.0 : magnitude() * 7.0 + 1.0;
+        for (std::size_t i = from; i < from + len; ++i) v[i] = stray;
+    }
+    if (rng() % 4 == 0) (rng() % 2 ? s.xs : s.ys)[0] = 0.0;
+    for (int k = static_cast<int>(rng() % 3); k > 0; --k) s.ys[rng() % n] = std::numeric_limits<double>::quiet_NaN();
+    return s;
+}
+
+// The narrowest view (x or y) in which frames must draw a list's values to
+// within a pixel: a thousandth of the spread of its bulk (its tenth to
+// ninetieth percentile), where 32-bit offsets keep about seven significant
+// digits; for a bulk of one value, a hundred-thousandth of its magnitude.
+double narrowest_view(std::vector<double> v) {
+    std::erase_if(v, [](double d) { return !std::isfinite(d); });
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    const auto at = [&](double q) {
+        return v[static_cast<std::size_t>(std::round(q * static_cast<double>(v.size() - 1)))];
+    };
+    const double spread = at(0.9) - at(0.1);
+    return spread > 0.0 ? 1e-3 * spread : 1e-5 * std::max(std::fabs(at(0.5)), 1e-30);
+}
+
+// [lo, hi] widened about its middle to at least `least`.
+Window at_least(double lo, double hi, double least) {
+    if (hi - lo >= least) return {lo, hi};
+    const double mid = lo + (hi - lo) / 2.0;
+    return {mid - least / 2.0, mid + least / 2.0};
+}
+
+// Two readout texts of numbers that differ by at most one unit of the last
+// digit either shows ("-0" and "0" alike).
+bool within_a_last_digit(const std::string& a, const std::string& b) {
+    const auto unit = [](const std::string& t) {
+        const std::size_t point = t.find('.');
+        if (point != std::string::npos) return std::pow(10.0, -static_cast<double>(t.size() - point - 1));
+        std::size_t zeros = 0;
+        while (zeros + 1 < t.size() && t[t.size() - 1 - zeros] == '0') ++zeros;
+        return std::pow(10.0, static_cast<double>(zeros));
+    };
+    const double u = std::max(unit(a), unit(b));
+    return std::fabs(std::strtod(a.c_str(), nullptr) - std::strtod(b.c_str(), nullptr)) <= 1.01 * u;
+}
+
+// A series grown by any sequence of appends (the first often a single
+// row) draws every sample within a pixel of where the whole list given at
+// once draws it, in the whole view and in views zoomed on a few samples,
+// and reads the same texts. Ordinary streams (origin 0) are drawn pixel for
+// pixel alike. Where an origin moved after the list outgrew the values kept
+// exactly, the older values were moved from another origin (rounded twice,
+// or kept to the step they had there): their texts may differ from the
+// whole list's by one unit of the last digit.
+TEST(Origins, AGrowingSeriesDrawsAndReadsAsTheWholeList) {
+    std::mt19937_64 rng(54);
+    std::size_t origins_differ = 0, moved_old = 0;
+    const int streams = getenv("ORIGIN_STREAMS") ? atoi(getenv("ORIGIN_STREAMS")) : 150;
+    for (int n = 0; n < streams; ++n) {
+        const RandomStream r = random_stream(rng);
+        SCOPED_TRACE(testing::Message() << "stream " << n << ": " << r.xs.size() << " rows from (" << r.xs[0] << ", "
+                                        << r.ys[0] << ")");
+        Plot whole = whole_line(r.xs, r.ys);
+        const double least_x = narrowest_view(r.xs), least_y = narrowest_view(r.ys);
+        std::vector<double> sorted_xs = r.xs;
+        std::sort(sorted_xs.begin(), sorted_xs.end());
+        Stream s;
+        for (std::size_t at = 0; at < r.xs.size();) {
+            const std::size_t len =
+                at == 0 && rng() % 2 ? 1 : std::min(r.xs.size() - at, std::size_t{1} + rng() % (rng() % 2 ? 30 : 5000));
+            s.add(std::span(r.xs).subspan(at, len), std::span(r.ys).subspan(at, len));
+            at += len;
+        }
+        Plot& grown = s.plot;
+        const bool same_origins = grown.traces[0].origin == whole.traces[0].origin;
+        origins_differ += same_origins ? 0 : 1;
+        if (same_origins && whole.traces[0].origin == Origin3{}) {
+            EXPECT_EQ(differing_pixels(whole, grown), 0u);
+        }
+        // Views: the whole data, then a few runs of samples zoomed in on.
+        std::vector<std::pair<std::optional<Window>, std::optional<Window>>> views{{std::nullopt, std::nullopt}};
+        for (int v = 0; v < 3; ++v) {
+            const std::size_t lo = rng() % r.xs.size(), hi = std::min(r.xs.size(), lo + 2 + rng() % 50);
+            double x_lo = INFINITY, x_hi = -INFINITY, y_lo = INFINITY, y_hi = -INFINITY;
+            for (std::size_t i = lo; i < hi; ++i) {
+                if (!std::isfinite(r.ys[i])) continue;
+                x_lo = std::min(x_lo, r.xs[i]), x_hi = std::max(x_hi, r.xs[i]);
+                y_lo = std::min(y_lo, r.ys[i]), y_hi = std::max(y_hi, r.ys[i]);
+            }
+            if (x_lo <= x_hi && y_lo <= y_hi)
+                views.push_back({at_least(x_lo, x_hi, least_x), at_least(y_lo, y_hi, least_y)});
+        }
+        for (const auto& [xr, yr] : views) {
+            SCOPED_TRACE(xr ? "a zoomed view" : "the whole view");
+            for (Plot* p : {&whole, &grown}) p->x_range = xr, p->y_range = yr, p->hover2d.reset();
+            // Both frames laid out alike: the same ranges.
+            const FrameGeometry gw = frame_geometry(whole, W, H);
+            grown.x_range = Window{gw.layout.map.x_value(gw.layout.x0), gw.layout.map.x_value(gw.layout.x1)};
+            whole.x_range = grown.x_range;
+            grown.y_range = whole.y_range = yr;
+            const FrameGeometry a = frame_geometry(whole, W, H), b = frame_geometry(grown, W, H);
+            const auto pa = sample_pixels(whole, a), pb = sample_pixels(grown, b);
+            ASSERT_EQ(pa.size(), pb.size());
+            double worst = 0.0;
+            for (std::size_t i = 0; i < pa.size(); ++i) {
+                const auto [ax, ay] = pa[i];
+                if (!(ax >= a.layout.x0 && ax <= a.layout.x1 && ay >= a.layout.y0 && ay <= a.layout.y1)) continue;
+                worst = std::max({worst, std::fabs(ax - pb[i].first), std::fabs(ay - pb[i].second)});
+            }
+            EXPECT_LE(worst, 1.0);
+            for (int col = 0; col < 12; ++col) {
+                const float px = static_cast<float>(a.layout.x0 + (a.layout.x1 - a.layout.x0) * col / 11);
+                whole.hover2d = grown.hover2d = px;
+                const auto ra = crosshair_readout(whole, a.layout), rb = crosshair_readout(grown, b.layout);
+                EXPECT_EQ(ra.has_value(), rb.has_value());
+                if (!ra || !rb) continue;
+                ASSERT_EQ(rb->rows.size(), ra->rows.size());
+                if (!s.moved_old) {
+                    EXPECT_EQ(rb->header, ra->header);
+                    for (std::size_t k = 0; k < ra->rows.size(); ++k)
+                        EXPECT_EQ(rb->rows[k].value_text, ra->rows[k].value_text);
+                    continue;
+                }
+                // A sample whose x lies apart from every other sample's
+                // (by more than a thousandth of the spread), read to within
+                // a last digit.
+                const auto near = [&](double v) {
+                    return std::upper_bound(sorted_xs.begin(), sorted_xs.end(), v + least_x) -
+                           std::lower_bound(sorted_xs.begin(), sorted_xs.end(), v - least_x);
+                };
+                if (near(ra->snapped) != 1 || std::fabs(ra->snapped - rb->snapped) > least_x) continue;
+                EXPECT_TRUE(within_a_last_digit(rb->header.substr(3), ra->header.substr(3)))
+                    << rb->header << " against " << ra->header;
+                for (std::size_t k = 0; k < ra->rows.size(); ++k)
+                    EXPECT_TRUE(within_a_last_digit(rb->rows[k].value_text, ra->rows[k].value_text))
+                        << rb->rows[k].value_text << " against " << ra->rows[k].value_text;
+            }
+        }
+        moved_old += s.moved_old ? 1u : 0u;
+    }
+    std::printf("origins differ in %zu of %d streams; older values moved in %zu\n", origins_differ, streams, moved_old);
 }
 
 // A 3D series far from zero is drawn like the same shape near zero: the
