@@ -19,9 +19,6 @@ namespace vexlor_core {
 
 namespace {
 
-// Values per piece of work on the worker pool (moving a list, writing points).
-constexpr std::size_t POOL_PIECE = std::size_t{1} << 16;
-
 // Calls lists(list, axis) for each list of offsets the trace (Trace or const
 // Trace) stores, with the axis its values lie on (0 x, 1 y, 2 z), and
 // points(list) for a list of 2D or 3D points. Lists that count from zero
