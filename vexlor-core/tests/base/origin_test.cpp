@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -448,11 +449,11 @@ TEST(BulkOfLists, ReadsTheJoinedListWhereBulkOfDoesAndNoMore) {
         for (std::size_t k = 0; k < c.lengths.size(); ++k)
             for (std::size_t i = 0; i < c.lengths[k]; ++i)
                 joined.push_back(1e6 * static_cast<double>(k % 7) + static_cast<double>((i * 7919) % 1000));
-        std::size_t reads = 0;
+        std::vector<std::size_t> read;
         std::vector<std::size_t> firsts(c.lengths.size(), 0);
         for (std::size_t k = 1; k < c.lengths.size(); ++k) firsts[k] = firsts[k - 1] + c.lengths[k - 1];
         const Bulk got = bulk_of_lists(c.lengths, [&](std::size_t k, std::size_t i) {
-            ++reads;
+            read.push_back(firsts[k] + i);
             return joined[firsts[k] + i];
         });
         const Bulk want = bulk_of(joined);
@@ -460,8 +461,14 @@ TEST(BulkOfLists, ReadsTheJoinedListWhereBulkOfDoesAndNoMore) {
         EXPECT_EQ(got.mid, want.mid);
         EXPECT_EQ(got.hi, want.hi);
         EXPECT_EQ(got.count, want.count);
-        EXPECT_LE(reads, BULK_SAMPLE);
-        EXPECT_EQ(reads, std::min(joined.size(), BULK_SAMPLE));
+        // Exactly the joined list's sample: evenly spaced, at most BULK_SAMPLE
+        // values and at least half as many, each read once.
+        std::vector<std::size_t> sample;
+        for_each_bulk_index(joined.size(), [&](std::size_t i) { sample.push_back(i); });
+        std::sort(read.begin(), read.end());
+        EXPECT_EQ(read, sample);
+        EXPECT_LE(read.size(), BULK_SAMPLE);
+        EXPECT_GE(read.size(), std::min(joined.size(), BULK_SAMPLE / 2));
     }
 }
 
