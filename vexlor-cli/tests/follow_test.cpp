@@ -21,12 +21,16 @@
 #include "vexlor_core/frame_geometry.hpp"
 #include "vexlor_core/origin.hpp"
 #include "vexlor_core/render.hpp"
+#include "vexlor_testing/precision.hpp"
 
 namespace vexlor::follow {
 namespace {
 
 using vexlor_core::Plot;
 using vexlor_core::Window;
+using vexlor_testing::at_least;
+using vexlor_testing::narrowest_view;
+using vexlor_testing::within_a_last_digit;
 using vexlor_tui::KeyCode;
 using vexlor_tui::PlotEvent;
 using vexlor_tui::state::PlotState;
@@ -574,43 +578,6 @@ std::string random_stream(std::mt19937_64& rng, bool gaps) {
     std::string s;
     for (std::size_t i = 0; i < rows; ++i) s += fmt::format("{},{}\n", xs[i], ys[i]);
     return s;
-}
-
-// The narrowest view (x or y) in which a frame must draw a column's values
-// to within a pixel: a thousandth of the spread of the column's bulk (its
-// tenth to ninetieth percentile), where 32-bit offsets keep about seven
-// significant digits; for a bulk of one value, a hundred-thousandth of its
-// magnitude.
-double narrowest_view(std::vector<double> v) {
-    std::erase_if(v, [](double d) { return !std::isfinite(d); });
-    if (v.empty()) return 0.0;
-    std::sort(v.begin(), v.end());
-    const auto at = [&](double q) {
-        return v[static_cast<std::size_t>(std::round(q * static_cast<double>(v.size() - 1)))];
-    };
-    const double spread = at(0.9) - at(0.1);
-    return spread > 0.0 ? 1e-3 * spread : 1e-5 * std::fabs(at(0.5));
-}
-
-// [lo, hi] widened about its middle to at least `least`.
-Window at_least(double lo, double hi, double least) {
-    if (hi - lo >= least) return {lo, hi};
-    const double mid = lo + (hi - lo) / 2.0;
-    return {mid - least / 2.0, mid + least / 2.0};
-}
-
-// Two readout texts of numbers that differ by at most one unit of the last
-// digit either shows ("-0" and "0" alike).
-bool within_a_last_digit(const std::string& a, const std::string& b) {
-    const auto unit = [](const std::string& t) {
-        const std::size_t point = t.find('.');
-        if (point != std::string::npos) return std::pow(10.0, -static_cast<double>(t.size() - point - 1));
-        std::size_t zeros = 0;
-        while (zeros + 1 < t.size() && t[t.size() - 1 - zeros] == '0') ++zeros;
-        return std::pow(10.0, static_cast<double>(zeros));
-    };
-    const double u = std::max(unit(a), unit(b));
-    return std::fabs(std::strtod(a.c_str(), nullptr) - std::strtod(b.c_str(), nullptr)) <= 1.01 * u;
 }
 
 // The readouts of two plots of the same rows, laid out alike (the same

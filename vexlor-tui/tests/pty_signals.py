@@ -18,7 +18,6 @@ import struct
 import sys
 import termios
 import time
-import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import pty_viewer as pv  # noqa: E402  (the harness; its own cases run only as a script)
@@ -505,20 +504,10 @@ CASES = [
 
 
 def main():
-    passed = failed = 0
-    for name, fn in CASES:
-        try:
-            fn()
-            passed += 1
-            print(f"ok   {name}")
-        except Exception:  # noqa: BLE001 - every failure is reported the same way
-            failed += 1
-            print(f"FAIL {name}")
-            traceback.print_exc(file=sys.stdout)
+    status = pv.run_cases(CASES)
     os.unlink(SCATTER)
     os.unlink(pv.DATA)
-    print(f"{passed} passed, {failed} failed")
-    return 1 if failed else 0
+    return status
 
 
 if __name__ == "__main__":

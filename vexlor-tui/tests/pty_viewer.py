@@ -558,20 +558,27 @@ CASES = [
 ]
 
 
-def main():
+def run_cases(cases):
+    """Runs each (name, case) in turn, one line for each and a closing
+    "N passed, N failed" line; the exit status is 1 when any failed."""
     passed = failed = 0
-    for name, fn in CASES:
+    for name, fn in cases:
         try:
             fn()
             passed += 1
-            print(f"ok   {name}")
+            print(f"ok   {name}", flush=True)
         except Exception:  # noqa: BLE001 - every failure is reported the same way
             failed += 1
-            print(f"FAIL {name}")
+            print(f"FAIL {name}", flush=True)
             traceback.print_exc(file=sys.stdout)
-    os.unlink(DATA)
     print(f"{passed} passed, {failed} failed")
     return 1 if failed else 0
+
+
+def main():
+    status = run_cases(CASES)
+    os.unlink(DATA)
+    return status
 
 
 if __name__ == "__main__":

@@ -47,6 +47,21 @@ std::vector<std::string> readable_names(std::span<const std::string_view> names,
 std::vector<std::string> shorten_apart(std::span<const std::string> names, std::span<const std::size_t> numbers,
                                        std::size_t chars);
 
+// The most characters, up to `most`, whose width (`width(n)` pixels for n
+// characters, growing with n) stays within `room` pixels.
+template <class Width>
+std::size_t chars_within(std::int64_t room, std::size_t most, Width&& width) {
+    std::size_t lo = 0, hi = most;
+    while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo + 1) / 2;
+        if (width(mid) <= room)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return lo;
+}
+
 // The smallest text scale a panel of names drops to, in a frame of text
 // scale s, before it shortens them: two steps below s, and never below 1
 // (s itself when s is 1 or less).

@@ -63,15 +63,7 @@ struct Metrics {
     // The most characters whose width stays within `room` pixels (widths
     // grow with the count), up to `most`.
     std::size_t chars_within(std::int64_t room, std::size_t most) const {
-        std::size_t lo = 0, hi = most;
-        while (lo < hi) {
-            const std::size_t mid = lo + (hi - lo + 1) / 2;
-            if (chars_width(mid) <= room)
-                lo = mid;
-            else
-                hi = mid - 1;
-        }
-        return lo;
+        return vexlor_core::chars_within(room, most, [this](std::size_t n) { return chars_width(n); });
     }
 };
 

@@ -190,28 +190,19 @@ Laid lay_out(const std::vector<LegendRow>& rows, LegendCorner corner, const Lege
         const std::int64_t text_room = room - column_width(0);
         std::size_t longest = count_scalars(box.more_label);
         for (const LegendRow& row : box.rows) longest = std::max(longest, count_scalars(row.label));
-        // The most characters whose width stays within the room (widths grow
-        // with the count).
-        std::size_t lo = 0, hi = longest;
-        while (lo < hi) {
-            const std::size_t mid = lo + (hi - lo + 1) / 2;
-            if (chars_width(mid) <= text_room)
-                lo = mid;
-            else
-                hi = mid - 1;
-        }
+        const std::size_t fit_chars = chars_within(text_room, longest, chars_width);
         std::vector<std::string> names;
         std::vector<std::size_t> numbers;
         for (const LegendRow& row : box.rows) {
             names.push_back(row.label);
             numbers.push_back(row.index + 1);
         }
-        std::vector<std::string> fitted = shorten_apart(names, numbers, lo);
+        std::vector<std::string> fitted = shorten_apart(names, numbers, fit_chars);
         for (std::size_t i = 0; i < box.rows.size(); ++i) {
             cut = cut || fitted[i] != box.rows[i].label;
             box.rows[i].label = std::move(fitted[i]);
         }
-        if (box.more > 0 && count_scalars(box.more_label) > lo) box.more_label = "+" + std::to_string(box.more);
+        if (box.more > 0 && count_scalars(box.more_label) > fit_chars) box.more_label = "+" + std::to_string(box.more);
         column_w = column_width(std::max(widest_row(), text_width_of(box.more_label)));
     }
     box.columns = clamp_i32(columns);

@@ -124,6 +124,16 @@ void append_2(std::string& out, unsigned v) {
     out += static_cast<char>('0' + v / 10 % 10);
     out += static_cast<char>('0' + v % 10);
 }
+// " HH:MM", and ":SS" after it where the seconds are shown.
+void append_clock(std::string& out, const DateTime& dt, bool seconds) {
+    out += ' ';
+    append_2(out, dt.hour);
+    out += ':';
+    append_2(out, dt.minute);
+    if (!seconds) return;
+    out += ':';
+    append_2(out, dt.second);
+}
 // "{:04}" of a year: zero-padded to four characters, a minus sign counting as one.
 void append_year(std::string& out, std::int64_t y) {
     if (y >= 0 && y <= 9999) {
@@ -639,12 +649,7 @@ std::string format_datetime(double t) {
     const DateTime dt = date_time_of(floor_i64(t));
     std::string out = full_date(dt);
     if (dt.midnight()) return out;
-    out += ' ';
-    append_2(out, dt.hour);
-    out += ':';
-    append_2(out, dt.minute);
-    out += ':';
-    append_2(out, dt.second);
+    append_clock(out, dt, true);
     return out;
 }
 
@@ -655,10 +660,7 @@ std::string format_datetime_to(double t, double unit) {
         const DateTime dt = date_time_of(floor_i64(rounded));
         std::string out = full_date(dt);
         if (dt.midnight() || unit == static_cast<double>(SECONDS_PER_DAY)) return out;
-        out += ' ';
-        append_2(out, dt.hour);
-        out += ':';
-        append_2(out, dt.minute);
+        append_clock(out, dt, false);
         return out;
     }
     const int d = unit > 0.0 && unit < 1.0 ? std::clamp(-floor_log10(unit), 1, 9) : 0;
@@ -675,12 +677,7 @@ std::string format_datetime_to(double t, double unit) {
     std::string out = full_date(dt);
     if (dt.midnight() && fraction.find_first_not_of("0.") == std::string::npos) return out;
     // Trailing zeros go as format_value drops them.
-    out += ' ';
-    append_2(out, dt.hour);
-    out += ':';
-    append_2(out, dt.minute);
-    out += ':';
-    append_2(out, dt.second);
+    append_clock(out, dt, true);
     strip_fraction(fraction);  // "0.25", or "0" for a whole second
     if (fraction.size() > 1) out.append(fraction, 1, std::string::npos);
     return out;

@@ -21,9 +21,13 @@
 #include "vexlor_core/render.hpp"
 #include "vexlor_core/scene3d.hpp"
 #include "vexlor_core/ticks.hpp"
+#include "vexlor_testing/precision.hpp"
 
 namespace vexlor_core {
 namespace {
+
+using vexlor_testing::at_least;
+using vexlor_testing::within_a_last_digit;
 
 constexpr double OX = 4194304.0;  // 2^22: x values 2^22 + i / 2 are floats
 constexpr double OY = 8388608.0;  // 2^23: y values 2^23 + k are floats
@@ -564,42 +568,6 @@ RandomStream random_stream(std::mt19937_64& rng) {
     return s;
 }
 
-// The narrowest view (x or y) in which frames must draw a list's values to
-// within a pixel: a thousandth of the spread of its bulk (its tenth to
-// ninetieth percentile), where 32-bit offsets keep about seven significant
-// digits; for a bulk of one value, a hundred-thousandth of its magnitude.
-double narrowest_view(std::vector<double> v) {
-    std::erase_if(v, [](double d) { return !std::isfinite(d); });
-    if (v.empty()) return 0.0;
-    std::sort(v.begin(), v.end());
-    const auto at = [&](double q) {
-        return v[static_cast<std::size_t>(std::round(q * static_cast<double>(v.size() - 1)))];
-    };
-    const double spread = at(0.9) - at(0.1);
-    return spread > 0.0 ? 1e-3 * spread : 1e-5 * std::max(std::fabs(at(0.5)), 1e-30);
-}
-
-// [lo, hi] widened about its middle to at least `least`.
-Window at_least(double lo, double hi, double least) {
-    if (hi - lo >= least) return {lo, hi};
-    const double mid = lo + (hi - lo) / 2.0;
-    return {mid - least / 2.0, mid + least / 2.0};
-}
-
-// Two readout texts of numbers that differ by at most one unit of the last
-// digit either shows ("-0" and "0" alike).
-bool within_a_last_digit(const std::string& a, const std::string& b) {
-    const auto unit = [](const std::string& t) {
-        const std::size_t point = t.find('.');
-        if (point != std::string::npos) return std::pow(10.0, -static_cast<double>(t.size() - point - 1));
-        std::size_t zeros = 0;
-        while (zeros + 1 < t.size() && t[t.size() - 1 - zeros] == '0') ++zeros;
-        return std::pow(10.0, static_cast<double>(zeros));
-    };
-    const double u = std::max(unit(a), unit(b));
-    return std::fabs(std::strtod(a.c_str(), nullptr) - std::strtod(b.c_str(), nullptr)) <= 1.01 * u;
-}
-
 // A series grown by any sequence of appends (the first often a single
 // row) draws every sample within a pixel of where the whole list given at
 // once draws it, in the whole view and in views zoomed on a few samples,
@@ -617,7 +585,8 @@ TEST(Origins, AGrowingSeriesDrawsAndReadsAsTheWholeList) {
         SCOPED_TRACE(testing::Message() << "stream " << n << ": " << r.xs.size() << " rows from (" << r.xs[0] << ", "
                                         << r.ys[0] << ")");
         Plot whole = whole_line(r.xs, r.ys);
-        const double least_x = narrowest_view(r.xs), least_y = narrowest_view(r.ys);
+        const double least_x = vexlor_testing::narrowest_view(r.xs, 1e-30),
+                     least_y = vexlor_testing::narrowest_view(r.ys, 1e-30);
         std::vector<double> sorted_xs = r.xs;
         std::sort(sorted_xs.begin(), sorted_xs.end());
         Stream s;
