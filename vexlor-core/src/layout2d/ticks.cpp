@@ -517,12 +517,21 @@ std::string format_decimals(double v, int decimals) {
     if (digits <= 0) {
         const double unit = pow10(m);
         if (digits == 0 && std::fabs(v) > unit / 2.0) return v < 0.0 ? "-" + fixed(unit, 0) : fixed(unit, 0);
-        return v < 0.0 || std::signbit(v) ? "-0" : "0";
+        return std::signbit(v) ? "-0" : "0";
     }
+    // The shortest text that reads back as v where it has no more digits
+    // than are kept (zeros follow it), else v rounded to the digits kept:
+    // never more than 17 digits, whatever the place.
     char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, digits - 1);
-    const std::string_view text(buf, static_cast<std::size_t>(res.ptr - buf));
-    const std::size_t e = text.find('e');
+    auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+    std::string_view text(buf, static_cast<std::size_t>(res.ptr - buf));
+    std::size_t e = text.find('e');
+    const auto shortest_digits = static_cast<int>(e - (v < 0.0 ? 1 : 0) - (e > 2 ? 1 : 0));
+    if (digits < shortest_digits) {
+        res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, digits - 1);
+        text = std::string_view(buf, static_cast<std::size_t>(res.ptr - buf));
+        e = text.find('e');
+    }
     std::string out;
     for (const char c : text.substr(0, e))
         if (c != '.') out += c;

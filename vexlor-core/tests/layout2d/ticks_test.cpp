@@ -663,6 +663,11 @@ TEST(FormatDecimals, RoundsOnTheExactValueAtAnyPlace) {
         SCOPED_TRACE(testing::Message() << c.v << " to " << c.decimals);
         EXPECT_EQ(format_decimals(c.v, c.decimals), c.out);
     }
+    // Places far above a double's 17 digits: its shortest digits, then zeros.
+    EXPECT_EQ(format_decimals(1e100, -1), "1" + std::string(100, '0'));
+    EXPECT_EQ(format_decimals(1e200, -3), "1" + std::string(200, '0'));
+    EXPECT_EQ(format_decimals(-2.5e300, -2), "-25" + std::string(299, '0'));
+    EXPECT_EQ(format_decimals(-1.7976931348623157e308, -1), "-17976931348623157" + std::string(292, '0'));
     // Quarters up to 1e6 at places from thousandths to thousands.
     std::mt19937_64 rng(1070);
     for (int i = 0; i < 20000; ++i) {
