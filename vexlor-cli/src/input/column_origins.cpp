@@ -19,10 +19,6 @@ ColumnOrigins::ColumnOrigins(std::size_t nseries, bool sample_x, ValueOrigins va
     if (values == ValueOrigins::Shared && nseries > 0) ++groups_;
 }
 
-bool ColumnOrigins::all_zero() const {
-    return std::all_of(origins_.begin(), origins_.end(), [](double o) { return o == 0.0; });
-}
-
 double ColumnOrigins::of_group(std::size_t g) const {
     for (std::size_t c = 0; c < group_of_.size(); ++c)
         if (group_of_[c] == g) return origins_[c];
@@ -290,14 +286,26 @@ const ColumnOrigins& StreamOrigins::settle(std::size_t rows, std::span<std::vect
         const auto rows_of = [&](std::size_t r) {
             return (r + 1 < runs_.size() ? runs_[r + 1].first : rows) - runs_[r].first;
         };
-        // The origin most rows count from.
+        // The origin most rows count from (of two with as many, the one a
+        // run took first): the runs' rows summed per origin, in one sort.
+        struct Share {
+            double origin;
+            std::size_t first_run, rows;
+        };
+        std::vector<Share> shares;
+        shares.reserve(runs_.size());
+        for (std::size_t r = 0; r < runs_.size(); ++r) shares.push_back({runs_[r].origins[g], r, rows_of(r)});
+        std::sort(shares.begin(), shares.end(), [](const Share& a, const Share& b) {
+            return a.origin < b.origin || (a.origin == b.origin && a.first_run < b.first_run);
+        });
         double most = runs_.front().origins[g];
-        std::size_t most_rows = 0;
-        for (const Run& candidate : runs_) {
+        std::size_t most_rows = 0, most_first = 0;
+        for (std::size_t i = 0; i < shares.size();) {
+            const Share& head = shares[i];
             std::size_t n = 0;
-            for (std::size_t r = 0; r < runs_.size(); ++r)
-                if (runs_[r].origins[g] == candidate.origins[g]) n += rows_of(r);
-            if (n > most_rows) most = candidate.origins[g], most_rows = n;
+            for (; i < shares.size() && shares[i].origin == head.origin; ++i) n += shares[i].rows;
+            if (n > most_rows || (n == most_rows && n > 0 && head.first_run < most_first))
+                most = head.origin, most_rows = n, most_first = head.first_run;
         }
         if (most_rows == rows) {
             current_.set(g, most);

@@ -47,7 +47,6 @@ public:
     // The origin of column c (0 for a column in no group).
     double of(std::size_t c) const { return origins_[c]; }
     std::span<const double> all() const { return origins_; }
-    bool all_zero() const;
 
     std::size_t groups() const { return groups_; }
     // The group of column c, or NO_GROUP.

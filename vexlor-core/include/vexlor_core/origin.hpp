@@ -206,6 +206,13 @@ private:
 // the plain conversion static_cast<float>(a), bit for bit.
 float offset_f32(double a, double b);
 
+// TwoSum of a and -b: s + err == a - b exactly whenever s = a - b is finite;
+// returns err.
+[[gnu::always_inline]] inline double difference_error(double a, double b, double s) {
+    const double bb = s - a;
+    return (a - (s - bb)) + (-b - bb);
+}
+
 // offset_f32(a, origin), bit for bit, without a branch: the form for loops
 // over many values (a table's fields as they are read, whole arrays), which
 // it lets run at memory speed. Round to odd, then to f32: the rounded
@@ -215,9 +222,7 @@ float offset_f32(double a, double b);
 // give the exact value's f32).
 [[gnu::always_inline]] inline float offset_f32_branchless(double a, double origin) {
     const double s = a - origin;
-    // TwoSum of a and -origin: s + err == a - origin exactly whenever s is finite.
-    const double bb = s - a;
-    const double err = (a - (s - bb)) + (-origin - bb);
+    const double err = difference_error(a, origin, s);
     const auto u = std::bit_cast<std::uint64_t>(s);
     const auto eu = std::bit_cast<std::uint64_t>(err);
     constexpr std::uint64_t EXP = 0x7FF0000000000000ull;

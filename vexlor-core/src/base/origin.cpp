@@ -13,17 +13,6 @@
 
 namespace vexlor_core {
 
-namespace {
-
-// TwoSum of a and -b: s + err == a - b exactly whenever s is finite.
-[[gnu::always_inline]] inline double difference_error(double a, double b, double s) {
-    const double nb = -b;
-    const double bb = s - a;
-    return (a - (s - bb)) + (nb - bb);
-}
-
-}  // namespace
-
 Bulk bulk_of_sample(std::span<double> sample) {
     // Values a series stores as missing (NaN, infinite, past the f32 range)
     // take no part.
@@ -211,7 +200,7 @@ void OriginFollower::commit(Plan plan, std::span<const double> batch) {
     if (batch.empty()) return;
     const std::size_t total = stored_ + batch.size();
     if (plan.sample) {
-        sorted_ = std::move(*plan.sample);
+        sorted_.assign(plan.sample->begin(), plan.sample->end());  // keeps the reserved room
         level_ = bulk_level(total);
     } else {
         const std::size_t stride = std::size_t{1} << level_;

@@ -143,12 +143,10 @@ Bulk series_bulk(const Plot& plot, std::size_t handle, std::size_t axis) {
     if (const auto* m = t.as<Heatmap2d>()) return axis == 0 ? one(m->xs) : Bulk{};
     if (const auto* band = t.as<Band2d>()) {
         if (axis == 0) return one(band->xs);
-        // Both edges count from one origin: their values together.
-        std::vector<double> sample;
-        for (const std::span<const float> v : {std::span<const float>(band->lo), std::span<const float>(band->hi)})
-            for (std::size_t j = 0; j < bulk_reads(v.size()); ++j)
-                sample.push_back(with_origin(v[bulk_index(j, v.size())], origin));
-        return bulk_of_sample(sample);
+        // Both edges count from one origin: their values read as one list.
+        const std::span<const float> edges[] = {band->lo, band->hi};
+        const std::size_t lengths[] = {band->lo.size(), band->hi.size()};
+        return bulk_of_lists(lengths, [&](std::size_t k, std::size_t i) { return with_origin(edges[k][i], origin); });
     }
     return {};
 }

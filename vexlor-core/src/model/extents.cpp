@@ -199,8 +199,7 @@ struct Computed {
 
     void operator()(const Bar2d& b) {
         const bool vertical = b.orientation == Orientation::Vertical;
-        const detail::BarOrigins origin =
-            vertical ? detail::BarOrigins{xlog.origin, ylog.origin} : detail::BarOrigins{ylog.origin, xlog.origin};
+        const detail::BarOrigins origin = detail::bar_origins_of(b, {xlog.origin, ylog.origin, 0.0});
         const detail::SeriesBars plan = bars.series(handle, b, bar_half_width(b, &meta), origin);
         // Positions are offsets; value ends are values (origin 0 on their axis).
         const LogFilter pos_filter = vertical ? xlog : ylog;
@@ -339,8 +338,7 @@ struct Windowed {
 
     void operator()(const Bar2d& s) {
         const bool vertical = s.orientation == Orientation::Vertical;
-        const detail::BarOrigins origin =
-            vertical ? detail::BarOrigins{xo, ylog.origin} : detail::BarOrigins{ylog.origin, xo};
+        const detail::BarOrigins origin = detail::bar_origins_of(s, {xo, ylog.origin, 0.0});
         const detail::SeriesBars plan = bars.series(handle, s, bar_half_width(s, &meta), origin);
         const std::size_t n = std::min(s.xs.size(), s.heights.size());
         // Upright bars in order: those whose position span can meet the
