@@ -163,8 +163,14 @@ def start_viewer(shell, command):
 
 def expect_handed_back(shell, pid, shown):
     """Stopped, with the terminal the shell's again: modes, screen, mouse."""
-    wait_for("the viewer is stopped", lambda: is_stopped(pid))
-    shown += shell.read_until(lambda b: PROMPT in b, timeout=WITHIN, settle=False)
+    # Read meanwhile, as a terminal does: a frame on its way out waits for
+    # the terminal to take it before the terminal is handed back.
+    end = time.monotonic() + WITHIN
+    while not is_stopped(pid):
+        expect(time.monotonic() < end, "timed out waiting until the viewer is stopped")
+        shown += shell.read_for(0.01)
+    if PROMPT not in shown:
+        shown += shell.read_until(lambda b: PROMPT in b, timeout=WITHIN, settle=False)
     expect(is_cooked(shell), "the terminal is not in the shell's modes while the viewer is stopped")
     expect(MOUSE_OFF in shown and ALT_OFF in shown, f"the terminal was not handed back: {shown[-200:]!r}")
 
